@@ -1,0 +1,130 @@
+// lossless INPUT REPORT: echoes INPUT into REPORT and ends the report with the
+// verdict of the tableau test, "veszteségmentes" (lossless) or
+// "nem veszteségmentes" (not lossless). Status 0 after a verdict, 1 on error.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input.h"
+#include "tableau.h"
+
+namespace {
+
+// Every console text of the tool.
+constexpr const char* kBadArgs = "ERROR: invalid number of parameters\n";
+constexpr const char* kNoInput = "ERROR: can not open input file\n";
+constexpr const char* kNoOutput = "ERROR: can not open output file\n";
+constexpr const char* kSameFile = "ERROR: input and output are the same file\n";
+constexpr const char* kReadFail = "ERROR: can not read input file\n";
+constexpr const char* kWriteFail = "ERROR: can not write output file\n";
+constexpr const char* kUsage = "example:\n\t%s input.txt output.txt\n";
+constexpr std::string_view kOutsideHead = "WARNING: dependency attribute \"";
+constexpr std::string_view kOutsideTail = "\" is in no component\n";
+// The verdict words, é as the single byte 0xE9.
+constexpr std::string_view kLossless = "vesztes\xE9gmentes";
+constexpr std::string_view kLossy = "nem vesztes\xE9gmentes";
+
+struct closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file = std::unique_ptr<std::FILE, closer>;
+
+int fail(const char* message) {
+  std::fputs(message, stderr);
+  std::fflush(stderr);
+  return 1;
+}
+
+// Reads the whole stream; false when a read fails other than at end of file.
+bool slurp(std::FILE* in, std::string& text) {
+  std::vector<char> buf(1 << 16);
+  std::size_t got = 0;
+  while ((got = std::fread(buf.data(), 1, buf.size(), in)) > 0) {
+    text.append(buf.data(), got);
+  }
+  return std::ferror(in) == 0;
+}
+
+bool same_file(const char* a, const char* b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fputs(kBadArgs, stderr);
+    std::fflush(stderr);
+    std::printf(kUsage, argc > 0 && argv[0] != nullptr ? argv[0] : "");
+    std::fflush(stdout);
+    return 1;
+  }
+  const file in(std::fopen(argv[1], "r"));
+  if (!in) {
+    return fail(kNoInput);
+  }
+  // Opening the report would truncate the input before it is read.
+  if (same_file(argv[1], argv[2])) {
+    return fail(kSameFile);
+  }
+  // The whole input is read before the report is opened, so that a failed
+  // read leaves an existing report as it was.
+  std::string text;
+  if (!slurp(in.get(), text)) {
+    return fail(kReadFail);
+  }
+  file out(std::fopen(argv[2], "w"));
+  if (!out) {
+    return fail(kNoOutput);
+  }
+
+  // Every newline ends a line, and the text after the last one is a line too
+  // (empty when the input ends with a newline). A carriage return at the end
+  // of a line is echoed but is not part of the record.
+  attrs_t attrset;
+  std::vector<names> comps;
+  std::vector<dep> deps;
+  bool lastempty = false;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    lastempty = line.empty();
+    if (!lastempty) {
+      classify(line, attrset, comps, deps);
+    }
+    if (end == text.size()) {
+      break;
+    }
+    start = end + 1;
+  }
+  for (const std::string& name : outside(attrset, deps)) {
+    // Written whole: a name may hold any byte, NUL included.
+    const std::string warning =
+        std::string(kOutsideHead) + name + std::string(kOutsideTail);
+    std::fwrite(warning.data(), 1, warning.size(), stderr);
+  }
+  const bool verdict = lossless(attrset, comps, deps);
+
+  // The report: each line read followed by a newline (so the input and one
+  // newline), then a newline unless the last line was empty, then the verdict.
+  std::string tail = "\n";
+  if (!lastempty) {
+    tail += '\n';
+  }
+  tail += verdict ? kLossless : kLossy;
+  std::fwrite(text.data(), 1, text.size(), out.get());
+  std::fwrite(tail.data(), 1, tail.size(), out.get());
+  const bool written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
+  if (std::fclose(out.release()) != 0 || !written) {
+    return fail(kWriteFail);
+  }
+  return 0;
+}

@@ -1,0 +1,182 @@
+#include "tableau.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "problem.h"
+
+namespace {
+
+TEST(Build, MarksEachComponentsAttributesDistinguished) {
+  const problem p{"P,Q", "Q,R", "Q,Q", "Q,R"};
+  const tab t = build(p.attrset, p.comps, p.deps);
+  EXPECT_EQ(t.attrs, (std::vector<std::string>{"P", "Q", "R"}));
+  // Identical components still get symbols of their own.
+  EXPECT_EQ(dump(t), "a a b0 | b1 a a | b2 a b2 | b3 a a");
+  EXPECT_EQ(t.rows[1][0], (item{1, 1, 0}));
+  EXPECT_EQ(t.rows[0][1], (item{0, -1, 1}));
+}
+
+TEST(Build, NoComponentsGiveNoRows) {
+  const problem p{"P->Q"};
+  const tab t = build(p.attrset, p.comps, p.deps);
+  EXPECT_TRUE(t.rows.empty());
+  EXPECT_FALSE(finish(t));
+}
+
+TEST(Build, DependencyNamesOutsideTheComponentsGetColumnsOfTheirOwn) {
+  const problem p{"P,Q", "Z->Y", "Q->Z,P", "Q,R", "Y->Z"};
+  EXPECT_EQ(outside(p.attrset, p.deps), (std::vector<std::string>{"Z", "Y"}));
+  const tab t = build(p.attrset, p.comps, p.deps);
+  EXPECT_EQ(t.attrs, (std::vector<std::string>{"P", "Q", "R", "Z", "Y"}));
+  EXPECT_EQ(t.inside, 3U);
+  EXPECT_EQ(dump(t), "a a b0 b0 b0 | b1 a a b1 b1");
+}
+
+TEST(Equate, RenamesTheLosingSymbolInEveryCellOfTheColumn) {
+  const problem p{"P", "Q", "R"};
+  tab t = build(p.attrset, p.comps, p.deps);
+  // Rows 1 and 2 in column P: both non-distinguished, the earlier one wins.
+  merge m = equate(t, 0, 1, 2);
+  EXPECT_EQ(m.cells, 1U);
+  EXPECT_EQ(dump(t), "a b0 b0 | b1 a b1 | b1 b2 a");
+  // Row 0's distinguished P replaces b1 everywhere, also in row 2.
+  m = equate(t, 0, 0, 2);
+  EXPECT_EQ(m.from, (item{1, 1, 0}));
+  EXPECT_EQ(m.to, (item{0, -1, 0}));
+  EXPECT_EQ(m.cells, 2U);
+  EXPECT_EQ(dump(t), "a b0 b0 | a a b1 | a b2 a");
+  EXPECT_EQ(equate(t, 0, 1, 2).cells, 0U);
+}
+
+TEST(Finish, IgnoresColumnsOutsideTheComponents) {
+  const problem p{"P,Q", "P->Z"};
+  const tab t = build(p.attrset, p.comps, p.deps);
+  EXPECT_EQ(dump(t), "a a b0");
+  EXPECT_TRUE(finish(t));
+}
+
+struct chase_case {
+  const char* name;
+  problem input;
+  std::string tableau;  // after the chase
+  bool verdict;
+  std::size_t passes;
+};
+
+TEST(Chase, EndsWithTheTextbookTableauAndVerdict) {
+  const chase_case cases[] = {
+      {"no components", {"P->Q"}, "", false, 1},
+      {"one component holds all",
+       {"P,Q", "Q", "P,Q,R", "R"},
+       "a a b0 | b1 a b1 | a a a | b3 b3 a",
+       true,
+       1},
+      {"no dependencies", {"P,Q", "Q,R"}, "a a b0 | b1 a a", false, 1},
+      {"earlier row gives", {"P,Q", "P,R", "P->Q"}, "a a b0 | a a a", true, 1},
+      {"later row gives", {"P,Q", "P,R", "P->R"}, "a a a | a b1 a", true, 1},
+      {"left side never agrees",
+       {"P,Q", "Q,R", "P->Q"},
+       "a a b0 | b1 a a",
+       false,
+       1},
+      {"right dependency", {"P,Q", "Q,R", "Q->R"}, "a a a | b1 a a", true, 1},
+      {"chain in reverse takes two passes",
+       {"P,Q", "Q,R", "R,S", "R->S", "Q->R", "P->Q"},
+       "a a a a | b1 a a a | b2 b2 a a",
+       true,
+       2},
+      {"both non-distinguished: earlier row's symbol",
+       {"P,Q", "P,R", "S", "P->S"},
+       "a a b0 b0 | a b1 a b0 | b2 b2 b2 a",
+       false,
+       2},
+      // The renaming rule: rows 0 to 2 end with one symbol in column R.
+      {"four rows",
+       {"P", "Q", "P,Q", "R", "P->R", "Q->R"},
+       "a b0 b1 | b1 a b1 | a a b1 | b3 b3 a",
+       false,
+       2},
+      {"multi-name left side enabled by an earlier step",
+       {"A,B", "A,C", "B,C,D", "B,C->D", "A->C"},
+       "a a a a | a b1 a b1 | b2 a a a",
+       true,
+       2},
+      {"trivial and repeated dependencies",
+       {"P,Q", "P,R", "P->P", "Q->Q,Q"},
+       "a a b0 | a b1 a",
+       false,
+       1},
+      {"blanks only: one empty name", {"  "}, "a", true, 1},
+      // Dependencies over names in no component: the exact answer for the
+      // wider schema, not column 0.
+      {"outside name decides nothing",
+       {"P,Q", "Q,R", "Q->Z"},
+       "a a b0 b0 | b1 a a b0",
+       false,
+       2},
+      {"outside name carries an implication",
+       {"P,Q", "Q,R", "Z->P", "Q->Z"},
+       "a a b0 b0 | a a a b0",
+       true,
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tab t = build(c.input.attrset, c.input.comps, c.input.deps);
+    const auto passes = chase(t, c.input.deps);
+    EXPECT_EQ(dump(t), c.tableau);
+    EXPECT_EQ(finish(t), c.verdict);
+    EXPECT_EQ(passes.size(), c.passes);
+    EXPECT_EQ(lossless(c.input.attrset, c.input.comps, c.input.deps),
+              c.verdict);
+  }
+}
+
+// Copying the surviving symbol into one cell only is not the chase: it called
+// this decomposition lossy. Renaming every occurrence finds row C,D all
+// distinguished.
+TEST(Chase, RenamingEveryOccurrenceFindsTheLosslessRow) {
+  const problem p{"B",    "A",    "C,D",  "B,C", "A,D",
+                  "A->B", "C->A", "B->A", "D->B"};
+  tab t = build(p.attrset, p.comps, p.deps);
+  chase(t, p.deps);
+  EXPECT_TRUE(finish(t));
+  const auto& row = t.rows[2];
+  for (std::size_t c = 0; c < t.inside; ++c) {
+    EXPECT_EQ(row[c].kind, 0) << "column " << t.attrs[c];
+  }
+  EXPECT_TRUE(lossless(p.attrset, p.comps, p.deps));
+}
+
+// Copying into one cell only made the fourth row swap between two states
+// forever; with renaming the chase stops.
+TEST(Chase, EndsOnTheInputThatCycledUnderCellCopying) {
+  const problem p{"P,Q,R", "U",    "V",    "U,V", "Q->R",
+                  "V->Q",  "P->Q", "U->P", "R->P"};
+  tab t = build(p.attrset, p.comps, p.deps);
+  const auto passes = chase(t, p.deps);
+  EXPECT_FALSE(finish(t));
+  EXPECT_TRUE(passes.back().empty());
+  EXPECT_FALSE(lossless(p.attrset, p.comps, p.deps));
+}
+
+TEST(Chase, StepsSayWhatChanged) {
+  const problem p{"P,Q", "P,R", "S", "P->S", "P->Q"};
+  tab t = build(p.attrset, p.comps, p.deps);
+  const auto passes = chase(t, p.deps);
+  ASSERT_EQ(passes.size(), 2U);
+  ASSERT_EQ(passes[0].size(), 2U);
+  const step& s = passes[0][1];
+  EXPECT_EQ(s.dep, 1U);
+  EXPECT_EQ(s.i, 0U);
+  EXPECT_EQ(s.j, 1U);
+  EXPECT_EQ(s.col, 1U);
+  EXPECT_EQ(s.what.from, (item{1, 1, 1}));
+  EXPECT_EQ(s.what.to, (item{0, -1, 1}));
+  EXPECT_EQ(s.what.cells, 1U);
+}
+
+}  // namespace
