@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "input.h"
-#include "tableau.h"
+#include "engine.h"
+#include "schema.h"
 
 namespace {
 
@@ -83,35 +83,15 @@ int main(int argc, char** argv) {
     return fail(kNoOutput);
   }
 
-  // Every newline ends a line, and the text after the last one is a line too
-  // (empty when the input ends with a newline). A carriage return at the end
-  // of a line is echoed but is not part of the record.
-  attrs_t attrset;
-  std::vector<names> comps;
-  std::vector<dep> deps;
   bool lastempty = false;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line(text.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    lastempty = line.empty();
-    if (!lastempty) {
-      classify(line, attrset, comps, deps);
-    }
-    if (end == text.size()) {
-      break;
-    }
-    start = end + 1;
-  }
-  for (const std::string& name : outside(attrset, deps)) {
+  const schema problem = read(text, lastempty);
+  for (const column c : problem.outside) {
     // Written whole: a name may hold any byte, NUL included.
-    const std::string warning =
-        std::string(kOutsideHead) + name + std::string(kOutsideTail);
+    const std::string warning = std::string(kOutsideHead) + problem.names[c] +
+                                std::string(kOutsideTail);
     std::fwrite(warning.data(), 1, warning.size(), stderr);
   }
-  const bool verdict = lossless(attrset, comps, deps);
+  const bool verdict = decide(problem);
 
   // The report: each line read followed by a newline (so the input and one
   // newline), then a newline unless the last line was empty, then the verdict.

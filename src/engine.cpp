@@ -1,0 +1,262 @@
+#include "engine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+using row = std::uint32_t;
+using cls = std::uint32_t;
+
+// A set of symbols of one column known to be equal, with the rows that hold it.
+struct symbols {
+  column col;
+  bool distinguished;
+  std::vector<row> rows;
+};
+
+struct key_hash {
+  std::size_t operator()(const std::vector<cls>& v) const {
+    std::size_t h = v.size();
+    for (const cls c : v) {
+      h = (h ^ c) * 0x100000001B3ULL;
+    }
+    return h;
+  }
+};
+
+// Dependencies with the same left side act as one with the union of their
+// right sides; names of the left side on the right change nothing.
+std::vector<fd> group(const std::vector<fd>& deps) {
+  std::map<std::vector<column>, std::size_t> index;
+  std::vector<fd> out;
+  for (const fd& d : deps) {
+    std::vector<column> lhs = d.lhs;
+    std::sort(lhs.begin(), lhs.end());
+    lhs.erase(std::unique(lhs.begin(), lhs.end()), lhs.end());
+    const auto [it, fresh] = index.try_emplace(lhs, out.size());
+    if (fresh) {
+      out.push_back(fd{std::move(lhs), {}});
+    }
+    fd& g = out[it->second];
+    for (const column c : d.rhs) {
+      if (!std::binary_search(g.lhs.begin(), g.lhs.end(), c)) {
+        g.rhs.push_back(c);
+      }
+    }
+  }
+  for (fd& g : out) {
+    std::sort(g.rhs.begin(), g.rhs.end());
+    g.rhs.erase(std::unique(g.rhs.begin(), g.rhs.end()), g.rhs.end());
+  }
+  return out;
+}
+
+class engine {
+ public:
+  engine(const schema& s, effort& work) : s_(s), work_(work) {}
+
+  bool run() {
+    const std::size_t rows = s_.comps.size();
+    inside_ = static_cast<std::size_t>(
+        std::count(s_.held.begin(), s_.held.end(), true));
+    count_.resize(rows);
+    for (row r = 0; r < rows; ++r) {
+      count_[r] = s_.comps[r].size();
+      won_ = won_ || count_[r] == inside_;
+    }
+    if (won_ || rows == 0) {
+      return won_;
+    }
+    deps_ = group(s_.deps);
+    if (!can_win()) {
+      return false;
+    }
+    start();
+    while (!won_ && (!merges_.empty() || !checks_.empty())) {
+      if (!merges_.empty()) {
+        const auto [a, b, c] = merges_.back();
+        merges_.pop_back();
+        merge(a, b, c);
+      } else {
+        const auto [r, d] = checks_.back();
+        checks_.pop_back();
+        check(r, d);
+      }
+    }
+    return won_;
+  }
+
+ private:
+  struct pending {
+    row a, b;
+    column col;
+  };
+
+  static std::uint64_t at(row r, column c) {
+    return (std::uint64_t{r} << 32) | c;
+  }
+
+  // A row can only become all distinguished if it already holds every
+  // component column that no dependency has on its right side.
+  bool can_win() const {
+    std::vector<bool> written(s_.names.size(), false);
+    for (const fd& d : deps_) {
+      for (const column c : d.rhs) {
+        written[c] = true;
+      }
+    }
+    std::size_t needed = 0;
+    for (column c = 0; c < s_.names.size(); ++c) {
+      if (s_.held[c] && !written[c]) {
+        ++needed;
+      }
+    }
+    return std::any_of(s_.comps.begin(), s_.comps.end(), [&](const auto& cs) {
+      return static_cast<std::size_t>(std::count_if(
+                 cs.begin(), cs.end(),
+                 [&](column c) { return !written[c]; })) == needed;
+    });
+  }
+
+  // Every column starts with its distinguished class (class number = column
+  // number); only the cells of columns that dependencies use are stored.
+  void start() {
+    const std::size_t cols = s_.names.size();
+    classes_.reserve(cols);
+    for (column c = 0; c < cols; ++c) {
+      classes_.push_back(symbols{c, true, {}});
+    }
+    readers_.resize(cols);
+    std::vector<bool> used(cols, false);
+    for (std::size_t d = 0; d < deps_.size(); ++d) {
+      for (const column c : deps_[d].lhs) {
+        readers_[c].push_back(static_cast<std::uint32_t>(d));
+        used[c] = true;
+      }
+      for (const column c : deps_[d].rhs) {
+        used[c] = true;
+      }
+    }
+    for (row r = 0; r < s_.comps.size(); ++r) {
+      for (const column c : s_.comps[r]) {
+        if (used[c]) {
+          cells_.emplace(at(r, c), c);
+          classes_[c].rows.push_back(r);
+        }
+      }
+    }
+    // A row can agree with another on a left side only where it holds every
+    // column of it; the shortest list of such rows is enough to look through.
+    tables_.resize(deps_.size());
+    for (std::size_t d = 0; d < deps_.size(); ++d) {
+      const auto& lhs = deps_[d].lhs;
+      const column rarest =
+          *std::min_element(lhs.begin(), lhs.end(), [&](column a, column b) {
+            return classes_[a].rows.size() < classes_[b].rows.size();
+          });
+      for (const row r : classes_[rarest].rows) {
+        checks_.emplace_back(r, static_cast<std::uint32_t>(d));
+      }
+    }
+  }
+
+  // Looks row r up in dependency d's table by the classes of its left side;
+  // a row already there with the same classes agrees with r, so their right
+  // sides are equated.
+  void check(row r, std::uint32_t d) {
+    ++work_.lookups;
+    key_.clear();
+    for (const column c : deps_[d].lhs) {
+      const auto it = cells_.find(at(r, c));
+      if (it == cells_.end()) {
+        return;  // the row's own symbol: it agrees with no other row
+      }
+      key_.push_back(it->second);
+    }
+    const auto [it, fresh] = tables_[d].try_emplace(key_, r);
+    if (!fresh && it->second != r) {
+      for (const column c : deps_[d].rhs) {
+        merges_.push_back(pending{it->second, r, c});
+      }
+    }
+  }
+
+  // The class of cell (r, c), made when the cell still holds r's own symbol.
+  cls cell(row r, column c) {
+    const auto [it, fresh] =
+        cells_.try_emplace(at(r, c), static_cast<cls>(classes_.size()));
+    if (fresh) {
+      classes_.push_back(symbols{c, false, {r}});
+      recheck(r, c);
+    }
+    return it->second;
+  }
+
+  void recheck(row r, column c) {
+    for (const std::uint32_t d : readers_[c]) {
+      checks_.emplace_back(r, d);
+    }
+  }
+
+  void distinguish(const std::vector<row>& rows, column c) {
+    if (!s_.held[c]) {
+      return;
+    }
+    for (const row r : rows) {
+      won_ = won_ || ++count_[r] == inside_;
+    }
+  }
+
+  // Equates the symbols of rows a and b in column c: the smaller class moves
+  // into the larger, so a cell moves O(log n) times at most.
+  void merge(row a, row b, column c) {
+    cls big = cell(a, c);
+    cls small = cell(b, c);
+    if (big == small) {
+      return;
+    }
+    ++work_.merges;
+    if (classes_[big].rows.size() < classes_[small].rows.size()) {
+      std::swap(big, small);
+    }
+    symbols& to = classes_[big];
+    symbols& from = classes_[small];
+    if (from.distinguished && !to.distinguished) {
+      distinguish(to.rows, c);
+      to.distinguished = true;
+    } else if (to.distinguished && !from.distinguished) {
+      distinguish(from.rows, c);
+    }
+    for (const row r : from.rows) {
+      cells_[at(r, c)] = big;
+      to.rows.push_back(r);
+      recheck(r, c);
+    }
+    std::vector<row>().swap(from.rows);
+  }
+
+  const schema& s_;
+  effort& work_;
+  std::vector<fd> deps_;
+  std::size_t inside_ = 0;
+  bool won_ = false;
+  std::vector<std::size_t> count_;  // distinguished component columns per row
+  std::vector<symbols> classes_;
+  std::unordered_map<std::uint64_t, cls> cells_;
+  std::vector<std::vector<std::uint32_t>> readers_;  // column -> dependencies
+  std::vector<std::unordered_map<std::vector<cls>, row, key_hash>> tables_;
+  std::vector<pending> merges_;
+  std::vector<std::pair<row, std::uint32_t>> checks_;
+  std::vector<cls> key_;
+};
+
+}  // namespace
+
+bool decide(const schema& s, effort* work) {
+  effort local;
+  return engine(s, work != nullptr ? *work : local).run();
+}

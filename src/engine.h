@@ -1,0 +1,28 @@
+// The fast chase: the same verdict as the pass-based chase over the tableau,
+// in time and memory that grow with the input and the number of merges.
+//
+// Symbols of a column are classes in a union-find; a row's cell in a column
+// that no dependency reads or writes is never stored, and neither is a cell
+// that still holds the row's own symbol (no other row can agree with it).
+// Work is driven by what changed, as in congruence closure: each dependency
+// keeps a table from the classes of its left side to a row holding them; when
+// a class is merged into another, only the rows that held it are looked up
+// again, and only for the dependencies that read that column. The verdict of
+// the chase does not depend on the order of its steps.
+#ifndef LOSSLESS_ENGINE_H_
+#define LOSSLESS_ENGINE_H_
+
+#include <cstddef>
+
+#include "schema.h"
+
+// Work the fast chase did, for measurements.
+struct effort {
+  std::size_t merges = 0;   // classes merged into others
+  std::size_t lookups = 0;  // rows looked up in a dependency's table
+};
+
+// True when the decomposition `s` is lossless. Fills `work` when given.
+[[nodiscard]] bool decide(const schema& s, effort* work = nullptr);
+
+#endif  // LOSSLESS_ENGINE_H_

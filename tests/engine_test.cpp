@@ -1,0 +1,109 @@
+// The fast chase against the tableau: same verdict on every input.
+#include "engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gen.h"
+#include "problem.h"
+#include "schema.h"
+#include "tableau.h"
+
+namespace {
+
+// The tableau's verdict, read the way the tool reads a file.
+bool reference(const std::string& text) {
+  problem p;
+  each_line(text, [&](std::string_view line) {
+    classify(line, p.attrset, p.comps, p.deps);
+  });
+  return lossless(p.attrset, p.comps, p.deps);
+}
+
+bool fast(const std::string& text) {
+  bool lastempty = false;
+  return decide(read(text, lastempty));
+}
+
+TEST(Engine, AgreesWithTheTableauOnKnownCases) {
+  const struct {
+    const char* text;
+    bool verdict;
+  } cases[] = {
+      {"", false},
+      {"P->Q\n", false},
+      {"  \n", true},
+      {"P,Q\nP,R\nP->Q\n", true},
+      {"P,Q\nP,R\nP->R\n", true},
+      {"P,Q\nQ,R\nP->Q\n", false},
+      {"P,Q\nQ,R\nR,S\nR->S\nQ->R\nP->Q\n", true},
+      {"P\nQ\nP,Q\nR\nP->R\nQ->R\n", false},
+      {"B\nA\nC,D\nB,C\nA,D\nA->B\nC->A\nB->A\nD->B\n", true},
+      {"P,Q,R\nU\nV\nU,V\nQ->R\nV->Q\nP->Q\nU->P\nR->P\n", false},
+      {"P,Q\nQ,R\nQ->Z\n", false},
+      {"P,Q\nQ,R\nZ->P\nQ->Z\n", true},
+      {"A,B\nA,C\nB,C,D\nB,C->D\nA->C\n", true},
+      {"P,Q\nP,Q\nP,R\nP->Q\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(reference(c.text), c.verdict);
+    EXPECT_EQ(fast(c.text), c.verdict);
+  }
+}
+
+TEST(Engine, AgreesWithTheTableauOnRandomSmallInputs) {
+  int lossless_seen = 0;
+  for (unsigned seed = 0; seed < 20000; ++seed) {
+    const std::string text = gen::tiny(seed);
+    const bool want = reference(text);
+    ASSERT_EQ(fast(text), want) << "seed " << seed << ":\n" << text;
+    lossless_seen += want ? 1 : 0;
+  }
+  // Both verdicts must be well represented for the comparison to mean much.
+  EXPECT_GT(lossless_seen, 2000);
+  EXPECT_LT(lossless_seen, 18000);
+}
+
+TEST(Engine, AgreesWithTheTableauOnRandomMediumInputs) {
+  int lossless_seen = 0;
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    const std::string text =
+        gen::random(3 + seed % 20, 5 + seed % 10, seed % 40, seed, 6);
+    const bool want = reference(text);
+    ASSERT_EQ(fast(text), want) << "seed " << seed << ":\n" << text;
+    lossless_seen += want ? 1 : 0;
+  }
+  EXPECT_GT(lossless_seen, 30);
+  EXPECT_LT(lossless_seen, 270);
+}
+
+// A pass-based chase needs a pass per link of this chain; the fast chase does
+// a bounded number of merges and lookups per link.
+TEST(Engine, ReverseChainTakesWorkLinearInItsLength) {
+  for (const std::size_t n : {500U, 1000U, 2000U}) {
+    SCOPED_TRACE(n);
+    bool lastempty = false;
+    const schema s = read(gen::chain(n), lastempty);
+    effort work;
+    EXPECT_TRUE(decide(s, &work));
+    EXPECT_LE(work.merges, 2 * n);
+    EXPECT_LE(work.lookups, 4 * n);
+  }
+}
+
+TEST(Reader, KeepsEachDistinctComponentOnceAndNamesOutsideInOrder) {
+  bool lastempty = false;
+  const schema s =
+      read("Q,P\r\nY,Q->X\nP,Q,P\n\nQ,R\nX->Y,R\nQ->Z\nZ\n", lastempty);
+  EXPECT_TRUE(lastempty);
+  ASSERT_EQ(s.comps.size(), 3U);  // {P,Q} twice, {Q,R}, {Z}
+  std::vector<std::string> outside_names;
+  for (const column c : s.outside) {
+    outside_names.push_back(s.names[c]);
+  }
+  EXPECT_EQ(outside_names, (std::vector<std::string>{"Y", "X"}));
+}
+
+}  // namespace
