@@ -1,9 +1,9 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -18,14 +18,63 @@ struct symbols {
   std::vector<row> rows;
 };
 
-struct key_hash {
-  std::size_t operator()(const std::vector<cls>& v) const {
-    std::size_t h = v.size();
-    for (const cls c : v) {
-      h = (h ^ c) * 0x100000001B3ULL;
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+// A map from 64-bit keys to 32-bit values in one array (open addressing with
+// linear probing): the chase does little else than look cells and keys up.
+class flat_map {
+ public:
+  // The value slot of `key`, holding kNone when the key is new.
+  std::uint32_t& operator[](std::uint64_t key) {
+    if (2 * (used_ + 1) > slots_.size()) {
+      grow();
     }
-    return h;
+    slot* s = find(key);
+    if (s->key == kEmpty) {
+      s->key = key;
+      ++used_;
+    }
+    return s->value;
   }
+
+  [[nodiscard]] std::uint32_t get(std::uint64_t key) const {
+    if (slots_.empty()) {
+      return kNone;
+    }
+    const slot* s = find(key);
+    return s->key == kEmpty ? kNone : s->value;
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  struct slot {
+    std::uint64_t key = kEmpty;
+    std::uint32_t value = kNone;
+  };
+
+  slot* find(std::uint64_t key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = (key * 0x9E3779B97F4A7C15ULL) >> shift_;
+    while (slots_[i].key != key && slots_[i].key != kEmpty) {
+      i = (i + 1) & mask;
+    }
+    return const_cast<slot*>(&slots_[i]);
+  }
+
+  void grow() {
+    std::vector<slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
+    old.swap(slots_);
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+    for (const slot& s : old) {
+      if (s.key != kEmpty) {
+        *find(s.key) = s;
+      }
+    }
+  }
+
+  std::vector<slot> slots_;
+  std::size_t used_ = 0;
+  unsigned shift_ = 64;
 };
 
 // Dependencies with the same left side act as one with the union of their
@@ -144,14 +193,14 @@ class engine {
     for (row r = 0; r < s_.comps.size(); ++r) {
       for (const column c : s_.comps[r]) {
         if (used[c]) {
-          cells_.emplace(at(r, c), c);
+          cells_[at(r, c)] = c;
           classes_[c].rows.push_back(r);
         }
       }
     }
     // A row can agree with another on a left side only where it holds every
     // column of it; the shortest list of such rows is enough to look through.
-    tables_.resize(deps_.size());
+    filed_.assign(deps_.size(), kNone);
     for (std::size_t d = 0; d < deps_.size(); ++d) {
       const auto& lhs = deps_[d].lhs;
       const column rarest =
@@ -164,36 +213,46 @@ class engine {
     }
   }
 
-  // Looks row r up in dependency d's table by the classes of its left side;
-  // a row already there with the same classes agrees with r, so their right
-  // sides are equated.
+  // Looks row r up by dependency d and the classes of its left side; a row
+  // already filed under the same classes agrees with r, so their right sides
+  // are equated. The keys form a trie: node d is dependency d, and each class
+  // of the left side leads from one node to the next. An entry whose row has
+  // since moved on holds a class that no longer exists, so it is never found
+  // again.
   void check(row r, std::uint32_t d) {
     ++work_.lookups;
-    key_.clear();
+    std::uint32_t node = d;
     for (const column c : deps_[d].lhs) {
-      const auto it = cells_.find(at(r, c));
-      if (it == cells_.end()) {
+      const cls k = cells_.get(at(r, c));
+      if (k == kNone) {
         return;  // the row's own symbol: it agrees with no other row
       }
-      key_.push_back(it->second);
+      std::uint32_t& next = trie_[at(node, k)];
+      if (next == kNone) {
+        next = static_cast<std::uint32_t>(filed_.size());
+        filed_.push_back(kNone);
+      }
+      node = next;
     }
-    const auto [it, fresh] = tables_[d].try_emplace(key_, r);
-    if (!fresh && it->second != r) {
+    const row other = filed_[node];
+    if (other == kNone) {
+      filed_[node] = r;
+    } else if (other != r) {
       for (const column c : deps_[d].rhs) {
-        merges_.push_back(pending{it->second, r, c});
+        merges_.push_back(pending{other, r, c});
       }
     }
   }
 
   // The class of cell (r, c), made when the cell still holds r's own symbol.
   cls cell(row r, column c) {
-    const auto [it, fresh] =
-        cells_.try_emplace(at(r, c), static_cast<cls>(classes_.size()));
-    if (fresh) {
+    cls& k = cells_[at(r, c)];
+    if (k == kNone) {
+      k = static_cast<cls>(classes_.size());
       classes_.push_back(symbols{c, false, {r}});
       recheck(r, c);
     }
-    return it->second;
+    return k;
   }
 
   void recheck(row r, column c) {
@@ -246,12 +305,12 @@ class engine {
   bool won_ = false;
   std::vector<std::size_t> count_;  // distinguished component columns per row
   std::vector<symbols> classes_;
-  std::unordered_map<std::uint64_t, cls> cells_;
+  flat_map cells_;  // (row, column) -> class, for the cells worth storing
   std::vector<std::vector<std::uint32_t>> readers_;  // column -> dependencies
-  std::vector<std::unordered_map<std::vector<cls>, row, key_hash>> tables_;
+  flat_map trie_;             // (node, class) -> next node
+  std::vector<row> filed_;    // node -> the row filed there, or kNone
   std::vector<pending> merges_;
   std::vector<std::pair<row, std::uint32_t>> checks_;
-  std::vector<cls> key_;
 };
 
 }  // namespace
