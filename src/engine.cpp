@@ -307,8 +307,8 @@ class engine {
   std::vector<symbols> classes_;
   flat_map cells_;  // (row, column) -> class, for the cells worth storing
   std::vector<std::vector<std::uint32_t>> readers_;  // column -> dependencies
-  flat_map trie_;             // (node, class) -> next node
-  std::vector<row> filed_;    // node -> the row filed there, or kNone
+  flat_map trie_;           // (node, class) -> next node
+  std::vector<row> filed_;  // node -> the row filed there, or kNone
   std::vector<pending> merges_;
   std::vector<std::pair<row, std::uint32_t>> checks_;
 };

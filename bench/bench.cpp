@@ -1,0 +1,245 @@
+// Timings of the fast chase against the pass-based tableau, and of whole runs
+// of the program on inputs that a dense tableau or a pass-based chase cannot
+// handle. Medians of five repetitions; the ratios at the end compare figures
+// measured in the same run, which is what counts on a shared machine.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine.h"
+#include "gen.h"
+#include "input.h"
+#include "schema.h"
+#include "tableau.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kBin = LOSSLESS_BIN;
+
+std::string scratch(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr ? dir : "/tmp") + "/lossless-bench-" + name;
+}
+
+// Writes `text` to a scratch file once per name and returns its path.
+std::string file_of(const std::string& name, const std::string& text) {
+  const std::string path = scratch(name + ".txt");
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+// Runs the program on `input`; returns its peak memory in MiB, or -1.
+double run_program(const std::string& input) {
+  const std::string report = scratch("report.txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {kBin, input, report};
+  std::vector<char*> argv;
+  for (std::string& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned =
+      posix_spawn(&pid, kBin.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void whole_run(benchmark::State& state, const std::string& path) {
+  double peak = 0;
+  for (auto _ : state) {
+    peak = std::max(peak, run_program(path));
+  }
+  if (peak < 0) {
+    state.SkipWithError("the program failed");
+  }
+  state.counters["peak_MiB"] = peak;
+}
+
+bool reference(const std::string& text) {
+  attrs_t attrset;
+  std::vector<names> comps;
+  std::vector<dep> deps;
+  each_line(text, [&](std::string_view line) {
+    classify(line, attrset, comps, deps);
+  });
+  return lossless(attrset, comps, deps);
+}
+
+bool fast(const std::string& text, effort* work = nullptr) {
+  bool lastempty = false;
+  return decide(read(text, lastempty), work);
+}
+
+const std::string& random_text() {
+  static const std::string text = gen::random(300, 100, 500, 1);
+  return text;
+}
+
+const std::string& large_random_text() {
+  static const std::string text = gen::random(3000, 1000, 5000, 1);
+  return text;
+}
+
+void BM_RandomReference(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(reference(random_text()));
+  }
+}
+
+void BM_RandomEngine(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fast(random_text()));
+  }
+}
+
+void BM_LargeRandomEngine(benchmark::State& state) {
+  effort work;
+  for (auto _ : state) {
+    work = effort{};
+    benchmark::DoNotOptimize(fast(large_random_text(), &work));
+  }
+  state.counters["merges"] = static_cast<double>(work.merges);
+}
+
+// The reverse chain, as a whole run of the program.
+void BM_ChainRun(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::string text = gen::chain(n);
+  effort work;
+  benchmark::DoNotOptimize(fast(text, &work));
+  state.counters["merges"] = static_cast<double>(work.merges);
+  whole_run(state, file_of("chain" + std::to_string(n), text));
+}
+
+void BM_SinglesRun(benchmark::State& state) {
+  whole_run(state, file_of("singles", gen::singles(100000)));
+}
+
+const std::string& short_lines_path() {
+  static const std::string path = file_of("short", gen::short_lines(50U << 20));
+  return path;
+}
+
+void BM_ShortLinesRun(benchmark::State& state) {
+  whole_run(state, short_lines_path());
+}
+
+// The least any run must do: read the file, split its lines and names,
+// intern the names and write the echo.
+void BM_ShortLinesMinimalLoop(benchmark::State& state) {
+  const std::string path = short_lines_path();
+  const std::string out = scratch("echo.txt");
+  struct hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    std::string text;
+    std::vector<char> buf(1 << 16);
+    std::size_t got = 0;
+    while ((got = std::fread(buf.data(), 1, buf.size(), in)) > 0) {
+      text.append(buf.data(), got);
+    }
+    std::fclose(in);
+    std::unordered_map<std::string, std::size_t, hash, std::equal_to<>> ids;
+    std::vector<std::string_view> pieces;
+    std::size_t total = 0;
+    each_line(text, [&](std::string_view line) {
+      explode(line, ",", pieces);
+      for (const std::string_view name : pieces) {
+        auto it = ids.find(name);
+        if (it == ids.end()) {
+          it = ids.emplace(name, ids.size()).first;
+        }
+        total += it->second;
+      }
+    });
+    benchmark::DoNotOptimize(total);
+    std::FILE* echo = std::fopen(out.c_str(), "w");
+    std::fwrite(text.data(), 1, text.size(), echo);
+    std::fclose(echo);
+  }
+}
+
+// Five repetitions each, reported as mean, median and spread.
+#define LOSSLESS_BENCH(fn)                                         \
+  BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
+      benchmark::kMillisecond)
+
+LOSSLESS_BENCH(BM_RandomReference)->Iterations(1);
+LOSSLESS_BENCH(BM_RandomEngine);
+LOSSLESS_BENCH(BM_LargeRandomEngine);
+LOSSLESS_BENCH(BM_ChainRun)->Arg(2000)->Arg(4000);
+LOSSLESS_BENCH(BM_SinglesRun);
+LOSSLESS_BENCH(BM_ShortLinesMinimalLoop)->Iterations(1);
+LOSSLESS_BENCH(BM_ShortLinesRun)->Iterations(1);
+
+// Keeps the median real time of every benchmark, to print ratios at the end.
+class median_reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.aggregate_name == "median") {
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) {
+          name += "/" + run.run_name.args;
+        }
+        medians[name] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> medians;
+};
+
+void ratio(const median_reporter& r, const char* what, const std::string& a,
+           const std::string& b) {
+  const auto x = r.medians.find(a);
+  const auto y = r.medians.find(b);
+  if (x != r.medians.end() && y != r.medians.end() && y->second > 0) {
+    std::printf("%-52s %8.2f\n", what, x->second / y->second);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("note", "medians of 5 repetitions");
+  median_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nratios of medians\n");
+  ratio(reporter, "random: reference / engine", "BM_RandomReference",
+        "BM_RandomEngine");
+  ratio(reporter, "reverse chain run: 4000 links / 2000 links",
+        "BM_ChainRun/4000", "BM_ChainRun/2000");
+  ratio(reporter, "50 MB of short lines: whole run / minimal loop",
+        "BM_ShortLinesRun", "BM_ShortLinesMinimalLoop");
+  benchmark::Shutdown();
+  return 0;
+}
