@@ -35,7 +35,7 @@ execute_process(
 string(REGEX REPLACE "[ \t\n]+" " " page "${page}")
 
 file(READ "${MAIN}" code)
-string(REGEX MATCHALL "constexpr [^=]* k[A-Za-z]+ = \"([^\"\\\\]|\\\\.)*\""
+string(REGEX MATCHALL "constexpr [^=]* k[A-Za-z]+ =[ \n]*\"([^\"\\\\]|\\\\.)*\""
   constants "${code}")
 set(texts 0)
 foreach(constant IN LISTS constants)
