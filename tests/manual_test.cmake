@@ -31,7 +31,7 @@ endforeach()
 # per paragraph keeps every text whole.
 execute_process(
   COMMAND "${GROFF}" -man -Tlatin1 -P-cbou -rLL=250n "${MANUAL}"
-  RESULT_VARIABLE status OUTPUT_VARIABLE page)
+  OUTPUT_VARIABLE page)
 string(REGEX REPLACE "[ \t\n]+" " " page "${page}")
 
 file(READ "${MAIN}" code)
