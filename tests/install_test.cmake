@@ -1,0 +1,63 @@
+# Installs the build into a fresh prefix, as `cmake --install` does for a user,
+# and runs the installed program the way a user types it: `lossless` found on
+# PATH, in a folder of its own, on an example. The report must equal the
+# expected one byte for byte, the status must be 0 and the console silent; the
+# manual page must be installed as it is in the source tree.
+#
+#   cmake -DBUILD=<build folder> -DPREFIX=<scratch folder> -DINPUT=<example>
+#         -DEXPECTED=<its report> -DMANUAL=<doc/lossless.1>
+#         -P install_test.cmake
+#
+# The scratch folder is emptied first, and removed again when all went well.
+
+set(failures "")
+function(fail what)
+  set(failures "${failures}\n${what}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "cmake --install failed (${status}):\n${out}${err}")
+endif()
+
+if(NOT EXISTS "${PREFIX}/bin/lossless")
+  fail("bin/lossless is not installed")
+endif()
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E compare_files
+    "${MANUAL}" "${PREFIX}/share/man/man1/lossless.1"
+  RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
+if(NOT differs STREQUAL "0")
+  fail("share/man/man1/lossless.1 is missing or differs from ${MANUAL}")
+endif()
+
+set(work "${PREFIX}/work")
+get_filename_component(name "${INPUT}" NAME)
+file(MAKE_DIRECTORY "${work}")
+file(COPY "${INPUT}" DESTINATION "${work}")
+set(ENV{PATH} "${PREFIX}/bin:$ENV{PATH}")
+execute_process(
+  COMMAND lossless "${name}" report.txt
+  WORKING_DIRECTORY "${work}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status STREQUAL "0" OR NOT out STREQUAL "" OR NOT err STREQUAL "")
+  fail("lossless ${name} report.txt: status ${status} (want 0), standard \
+output \"${out}\" and standard error \"${err}\" (want nothing)")
+endif()
+
+file(READ "${EXPECTED}" want HEX)
+set(got "(no report)")
+if(EXISTS "${work}/report.txt")
+  file(READ "${work}/report.txt" got HEX)
+endif()
+if(NOT got STREQUAL want)
+  fail("report.txt differs from ${EXPECTED}\n  want ${want}\n  got  ${got}")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "install test, in ${PREFIX}:${failures}")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
