@@ -90,7 +90,9 @@ inline std::string random(std::size_t comps, std::size_t attrs,
       add(text, j, pick());
     }
     text += "->";
-    text += pick();
+    // Every attribute stands on some right side, so that no column rules a
+    // lossless verdict out before the chase has run.
+    text += i < attrs ? attr(i) : pick();
     text += '\n';
   }
   return text;
