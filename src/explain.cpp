@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "preserve.h"
+
 namespace {
 
 using cells = std::vector<std::string>;
@@ -145,6 +147,33 @@ std::string verdict(const tab& t, const std::vector<names>& comps) {
          "but no tuple of r has these values.\n";
 }
 
+// Which dependencies the components alone still enforce, and why not.
+std::string preservation(const attrs_t& attrset,
+                         const std::vector<names>& comps,
+                         const std::vector<dep>& deps) {
+  const std::vector<kept> found = preserve(attrset, comps, deps);
+  std::string out = "dependency preservation:\n";
+  std::size_t lost = 0;
+  for (std::size_t d = 0; d < deps.size(); ++d) {
+    const kept& k = found[d];
+    out += "  " + spelled(deps[d]) + ": ";
+    if (k.preserved) {
+      out += "preserved\n";
+      continue;
+    }
+    ++lost;
+    if (!k.outside.empty()) {
+      out += "not preserved: " + joined(k.outside) +
+             (k.outside.size() == 1 ? " is" : " are") + " in no component\n";
+    } else {
+      out += "not preserved: from " + joined(deps[d].lhs) +
+             " the components reach only " + joined(k.reached) + ", not " +
+             joined(k.missing) + '\n';
+    }
+  }
+  return out + summary(lost, deps.size());
+}
+
 }  // namespace
 
 std::string joined(const names& xs) {
@@ -156,6 +185,25 @@ std::string joined(const names& xs) {
     out += xs[k];
   }
   return out;
+}
+
+std::string summary(std::size_t lost, std::size_t total) {
+  const std::string all = num(total);
+  if (total == 0) {
+    return "No dependencies, so nothing to preserve.\n";
+  }
+  if (total == 1) {
+    return lost == 0 ? "The dependency is preserved.\n"
+                     : "The dependency is not preserved.\n";
+  }
+  if (lost == 0) {
+    return "All " + all + " dependencies are preserved.\n";
+  }
+  if (lost == total) {
+    return "None of the " + all + " dependencies is preserved.\n";
+  }
+  return num(lost) + " of " + all + " dependencies " +
+         (lost == 1 ? "is" : "are") + " not preserved.\n";
 }
 
 std::string spelled(const dep& d) {
@@ -179,7 +227,8 @@ std::string explain(const attrs_t& attrset, const std::vector<names>& comps,
   if (comps.empty()) {
     return "components: none, so the tableau has no rows.\n\n"
            "verdict: not lossless.\n"
-           "Without rows, no row can become all distinguished.\n";
+           "Without rows, no row can become all distinguished.\n\n" +
+           preservation(attrset, comps, deps);
   }
   tab t = build(attrset, comps, deps);
   const tab initial = t;
@@ -210,5 +259,6 @@ std::string explain(const attrs_t& attrset, const std::vector<names>& comps,
   }
   out += "\nfinal tableau:\n" + tableau(t);
   out += '\n' + verdict(t, comps);
+  out += '\n' + preservation(attrset, comps, deps);
   return out;
 }

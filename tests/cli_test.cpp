@@ -57,6 +57,8 @@ const golden kGolden[] = {
     {"cycle", ""},
     {"lossy", ""},
     {"twin_rows", ""},
+    {"bcnf", ""},
+    {"synthesis", ""},
     {"outside", "WARNING: dependency attribute \"Z\" is in no component\n"},
     {"outside_lossless",
      "WARNING: dependency attribute \"Z\" is in no component\n"},
@@ -204,6 +206,8 @@ const golden kExplained[] = {
     {"outside_lossless",
      "WARNING: dependency attribute \"Z\" is in no component\n"},
     {"twin_rows", ""},  // equal rows are one tuple of the counterexample
+    {"bcnf", ""},       // lossless, and a dependency is not preserved
+    {"synthesis", ""},  // lossless, and every dependency is preserved
 };
 
 TEST(Explain, PrintsTheExplanationOnStandardOutput) {

@@ -61,7 +61,30 @@ TEST(Explain, WithoutComponentsThereIsNoTableauToChase) {
             "components: none, so the tableau has no rows.\n"
             "\n"
             "verdict: not lossless.\n"
-            "Without rows, no row can become all distinguished.\n");
+            "Without rows, no row can become all distinguished.\n"
+            "\n"
+            "dependency preservation:\n"
+            "  P->Q: not preserved: P,Q are in no component\n"
+            "The dependency is not preserved.\n");
+}
+
+TEST(Summary, CountsTheDependenciesNotPreserved) {
+  const struct {
+    std::size_t lost, total;
+    std::string_view line;
+  } cases[] = {
+      {0, 0, "No dependencies, so nothing to preserve.\n"},
+      {0, 1, "The dependency is preserved.\n"},
+      {1, 1, "The dependency is not preserved.\n"},
+      {0, 3, "All 3 dependencies are preserved.\n"},
+      {1, 3, "1 of 3 dependencies is not preserved.\n"},
+      {2, 3, "2 of 3 dependencies are not preserved.\n"},
+      {3, 3, "None of the 3 dependencies is preserved.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(summary(c.lost, c.total), c.line);
+  }
 }
 
 }  // namespace
