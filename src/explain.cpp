@@ -13,6 +13,15 @@ std::string num(std::size_t n) {
   return std::to_string(n);
 }
 
+// `text` without blanks at its end, and a newline. Names never end in a
+// blank, so only padding goes.
+std::string ended(std::string text) {
+  while (!text.empty() && text.back() == ' ') {
+    text.pop_back();
+  }
+  return text + '\n';
+}
+
 // Lays out a table: the header and then one line per row, each line indented
 // and led by its label (labels right-aligned), every column as wide as its
 // widest cell, two blanks between columns and " | " before column `inside`
@@ -42,10 +51,7 @@ std::string table(const cells& header, std::size_t inside, const cells& labels,
       out += row[c];
       out.append(widths[c] - row[c].size(), ' ');
     }
-    while (!out.empty() && out.back() == ' ') {
-      out.pop_back();
-    }
-    return out + '\n';
+    return ended(std::move(out));
   };
   std::string out = line("", header);
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -238,8 +244,9 @@ std::string explain(const attrs_t& attrset, const std::vector<names>& comps,
   std::string out = "components, one row each:\n";
   const cells labels = numbers(comps.size());
   for (std::size_t r = 0; r < comps.size(); ++r) {
-    out += "  " + std::string(labels.back().size() - labels[r].size(), ' ') +
-           labels[r] + "  " + joined(comps[r]) + '\n';
+    out +=
+        ended("  " + std::string(labels.back().size() - labels[r].size(), ' ') +
+              labels[r] + "  " + joined(comps[r]));
   }
   out += "\ninitial tableau:\n" + tableau(initial);
   out += std::string("aC is column C's distinguished symbol; ") +

@@ -55,7 +55,7 @@ TEST(Symbol, ADotPartsRowAndColumnFromTenRowsOrColumnsOn) {
   EXPECT_EQ(symbol(narrow.rows[1][0], narrow), "b21");
 }
 
-TEST(Explain, WithoutComponentsThereIsNoTableauToChase) {
+TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
   const problem p{"P->Q"};
   EXPECT_EQ(explain(p.attrset, p.comps, p.deps),
             "components: none, so the tableau has no rows.\n"
@@ -84,6 +84,22 @@ TEST(Summary, CountsTheDependenciesNotPreserved) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(summary(c.lost, c.total), c.line);
+  }
+}
+
+// Padding never trails: not after an empty name, a short last column or an
+// outside column.
+TEST(Explanation, NoLineEndsInABlank) {
+  const problem cases[] = {
+      {"  "},
+      {"P,", "Q"},
+      {"LONG,Q", "Q,R", "Q->Z", "R->LONG"},
+      {"P,Q", "Q,R", "Z->LONG_OUTSIDE_NAME"},
+  };
+  for (const auto& p : cases) {
+    const std::string text = explain(p.attrset, p.comps, p.deps);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.find(" \n"), std::string::npos);
   }
 }
 
