@@ -1,6 +1,8 @@
-// lossless INPUT REPORT: echoes INPUT into REPORT and ends the report with the
-// verdict of the tableau test, "veszteségmentes" (lossless) or
+// lossless [--explain] INPUT REPORT: echoes INPUT into REPORT and ends the
+// report with the verdict of the tableau test, "veszteségmentes" (lossless) or
 // "nem veszteségmentes" (not lossless). Status 0 after a verdict, 1 on error.
+// With --explain, once the report is written, the chase and the reason for the
+// verdict are printed on standard output.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +12,10 @@
 #include <vector>
 
 #include "engine.h"
+#include "explain.h"
+#include "input.h"
 #include "schema.h"
+#include "tableau.h"
 
 namespace {
 
@@ -22,6 +27,7 @@ constexpr const char* kSameFile = "ERROR: input and output are the same file\n";
 constexpr const char* kReadFail = "ERROR: can not read input file\n";
 constexpr const char* kWriteFail = "ERROR: can not write output file\n";
 constexpr const char* kUsage = "example:\n\t%s input.txt output.txt\n";
+constexpr std::string_view kExplain = "--explain";
 constexpr std::string_view kOutsideHead = "WARNING: dependency attribute \"";
 constexpr std::string_view kOutsideTail = "\" is in no component\n";
 // The verdict words, é as the single byte 0xE9.
@@ -57,19 +63,24 @@ bool same_file(const char* a, const char* b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
+  // The option comes first and only with both paths; `lossless --explain X`
+  // is a wrong count, not an input named "--explain".
+  const bool explaining = argc > 1 && argv[1] == kExplain;
+  if (argc != (explaining ? 4 : 3)) {
     std::fputs(kBadArgs, stderr);
     std::fflush(stderr);
     std::printf(kUsage, argc > 0 && argv[0] != nullptr ? argv[0] : "");
     std::fflush(stdout);
     return 1;
   }
-  const file in(std::fopen(argv[1], "r"));
+  const char* const input = argv[argc - 2];
+  const char* const report = argv[argc - 1];
+  const file in(std::fopen(input, "r"));
   if (!in) {
     return fail(kNoInput);
   }
   // Opening the report would truncate the input before it is read.
-  if (same_file(argv[1], argv[2])) {
+  if (same_file(input, report)) {
     return fail(kSameFile);
   }
   // The whole input is read before the report is opened, so that a failed
@@ -78,7 +89,7 @@ int main(int argc, char** argv) {
   if (!slurp(in.get(), text)) {
     return fail(kReadFail);
   }
-  file out(std::fopen(argv[2], "w"));
+  file out(std::fopen(report, "w"));
   if (!out) {
     return fail(kNoOutput);
   }
@@ -105,6 +116,19 @@ int main(int argc, char** argv) {
   const bool written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
   if (std::fclose(out.release()) != 0 || !written) {
     return fail(kWriteFail);
+  }
+  // Only a run that wrote its verdict explains it. The explanation shows the
+  // tableau itself, so it reads the input again into the tableau's terms.
+  if (explaining) {
+    attrs_t attrset;
+    std::vector<names> comps;
+    std::vector<dep> deps;
+    each_line(text, [&](std::string_view line) {
+      classify(line, attrset, comps, deps);
+    });
+    const std::string shown = explain(attrset, comps, deps);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fflush(stdout);
   }
   return 0;
 }

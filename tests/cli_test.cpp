@@ -44,20 +44,28 @@ struct golden {
   const char* err;  // expected standard error
 };
 
+// Each input tests/data/NAME.txt with its expected report NAME.report.
+const golden kGolden[] = {
+    {"overview", ""},
+    {"overview_no_final_newline", ""},
+    {"overview_extra_empty_line", ""},
+    {"empty", ""},
+    {"blanks_and_tabs", ""},
+    {"crlf", ""},
+    {"crlf_no_final_newline", ""},
+    {"three_passes", ""},
+    {"cycle", ""},
+    {"lossy", ""},
+    {"twin_rows", ""},
+    {"bcnf", ""},
+    {"synthesis", ""},
+    {"outside", "WARNING: dependency attribute \"Z\" is in no component\n"},
+    {"outside_lossless",
+     "WARNING: dependency attribute \"Z\" is in no component\n"},
+};
+
 TEST(Report, MatchesGoldenFilesByteForByte) {
-  const golden cases[] = {
-      {"overview", ""},
-      {"overview_no_final_newline", ""},
-      {"overview_extra_empty_line", ""},
-      {"empty", ""},
-      {"blanks_and_tabs", ""},
-      {"crlf", ""},
-      {"crlf_no_final_newline", ""},
-      {"three_passes", ""},
-      {"cycle", ""},
-      {"outside", "WARNING: dependency attribute \"Z\" is in no component\n"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kGolden) {
     SCOPED_TRACE(c.name);
     const scratch s;
     const std::string input = slurp(kData / (std::string(c.name) + ".txt"));
@@ -89,9 +97,16 @@ TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
       {"lossless"},
       {"./some/where/lossless", "in.txt"},
       {"lossless", "in.txt", "out.txt", "extra"},
+      // The option needs both paths after it, and only it may come first.
+      {"lossless", "--explain"},
+      {"lossless", "--explain", "in.txt"},
+      {"lossless", "--explain", "in.txt", "out.txt", "extra"},
+      {"lossless", "in.txt", "--explain", "out.txt"},
+      {"lossless", "in.txt", "out.txt", "--explain"},
+      {"lossless", "--explained", "in.txt", "out.txt"},
   };
   for (const auto& argv : cases) {
-    SCOPED_TRACE(argv.size());
+    SCOPED_TRACE(::testing::PrintToString(argv));
     const scratch s;
     spill(s.dir / "in.txt", "P,Q\n");
     const outcome r = run(kBin, argv, s.dir);
@@ -112,40 +127,50 @@ struct failure {
   const char* err;
 };
 
+const failure kFailures[] = {
+    {"input missing", "missing.txt", "old.txt",
+     "ERROR: can not open input file\n"},
+    {"report folder missing", "in.txt", "no/such/folder/out.txt",
+     "ERROR: can not open output file\n"},
+    {"report is a folder", "in.txt", "folder",
+     "ERROR: can not open output file\n"},
+    {"same path twice", "in.txt", "in.txt",
+     "ERROR: input and output are the same file\n"},
+    {"report a symbolic link to the input", "in.txt", "symlink.txt",
+     "ERROR: input and output are the same file\n"},
+    {"report a hard link to the input", "in.txt", "hardlink.txt",
+     "ERROR: input and output are the same file\n"},
+    {"input is a folder", "folder", "old.txt",
+     "ERROR: can not read input file\n"},
+    {"report cannot be written", "in.txt", "/dev/full",
+     "ERROR: can not write output file\n"},
+};
+
+// Runs one failure case, with `option` before the paths when it is given,
+// in a folder of the files the cases name, and checks what it must do.
+void fails(const failure& c, const std::vector<std::string>& option) {
+  SCOPED_TRACE(c.name);
+  const scratch s;
+  spill(s.dir / "in.txt", "P,Q\nP,R\nP->Q\n");
+  spill(s.dir / "old.txt", "an older report\n");
+  fs::create_directory(s.dir / "folder");
+  fs::create_symlink("in.txt", s.dir / "symlink.txt");
+  fs::create_hard_link(s.dir / "in.txt", s.dir / "hardlink.txt");
+  std::vector<std::string> argv = {kBin};
+  argv.insert(argv.end(), option.begin(), option.end());
+  argv.insert(argv.end(), {c.input, c.report});
+  const outcome r = run(kBin, argv, s.dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(slurp(s.dir / "in.txt"), "P,Q\nP,R\nP->Q\n");
+  EXPECT_EQ(slurp(s.dir / "old.txt"), "an older report\n");
+  EXPECT_TRUE(fs::is_directory(s.dir / "folder"));
+}
+
 TEST(Errors, FailuresSayWhatWentWrongAndLoseNothing) {
-  const failure cases[] = {
-      {"input missing", "missing.txt", "old.txt",
-       "ERROR: can not open input file\n"},
-      {"report folder missing", "in.txt", "no/such/folder/out.txt",
-       "ERROR: can not open output file\n"},
-      {"report is a folder", "in.txt", "folder",
-       "ERROR: can not open output file\n"},
-      {"same path twice", "in.txt", "in.txt",
-       "ERROR: input and output are the same file\n"},
-      {"report a symbolic link to the input", "in.txt", "symlink.txt",
-       "ERROR: input and output are the same file\n"},
-      {"report a hard link to the input", "in.txt", "hardlink.txt",
-       "ERROR: input and output are the same file\n"},
-      {"input is a folder", "folder", "old.txt",
-       "ERROR: can not read input file\n"},
-      {"report cannot be written", "in.txt", "/dev/full",
-       "ERROR: can not write output file\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const scratch s;
-    spill(s.dir / "in.txt", "P,Q\nP,R\nP->Q\n");
-    spill(s.dir / "old.txt", "an older report\n");
-    fs::create_directory(s.dir / "folder");
-    fs::create_symlink("in.txt", s.dir / "symlink.txt");
-    fs::create_hard_link(s.dir / "in.txt", s.dir / "hardlink.txt");
-    const outcome r = run(kBin, {kBin, c.input, c.report}, s.dir);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(slurp(s.dir / "in.txt"), "P,Q\nP,R\nP->Q\n");
-    EXPECT_EQ(slurp(s.dir / "old.txt"), "an older report\n");
-    EXPECT_TRUE(fs::is_directory(s.dir / "folder"));
+  for (const auto& c : kFailures) {
+    fails(c, {});
   }
 }
 
@@ -170,6 +195,72 @@ TEST(Report, OverwritesAnExistingReport) {
   const outcome r = run(kBin, {kBin, "in.txt", "out.txt"}, s.dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(slurp(s.dir / "out.txt"), "P,Q\n\nvesztes\xE9gmentes");
+}
+
+// Inputs of tests/data whose standard output under --explain is NAME.explain.
+const golden kExplained[] = {
+    {"overview", ""},
+    {"lossy", ""},
+    {"three_passes", ""},
+    {"outside", "WARNING: dependency attribute \"Z\" is in no component\n"},
+    {"outside_lossless",
+     "WARNING: dependency attribute \"Z\" is in no component\n"},
+    {"twin_rows", ""},  // equal rows are one tuple of the counterexample
+    {"bcnf", ""},       // lossless, and a dependency is not preserved
+    {"synthesis", ""},  // lossless, and every dependency is preserved
+};
+
+TEST(Explain, PrintsTheExplanationOnStandardOutput) {
+  for (const auto& c : kExplained) {
+    SCOPED_TRACE(c.name);
+    const scratch s;
+    spill(s.dir / "in.txt", slurp(kData / (std::string(c.name) + ".txt")));
+    const outcome r =
+        run(kBin, {kBin, "--explain", "in.txt", "report.txt"}, s.dir);
+    const std::string want = slurp(kData / (std::string(c.name) + ".explain"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, want) << first_difference(want, r.out);
+    EXPECT_EQ(slurp(s.dir / "report.txt"),
+              slurp(kData / (std::string(c.name) + ".report")));
+  }
+}
+
+TEST(Explain, LeavesTheReportAndTheConsoleErrorsAsWithoutIt) {
+  for (const auto& c : kGolden) {
+    SCOPED_TRACE(c.name);
+    const scratch plain;
+    const scratch explained;
+    const std::string input = slurp(kData / (std::string(c.name) + ".txt"));
+    spill(plain.dir / "in.txt", input);
+    spill(explained.dir / "in.txt", input);
+    const outcome a = run(kBin, {kBin, "in.txt", "report.txt"}, plain.dir);
+    const outcome b =
+        run(kBin, {kBin, "--explain", "in.txt", "report.txt"}, explained.dir);
+    EXPECT_EQ(b.status, a.status);
+    EXPECT_EQ(b.err, a.err);
+    EXPECT_EQ(a.out, "");
+    EXPECT_NE(b.out, "");
+    EXPECT_EQ(slurp(explained.dir / "report.txt"),
+              slurp(plain.dir / "report.txt"));
+    EXPECT_EQ(slurp(explained.dir / "in.txt"), input);
+  }
+}
+
+TEST(Explain, ExplainsNothingWhenTheRunFails) {
+  for (const auto& c : kFailures) {
+    fails(c, {"--explain"});
+  }
+}
+
+// Only "--explain" is an option: any other first word of two is the input.
+TEST(Explain, AnyOtherFirstOfTwoArgumentsIsTheInput) {
+  const scratch s;
+  spill(s.dir / "--explained", "P,Q\nP,R\nP->Q\n");
+  const outcome r = run(kBin, {kBin, "--explained", "out.txt"}, s.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(slurp(s.dir / "out.txt"), "P,Q\nP,R\nP->Q\n\nvesztes\xE9gmentes");
 }
 
 }  // namespace
