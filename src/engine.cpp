@@ -104,6 +104,54 @@ std::vector<fd> group(const std::vector<fd>& deps) {
   return out;
 }
 
+std::uint64_t at(std::uint32_t hi, std::uint32_t lo) {
+  return (std::uint64_t{hi} << 32) | lo;
+}
+
+// The stored cells of the tableau, each holding its class. A row's cells live
+// in one shared map until the row holds a quarter of the columns; then the row
+// gets an array of its own, which is faster and at most four times the size.
+class cell_store {
+ public:
+  void reset(std::size_t rows, std::size_t cols) {
+    cols_ = cols;
+    dense_.assign(rows, {});
+    sparse_.assign(rows, {});
+  }
+
+  [[nodiscard]] cls get(row r, column c) const {
+    return dense_[r].empty() ? map_.get(at(r, c)) : dense_[r][c];
+  }
+
+  // The cell's class, to read or set; kNone when the cell was not stored.
+  cls& slot(row r, column c) {
+    if (!dense_[r].empty()) {
+      return dense_[r][c];
+    }
+    cls& k = map_[at(r, c)];
+    if (k != kNone) {
+      return k;
+    }
+    sparse_[r].push_back(c);
+    if (4 * sparse_[r].size() <= cols_) {
+      return k;
+    }
+    std::vector<cls>& cells = dense_[r];
+    cells.assign(cols_, kNone);
+    for (const column old : sparse_[r]) {
+      cells[old] = map_.get(at(r, old));
+    }
+    std::vector<column>().swap(sparse_[r]);
+    return cells[c];
+  }
+
+ private:
+  std::size_t cols_ = 0;
+  flat_map map_;
+  std::vector<std::vector<column>> sparse_;  // columns stored in map_, per row
+  std::vector<std::vector<cls>> dense_;      // per row, once it is dense
+};
+
 class engine {
  public:
   engine(const schema& s, effort& work) : s_(s), work_(work) {}
@@ -145,10 +193,6 @@ class engine {
     column col;
   };
 
-  static std::uint64_t at(row r, column c) {
-    return (std::uint64_t{r} << 32) | c;
-  }
-
   // A row can only become all distinguished if it already holds every
   // component column that no dependency has on its right side.
   bool can_win() const {
@@ -180,6 +224,7 @@ class engine {
       classes_.push_back(symbols{c, true, {}});
     }
     readers_.resize(cols);
+    cells_.reset(s_.comps.size(), cols);
     std::vector<bool> used(cols, false);
     for (std::size_t d = 0; d < deps_.size(); ++d) {
       for (const column c : deps_[d].lhs) {
@@ -193,7 +238,7 @@ class engine {
     for (row r = 0; r < s_.comps.size(); ++r) {
       for (const column c : s_.comps[r]) {
         if (used[c]) {
-          cells_[at(r, c)] = c;
+          cells_.slot(r, c) = c;
           classes_[c].rows.push_back(r);
         }
       }
@@ -223,7 +268,7 @@ class engine {
     ++work_.lookups;
     std::uint32_t node = d;
     for (const column c : deps_[d].lhs) {
-      const cls k = cells_.get(at(r, c));
+      const cls k = cells_.get(r, c);
       if (k == kNone) {
         return;  // the row's own symbol: it agrees with no other row
       }
@@ -239,14 +284,17 @@ class engine {
       filed_[node] = r;
     } else if (other != r) {
       for (const column c : deps_[d].rhs) {
-        merges_.push_back(pending{other, r, c});
+        const cls a = cells_.get(other, c);
+        if (a == kNone || a != cells_.get(r, c)) {
+          merges_.push_back(pending{other, r, c});
+        }
       }
     }
   }
 
   // The class of cell (r, c), made when the cell still holds r's own symbol.
   cls cell(row r, column c) {
-    cls& k = cells_[at(r, c)];
+    cls& k = cells_.slot(r, c);
     if (k == kNone) {
       k = static_cast<cls>(classes_.size());
       classes_.push_back(symbols{c, false, {r}});
@@ -291,7 +339,7 @@ class engine {
       distinguish(from.rows, c);
     }
     for (const row r : from.rows) {
-      cells_[at(r, c)] = big;
+      cells_.slot(r, c) = big;
       to.rows.push_back(r);
       recheck(r, c);
     }
@@ -305,7 +353,7 @@ class engine {
   bool won_ = false;
   std::vector<std::size_t> count_;  // distinguished component columns per row
   std::vector<symbols> classes_;
-  flat_map cells_;  // (row, column) -> class, for the cells worth storing
+  cell_store cells_;
   std::vector<std::vector<std::uint32_t>> readers_;  // column -> dependencies
   flat_map trie_;           // (node, class) -> next node
   std::vector<row> filed_;  // node -> the row filed there, or kNone
