@@ -292,41 +292,58 @@ class engine {
     }
   }
 
-  // The class of cell (r, c), made when the cell still holds r's own symbol.
-  cls cell(row r, column c) {
-    cls& k = cells_.slot(r, c);
-    if (k == kNone) {
-      k = static_cast<cls>(classes_.size());
-      classes_.push_back(symbols{c, false, {r}});
-      recheck(r, c);
-    }
-    return k;
-  }
-
   void recheck(row r, column c) {
     for (const std::uint32_t d : readers_[c]) {
       checks_.emplace_back(r, d);
     }
   }
 
-  void distinguish(const std::vector<row>& rows, column c) {
-    if (!s_.held[c]) {
-      return;
-    }
-    for (const row r : rows) {
+  // Row r's cell in column c has become distinguished.
+  void gain(row r, column c) {
+    if (s_.held[c]) {
       won_ = won_ || ++count_[r] == inside_;
     }
+  }
+
+  void distinguish(const std::vector<row>& rows, column c) {
+    for (const row r : rows) {
+      gain(r, c);
+    }
+  }
+
+  // Cell (r, c) still holds r's own symbol and takes class k: the commonest
+  // merge of all, which needs no class of its own.
+  void join(row r, column c, cls k) {
+    cells_.slot(r, c) = k;
+    symbols& to = classes_[k];
+    to.rows.push_back(r);
+    if (to.distinguished) {
+      gain(r, c);
+    }
+    recheck(r, c);
   }
 
   // Equates the symbols of rows a and b in column c: the smaller class moves
   // into the larger, so a cell moves O(log n) times at most.
   void merge(row a, row b, column c) {
-    cls big = cell(a, c);
-    cls small = cell(b, c);
-    if (big == small) {
+    cls big = cells_.get(a, c);
+    cls small = cells_.get(b, c);
+    if (big == small && big != kNone) {
       return;
     }
     ++work_.merges;
+    if (big == kNone && small == kNone) {
+      // Two own symbols: the earlier row's becomes a class of its own.
+      big = static_cast<cls>(classes_.size());
+      classes_.push_back(symbols{c, false, {}});
+      join(a, c, big);
+      join(b, c, big);
+      return;
+    }
+    if (big == kNone || small == kNone) {
+      join(big == kNone ? a : b, c, big == kNone ? small : big);
+      return;
+    }
     if (classes_[big].rows.size() < classes_[small].rows.size()) {
       std::swap(big, small);
     }
