@@ -4,9 +4,9 @@
 // measured in the same run, which is what counts on a shared machine.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,8 +22,6 @@
 #include "input.h"
 #include "schema.h"
 #include "tableau.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,37 +39,93 @@ std::string file_of(const std::string& name, const std::string& text) {
   return path;
 }
 
-// Runs the program on `input`; returns its peak memory in MiB, or -1.
-double run_program(const std::string& input) {
-  const std::string report = scratch("report.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {kBin, input, report};
-  std::vector<char*> argv;
-  for (std::string& a : args) {
-    argv.push_back(a.data());
+// Whole runs are started by a small process forked before the benchmark has
+// allocated anything: a child's peak memory as the kernel reports it starts
+// from its parent's, so a large parent would hide the program's own figure.
+class launcher {
+ public:
+  void start() {
+    int ask[2];
+    int tell[2];
+    if (pipe(ask) != 0 || pipe(tell) != 0) {
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ask[1]);
+      close(tell[0]);
+      serve(ask[0], tell[1]);
+      _exit(0);
+    }
+    close(ask[0]);
+    close(tell[1]);
+    to_ = ask[1];
+    from_ = tell[0];
   }
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, kBin.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return -1;
+
+  // Runs the program on `input`; returns its peak memory in MiB, or -1.
+  double run(const std::string& input) const {
+    const std::string line = input + "\n";
+    double mib = -1;
+    if (write(to_, line.data(), line.size()) ==
+            static_cast<ssize_t>(line.size()) &&
+        read(from_, &mib, sizeof mib) != static_cast<ssize_t>(sizeof mib)) {
+      mib = -1;
+    }
+    return mib;
   }
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+
+ private:
+  static void serve(int in, int out) {
+    std::string path;
+    char ch = 0;
+    while (read(in, &ch, 1) == 1) {
+      if (ch != '\n') {
+        path += ch;
+        continue;
+      }
+      double mib = -1;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        const std::string report = scratch("report.txt");
+        execl(kBin.c_str(), kBin.c_str(), path.c_str(), report.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      rusage usage{};
+      if (pid > 0 && wait4(pid, &status, 0, &usage) == pid &&
+          WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
+      }
+      if (write(out, &mib, sizeof mib) != static_cast<ssize_t>(sizeof mib)) {
+        return;
+      }
+      path.clear();
+    }
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+};
+
+launcher& programs() {
+  static launcher l;
+  return l;
 }
 
 void whole_run(benchmark::State& state, const std::string& path) {
   double peak = 0;
+  bool failed = false;
   for (auto _ : state) {
-    peak = std::max(peak, run_program(path));
+    const double mib = programs().run(path);
+    failed = failed || mib < 0;
+    peak = std::max(peak, mib);
   }
-  if (peak < 0) {
+  if (failed) {
     state.SkipWithError("the program failed");
   }
   state.counters["peak_MiB"] = peak;
@@ -202,6 +256,7 @@ LOSSLESS_BENCH(BM_ShortLinesRun)->Iterations(1);
 // Keeps the median real time of every benchmark, to print ratios at the end.
 class median_reporter : public benchmark::ConsoleReporter {
  public:
+  median_reporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.aggregate_name == "median") {
@@ -229,6 +284,7 @@ void ratio(const median_reporter& r, const char* what, const std::string& a,
 }  // namespace
 
 int main(int argc, char** argv) {
+  programs().start();
   benchmark::Initialize(&argc, argv);
   benchmark::AddCustomContext("note", "medians of 5 repetitions");
   median_reporter reporter;
