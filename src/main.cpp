@@ -86,6 +86,12 @@ int main(int argc, char** argv) {
   // The whole input is read before the report is opened, so that a failed
   // read leaves an existing report as it was.
   std::string text;
+  // A regular file's size is known: one allocation instead of a copy per
+  // doubling. Anything else (a pipe, a device) simply grows as it is read.
+  std::error_code ec;
+  if (const auto size = std::filesystem::file_size(input, ec); !ec) {
+    text.reserve(static_cast<std::size_t>(size));
+  }
   if (!slurp(in.get(), text)) {
     return fail(kReadFail);
   }

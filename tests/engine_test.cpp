@@ -53,30 +53,31 @@ TEST(Engine, AgreesWithTheTableauOnKnownCases) {
   }
 }
 
-TEST(Engine, AgreesWithTheTableauOnRandomSmallInputs) {
-  int lossless_seen = 0;
-  for (unsigned seed = 0; seed < 20000; ++seed) {
-    const std::string text = gen::tiny(seed);
-    const bool want = reference(text);
-    ASSERT_EQ(fast(text), want) << "seed " << seed << ":\n" << text;
-    lossless_seen += want ? 1 : 0;
+TEST(Engine, AgreesWithTheTableauOnRandomInputs) {
+  const struct {
+    const char* name;
+    unsigned count;
+    std::string (*make)(unsigned seed);
+  } kinds[] = {
+      {"tiny, any shape", 20000, gen::tiny},
+      {"medium", 300,
+       [](unsigned seed) {
+         return gen::random(3 + seed % 20, 5 + seed % 10, seed % 40, seed, 6);
+       }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    unsigned lossless_seen = 0;
+    for (unsigned seed = 0; seed < kind.count; ++seed) {
+      const std::string text = kind.make(seed);
+      const bool want = reference(text);
+      ASSERT_EQ(fast(text), want) << "seed " << seed << ":\n" << text;
+      lossless_seen += want ? 1 : 0;
+    }
+    // Both verdicts must be well represented for the comparison to mean much.
+    EXPECT_GT(lossless_seen, kind.count / 10);
+    EXPECT_LT(lossless_seen, kind.count - kind.count / 10);
   }
-  // Both verdicts must be well represented for the comparison to mean much.
-  EXPECT_GT(lossless_seen, 2000);
-  EXPECT_LT(lossless_seen, 18000);
-}
-
-TEST(Engine, AgreesWithTheTableauOnRandomMediumInputs) {
-  int lossless_seen = 0;
-  for (unsigned seed = 0; seed < 300; ++seed) {
-    const std::string text =
-        gen::random(3 + seed % 20, 5 + seed % 10, seed % 40, seed, 6);
-    const bool want = reference(text);
-    ASSERT_EQ(fast(text), want) << "seed " << seed << ":\n" << text;
-    lossless_seen += want ? 1 : 0;
-  }
-  EXPECT_GT(lossless_seen, 30);
-  EXPECT_LT(lossless_seen, 270);
 }
 
 // A pass-based chase needs a pass per link of this chain; the fast chase does
