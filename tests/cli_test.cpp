@@ -236,9 +236,11 @@ std::string warning(const std::string& name) {
   return "WARNING: dependency attribute \"" + name + "\" is in no component\n";
 }
 
-// The report of an input that ends with a newline, and of one that does not.
-const std::string kLosslessAfterNewline = "\nvesztes\xE9gmentes";
-const std::string kLossyAfterNewline = "\nnem vesztes\xE9gmentes";
+// What follows the input in the report: the newline after its last line and,
+// unless that line is empty (as after a final newline), the separator; then
+// the verdict.
+const std::string kLosslessAfterEmpty = "\nvesztes\xE9gmentes";
+const std::string kLossyAfterEmpty = "\nnem vesztes\xE9gmentes";
 const std::string kLosslessAfterLine = "\n\nvesztes\xE9gmentes";
 const std::string kLossyAfterLine = "\n\nnem vesztes\xE9gmentes";
 
@@ -265,18 +267,18 @@ std::vector<bad_input> small_bad_inputs() {
   return {
       // NUL is a byte of the name like any other: the rows agree on "P\0",
       // so row 2 gains Q and is all distinguished. "\0Z" is no component's.
-      {"NUL bytes", nul, warning("\0Z"s), nul + kLosslessAfterNewline},
+      {"NUL bytes", nul, warning("\0Z"s), nul + kLosslessAfterEmpty},
       // 0xA0 is no blank, so row 2 holds the name "\xA0\xE9\xA0", not 0xE9.
       // \xE9->P: no two rows agree on 0xE9 (only row 1 holds it). \xFF->P:
       // rows 1 and 3 agree, row 1 gains P. P->\xA0\xE9\xA0: all three agree
       // on P, row 1 gains row 2's name and so holds every column.
-      {"bytes 0x80 to 0xFF", high, "", high + kLosslessAfterNewline},
+      {"bytes 0x80 to 0xFF", high, "", high + kLosslessAfterEmpty},
       // Without the rows that bring P and \xA0\xE9\xA0 to row 1, no two rows
       // agree on 0xE9: not lossless (it would be, were 0xA0 a blank).
-      {"0xA0 is no blank", no_blank, "", no_blank + kLossyAfterNewline},
+      {"0xA0 is no blank", no_blank, "", no_blank + kLossyAfterEmpty},
       // The one line is "\r", read without its carriage return: empty, so no
       // separator, and no component: not lossless.
-      {"a lone carriage return", "\r", "", "\r" + kLossyAfterNewline},
+      {"a lone carriage return", "\r", "", "\r" + kLossyAfterEmpty},
       // Carriage returns alone end no line: this is one dependency line,
       // P,Q\rP,R\rP -> Q, and there is no component.
       {"carriage returns as the only line ends", "P,Q\rP,R\rP->Q\r",
@@ -284,18 +286,18 @@ std::vector<bad_input> small_bad_inputs() {
        "P,Q\rP,R\rP->Q\r" + kLossyAfterLine},
       // Three components of the empty name: one column, which row 1 holds.
       {"lines of only blanks and tabs", blanks, "",
-       blanks + kLosslessAfterNewline},
+       blanks + kLosslessAfterEmpty},
       // The dependency "" -> "", and no component.
       {"-> alone", "->", warning(""), "->" + kLossyAfterLine},
       // One component holding the empty name twice: the only column.
-      {", alone", ",\n", "", ",\n" + kLosslessAfterNewline},
+      {", alone", ",\n", "", ",\n" + kLosslessAfterEmpty},
       // What follows the second arrow is ignored: "" -> "" again.
-      {"->->", "->->\n", warning(""), "->->\n" + kLossyAfterNewline},
+      {"->->", "->->\n", warning(""), "->->\n" + kLossyAfterEmpty},
       // Four empty names, one column, held by the one row.
       {",,,", ",,,", "", ",,," + kLosslessAfterLine},
       // Now a component holds the empty name: no warning, and the one row
       // holds the only column.
-      {", and -> together", ",\n->\n", "", ",\n->\n" + kLosslessAfterNewline},
+      {", and -> together", ",\n->\n", "", ",\n->\n" + kLosslessAfterEmpty},
   };
 }
 
@@ -320,12 +322,12 @@ TEST(BadInput, OddBytesAndLinesGiveTheVerdictOfTheRules) {
   reads_as_given(small_bad_inputs());
 }
 
-// Made at run time; each takes the program well under a second.
+// Made at run time, not kept in the repository.
 TEST(BadInput, HugeInputsGiveTheVerdictOfTheRules) {
   const std::string head = "P,Q\nP,R\n";
   // One 50 MB line: P->Q with 50 MB of blanks and tabs before the arrow.
   std::string long_line = head + "P";
-  long_line.append(25'000'000, ' ');
+  long_line.append(50'000'000, ' ');
   for (std::size_t i = head.size() + 2; i < long_line.size(); i += 2) {
     long_line[i] = '\t';
   }
@@ -350,7 +352,7 @@ TEST(BadInput, HugeInputsGiveTheVerdictOfTheRules) {
       {"one line of 50 MB", long_line, "", long_line + kLosslessAfterLine},
       // No component: not lossless; the last line read is empty.
       {"1,000,000 empty lines", empty_lines, "",
-       empty_lines + kLossyAfterNewline},
+       empty_lines + kLossyAfterEmpty},
       // Both rows hold P, so each P->Zi gives them one symbol in column Zi;
       // then they agree on Z99999 as well, and row 2's distinguished R goes
       // to row 1, which then holds P, Q and R. One warning per Zi, in order.
