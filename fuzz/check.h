@@ -3,8 +3,8 @@
 // line classifier, the fast chase against the pass-based tableau (on inputs
 // small enough for it), the report's bytes against the report format, and a
 // CR LF copy of the input against the input. The fuzz target runs it on every
-// input it makes; the unit tests replay the seed corpus and the inputs the
-// fuzzer found faults with.
+// input it makes; the unit tests run it over the seed corpus, which keeps the
+// inputs the fuzzer found faults with as well.
 #ifndef LOSSLESS_FUZZ_CHECK_H_
 #define LOSSLESS_FUZZ_CHECK_H_
 
