@@ -14,6 +14,7 @@
 #include "engine.h"
 #include "explain.h"
 #include "input.h"
+#include "report.h"
 #include "schema.h"
 #include "tableau.h"
 
@@ -30,9 +31,6 @@ constexpr const char* kUsage = "example:\n\t%s input.txt output.txt\n";
 constexpr std::string_view kExplain = "--explain";
 constexpr std::string_view kOutsideHead = "WARNING: dependency attribute \"";
 constexpr std::string_view kOutsideTail = "\" is in no component\n";
-// The verdict words, é as the single byte 0xE9.
-constexpr std::string_view kLossless = "vesztes\xE9gmentes";
-constexpr std::string_view kLossy = "nem vesztes\xE9gmentes";
 
 struct closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -112,11 +110,7 @@ int main(int argc, char** argv) {
 
   // The report: each line read followed by a newline (so the input and one
   // newline), then a newline unless the last line was empty, then the verdict.
-  std::string tail = "\n";
-  if (!lastempty) {
-    tail += '\n';
-  }
-  tail += verdict ? kLossless : kLossy;
+  const std::string tail = report_tail(lastempty, verdict);
   std::fwrite(text.data(), 1, text.size(), out.get());
   std::fwrite(tail.data(), 1, tail.size(), out.get());
   const bool written = std::fflush(out.get()) == 0 && !std::ferror(out.get());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -146,16 +147,37 @@ const failure kFailures[] = {
      "ERROR: can not write output file\n"},
 };
 
+// Every entry under `dir`, with what it is: a file's bytes and link count, a
+// link's target, or a folder.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (e.is_symlink()) {
+      entries[name] = "link to " + fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
+      entries[name] = "folder";
+    } else {
+      entries[name] =
+          std::to_string(e.hard_link_count()) + " links: " + slurp(e.path());
+    }
+  }
+  return entries;
+}
+
 // Runs one failure case, with `option` before the paths when it is given,
-// in a folder of the files the cases name, and checks what it must do.
+// in a folder of the files the cases name, and checks what it must do:
+// afterwards the folder holds exactly what it held before.
 void fails(const failure& c, const std::vector<std::string>& option) {
   SCOPED_TRACE(c.name);
   const scratch s;
   spill(s.dir / "in.txt", "P,Q\nP,R\nP->Q\n");
   spill(s.dir / "old.txt", "an older report\n");
   fs::create_directory(s.dir / "folder");
+  spill(s.dir / "folder" / "kept.txt", "kept\n");
   fs::create_symlink("in.txt", s.dir / "symlink.txt");
   fs::create_hard_link(s.dir / "in.txt", s.dir / "hardlink.txt");
+  const auto before = snapshot(s.dir);
   std::vector<std::string> argv = {kBin};
   argv.insert(argv.end(), option.begin(), option.end());
   argv.insert(argv.end(), {c.input, c.report});
@@ -166,6 +188,7 @@ void fails(const failure& c, const std::vector<std::string>& option) {
   EXPECT_EQ(slurp(s.dir / "in.txt"), "P,Q\nP,R\nP->Q\n");
   EXPECT_EQ(slurp(s.dir / "old.txt"), "an older report\n");
   EXPECT_TRUE(fs::is_directory(s.dir / "folder"));
+  EXPECT_EQ(snapshot(s.dir), before);
 }
 
 TEST(Errors, FailuresSayWhatWentWrongAndLoseNothing) {
@@ -195,6 +218,147 @@ TEST(Report, OverwritesAnExistingReport) {
   const outcome r = run(kBin, {kBin, "in.txt", "out.txt"}, s.dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(slurp(s.dir / "out.txt"), "P,Q\n\nvesztes\xE9gmentes");
+}
+
+// Inputs that hand-editing or another program may leave behind. Each runs
+// with an existing, longer report in place: status 0, nothing on standard
+// output, the warnings expected, the report exactly as given, and the input
+// as it was. Each verdict is worked out by hand from the README's rules. CR LF
+// line ends throughout, and a last line without a newline, are in kGolden.
+struct bad_input {
+  const char* name;
+  std::string input;
+  std::string err;     // expected standard error
+  std::string report;  // expected report
+};
+
+std::string warning(const std::string& name) {
+  return "WARNING: dependency attribute \"" + name + "\" is in no component\n";
+}
+
+// What follows the input in the report: the newline after its last line and,
+// unless that line is empty (as after a final newline), the separator; then
+// the verdict.
+const std::string kLosslessAfterEmpty = "\nvesztes\xE9gmentes";
+const std::string kLossyAfterEmpty = "\nnem vesztes\xE9gmentes";
+const std::string kLosslessAfterLine = "\n\nvesztes\xE9gmentes";
+const std::string kLossyAfterLine = "\n\nnem vesztes\xE9gmentes";
+
+// Every byte from 0x80 to 0xFF as a name of its own, separated by commas.
+std::string high_names() {
+  std::string line;
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    if (b > 0x80) {
+      line += ',';
+    }
+    line += static_cast<char>(b);
+  }
+  return line;
+}
+
+std::vector<bad_input> small_bad_inputs() {
+  using namespace std::string_literals;
+  const std::string nul = "P\0,Q\nP\0,R\nP\0->Q\nR->\0Z\n"s;
+  const std::string high = high_names() +
+                           "\nP,\xA0\xE9\xA0\n\xFF,P\n\xE9->P\n\xFF->P\n"
+                           "P->\xA0\xE9\xA0\n";
+  const std::string no_blank = high_names() + "\nP,\xA0\xE9\xA0\n\xE9->P\n";
+  const std::string blanks = " \t \n\t\n  \t\t  \n";
+  return {
+      // NUL is a byte of the name like any other: the rows agree on "P\0",
+      // so row 2 gains Q and is all distinguished. "\0Z" is no component's.
+      {"NUL bytes", nul, warning("\0Z"s), nul + kLosslessAfterEmpty},
+      // 0xA0 is no blank, so row 2 holds the name "\xA0\xE9\xA0", not 0xE9.
+      // \xE9->P: no two rows agree on 0xE9 (only row 1 holds it). \xFF->P:
+      // rows 1 and 3 agree, row 1 gains P. P->\xA0\xE9\xA0: all three agree
+      // on P, row 1 gains row 2's name and so holds every column.
+      {"bytes 0x80 to 0xFF", high, "", high + kLosslessAfterEmpty},
+      // Without the rows that bring P and \xA0\xE9\xA0 to row 1, no two rows
+      // agree on 0xE9: not lossless (it would be, were 0xA0 a blank).
+      {"0xA0 is no blank", no_blank, "", no_blank + kLossyAfterEmpty},
+      // The one line is "\r", read without its carriage return: empty, so no
+      // separator, and no component: not lossless.
+      {"a lone carriage return", "\r", "", "\r" + kLossyAfterEmpty},
+      // Carriage returns alone end no line: this is one dependency line,
+      // P,Q\rP,R\rP -> Q, and there is no component.
+      {"carriage returns as the only line ends", "P,Q\rP,R\rP->Q\r",
+       warning("P") + warning("Q\rP") + warning("R\rP") + warning("Q"),
+       "P,Q\rP,R\rP->Q\r" + kLossyAfterLine},
+      // Three components of the empty name: one column, which row 1 holds.
+      {"lines of only blanks and tabs", blanks, "",
+       blanks + kLosslessAfterEmpty},
+      // The dependency "" -> "", and no component.
+      {"-> alone", "->", warning(""), "->" + kLossyAfterLine},
+      // One component holding the empty name twice: the only column.
+      {", alone", ",\n", "", ",\n" + kLosslessAfterEmpty},
+      // What follows the second arrow is ignored: "" -> "" again.
+      {"->->", "->->\n", warning(""), "->->\n" + kLossyAfterEmpty},
+      // Four empty names, one column, held by the one row.
+      {",,,", ",,,", "", ",,," + kLosslessAfterLine},
+      // Now a component holds the empty name: no warning, and the one row
+      // holds the only column.
+      {", and -> together", ",\n->\n", "", ",\n->\n" + kLosslessAfterEmpty},
+  };
+}
+
+// Runs each row in a folder of its own and checks it as above.
+void reads_as_given(const std::vector<bad_input>& rows) {
+  for (const bad_input& c : rows) {
+    SCOPED_TRACE(c.name);
+    const scratch s;
+    spill(s.dir / "in.txt", c.input);
+    spill(s.dir / "report.txt", std::string(c.report.size() + 100, 'x'));
+    const outcome r = run(kBin, {kBin, "in.txt", "report.txt"}, s.dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err == c.err) << first_difference(c.err, r.err);
+    const std::string got = slurp(s.dir / "report.txt");
+    EXPECT_TRUE(got == c.report) << first_difference(c.report, got);
+    EXPECT_TRUE(slurp(s.dir / "in.txt") == c.input);
+  }
+}
+
+TEST(BadInput, OddBytesAndLinesGiveTheVerdictOfTheRules) {
+  reads_as_given(small_bad_inputs());
+}
+
+// Made at run time, not kept in the repository.
+TEST(BadInput, HugeInputsGiveTheVerdictOfTheRules) {
+  const std::string head = "P,Q\nP,R\n";
+  // One 50 MB line: P->Q with 50 MB of blanks and tabs before the arrow.
+  std::string long_line = head + "P";
+  long_line.append(50'000'000, ' ');
+  for (std::size_t i = head.size() + 2; i < long_line.size(); i += 2) {
+    long_line[i] = '\t';
+  }
+  long_line += "->Q";
+  // 1,000,000 empty lines (and one more after the last newline).
+  const std::string empty_lines(1'000'000, '\n');
+  // 100,000 dependencies P->Zi, with Zi in no component, and Z99999->R.
+  std::string outside_deps = head;
+  std::string warnings;
+  for (int i = 0; i < 100'000; ++i) {
+    std::string z = "Z";
+    z += std::to_string(i);
+    outside_deps += "P->";
+    outside_deps += z;
+    outside_deps += '\n';
+    warnings += warning(z);
+  }
+  outside_deps += "Z99999->R";
+  reads_as_given({
+      // Trimmed, the long line is P->Q: rows 1 and 2 agree on P, so row 2
+      // gains Q and holds P, Q and R.
+      {"one line of 50 MB", long_line, "", long_line + kLosslessAfterLine},
+      // No component: not lossless; the last line read is empty.
+      {"1,000,000 empty lines", empty_lines, "",
+       empty_lines + kLossyAfterEmpty},
+      // Both rows hold P, so each P->Zi gives them one symbol in column Zi;
+      // then they agree on Z99999 as well, and row 2's distinguished R goes
+      // to row 1, which then holds P, Q and R. One warning per Zi, in order.
+      {"100,000 dependencies on names outside the components", outside_deps,
+       warnings, outside_deps + kLosslessAfterLine},
+  });
 }
 
 // Inputs of tests/data whose standard output under --explain is NAME.explain.

@@ -1,11 +1,11 @@
 # The manual page: its source is plain ASCII, groff formats it for terminals
 # without a single warning, and the formatted page quotes every fixed text of
-# the program word for word: each string constant of the driver (the console
-# messages, the usage lines and the verdict words), taken apart at its
-# newlines, tabs and %s.
+# the program word for word: each string constant of the driver and of the
+# report (the console messages, the usage lines and the verdict words), taken
+# apart at its newlines, tabs and %s.
 #
-#   cmake -DGROFF=<groff> -DMANUAL=<doc/lossless.1> -DMAIN=<src/main.cpp>
-#         -P manual_test.cmake
+#   cmake -DGROFF=<groff> -DMANUAL=<doc/lossless.1>
+#         "-DSOURCES=<src/main.cpp>;<src/report.cpp>" -P manual_test.cmake
 
 set(failures "")
 function(fail what)
@@ -34,7 +34,11 @@ execute_process(
   OUTPUT_VARIABLE page)
 string(REGEX REPLACE "[ \t\n]+" " " page "${page}")
 
-file(READ "${MAIN}" code)
+set(code "")
+foreach(source IN LISTS SOURCES)
+  file(READ "${source}" text)
+  string(APPEND code "${text}")
+endforeach()
 string(REGEX MATCHALL "constexpr [^=]* k[A-Za-z]+ =[ \n]*\"([^\"\\\\]|\\\\.)*\""
   constants "${code}")
 set(texts 0)
@@ -62,10 +66,10 @@ foreach(constant IN LISTS constants)
   endforeach()
 endforeach()
 if(texts EQUAL 0)
-  fail("found no string constant in ${MAIN}")
+  fail("found no string constant in ${SOURCES}")
 endif()
 
 if(failures)
   message(FATAL_ERROR "manual page ${MANUAL}:${failures}")
 endif()
-message(STATUS "${MANUAL}: clean, and quotes all ${texts} texts of ${MAIN}")
+message(STATUS "${MANUAL}: clean, and quotes all ${texts} texts of ${SOURCES}")
