@@ -53,14 +53,15 @@ inline std::string singles(std::size_t n) {
   return text;
 }
 
-// About `bytes` of short component lines over the five attributes A..E, one
-// of them holding all five: lossless.
+// About `bytes` of short component lines (two to four of the five attributes
+// A..E, about 8.7 million lines in 50 MB), one of them holding all five:
+// lossless.
 inline std::string short_lines(std::size_t bytes, unsigned seed = 1) {
   std::mt19937 rng(seed);
   std::string text = "A,B,C,D,E\n";
   const char* const names[] = {"A", "B", "C", "D", "E"};
   while (text.size() < bytes) {
-    const std::size_t k = 1 + rng() % 3;
+    const std::size_t k = 2 + rng() % 3;
     for (std::size_t j = 0; j < k; ++j) {
       add(text, j, names[rng() % 5]);
     }
