@@ -98,29 +98,20 @@ std::string describe(const step& s, std::size_t pass, const tab& t,
   return out + '\n';
 }
 
-bool distinguished(const std::vector<item>& row, std::size_t inside) {
-  return std::all_of(row.begin(),
-                     row.begin() + static_cast<std::ptrdiff_t>(inside),
-                     [](const item& x) { return x.kind == 0; });
-}
-
 // Why the chased tableau `t` gives its verdict.
 std::string verdict(const tab& t, const std::vector<names>& comps) {
   const bool wider = t.inside < t.attrs.size();
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    if (distinguished(t.rows[r], t.inside)) {
-      return "verdict: lossless.\nRow " + num(r + 1) + " (" + joined(comps[r]) +
-             ") is all distinguished" +
-             (wider ? " in the components' columns" : "") + ".\n" +
-             (wider
-                  ? "So, for every relation that satisfies the dependencies, "
+  if (const auto r = winner(t)) {
+    return "verdict: lossless.\nRow " + num(*r + 1) + " (" + joined(comps[*r]) +
+           ") is all distinguished" +
+           (wider ? " in the components' columns" : "") + ".\n" +
+           (wider ? "So, for every relation that satisfies the dependencies, "
                     "the join of its\n"
                     "projections onto the components is its projection onto "
                     "their attributes.\n"
                   : "So every relation that satisfies the dependencies is the "
                     "join of its\n"
                     "projections onto the components.\n");
-    }
   }
   // The chase stopped on a pass that changed nothing, so no two rows agree on
   // a left side and differ on its right side: as a relation, the tableau

@@ -113,11 +113,20 @@ std::vector<step> pass(tab& t, const std::vector<dep>& deps,
 }
 
 bool finish(const tab& t) {
-  return std::any_of(t.rows.begin(), t.rows.end(), [&](const auto& row) {
-    return std::all_of(row.begin(),
-                       row.begin() + static_cast<std::ptrdiff_t>(t.inside),
-                       [](const item& x) { return x.kind == 0; });
-  });
+  return winner(t).has_value();
+}
+
+std::optional<std::size_t> winner(const tab& t) {
+  const auto first = std::find_if(
+      t.rows.begin(), t.rows.end(), [&](const std::vector<item>& row) {
+        return std::all_of(row.begin(),
+                           row.begin() + static_cast<std::ptrdiff_t>(t.inside),
+                           [](const item& x) { return x.kind == 0; });
+      });
+  if (first == t.rows.end()) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(first - t.rows.begin());
 }
 
 std::vector<std::vector<step>> chase(tab& t, const std::vector<dep>& deps) {

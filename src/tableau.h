@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ std::vector<step> pass(tab& t, const std::vector<dep>& deps,
 // True when some row is distinguished in every component column; false for a
 // tableau without rows.
 [[nodiscard]] bool finish(const tab& t);
+
+// The first row that is distinguished in every component column, if any.
+[[nodiscard]] std::optional<std::size_t> winner(const tab& t);
 
 // Chases `t` with `deps` until `finish` holds or a pass changes nothing.
 // Returns the steps of each pass, one list per pass run.
