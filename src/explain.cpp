@@ -13,6 +13,11 @@ std::string num(std::size_t n) {
   return std::to_string(n);
 }
 
+// Whether row and column numbers of symbols need a dot between them.
+bool dotted(const tab& t) {
+  return t.rows.size() >= 10 || t.attrs.size() >= 10;
+}
+
 // `text` without blanks at its end, and a newline. Names never end in a
 // blank, so only padding goes.
 std::string ended(std::string text) {
@@ -211,7 +216,7 @@ std::string symbol(const item& x, const tab& t) {
   std::string out(1, x.kind == 0 ? 'a' : 'b');
   if (x.kind != 0) {
     out += std::to_string(x.row + 1);
-    if (t.rows.size() >= 10 || t.attrs.size() >= 10) {
+    if (dotted(t)) {
       out += '.';
     }
   }
@@ -231,7 +236,6 @@ std::string explain(const attrs_t& attrset, const std::vector<names>& comps,
   const tab initial = t;
   const std::vector<std::vector<step>> passes = chase(t, deps);
 
-  const bool wide = t.rows.size() >= 10 || t.attrs.size() >= 10;
   std::string out = "components, one row each:\n";
   const cells labels = numbers(comps.size());
   for (std::size_t r = 0; r < comps.size(); ++r) {
@@ -241,7 +245,7 @@ std::string explain(const attrs_t& attrset, const std::vector<names>& comps,
   }
   out += "\ninitial tableau:\n" + tableau(initial);
   out += std::string("aC is column C's distinguished symbol; ") +
-         (wide ? "bR.C" : "bRC") + " is row R's own symbol in column C.\n";
+         (dotted(t) ? "bR.C" : "bRC") + " is row R's own symbol in column C.\n";
   if (t.inside < t.attrs.size()) {
     out += "Right of |: named only in dependencies, in no component.\n";
   }

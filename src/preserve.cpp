@@ -14,11 +14,8 @@ void add_once(names& xs, const std::string& x) {
 
 fdindex prepare(const attrs_t& attrset, const std::vector<dep>& deps) {
   fdindex f;
-  f.attrs.assign(attrset.begin(), attrset.end());
-  f.inside = f.attrs.size();
-  for (std::string& x : outside(attrset, deps)) {
-    f.attrs.push_back(std::move(x));
-  }
+  f.attrs = columns(attrset, deps);
+  f.inside = attrset.size();
   for (std::size_t a = 0; a < f.attrs.size(); ++a) {
     f.ids.emplace(f.attrs[a], a);
   }

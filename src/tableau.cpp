@@ -46,14 +46,20 @@ std::vector<std::string> outside(const attrs_t& attrset,
   return found;
 }
 
+std::vector<std::string> columns(const attrs_t& attrset,
+                                 const std::vector<dep>& deps) {
+  std::vector<std::string> cols(attrset.begin(), attrset.end());
+  for (std::string& x : outside(attrset, deps)) {
+    cols.push_back(std::move(x));
+  }
+  return cols;
+}
+
 tab build(const attrs_t& attrset, const std::vector<names>& comps,
           const std::vector<dep>& deps) {
   tab t;
-  t.attrs.assign(attrset.begin(), attrset.end());
-  t.inside = t.attrs.size();
-  for (std::string& x : outside(attrset, deps)) {
-    t.attrs.push_back(std::move(x));
-  }
+  t.attrs = columns(attrset, deps);
+  t.inside = attrset.size();
   const colmap cols = colof(t);
   for (std::size_t r = 0; r < comps.size(); ++r) {
     std::vector<item> row;

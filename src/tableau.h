@@ -49,6 +49,11 @@ using colmap = std::map<std::string, std::size_t, std::less<>>;
 [[nodiscard]] std::vector<std::string> outside(const attrs_t& attrset,
                                                const std::vector<dep>& deps);
 
+// The column names: the component attributes in byte order, then the names
+// of `deps` that no component holds, in order of first appearance.
+[[nodiscard]] std::vector<std::string> columns(const attrs_t& attrset,
+                                               const std::vector<dep>& deps);
+
 // Builds the initial tableau of the decomposition.
 [[nodiscard]] tab build(const attrs_t& attrset, const std::vector<names>& comps,
                         const std::vector<dep>& deps);
