@@ -20,7 +20,7 @@
 #include "engine.h"
 #include "gen.h"
 #include "input.h"
-#include "schema.h"
+#include "support.h"
 #include "tableau.h"
 
 namespace {
@@ -132,18 +132,11 @@ void whole_run(benchmark::State& state, const std::string& path) {
 }
 
 bool reference(const std::string& text) {
-  attrs_t attrset;
-  std::vector<names> comps;
-  std::vector<dep> deps;
-  each_line(text, [&](std::string_view line) {
-    classify(line, attrset, comps, deps);
-  });
-  return lossless(attrset, comps, deps);
+  return lossless(read(text));
 }
 
 bool fast(const std::string& text, effort* work = nullptr) {
-  bool lastempty = false;
-  return decide(read(text, lastempty), work);
+  return decide(read(text), work);
 }
 
 const std::string& random_text() {
@@ -223,7 +216,7 @@ void BM_ShortLinesMinimalLoop(benchmark::State& state) {
     std::unordered_map<std::string, std::size_t, hash, std::equal_to<>> ids;
     std::vector<std::string_view> pieces;
     std::size_t total = 0;
-    each_line(text, [&](std::string_view line) {
+    each_line(text, [&](std::string_view line, std::uint32_t) {
       explode(line, ",", pieces);
       for (const std::string_view name : pieces) {
         auto it = ids.find(name);

@@ -1,6 +1,6 @@
 // One input text, any bytes, through everything the tool does with it, and
-// the checks that what comes out is consistent: the fast reader against the
-// line classifier, the fast chase against the pass-based tableau (on inputs
+// the checks that what comes out is consistent: the model against its own
+// promises, the fast chase against the pass-based tableau (on inputs
 // small enough for it), the report's bytes against the report format, and a
 // CR LF copy of the input against the input. The fuzz target runs it on every
 // input it makes; the unit tests run it over the seed corpus, which keeps the
@@ -8,6 +8,7 @@
 #ifndef LOSSLESS_FUZZ_CHECK_H_
 #define LOSSLESS_FUZZ_CHECK_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@
 #include "explain.h"
 #include "input.h"
 #include "report.h"
-#include "schema.h"
+#include "support.h"
 #include "tableau.h"
 
 namespace fuzz {
@@ -68,79 +69,104 @@ inline bool has_cr_line_end(std::string_view text) {
          (!text.empty() && text.back() == '\r');
 }
 
-// The name of each column of `s` in `cols`, in order.
-inline std::vector<std::string> names_of(const schema& s,
-                                         const std::vector<column>& cols) {
-  std::vector<std::string> out;
-  for (const column c : cols) {
-    out.push_back(s.names[c]);
+// Whether the model keeps its own promises: each component's set is its
+// names sorted and each once, each distinct set has one row, exactly the
+// component names are held, the names outside are those of the dependencies
+// that no component holds, and the columns are a numbering of both.
+inline std::string consistent(const model& m) {
+  std::vector<bool> held(m.names.size(), false);
+  std::vector<std::vector<column>> sets;
+  for (const component& c : m.comps) {
+    const auto names = m.of(c.names);
+    std::vector<column> set(names.begin(), names.end());
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    if (!std::ranges::equal(set, m.of(c.set))) {
+      return "a component's set is not its names sorted, each once";
+    }
+    for (const column x : set) {
+      held[x] = true;
+    }
+    if (std::find(sets.begin(), sets.end(), set) == sets.end()) {
+      sets.push_back(std::move(set));
+    }
   }
-  return out;
+  if (held != m.held) {
+    return "the held names are not the component names";
+  }
+  if (sets.size() != m.rows.size()) {
+    return "the rows are not the distinct component sets";
+  }
+  std::vector<column> outside;
+  for (const dep& d : m.deps) {
+    for (const slice side : {d.lhs, d.rhs}) {
+      for (const column x : m.of(side)) {
+        if (!held[x] &&
+            std::find(outside.begin(), outside.end(), x) == outside.end()) {
+          outside.push_back(x);
+        }
+      }
+    }
+  }
+  if (outside != m.outside) {
+    return "the names outside are not those no component holds";
+  }
+  const auto inside =
+      static_cast<std::size_t>(std::count(held.begin(), held.end(), true));
+  if (m.inside != inside || m.order.size() != inside + outside.size() ||
+      !std::is_sorted(
+          m.order.begin(),
+          m.order.begin() + static_cast<std::ptrdiff_t>(inside),
+          [&](column a, column b) { return m.names[a] < m.names[b]; })) {
+    return "the columns are not the held names in byte order, then the rest";
+  }
+  for (std::uint32_t k = 0; k < m.order.size(); ++k) {
+    if (m.colof[m.order[k]] != k) {
+      return "colof is not the inverse of order";
+    }
+  }
+  return "";
 }
 
 // Empty when everything agrees; otherwise what did not.
 inline std::string check(std::string_view text) {
-  attrs_t attrset;
-  std::vector<names> comps;
-  std::vector<dep> deps;
-  const bool lastempty = each_line(text, [&](std::string_view line) {
-    classify(line, attrset, comps, deps);
-  });
-
-  bool read_lastempty = !lastempty;
-  const schema s = read(text, read_lastempty);
-  if (read_lastempty != lastempty) {
-    return "read and each_line disagree on whether the last line is empty";
-  }
-  attrs_t held;
-  for (column c = 0; c < s.names.size(); ++c) {
-    if (s.held[c]) {
-      held.insert(s.names[c]);
-    }
-  }
-  if (held != attrset) {
-    return "read and classify disagree on the component names";
-  }
-  if (names_of(s, s.outside) != outside(attrset, deps)) {
-    return "read and classify disagree on the names outside the components";
-  }
-  if (s.deps.size() != deps.size() || s.comps.size() > comps.size() ||
-      s.comps.empty() != comps.empty()) {
-    return "read and classify disagree on the number of records";
+  const model m = read(text);
+  if (std::string what = consistent(m); !what.empty()) {
+    return what;
   }
 
-  const bool verdict = decide(s);
+  const bool verdict = decide(m);
   std::string report(text);
-  report += report_tail(lastempty, verdict);
+  report += report_tail(m.lastempty, verdict);
   if (report != expected_report(text, verdict)) {
     return "the report is not as the format says";
   }
 
   if (!has_cr_line_end(text)) {
-    bool crlf_lastempty = false;
-    if (decide(read(with_crlf(text), crlf_lastempty)) != verdict ||
-        crlf_lastempty != lastempty) {
+    const model crlf = read(with_crlf(text));
+    if (decide(crlf) != verdict || crlf.lastempty != m.lastempty) {
       return "CR LF line ends change the verdict";
     }
   }
 
   std::size_t dependency_names = 0;
-  for (const dep& d : deps) {
-    dependency_names += d.lhs.size() + d.rhs.size();
+  for (const dep& d : m.deps) {
+    dependency_names += d.lhs.size + d.rhs.size;
   }
-  const std::size_t columns = attrset.size() + s.outside.size();
-  if (comps.size() > kMaxRows || columns > kMaxColumns ||
+  if (m.comps.size() > kMaxRows || m.order.size() > kMaxColumns ||
       dependency_names > kMaxDependencyNames) {
     return "";
   }
-  const bool reference = lossless(attrset, comps, deps);
+  const bool reference = lossless(m);
   if (verdict != reference) {
     return reference ? "the fast chase says not lossless, the tableau lossless"
                      : "the fast chase says lossless, the tableau not lossless";
   }
-  const std::string shown = "\n" + explain(attrset, comps, deps);
-  if ((shown.find("\nverdict: lossless.\n") != std::string::npos) !=
-      reference) {
+  const std::string shown = explain(m);
+  const bool says_lossless =
+      shown.starts_with("verdict: lossless.\n") ||
+      shown.find("\nverdict: lossless.\n") != std::string::npos;
+  if (says_lossless != reference) {
     return "--explain gives another verdict";
   }
   return "";

@@ -4,100 +4,53 @@
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <utility>
+
+#include "flat_map.h"
 
 namespace {
 
 using row = std::uint32_t;
 using cls = std::uint32_t;
 
-// A set of symbols of one column known to be equal, with the rows that hold it.
-struct symbols {
+// A class of symbols of one column known to be equal, with the rows that hold
+// it. (The tableau's `item` is one symbol; a class stands for all of them.)
+struct cell_class {
   column col;
   bool distinguished;
   std::vector<row> rows;
 };
 
-constexpr std::uint32_t kNone = 0xFFFFFFFF;
+constexpr std::uint32_t kNone = flat_map::kAbsent;
 
-// A map from 64-bit keys to 32-bit values in one array (open addressing with
-// linear probing): the chase does little else than look cells and keys up.
-class flat_map {
- public:
-  // The value slot of `key`, holding kNone when the key is new.
-  std::uint32_t& operator[](std::uint64_t key) {
-    if (2 * (used_ + 1) > slots_.size()) {
-      grow();
-    }
-    slot* s = find(key);
-    if (s->key == kEmpty) {
-      s->key = key;
-      ++used_;
-    }
-    return s->value;
-  }
-
-  [[nodiscard]] std::uint32_t get(std::uint64_t key) const {
-    if (slots_.empty()) {
-      return kNone;
-    }
-    const slot* s = find(key);
-    return s->key == kEmpty ? kNone : s->value;
-  }
-
- private:
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-  struct slot {
-    std::uint64_t key = kEmpty;
-    std::uint32_t value = kNone;
-  };
-
-  slot* find(std::uint64_t key) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = (key * 0x9E3779B97F4A7C15ULL) >> shift_;
-    while (slots_[i].key != key && slots_[i].key != kEmpty) {
-      i = (i + 1) & mask;
-    }
-    return const_cast<slot*>(&slots_[i]);
-  }
-
-  void grow() {
-    std::vector<slot> old(std::max<std::size_t>(16, 2 * slots_.size()));
-    old.swap(slots_);
-    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
-    for (const slot& s : old) {
-      if (s.key != kEmpty) {
-        *find(s.key) = s;
-      }
-    }
-  }
-
-  std::vector<slot> slots_;
-  std::size_t used_ = 0;
-  unsigned shift_ = 64;
+// What the chase applies: dependencies with the same left side act as one
+// rule with the union of their right sides; names of the left side on the
+// right change nothing.
+struct rule {
+  std::vector<column> lhs, rhs;  // sorted, each once
 };
 
-// Dependencies with the same left side act as one with the union of their
-// right sides; names of the left side on the right change nothing.
-std::vector<fd> group(const std::vector<fd>& deps) {
+std::vector<rule> group(const model& m) {
   std::map<std::vector<column>, std::size_t> index;
-  std::vector<fd> out;
-  for (const fd& d : deps) {
-    std::vector<column> lhs = d.lhs;
+  std::vector<rule> out;
+  for (const dep& d : m.deps) {
+    const auto side = m.of(d.lhs);
+    std::vector<column> lhs(side.begin(), side.end());
     std::sort(lhs.begin(), lhs.end());
     lhs.erase(std::unique(lhs.begin(), lhs.end()), lhs.end());
     const auto [it, fresh] = index.try_emplace(lhs, out.size());
     if (fresh) {
-      out.push_back(fd{std::move(lhs), {}});
+      out.push_back(rule{std::move(lhs), {}});
     }
-    fd& g = out[it->second];
-    for (const column c : d.rhs) {
+    rule& g = out[it->second];
+    for (const column c : m.of(d.rhs)) {
       if (!std::binary_search(g.lhs.begin(), g.lhs.end(), c)) {
         g.rhs.push_back(c);
       }
     }
   }
-  for (fd& g : out) {
+  for (rule& g : out) {
     std::sort(g.rhs.begin(), g.rhs.end());
     g.rhs.erase(std::unique(g.rhs.begin(), g.rhs.end()), g.rhs.end());
   }
@@ -154,21 +107,24 @@ class cell_store {
 
 class engine {
  public:
-  engine(const schema& s, effort& work) : s_(s), work_(work) {}
+  engine(const model& m, effort& work) : m_(m), work_(work) {
+    for (const std::uint32_t first : m.rows) {
+      sets_.push_back(m.of(m.comps[first].set));
+    }
+  }
 
   bool run() {
-    const std::size_t rows = s_.comps.size();
-    inside_ = static_cast<std::size_t>(
-        std::count(s_.held.begin(), s_.held.end(), true));
+    const std::size_t rows = sets_.size();
+    inside_ = m_.inside;
     count_.resize(rows);
     for (row r = 0; r < rows; ++r) {
-      count_[r] = s_.comps[r].size();
+      count_[r] = sets_[r].size();
       won_ = won_ || count_[r] == inside_;
     }
     if (won_ || rows == 0) {
       return won_;
     }
-    deps_ = group(s_.deps);
+    deps_ = group(m_);
     if (!can_win()) {
       return false;
     }
@@ -196,19 +152,19 @@ class engine {
   // A row can only become all distinguished if it already holds every
   // component column that no dependency has on its right side.
   bool can_win() const {
-    std::vector<bool> written(s_.names.size(), false);
-    for (const fd& d : deps_) {
+    std::vector<bool> written(m_.names.size(), false);
+    for (const rule& d : deps_) {
       for (const column c : d.rhs) {
         written[c] = true;
       }
     }
     std::size_t needed = 0;
-    for (column c = 0; c < s_.names.size(); ++c) {
-      if (s_.held[c] && !written[c]) {
+    for (column c = 0; c < m_.names.size(); ++c) {
+      if (m_.held[c] && !written[c]) {
         ++needed;
       }
     }
-    return std::any_of(s_.comps.begin(), s_.comps.end(), [&](const auto& cs) {
+    return std::any_of(sets_.begin(), sets_.end(), [&](const auto& cs) {
       return static_cast<std::size_t>(std::count_if(
                  cs.begin(), cs.end(),
                  [&](column c) { return !written[c]; })) == needed;
@@ -218,13 +174,13 @@ class engine {
   // Every column starts with its distinguished class (class number = column
   // number); only the cells of columns that dependencies use are stored.
   void start() {
-    const std::size_t cols = s_.names.size();
+    const std::size_t cols = m_.names.size();
     classes_.reserve(cols);
     for (column c = 0; c < cols; ++c) {
-      classes_.push_back(symbols{c, true, {}});
+      classes_.push_back(cell_class{c, true, {}});
     }
     readers_.resize(cols);
-    cells_.reset(s_.comps.size(), cols);
+    cells_.reset(sets_.size(), cols);
     std::vector<bool> used(cols, false);
     for (std::size_t d = 0; d < deps_.size(); ++d) {
       for (const column c : deps_[d].lhs) {
@@ -235,8 +191,8 @@ class engine {
         used[c] = true;
       }
     }
-    for (row r = 0; r < s_.comps.size(); ++r) {
-      for (const column c : s_.comps[r]) {
+    for (row r = 0; r < sets_.size(); ++r) {
+      for (const column c : sets_[r]) {
         if (used[c]) {
           cells_.slot(r, c) = c;
           classes_[c].rows.push_back(r);
@@ -300,7 +256,7 @@ class engine {
 
   // Row r's cell in column c has become distinguished.
   void gain(row r, column c) {
-    if (s_.held[c]) {
+    if (m_.held[c]) {
       won_ = won_ || ++count_[r] == inside_;
     }
   }
@@ -315,7 +271,7 @@ class engine {
   // merge of all, which needs no class of its own.
   void join(row r, column c, cls k) {
     cells_.slot(r, c) = k;
-    symbols& to = classes_[k];
+    cell_class& to = classes_[k];
     to.rows.push_back(r);
     if (to.distinguished) {
       gain(r, c);
@@ -335,7 +291,7 @@ class engine {
     if (big == kNone && small == kNone) {
       // Two own symbols: the earlier row's becomes a class of its own.
       big = static_cast<cls>(classes_.size());
-      classes_.push_back(symbols{c, false, {}});
+      classes_.push_back(cell_class{c, false, {}});
       join(a, c, big);
       join(b, c, big);
       return;
@@ -347,8 +303,8 @@ class engine {
     if (classes_[big].rows.size() < classes_[small].rows.size()) {
       std::swap(big, small);
     }
-    symbols& to = classes_[big];
-    symbols& from = classes_[small];
+    cell_class& to = classes_[big];
+    cell_class& from = classes_[small];
     if (from.distinguished && !to.distinguished) {
       distinguish(to.rows, c);
       to.distinguished = true;
@@ -363,13 +319,14 @@ class engine {
     std::vector<row>().swap(from.rows);
   }
 
-  const schema& s_;
+  const model& m_;
   effort& work_;
-  std::vector<fd> deps_;
+  std::vector<std::span<const column>> sets_;  // row -> its component's set
+  std::vector<rule> deps_;
   std::size_t inside_ = 0;
   bool won_ = false;
   std::vector<std::size_t> count_;  // distinguished component columns per row
-  std::vector<symbols> classes_;
+  std::vector<cell_class> classes_;
   cell_store cells_;
   std::vector<std::vector<std::uint32_t>> readers_;  // column -> dependencies
   flat_map trie_;           // (node, class) -> next node
@@ -380,7 +337,7 @@ class engine {
 
 }  // namespace
 
-bool decide(const schema& s, effort* work) {
+bool decide(const model& m, effort* work) {
   effort local;
-  return engine(s, work != nullptr ? *work : local).run();
+  return engine(m, work != nullptr ? *work : local).run();
 }

@@ -14,7 +14,7 @@
 
 #include <cstddef>
 
-#include "schema.h"
+#include "input.h"
 
 // Work the fast chase did, for measurements.
 struct effort {
@@ -22,7 +22,7 @@ struct effort {
   std::size_t lookups = 0;  // rows looked up in a dependency's table
 };
 
-// True when the decomposition `s` is lossless. Fills `work` when given.
-[[nodiscard]] bool decide(const schema& s, effort* work = nullptr);
+// True when the decomposition `m` is lossless. Fills `work` when given.
+[[nodiscard]] bool decide(const model& m, effort* work = nullptr);
 
 #endif  // LOSSLESS_ENGINE_H_

@@ -65,10 +65,10 @@ std::string table(const cells& header, std::size_t inside, const cells& labels,
   return out;
 }
 
-cells symbols(const std::vector<item>& row, const tab& t) {
+cells notations(const std::vector<item>& row, const tab& t) {
   cells out;
   for (const item& x : row) {
-    out.push_back(symbol(x, t));
+    out.push_back(notation(x, t));
   }
   return out;
 }
@@ -85,18 +85,18 @@ cells numbers(std::size_t n) {
 std::string tableau(const tab& t) {
   std::vector<cells> rows;
   for (const auto& row : t.rows) {
-    rows.push_back(symbols(row, t));
+    rows.push_back(notations(row, t));
   }
   return table(t.attrs, t.inside, numbers(t.rows.size()), rows);
 }
 
 std::string describe(const step& s, std::size_t pass, const tab& t,
-                     const std::vector<dep>& deps) {
-  const dep& d = deps[s.dep];
-  std::string out = "  pass " + num(pass) + ": " + spelled(d) + " rows " +
+                     const model& m) {
+  const dep& d = m.deps[s.dep];
+  std::string out = "  pass " + num(pass) + ": " + spelled(m, d) + " rows " +
                     num(s.i + 1) + "," + num(s.j + 1) + " agree on " +
-                    joined(d.lhs) + ": " + symbol(s.what.from, t) +
-                    " := " + symbol(s.what.to, t);
+                    joined(m, m.of(d.lhs)) + ": " + notation(s.what.from, t) +
+                    " := " + notation(s.what.to, t);
   if (s.what.cells > 1) {
     out += " in " + num(s.what.cells) + " cells";
   }
@@ -104,11 +104,11 @@ std::string describe(const step& s, std::size_t pass, const tab& t,
 }
 
 // Why the chased tableau `t` gives its verdict.
-std::string verdict(const tab& t, const std::vector<names>& comps) {
+std::string verdict(const tab& t, const model& m) {
   const bool wider = t.inside < t.attrs.size();
   if (const auto r = winner(t)) {
-    return "verdict: lossless.\nRow " + num(*r + 1) + " (" + joined(comps[*r]) +
-           ") is all distinguished" +
+    return "verdict: lossless.\nRow " + num(*r + 1) + " (" +
+           joined(m, m.of(m.comps[*r].names)) + ") is all distinguished" +
            (wider ? " in the components' columns" : "") + ".\n" +
            (wider ? "So, for every relation that satisfies the dependencies, "
                     "the join of its\n"
@@ -123,7 +123,7 @@ std::string verdict(const tab& t, const std::vector<names>& comps) {
   // satisfies every dependency. A relation is a set: equal rows are one tuple.
   std::vector<cells> relation;
   for (const auto& row : t.rows) {
-    cells tuple = symbols(row, t);
+    cells tuple = notations(row, t);
     if (std::find(relation.begin(), relation.end(), tuple) == relation.end()) {
       relation.push_back(std::move(tuple));
     }
@@ -132,7 +132,8 @@ std::string verdict(const tab& t, const std::vector<names>& comps) {
                      t.attrs.begin() + static_cast<std::ptrdiff_t>(t.inside));
   cells missing;
   for (std::size_t c = 0; c < t.inside; ++c) {
-    missing.push_back(symbol(item{0, -1, static_cast<std::int32_t>(c)}, t));
+    missing.push_back(notation(
+        item{symbol_kind::distinguished, -1, static_cast<std::int32_t>(c)}, t));
   }
   return "verdict: not lossless.\n"
          "No row is all distinguished, and the last pass changed nothing. "
@@ -150,41 +151,39 @@ std::string verdict(const tab& t, const std::vector<names>& comps) {
 }
 
 // Which dependencies the components alone still enforce, and why not.
-std::string preservation(const attrs_t& attrset,
-                         const std::vector<names>& comps,
-                         const std::vector<dep>& deps) {
-  const std::vector<kept> found = preserve(attrset, comps, deps);
+std::string preservation(const model& m) {
+  const std::vector<kept> found = preserve(m);
   std::string out = "dependency preservation:\n";
   std::size_t lost = 0;
-  for (std::size_t d = 0; d < deps.size(); ++d) {
+  for (std::size_t d = 0; d < m.deps.size(); ++d) {
     const kept& k = found[d];
-    out += "  " + spelled(deps[d]) + ": ";
+    out += "  " + spelled(m, m.deps[d]) + ": ";
     if (k.preserved) {
       out += "preserved\n";
       continue;
     }
     ++lost;
     if (!k.outside.empty()) {
-      out += "not preserved: " + joined(k.outside) +
+      out += "not preserved: " + joined(m, k.outside) +
              (k.outside.size() == 1 ? " is" : " are") + " in no component\n";
     } else {
-      out += "not preserved: from " + joined(deps[d].lhs) +
-             " the components reach only " + joined(k.reached) + ", not " +
-             joined(k.missing) + '\n';
+      out += "not preserved: from " + joined(m, m.of(m.deps[d].lhs)) +
+             " the components reach only " + joined(m, k.reached) + ", not " +
+             joined(m, k.missing) + '\n';
     }
   }
-  return out + summary(lost, deps.size());
+  return out + summary(lost, m.deps.size());
 }
 
 }  // namespace
 
-std::string joined(const names& xs) {
+std::string joined(const model& m, std::span<const column> xs) {
   std::string out;
   for (std::size_t k = 0; k < xs.size(); ++k) {
     if (k > 0) {
       out += ',';
     }
-    out += xs[k];
+    out += m.names[xs[k]];
   }
   return out;
 }
@@ -208,13 +207,14 @@ std::string summary(std::size_t lost, std::size_t total) {
          (lost == 1 ? "is" : "are") + " not preserved.\n";
 }
 
-std::string spelled(const dep& d) {
-  return joined(d.lhs) + "->" + joined(d.rhs);
+std::string spelled(const model& m, const dep& d) {
+  return joined(m, m.of(d.lhs)) + "->" + joined(m, m.of(d.rhs));
 }
 
-std::string symbol(const item& x, const tab& t) {
-  std::string out(1, x.kind == 0 ? 'a' : 'b');
-  if (x.kind != 0) {
+std::string notation(const item& x, const tab& t) {
+  const bool own = x.kind == symbol_kind::own;
+  std::string out(1, own ? 'b' : 'a');
+  if (own) {
     out += std::to_string(x.row + 1);
     if (dotted(t)) {
       out += '.';
@@ -224,24 +224,23 @@ std::string symbol(const item& x, const tab& t) {
   return out;
 }
 
-std::string explain(const attrs_t& attrset, const std::vector<names>& comps,
-                    const std::vector<dep>& deps) {
-  if (comps.empty()) {
+std::string explain(const model& m) {
+  if (m.comps.empty()) {
     return "components: none, so the tableau has no rows.\n\n"
            "verdict: not lossless.\n"
            "Without rows, no row can become all distinguished.\n\n" +
-           preservation(attrset, comps, deps);
+           preservation(m);
   }
-  tab t = build(attrset, comps, deps);
+  tab t = build(m);
   const tab initial = t;
-  const std::vector<std::vector<step>> passes = chase(t, deps);
+  const std::vector<std::vector<step>> passes = chase(t, m);
 
   std::string out = "components, one row each:\n";
-  const cells labels = numbers(comps.size());
-  for (std::size_t r = 0; r < comps.size(); ++r) {
+  const cells labels = numbers(m.comps.size());
+  for (std::size_t r = 0; r < m.comps.size(); ++r) {
     out +=
         ended("  " + std::string(labels.back().size() - labels[r].size(), ' ') +
-              labels[r] + "  " + joined(comps[r]));
+              labels[r] + "  " + joined(m, m.of(m.comps[r].names)));
   }
   out += "\ninitial tableau:\n" + tableau(initial);
   out += std::string("aC is column C's distinguished symbol; ") +
@@ -256,11 +255,11 @@ std::string explain(const attrs_t& attrset, const std::vector<names>& comps,
       out += "  pass " + num(p + 1) + ": no change\n";
     }
     for (const step& s : passes[p]) {
-      out += describe(s, p + 1, t, deps);
+      out += describe(s, p + 1, t, m);
     }
   }
   out += "\nfinal tableau:\n" + tableau(t);
-  out += '\n' + verdict(t, comps);
-  out += '\n' + preservation(attrset, comps, deps);
+  out += '\n' + verdict(t, m);
+  out += '\n' + preservation(m);
   return out;
 }

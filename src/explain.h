@@ -11,32 +11,31 @@
 #define LOSSLESS_EXPLAIN_H_
 
 #include <cstddef>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "input.h"
 #include "tableau.h"
 
-// The names of `xs` joined by ",", as a component or a side is written.
-[[nodiscard]] std::string joined(const names& xs);
+// The names of the attributes `xs` joined by ",", as a component or a side is
+// written.
+[[nodiscard]] std::string joined(const model& m, std::span<const column> xs);
 
 // A dependency as written: its left names joined by ",", "->", its right names
 // joined by ",". The names are the trimmed ones.
-[[nodiscard]] std::string spelled(const dep& d);
+[[nodiscard]] std::string spelled(const model& m, const dep& d);
 
 // The closing line of the preservation section: `lost` of `total`
 // dependencies are not preserved.
 [[nodiscard]] std::string summary(std::size_t lost, std::size_t total);
 
 // The symbol `x` of the tableau `t` in the notation above.
-[[nodiscard]] std::string symbol(const item& x, const tab& t);
+[[nodiscard]] std::string notation(const item& x, const tab& t);
 
 // The whole explanation: the components, the initial tableau, every step of
 // the chase that changed it, the final tableau, the verdict with its reason,
 // and then, for each dependency as written, whether the components alone
 // still enforce it (preserve.h), and why not. Each line ends with a newline.
-[[nodiscard]] std::string explain(const attrs_t& attrset,
-                                  const std::vector<names>& comps,
-                                  const std::vector<dep>& deps);
+[[nodiscard]] std::string explain(const model& m);
 
 #endif  // LOSSLESS_EXPLAIN_H_

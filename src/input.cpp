@@ -1,16 +1,100 @@
 #include "input.h"
 
+#include <algorithm>
+
 namespace {
 
 bool blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-names to_names(const std::vector<std::string_view>& pieces) {
-  return names(pieces.begin(), pieces.end());
+constexpr std::string_view kArrow = "->";
+
+column intern(model& m, std::string_view name) {
+  if (const auto it = m.ids.find(name); it != m.ids.end()) {
+    return it->second;
+  }
+  const auto id = static_cast<column>(m.names.size());
+  m.names.emplace_back(name);
+  m.held.push_back(false);
+  m.ids.emplace(name, id);
+  return id;
 }
 
-constexpr std::string_view kArrow = "->";
+// Appends the numbers of `names` to the model's lists.
+slice append(model& m, const std::vector<std::string_view>& names) {
+  const slice s{static_cast<std::uint32_t>(m.lists.size()),
+                static_cast<std::uint32_t>(names.size())};
+  for (const std::string_view name : names) {
+    m.lists.push_back(intern(m, name));
+  }
+  return s;
+}
+
+std::uint64_t hash(std::span<const column> set) {
+  std::uint64_t h = set.size();
+  for (const column c : set) {
+    h = (h ^ c) * 0x100000001B3ULL;
+  }
+  return h;
+}
+
+// The component's set: its names sorted, each once. A set seen before is
+// shared, and the component adds no row.
+slice settle_set(model& m, slice names, std::uint32_t index) {
+  const auto at = static_cast<std::uint32_t>(m.lists.size());
+  m.lists.insert(m.lists.end(), m.lists.begin() + names.at,
+                 m.lists.begin() + names.at + names.size);
+  const auto first = m.lists.begin() + at;
+  std::sort(first, m.lists.end());
+  m.lists.erase(std::unique(first, m.lists.end()), m.lists.end());
+  const slice set{at, static_cast<std::uint32_t>(m.lists.size() - at)};
+  const std::span<const column> mine = m.of(set);
+  const std::uint64_t h = hash(mine);
+  const auto [from, to] = m.sets.equal_range(h);
+  for (auto it = from; it != to; ++it) {
+    const slice other = m.comps[it->second].set;
+    if (std::ranges::equal(m.of(other), mine)) {
+      m.lists.resize(at);
+      return other;
+    }
+  }
+  m.sets.emplace(h, index);
+  m.rows.push_back(index);
+  for (const column c : mine) {
+    m.held[c] = true;
+  }
+  return set;
+}
+
+// The columns, once every line is in: the held names in byte order, then the
+// names only dependencies use, in order of first appearance.
+void settle_columns(model& m) {
+  std::vector<bool> seen(m.names.size(), false);
+  for (const dep& d : m.deps) {
+    for (const slice side : {d.lhs, d.rhs}) {
+      for (const column c : m.of(side)) {
+        if (!m.held[c] && !seen[c]) {
+          seen[c] = true;
+          m.outside.push_back(c);
+        }
+      }
+    }
+  }
+  for (column c = 0; c < m.names.size(); ++c) {
+    if (m.held[c]) {
+      m.order.push_back(c);
+    }
+  }
+  std::sort(m.order.begin(), m.order.end(),
+            [&](column a, column b) { return m.names[a] < m.names[b]; });
+  m.inside = m.order.size();
+  m.order.insert(m.order.end(), m.outside.begin(), m.outside.end());
+  m.colof.assign(m.names.size(), 0);
+  for (std::uint32_t k = 0; k < m.order.size(); ++k) {
+    m.colof[m.order[k]] = k;
+  }
+}
 
 }  // namespace
 
@@ -45,29 +129,34 @@ void explode(std::string_view s, std::string_view delim,
   out.push_back(trim(s.substr(start)));
 }
 
-void split(std::string_view line, record& out) {
+void classify(std::string_view line, std::uint32_t number, model& m) {
+  // One buffer for the pieces of every line: reading allocates per name, not
+  // per line.
+  thread_local std::vector<std::string_view> left, right;
   const std::size_t arrow = line.find(kArrow);
-  out.arrow = arrow != std::string_view::npos;
-  if (!out.arrow) {
-    explode(line, ",", out.lhs);
-    out.rhs.clear();
+  if (arrow == std::string_view::npos) {
+    explode(line, ",", left);
+    const slice names = append(m, left);
+    const auto index = static_cast<std::uint32_t>(m.comps.size());
+    m.comps.push_back(component{names, settle_set(m, names, index), number});
     return;
   }
   // Only the text up to a second arrow belongs to the right side.
-  std::string_view right = line.substr(arrow + kArrow.size());
-  right = right.substr(0, right.find(kArrow));
-  explode(line.substr(0, arrow), ",", out.lhs);
-  explode(right, ",", out.rhs);
+  std::string_view rest = line.substr(arrow + kArrow.size());
+  rest = rest.substr(0, rest.find(kArrow));
+  explode(rest, ",", right);
+  explode(line.substr(0, arrow), ",", left);
+  const slice lhs = append(m, left);
+  const slice rhs = append(m, right);
+  m.deps.push_back(dep{lhs, rhs, number});
 }
 
-void classify(std::string_view line, attrs_t& attrset,
-              std::vector<names>& comps, std::vector<dep>& deps) {
-  record r;
-  split(line, r);
-  if (r.arrow) {
-    deps.push_back(dep{to_names(r.lhs), to_names(r.rhs)});
-    return;
-  }
-  comps.push_back(to_names(r.lhs));
-  attrset.insert(comps.back().begin(), comps.back().end());
+model read(std::string_view text) {
+  model m;
+  m.lastempty =
+      each_line(text, [&](std::string_view line, std::uint32_t number) {
+        classify(line, number, m);
+      });
+  settle_columns(m);
+  return m;
 }

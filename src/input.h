@@ -1,33 +1,90 @@
-// Reading the input format: one record per line.
+// Reading the input format: one record per line, read once into one value.
 //
 // A line holding the two characters "->" is a functional dependency, names
 // separated by "," on each side of the arrow:   P, Q -> R
 // Every other non-empty line is a component of the decomposition:   P,Q,R
 // Blanks and tabs around each name are dropped; everything else, the empty
-// name included, is part of a name. Only component names make the columns.
+// name included, is part of a name. Only component names make the tableau's
+// columns; a name that only dependencies use gets a column after them.
+//
+// `read` turns a whole input text into a `model`, which every other part of
+// the tool takes what it needs from: the fast chase (engine.h), the tableau
+// (tableau.h), --explain and the preservation test.
 #ifndef LOSSLESS_INPUT_H_
 #define LOSSLESS_INPUT_H_
 
 #include <algorithm>
-#include <set>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-// A name list: a component, or one side of a dependency.
-using names = std::vector<std::string>;
+// An attribute's number: names are numbered as they are first seen.
+using column = std::uint32_t;
 
-// One functional dependency lhs -> rhs. Neither side is ever empty, but
-// either may hold the empty name.
-struct dep {
-  names lhs;
-  names rhs;
-  bool operator==(const dep&) const = default;
+// A stretch of `model::lists`: the numbers of one name list.
+struct slice {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
 };
 
-// The attribute universe, ordered by unsigned byte values (std::string's
-// comparison), which is the column order of the tableau.
-using attrs_t = std::set<std::string, std::less<>>;
+// One component line.
+struct component {
+  slice names;         // as written: input order, repeats kept
+  slice set;           // the same names sorted by number, each once
+  std::uint32_t line;  // its line number, from 1
+};
+
+// One functional dependency lhs -> rhs, each side as written. Neither side is
+// ever empty, but either may hold the empty name.
+struct dep {
+  slice lhs, rhs;
+  std::uint32_t line;  // its line number, from 1
+};
+
+// The whole input.
+struct model {
+  std::vector<std::string> names;   // attribute c is names[c]
+  std::vector<bool> held;           // whether some component holds c
+  std::vector<column> lists;        // every name list, one after another
+  std::vector<component> comps;     // every component line, in input order
+  std::vector<std::uint32_t> rows;  // the first component line of each
+                                    // distinct set, in input order: a
+                                    // repeated component is chased once
+  std::vector<dep> deps;            // in input order
+  std::vector<column> outside;      // dependency names no component holds, in
+                                // order of first appearance (left side first)
+  // The tableau's columns: the component names ascending by unsigned bytes
+  // (a proper prefix first), then `outside`. order[k] is the attribute in
+  // column k, and colof[c] the column of attribute c.
+  std::vector<column> order;
+  std::vector<std::uint32_t> colof;
+  std::size_t inside = 0;  // columns [0, inside) are held by components
+  bool lastempty = false;  // whether the last line read was empty
+
+  // The number of each name, and the distinct component sets by a hash of
+  // their numbers (each holding the index of its first component line).
+  struct text_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
+  std::unordered_map<std::string, column, text_hash, std::equal_to<>> ids;
+  std::unordered_multimap<std::uint64_t, std::uint32_t> sets;
+
+  [[nodiscard]] std::span<const column> of(slice s) const {
+    return {lists.data() + s.at, s.size};
+  }
+  // The number of `name`, if some line uses it.
+  [[nodiscard]] const column* find(std::string_view name) const {
+    const auto it = ids.find(name);
+    return it == ids.end() ? nullptr : &it->second;
+  }
+};
 
 // Returns `s` without its leading and trailing blanks and tabs. Other bytes,
 // a carriage return among them, stay.
@@ -44,37 +101,31 @@ using attrs_t = std::set<std::string, std::less<>>;
 void explode(std::string_view s, std::string_view delim,
              std::vector<std::string_view>& out);
 
-// One non-empty line split into trimmed names: a component's names in `lhs`
-// (with `arrow` false and `rhs` empty), or a dependency's two sides. The views
-// point into the line.
-struct record {
-  bool arrow = false;
-  std::vector<std::string_view> lhs, rhs;
-};
-void split(std::string_view line, record& out);
+// Reads one non-empty line, number `line`, into `m`: a dependency line
+// appends to `m.deps` only; a component line appends to `m.comps` and makes
+// its names held. Any further arrow after the first is ignored. The columns
+// are settled by `read` once every line is in.
+void classify(std::string_view line, std::uint32_t number, model& m);
 
-// Reads one non-empty line: a dependency line appends to `deps` only; a
-// component line appends to `comps` and inserts its names into `attrset`.
-// Any further arrow after the first is ignored.
-void classify(std::string_view line, attrs_t& attrset,
-              std::vector<names>& comps, std::vector<dep>& deps);
-
-// Calls `f` with every non-empty line of `text`. Every newline ends a line and
-// the text after the last newline is a line too (empty when the text ends with
-// one). A carriage return at the end of a line is not part of the record, so
-// such a line is seen without it. Returns whether the last line was empty.
+// Calls `f(line, number)` with every non-empty line of `text`, numbered from
+// 1. Every newline ends a line and the text after the last newline is a line
+// too (empty when the text ends with one). A carriage return at the end of a
+// line is not part of the record, so such a line is seen without it. Returns
+// whether the last line was empty.
 template <class F>
 bool each_line(std::string_view text, F&& f) {
   bool lastempty = false;
+  std::uint32_t number = 0;
   for (std::size_t start = 0;;) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     std::string_view line = text.substr(start, end - start);
+    ++number;
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
     lastempty = line.empty();
     if (!lastempty) {
-      f(line);
+      f(line, number);
     }
     if (end == text.size()) {
       return lastempty;
@@ -82,5 +133,8 @@ bool each_line(std::string_view text, F&& f) {
     start = end + 1;
   }
 }
+
+// Reads a whole input text; the model keeps nothing of the text itself.
+[[nodiscard]] model read(std::string_view text);
 
 #endif  // LOSSLESS_INPUT_H_

@@ -15,7 +15,6 @@
 #include "explain.h"
 #include "input.h"
 #include "report.h"
-#include "schema.h"
 #include "tableau.h"
 
 namespace {
@@ -98,8 +97,7 @@ int main(int argc, char** argv) {
     return fail(kNoOutput);
   }
 
-  bool lastempty = false;
-  const schema problem = read(text, lastempty);
+  const model problem = read(text);
   for (const column c : problem.outside) {
     // Written whole: a name may hold any byte, NUL included.
     const std::string warning = std::string(kOutsideHead) + problem.names[c] +
@@ -110,23 +108,16 @@ int main(int argc, char** argv) {
 
   // The report: each line read followed by a newline (so the input and one
   // newline), then a newline unless the last line was empty, then the verdict.
-  const std::string tail = report_tail(lastempty, verdict);
+  const std::string tail = report_tail(problem.lastempty, verdict);
   std::fwrite(text.data(), 1, text.size(), out.get());
   std::fwrite(tail.data(), 1, tail.size(), out.get());
   const bool written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
   if (std::fclose(out.release()) != 0 || !written) {
     return fail(kWriteFail);
   }
-  // Only a run that wrote its verdict explains it. The explanation shows the
-  // tableau itself, so it reads the input again into the tableau's terms.
+  // Only a run that wrote its verdict explains it.
   if (explaining) {
-    attrs_t attrset;
-    std::vector<names> comps;
-    std::vector<dep> deps;
-    each_line(text, [&](std::string_view line) {
-      classify(line, attrset, comps, deps);
-    });
-    const std::string shown = explain(attrset, comps, deps);
+    const std::string shown = explain(problem);
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fflush(stdout);
   }

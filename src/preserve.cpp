@@ -4,59 +4,49 @@
 
 namespace {
 
-void add_once(names& xs, const std::string& x) {
+void add_once(std::vector<column>& xs, column x) {
   if (std::find(xs.begin(), xs.end(), x) == xs.end()) {
     xs.push_back(x);
   }
 }
 
+attrbits bits(const model& m, std::span<const column> xs) {
+  attrbits s(m.names.size());
+  for (const column x : xs) {
+    s[x] = true;
+  }
+  return s;
+}
+
 }  // namespace
 
-fdindex prepare(const attrs_t& attrset, const std::vector<dep>& deps) {
+fdindex prepare(const model& m) {
   fdindex f;
-  f.attrs = columns(attrset, deps);
-  f.inside = attrset.size();
-  for (std::size_t a = 0; a < f.attrs.size(); ++a) {
-    f.ids.emplace(f.attrs[a], a);
-  }
-  f.uses.resize(f.attrs.size());
-  attrbits seen(f.attrs.size());
-  for (std::size_t d = 0; d < deps.size(); ++d) {
-    std::vector<std::size_t>& lhs = f.lhs.emplace_back();
-    for (const std::string& x : deps[d].lhs) {
-      const std::size_t a = f.ids.find(x)->second;
+  f.uses.resize(m.names.size());
+  attrbits seen(m.names.size());
+  for (std::size_t d = 0; d < m.deps.size(); ++d) {
+    std::vector<column>& lhs = f.lhs.emplace_back();
+    for (const column a : m.of(m.deps[d].lhs)) {
       if (!seen[a]) {
         seen[a] = true;
         lhs.push_back(a);
         f.uses[a].push_back(d);
       }
     }
-    for (const std::size_t a : lhs) {
+    for (const column a : lhs) {
       seen[a] = false;
     }
-    std::vector<std::size_t>& rhs = f.rhs.emplace_back();
-    for (const std::string& y : deps[d].rhs) {
-      rhs.push_back(f.ids.find(y)->second);
-    }
+    const auto rhs = m.of(m.deps[d].rhs);
+    f.rhs.emplace_back(rhs.begin(), rhs.end());
   }
   return f;
 }
 
-attrbits bits(const fdindex& f, const names& xs) {
-  attrbits s(f.attrs.size());
-  for (const std::string& x : xs) {
-    if (const auto at = f.ids.find(x); at != f.ids.end()) {
-      s[at->second] = true;
-    }
-  }
-  return s;
-}
-
-names named(const fdindex& f, const attrbits& s) {
-  names xs;
-  for (std::size_t a = 0; a < s.size(); ++a) {
+std::vector<column> ordered(const model& m, const attrbits& s) {
+  std::vector<column> xs;
+  for (const column a : m.order) {
     if (s[a]) {
-      xs.push_back(f.attrs[a]);
+      xs.push_back(a);
     }
   }
   return xs;
@@ -67,19 +57,19 @@ attrbits closure(const fdindex& f, attrbits start) {
   // taken from `todo` once and each dependency fires once, so the work is
   // linear in the size of the dependencies.
   std::vector<std::size_t> waiting(f.lhs.size());
-  std::vector<std::size_t> todo;
-  const auto reach = [&](std::size_t a) {
+  std::vector<column> todo;
+  const auto reach = [&](column a) {
     if (!start[a]) {
       start[a] = true;
       todo.push_back(a);
     }
   };
   const auto fire = [&](std::size_t d) {
-    for (const std::size_t b : f.rhs[d]) {
+    for (const column b : f.rhs[d]) {
       reach(b);
     }
   };
-  for (std::size_t a = 0; a < start.size(); ++a) {
+  for (column a = 0; a < start.size(); ++a) {
     if (start[a]) {
       todo.push_back(a);
     }
@@ -91,7 +81,7 @@ attrbits closure(const fdindex& f, attrbits start) {
     }
   }
   while (!todo.empty()) {
-    const std::size_t a = todo.back();
+    const column a = todo.back();
     todo.pop_back();
     for (const std::size_t d : f.uses[a]) {
       if (--waiting[d] == 0) {
@@ -102,20 +92,18 @@ attrbits closure(const fdindex& f, attrbits start) {
   return start;
 }
 
-std::vector<kept> preserve(const attrs_t& attrset,
-                           const std::vector<names>& comps,
-                           const std::vector<dep>& deps) {
-  const fdindex f = prepare(attrset, deps);
+std::vector<kept> preserve(const model& m) {
+  const fdindex f = prepare(m);
   std::vector<attrbits> parts;
-  for (const names& comp : comps) {
-    parts.push_back(bits(f, comp));
+  for (const std::uint32_t first : m.rows) {
+    parts.push_back(bits(m, m.of(m.comps[first].set)));
   }
   std::vector<kept> found;
-  for (const dep& d : deps) {
+  for (const dep& d : m.deps) {
     kept k;
-    for (const names* side : {&d.lhs, &d.rhs}) {
-      for (const std::string& x : *side) {
-        if (f.ids.find(x)->second >= f.inside) {
+    for (const slice side : {d.lhs, d.rhs}) {
+      for (const column x : m.of(side)) {
+        if (!m.held[x]) {
           add_once(k.outside, x);
         }
       }
@@ -124,7 +112,7 @@ std::vector<kept> preserve(const attrs_t& attrset,
       found.push_back(std::move(k));
       continue;
     }
-    attrbits z = bits(f, d.lhs);
+    attrbits z = bits(m, m.of(d.lhs));
     for (bool grew = true; grew;) {
       grew = false;
       for (const attrbits& part : parts) {
@@ -141,9 +129,9 @@ std::vector<kept> preserve(const attrs_t& attrset,
         }
       }
     }
-    k.reached = named(f, z);
-    for (const std::string& y : d.rhs) {
-      if (!z[f.ids.find(y)->second]) {
+    k.reached = ordered(m, z);
+    for (const column y : m.of(d.rhs)) {
+      if (!z[y]) {
         add_once(k.missing, y);
       }
     }

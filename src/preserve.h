@@ -12,57 +12,45 @@
 #define LOSSLESS_PRESERVE_H_
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 #include "input.h"
-#include "tableau.h"
 
-// A set of attributes: one flag per attribute number.
+// A set of attributes: one flag per attribute number (`model::names`).
 using attrbits = std::vector<bool>;
 
-// The dependencies over numbered attributes, ready for closures. The numbers
-// are the tableau's columns: the component attributes in byte order, then the
-// names that only dependencies use, in order of first appearance.
+// The dependencies of a model ready for closures.
 struct fdindex {
-  std::vector<std::string> attrs;  // the name of each number
-  colmap ids;                      // the number of each name
-  std::size_t inside = 0;  // numbers below this are held by some component
-  std::vector<std::vector<std::size_t>> lhs;   // each dependency's left side,
+  std::vector<std::vector<column>> lhs;        // each dependency's left side,
                                                // every number once
-  std::vector<std::vector<std::size_t>> rhs;   // each dependency's right side
+  std::vector<std::vector<column>> rhs;        // each dependency's right side
   std::vector<std::vector<std::size_t>> uses;  // for each attribute, the
                                                // dependencies whose left side
                                                // holds it
 };
 
-// Numbers the attributes of the components and of `deps`, and indexes `deps`.
-[[nodiscard]] fdindex prepare(const attrs_t& attrset,
-                              const std::vector<dep>& deps);
-
-// The set of the names `xs`; a name without a number is left out.
-[[nodiscard]] attrbits bits(const fdindex& f, const names& xs);
-
-// The names of the set `s`, in number order.
-[[nodiscard]] names named(const fdindex& f, const attrbits& s);
+// Indexes the dependencies of `m`.
+[[nodiscard]] fdindex prepare(const model& m);
 
 // The closure of `start` under all the dependencies of `f`: every attribute
 // they determine from it, `start` included.
 [[nodiscard]] attrbits closure(const fdindex& f, attrbits start);
 
+// The attributes of `s` in the tableau's column order.
+[[nodiscard]] std::vector<column> ordered(const model& m, const attrbits& s);
+
 // What the test found for one dependency.
 struct kept {
   bool preserved = false;
-  names outside;  // its names that no component holds: then it is not
-                  // preserved, and the test is not run
-  names reached;  // Z at the end: what the components give from its left side
-  names missing;  // its right names outside Z, each once
+  std::vector<column> outside;  // its names that no component holds: then it
+                                // is not preserved, and the test is not run
+  std::vector<column> reached;  // Z at the end: what the components give from
+                                // its left side, in column order
+  std::vector<column> missing;  // its right names outside Z, each once
   bool operator==(const kept&) const = default;
 };
 
-// Runs the test for each dependency of `deps`, in order.
-[[nodiscard]] std::vector<kept> preserve(const attrs_t& attrset,
-                                         const std::vector<names>& comps,
-                                         const std::vector<dep>& deps);
+// Runs the test for each dependency of `m`, in order.
+[[nodiscard]] std::vector<kept> preserve(const model& m);
 
 #endif  // LOSSLESS_PRESERVE_H_

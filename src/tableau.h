@@ -14,25 +14,32 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "input.h"
 
+// The two kinds of tableau symbol.
+enum class symbol_kind : std::int32_t {
+  distinguished = 0,  // the column's distinguished symbol
+  own = 1,            // a symbol made for one row
+};
+
 // One tableau symbol.
 struct item {
-  std::int32_t kind;  // 0: the column's distinguished symbol; 1: any other
-  std::int32_t row;   // the row a non-distinguished symbol was made for; -1
-  std::int32_t col;   // the column the symbol belongs to
+  symbol_kind kind;
+  std::int32_t row;  // the row an own symbol was made for; -1 for the
+                     // distinguished symbol
+  std::int32_t col;  // the column the symbol belongs to
   bool operator==(const item&) const = default;
 };
 
-// The tableau. Columns [0, inside) are the attributes of the components in
-// byte order; the columns after them are the names that dependencies use but
-// no component holds, in order of first appearance. Those outside columns
-// never hold a distinguished symbol and do not count in `finish`.
+// The tableau of a model: one row per component line, one column per entry
+// of `model::order`. Columns [0, inside) are the attributes of the components
+// in byte order; the columns after them are the names that dependencies use
+// but no component holds. Those outside columns never hold a distinguished
+// symbol and do not count in `finish`.
 struct tab {
   std::vector<std::string> attrs;
   std::size_t inside = 0;
@@ -40,23 +47,8 @@ struct tab {
   bool operator==(const tab&) const = default;
 };
 
-// Column index of each attribute name of `t`.
-using colmap = std::map<std::string, std::size_t, std::less<>>;
-[[nodiscard]] colmap colof(const tab& t);
-
-// The names of `deps` (left side before right side, dependencies in order)
-// that no component holds, each once, in order of first appearance.
-[[nodiscard]] std::vector<std::string> outside(const attrs_t& attrset,
-                                               const std::vector<dep>& deps);
-
-// The column names: the component attributes in byte order, then the names
-// of `deps` that no component holds, in order of first appearance.
-[[nodiscard]] std::vector<std::string> columns(const attrs_t& attrset,
-                                               const std::vector<dep>& deps);
-
 // Builds the initial tableau of the decomposition.
-[[nodiscard]] tab build(const attrs_t& attrset, const std::vector<names>& comps,
-                        const std::vector<dep>& deps);
+[[nodiscard]] tab build(const model& m);
 
 // What one equating did: every cell of the column holding `from` now holds
 // `to`; `cells` counts them (0 when the two symbols were already equal).
@@ -76,9 +68,9 @@ struct step {
   merge what;
 };
 
-// Runs one pass over `deps` in order; returns the steps that changed cells.
-std::vector<step> pass(tab& t, const std::vector<dep>& deps,
-                       const colmap& cols);
+// Runs one pass over the dependencies of `m` in order; returns the steps that
+// changed cells.
+std::vector<step> pass(tab& t, const model& m);
 
 // True when some row is distinguished in every component column; false for a
 // tableau without rows.
@@ -87,13 +79,8 @@ std::vector<step> pass(tab& t, const std::vector<dep>& deps,
 // The first row that is distinguished in every component column, if any.
 [[nodiscard]] std::optional<std::size_t> winner(const tab& t);
 
-// Chases `t` with `deps` until `finish` holds or a pass changes nothing.
-// Returns the steps of each pass, one list per pass run.
-std::vector<std::vector<step>> chase(tab& t, const std::vector<dep>& deps);
-
-// The verdict: true when the decomposition is lossless.
-[[nodiscard]] bool lossless(const attrs_t& attrset,
-                            const std::vector<names>& comps,
-                            const std::vector<dep>& deps);
+// Chases `t`, the tableau of `m`, until `finish` holds or a pass changes
+// nothing. Returns the steps of each pass, one list per pass run.
+std::vector<std::vector<step>> chase(tab& t, const model& m);
 
 #endif  // LOSSLESS_TABLEAU_H_

@@ -6,24 +6,18 @@
 #include <string>
 
 #include "gen.h"
-#include "problem.h"
-#include "schema.h"
+#include "support.h"
 #include "tableau.h"
 
 namespace {
 
-// The tableau's verdict, read the way the tool reads a file.
+// The tableau's verdict.
 bool reference(const std::string& text) {
-  problem p;
-  each_line(text, [&](std::string_view line) {
-    classify(line, p.attrset, p.comps, p.deps);
-  });
-  return lossless(p.attrset, p.comps, p.deps);
+  return lossless(read(text));
 }
 
 bool fast(const std::string& text) {
-  bool lastempty = false;
-  return decide(read(text, lastempty));
+  return decide(read(text));
 }
 
 TEST(Engine, AgreesWithTheTableauOnKnownCases) {
@@ -85,26 +79,12 @@ TEST(Engine, AgreesWithTheTableauOnRandomInputs) {
 TEST(Engine, ReverseChainTakesWorkLinearInItsLength) {
   for (const std::size_t n : {500U, 1000U, 2000U}) {
     SCOPED_TRACE(n);
-    bool lastempty = false;
-    const schema s = read(gen::chain(n), lastempty);
+    const model m = read(gen::chain(n));
     effort work;
-    EXPECT_TRUE(decide(s, &work));
+    EXPECT_TRUE(decide(m, &work));
     EXPECT_LE(work.merges, 2 * n);
     EXPECT_LE(work.lookups, 4 * n);
   }
-}
-
-TEST(Reader, KeepsEachDistinctComponentOnceAndNamesOutsideInOrder) {
-  bool lastempty = false;
-  const schema s =
-      read("Q,P\r\nY,Q->X\nP,Q,P\n\nQ,R\nX->Y,R\nQ->Z\nZ\n", lastempty);
-  EXPECT_TRUE(lastempty);
-  ASSERT_EQ(s.comps.size(), 3U);  // {P,Q} twice, {Q,R}, {Z}
-  std::vector<std::string> outside_names;
-  for (const column c : s.outside) {
-    outside_names.push_back(s.names[c]);
-  }
-  EXPECT_EQ(outside_names, (std::vector<std::string>{"Y", "X"}));
 }
 
 }  // namespace

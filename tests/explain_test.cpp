@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "problem.h"
+#include "support.h"
 
 namespace {
 
@@ -24,40 +24,41 @@ TEST(Spelled, JoinsTheTrimmedNamesAsWritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line));
-    const problem p{c.line};
-    ASSERT_EQ(p.deps.size(), 1U);
-    EXPECT_EQ(spelled(p.deps[0]), c.spelled);
+    const model m = problem({c.line});
+    ASSERT_EQ(m.deps.size(), 1U);
+    EXPECT_EQ(spelled(m, m.deps[0]), c.spelled);
   }
 }
 
-TEST(Symbol, NumbersRowsAndColumnsFromOne) {
-  const problem p{"P,Q", "Q,R"};
-  const tab t = build(p.attrset, p.comps, p.deps);
-  EXPECT_EQ(symbol(t.rows[0][0], t), "a1");
-  EXPECT_EQ(symbol(t.rows[0][2], t), "b13");
-  EXPECT_EQ(symbol(t.rows[1][0], t), "b21");
-  EXPECT_EQ(symbol(t.rows[1][2], t), "a3");
+TEST(Notation, NumbersRowsAndColumnsFromOne) {
+  const model p = problem({"P,Q", "Q,R"});
+  const tab t = build(p);
+  EXPECT_EQ(notation(t.rows[0][0], t), "a1");
+  EXPECT_EQ(notation(t.rows[0][2], t), "b13");
+  EXPECT_EQ(notation(t.rows[1][0], t), "b21");
+  EXPECT_EQ(notation(t.rows[1][2], t), "a3");
 }
 
-TEST(Symbol, ADotPartsRowAndColumnFromTenRowsOrColumnsOn) {
-  const problem rows{"P", "P", "P", "P", "P", "P", "P", "P", "P", "P,Q"};
-  const tab tall = build(rows.attrset, rows.comps, rows.deps);
-  EXPECT_EQ(symbol(tall.rows[0][1], tall), "b1.2");
-  EXPECT_EQ(symbol(tall.rows[9][1], tall), "a2");
+TEST(Notation, ADotPartsRowAndColumnFromTenRowsOrColumnsOn) {
+  const model rows =
+      problem({"P", "P", "P", "P", "P", "P", "P", "P", "P", "P,Q"});
+  const tab tall = build(rows);
+  EXPECT_EQ(notation(tall.rows[0][1], tall), "b1.2");
+  EXPECT_EQ(notation(tall.rows[9][1], tall), "a2");
 
-  const problem cols{"A,B,C,D,E,F,G,H,I", "J"};
-  const tab wide = build(cols.attrset, cols.comps, cols.deps);
-  EXPECT_EQ(symbol(wide.rows[0][9], wide), "b1.10");
-  EXPECT_EQ(symbol(wide.rows[1][0], wide), "b2.1");
+  const model cols = problem({"A,B,C,D,E,F,G,H,I", "J"});
+  const tab wide = build(cols);
+  EXPECT_EQ(notation(wide.rows[0][9], wide), "b1.10");
+  EXPECT_EQ(notation(wide.rows[1][0], wide), "b2.1");
 
-  const problem nine{"A,B,C,D,E,F,G,H", "I"};
-  const tab narrow = build(nine.attrset, nine.comps, nine.deps);
-  EXPECT_EQ(symbol(narrow.rows[1][0], narrow), "b21");
+  const model nine = problem({"A,B,C,D,E,F,G,H", "I"});
+  const tab narrow = build(nine);
+  EXPECT_EQ(notation(narrow.rows[1][0], narrow), "b21");
 }
 
 TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
-  const problem p{"P->Q"};
-  EXPECT_EQ(explain(p.attrset, p.comps, p.deps),
+  const model p = problem({"P->Q"});
+  EXPECT_EQ(explain(p),
             "components: none, so the tableau has no rows.\n"
             "\n"
             "verdict: not lossless.\n"
@@ -90,14 +91,14 @@ TEST(Summary, CountsTheDependenciesNotPreserved) {
 // Padding never trails: not after an empty name, a short last column or an
 // outside column.
 TEST(Explanation, NoLineEndsInABlank) {
-  const problem cases[] = {
-      {"  "},
-      {"P,", "Q"},
-      {"LONG,Q", "Q,R", "Q->Z", "R->LONG"},
-      {"P,Q", "Q,R", "Z->LONG_OUTSIDE_NAME"},
+  const model cases[] = {
+      problem({"  "}),
+      problem({"P,", "Q"}),
+      problem({"LONG,Q", "Q,R", "Q->Z", "R->LONG"}),
+      problem({"P,Q", "Q,R", "Z->LONG_OUTSIDE_NAME"}),
   };
-  for (const auto& p : cases) {
-    const std::string text = explain(p.attrset, p.comps, p.deps);
+  for (const model& p : cases) {
+    const std::string text = explain(p);
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find(" \n"), std::string::npos);
   }

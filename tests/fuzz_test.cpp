@@ -49,7 +49,7 @@ TEST(Report, TailAndExpectedReportFollowTheFormat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(fuzz::expected_report(c.text, c.lossless), c.report);
-    const bool lastempty = each_line(c.text, [](std::string_view) {});
+    const bool lastempty = read(c.text).lastempty;
     EXPECT_EQ(c.text + report_tail(lastempty, c.lossless), c.report);
   }
 }

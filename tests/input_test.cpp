@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "support.h"
 
 namespace {
 
@@ -56,11 +59,17 @@ TEST(Explode, SplitsAndTrimsEveryPiece) {
   }
 }
 
+// A dependency as name lists, for comparing what was read.
+struct sides {
+  names lhs, rhs;
+  bool operator==(const sides&) const = default;
+};
+
 TEST(Classify, SortsLinesIntoComponentsAndDependencies) {
   const struct {
     std::string_view line;
     std::vector<names> comps;
-    std::vector<dep> deps;
+    std::vector<sides> deps;
   } cases[] = {
       {"P,Q,R", {{"P", "Q", "R"}}, {}},
       {"P, Q -> R", {}, {{{"P", "Q"}, {"R"}}}},
@@ -75,28 +84,63 @@ TEST(Classify, SortsLinesIntoComponentsAndDependencies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line));
-    attrs_t attrset;
+    model m;
+    classify(c.line, 7, m);
     std::vector<names> comps;
-    std::vector<dep> deps;
-    classify(c.line, attrset, comps, deps);
+    for (const component& comp : m.comps) {
+      comps.push_back(names_of(m, m.of(comp.names)));
+      EXPECT_EQ(comp.line, 7U);
+    }
+    std::vector<sides> deps;
+    for (const dep& d : m.deps) {
+      deps.push_back({names_of(m, m.of(d.lhs)), names_of(m, m.of(d.rhs))});
+      EXPECT_EQ(d.line, 7U);
+    }
     EXPECT_EQ(comps, c.comps);
     EXPECT_EQ(deps, c.deps);
-    attrs_t expected;
-    for (const names& comp : c.comps) {
-      expected.insert(comp.begin(), comp.end());
+    names held;
+    for (column x = 0; x < m.names.size(); ++x) {
+      if (m.held[x]) {
+        held.push_back(m.names[x]);
+      }
     }
-    EXPECT_EQ(attrset, expected);  // dependencies add no attribute
+    names expected;
+    for (const names& comp : c.comps) {
+      for (const std::string& x : comp) {
+        if (std::find(expected.begin(), expected.end(), x) == expected.end()) {
+          expected.push_back(x);
+        }
+      }
+    }
+    EXPECT_EQ(held, expected);  // dependencies add no attribute
   }
 }
 
-TEST(Classify, UniverseIsOrderedByUnsignedBytes) {
-  attrs_t attrset;
-  std::vector<names> comps;
-  std::vector<dep> deps;
-  classify("b,\xE9x,B,z,,ab,a", attrset, comps, deps);
-  const std::vector<std::string> order(attrset.begin(), attrset.end());
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"", "B", "a", "ab", "b", "z", "\xE9x"}));
+TEST(Read, ColumnsAreComponentNamesInUnsignedByteOrderThenTheRest) {
+  const model m = read("b,\xE9x,B,z,,ab,a\nq->Y,b\n");
+  EXPECT_EQ(names_of(m, m.order),
+            (names{"", "B", "a", "ab", "b", "z", "\xE9x", "q", "Y"}));
+  EXPECT_EQ(m.inside, 7U);
+  for (std::uint32_t k = 0; k < m.order.size(); ++k) {
+    EXPECT_EQ(m.colof[m.order[k]], k);
+  }
+}
+
+TEST(Read, KeepsEveryLineButEachDistinctComponentSetOnce) {
+  const model m = read("Q,P\r\nY,Q->X\nP,Q,P\n\nQ,R\nX->Y,R\nQ->Z\nZ\n");
+  EXPECT_TRUE(m.lastempty);
+  ASSERT_EQ(m.comps.size(), 4U);
+  std::vector<std::uint32_t> lines;
+  for (const component& c : m.comps) {
+    lines.push_back(c.line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::uint32_t>{1, 3, 5, 8}));
+  EXPECT_EQ(names_of(m, m.of(m.comps[1].names)), (names{"P", "Q", "P"}));
+  // {P,Q} twice, {Q,R}, {Z}: rows are the first line of each set.
+  EXPECT_EQ(m.rows, (std::vector<std::uint32_t>{0, 2, 3}));
+  EXPECT_EQ(names_of(m, m.outside), (names{"Y", "X"}));
+  ASSERT_EQ(m.deps.size(), 3U);
+  EXPECT_EQ(m.deps[2].line, 7U);
 }
 
 }  // namespace

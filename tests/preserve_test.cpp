@@ -5,23 +5,24 @@
 #include <string>
 #include <vector>
 
-#include "problem.h"
+#include "support.h"
 
 namespace {
 
-TEST(Prepare, NumbersAttributesAsTheTableauColumns) {
-  const problem p{"Q,P", "Z,P->Y", "P,R"};
-  const fdindex f = prepare(p.attrset, p.deps);
-  EXPECT_EQ(f.attrs, (std::vector<std::string>{"P", "Q", "R", "Z", "Y"}));
-  EXPECT_EQ(f.inside, 3U);
-  EXPECT_EQ(f.attrs, build(p.attrset, p.comps, p.deps).attrs);
+// The closure of the names `start`, as names in column order.
+names closed(const model& m, const names& start) {
+  attrbits s(m.names.size());
+  for (const column x : columns_of(m, start)) {
+    s[x] = true;
+  }
+  return names_of(m, ordered(m, closure(prepare(m), s)));
 }
 
 TEST(Closure, FollowsAChainWhateverTheOrderOfItsLinks) {
   // The chain A->B->C->D listed backwards, a two-name left side that needs
   // both, and a left side naming one attribute twice.
-  const problem p{"A,B,C,D,E,F", "C->D", "B->C", "A->B", "A,D->E", "F,F->A"};
-  const fdindex f = prepare(p.attrset, p.deps);
+  const model p =
+      problem({"A,B,C,D,E,F", "C->D", "B->C", "A->B", "A,D->E", "F,F->A"});
   const struct {
     names start, closed;
   } cases[] = {
@@ -35,20 +36,25 @@ TEST(Closure, FollowsAChainWhateverTheOrderOfItsLinks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.start));
-    EXPECT_EQ(named(f, closure(f, bits(f, c.start))), c.closed);
+    EXPECT_EQ(closed(p, c.start), c.closed);
   }
 }
 
 TEST(Closure, CarriesImplicationsThroughNamesOutsideTheComponents) {
-  const problem p{"P,Q", "Q->Z", "Z->P"};
-  const fdindex f = prepare(p.attrset, p.deps);
-  EXPECT_EQ(named(f, closure(f, bits(f, {"Q"}))), (names{"P", "Q", "Z"}));
+  const model p = problem({"P,Q", "Q->Z", "Z->P"});
+  EXPECT_EQ(closed(p, {"Q"}), (names{"P", "Q", "Z"}));
 }
+
+// What the test found for one dependency, by name.
+struct kept_names {
+  bool preserved = false;
+  names outside, reached, missing;
+};
 
 struct preserve_case {
   const char* name;
-  problem input;
-  std::vector<kept> found;  // per dependency, in input order
+  std::vector<std::string_view> input;
+  std::vector<kept_names> found;  // per dependency, in input order
 };
 
 TEST(Preserve, AnswersAsTheTextbooksDo) {
@@ -87,14 +93,15 @@ TEST(Preserve, AnswersAsTheTextbooksDo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto found = preserve(c.input.attrset, c.input.comps, c.input.deps);
+    const model m = problem(c.input);
+    const auto found = preserve(m);
     ASSERT_EQ(found.size(), c.found.size());
     for (std::size_t d = 0; d < found.size(); ++d) {
       SCOPED_TRACE(d);
       EXPECT_EQ(found[d].preserved, c.found[d].preserved);
-      EXPECT_EQ(found[d].outside, c.found[d].outside);
-      EXPECT_EQ(found[d].reached, c.found[d].reached);
-      EXPECT_EQ(found[d].missing, c.found[d].missing);
+      EXPECT_EQ(names_of(m, found[d].outside), c.found[d].outside);
+      EXPECT_EQ(names_of(m, found[d].reached), c.found[d].reached);
+      EXPECT_EQ(names_of(m, found[d].missing), c.found[d].missing);
     }
   }
 }
@@ -102,12 +109,13 @@ TEST(Preserve, AnswersAsTheTextbooksDo) {
 // The classic trap of BCNF exercises: the join is lossless, yet A,B->C can no
 // longer be checked on the components.
 TEST(Preserve, LosslessBcnfDecompositionLosesADependency) {
-  const problem p{"A,C", "B,C", "A,B->C", "C->B"};
-  EXPECT_TRUE(lossless(p.attrset, p.comps, p.deps));
-  const auto found = preserve(p.attrset, p.comps, p.deps);
+  const model p = problem({"A,C", "B,C", "A,B->C", "C->B"});
+  EXPECT_TRUE(lossless(p));
+  const auto found = preserve(p);
   ASSERT_EQ(found.size(), 2U);
-  EXPECT_EQ(found[0], (kept{false, {}, {"A", "B"}, {"C"}}));
-  EXPECT_EQ(found[1], (kept{true, {}, {"B", "C"}, {}}));
+  EXPECT_EQ(found[0],
+            (kept{false, {}, columns_of(p, {"A", "B"}), columns_of(p, {"C"})}));
+  EXPECT_EQ(found[1], (kept{true, {}, columns_of(p, {"B", "C"}), {}}));
 }
 
 }  // namespace

@@ -5,62 +5,62 @@
 #include <string>
 #include <vector>
 
-#include "problem.h"
+#include "support.h"
 
 namespace {
 
 TEST(Build, MarksEachComponentsAttributesDistinguished) {
-  const problem p{"P,Q", "Q,R", "Q,Q", "Q,R"};
-  const tab t = build(p.attrset, p.comps, p.deps);
+  const model p = problem({"P,Q", "Q,R", "Q,Q", "Q,R"});
+  const tab t = build(p);
   EXPECT_EQ(t.attrs, (std::vector<std::string>{"P", "Q", "R"}));
   // Identical components still get symbols of their own.
   EXPECT_EQ(dump(t), "a a b0 | b1 a a | b2 a b2 | b3 a a");
-  EXPECT_EQ(t.rows[1][0], (item{1, 1, 0}));
-  EXPECT_EQ(t.rows[0][1], (item{0, -1, 1}));
+  EXPECT_EQ(t.rows[1][0], (item{symbol_kind::own, 1, 0}));
+  EXPECT_EQ(t.rows[0][1], (item{symbol_kind::distinguished, -1, 1}));
 }
 
 TEST(Build, NoComponentsGiveNoRows) {
-  const problem p{"P->Q"};
-  const tab t = build(p.attrset, p.comps, p.deps);
+  const model p = problem({"P->Q"});
+  const tab t = build(p);
   EXPECT_TRUE(t.rows.empty());
   EXPECT_FALSE(finish(t));
 }
 
 TEST(Build, DependencyNamesOutsideTheComponentsGetColumnsOfTheirOwn) {
-  const problem p{"P,Q", "Z->Y", "Q->Z,P", "Q,R", "Y->Z"};
-  EXPECT_EQ(outside(p.attrset, p.deps), (std::vector<std::string>{"Z", "Y"}));
-  const tab t = build(p.attrset, p.comps, p.deps);
+  const model p = problem({"P,Q", "Z->Y", "Q->Z,P", "Q,R", "Y->Z"});
+  EXPECT_EQ(names_of(p, p.outside), (names{"Z", "Y"}));
+  const tab t = build(p);
   EXPECT_EQ(t.attrs, (std::vector<std::string>{"P", "Q", "R", "Z", "Y"}));
   EXPECT_EQ(t.inside, 3U);
   EXPECT_EQ(dump(t), "a a b0 b0 b0 | b1 a a b1 b1");
 }
 
 TEST(Equate, RenamesTheLosingSymbolInEveryCellOfTheColumn) {
-  const problem p{"P", "Q", "R"};
-  tab t = build(p.attrset, p.comps, p.deps);
+  const model p = problem({"P", "Q", "R"});
+  tab t = build(p);
   // Rows 1 and 2 in column P: both non-distinguished, the earlier one wins.
   merge m = equate(t, 0, 1, 2);
   EXPECT_EQ(m.cells, 1U);
   EXPECT_EQ(dump(t), "a b0 b0 | b1 a b1 | b1 b2 a");
   // Row 0's distinguished P replaces b1 everywhere, also in row 2.
   m = equate(t, 0, 0, 2);
-  EXPECT_EQ(m.from, (item{1, 1, 0}));
-  EXPECT_EQ(m.to, (item{0, -1, 0}));
+  EXPECT_EQ(m.from, (item{symbol_kind::own, 1, 0}));
+  EXPECT_EQ(m.to, (item{symbol_kind::distinguished, -1, 0}));
   EXPECT_EQ(m.cells, 2U);
   EXPECT_EQ(dump(t), "a b0 b0 | a a b1 | a b2 a");
   EXPECT_EQ(equate(t, 0, 1, 2).cells, 0U);
 }
 
 TEST(Finish, IgnoresColumnsOutsideTheComponents) {
-  const problem p{"P,Q", "P->Z"};
-  const tab t = build(p.attrset, p.comps, p.deps);
+  const model p = problem({"P,Q", "P->Z"});
+  const tab t = build(p);
   EXPECT_EQ(dump(t), "a a b0");
   EXPECT_TRUE(finish(t));
 }
 
 struct chase_case {
   const char* name;
-  problem input;
+  std::vector<std::string_view> input;
   std::string tableau;  // after the chase
   bool verdict;
   std::size_t passes;
@@ -125,13 +125,13 @@ TEST(Chase, EndsWithTheTextbookTableauAndVerdict) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    tab t = build(c.input.attrset, c.input.comps, c.input.deps);
-    const auto passes = chase(t, c.input.deps);
+    const model m = problem(c.input);
+    tab t = build(m);
+    const auto passes = chase(t, m);
     EXPECT_EQ(dump(t), c.tableau);
     EXPECT_EQ(finish(t), c.verdict);
     EXPECT_EQ(passes.size(), c.passes);
-    EXPECT_EQ(lossless(c.input.attrset, c.input.comps, c.input.deps),
-              c.verdict);
+    EXPECT_EQ(lossless(m), c.verdict);
   }
 }
 
@@ -139,34 +139,35 @@ TEST(Chase, EndsWithTheTextbookTableauAndVerdict) {
 // this decomposition lossy. Renaming every occurrence finds row C,D all
 // distinguished.
 TEST(Chase, RenamingEveryOccurrenceFindsTheLosslessRow) {
-  const problem p{"B",    "A",    "C,D",  "B,C", "A,D",
-                  "A->B", "C->A", "B->A", "D->B"};
-  tab t = build(p.attrset, p.comps, p.deps);
-  chase(t, p.deps);
+  const model p =
+      problem({"B", "A", "C,D", "B,C", "A,D", "A->B", "C->A", "B->A", "D->B"});
+  tab t = build(p);
+  chase(t, p);
   EXPECT_TRUE(finish(t));
   const auto& row = t.rows[2];
   for (std::size_t c = 0; c < t.inside; ++c) {
-    EXPECT_EQ(row[c].kind, 0) << "column " << t.attrs[c];
+    EXPECT_EQ(row[c].kind, symbol_kind::distinguished)
+        << "column " << t.attrs[c];
   }
-  EXPECT_TRUE(lossless(p.attrset, p.comps, p.deps));
+  EXPECT_TRUE(lossless(p));
 }
 
 // Copying into one cell only made the fourth row swap between two states
 // forever; with renaming the chase stops.
 TEST(Chase, EndsOnTheInputThatCycledUnderCellCopying) {
-  const problem p{"P,Q,R", "U",    "V",    "U,V", "Q->R",
-                  "V->Q",  "P->Q", "U->P", "R->P"};
-  tab t = build(p.attrset, p.comps, p.deps);
-  const auto passes = chase(t, p.deps);
+  const model p = problem(
+      {"P,Q,R", "U", "V", "U,V", "Q->R", "V->Q", "P->Q", "U->P", "R->P"});
+  tab t = build(p);
+  const auto passes = chase(t, p);
   EXPECT_FALSE(finish(t));
   EXPECT_TRUE(passes.back().empty());
-  EXPECT_FALSE(lossless(p.attrset, p.comps, p.deps));
+  EXPECT_FALSE(lossless(p));
 }
 
 TEST(Chase, StepsSayWhatChanged) {
-  const problem p{"P,Q", "P,R", "S", "P->S", "P->Q"};
-  tab t = build(p.attrset, p.comps, p.deps);
-  const auto passes = chase(t, p.deps);
+  const model p = problem({"P,Q", "P,R", "S", "P->S", "P->Q"});
+  tab t = build(p);
+  const auto passes = chase(t, p);
   ASSERT_EQ(passes.size(), 2U);
   ASSERT_EQ(passes[0].size(), 2U);
   const step& s = passes[0][1];
@@ -174,8 +175,8 @@ TEST(Chase, StepsSayWhatChanged) {
   EXPECT_EQ(s.i, 0U);
   EXPECT_EQ(s.j, 1U);
   EXPECT_EQ(s.col, 1U);
-  EXPECT_EQ(s.what.from, (item{1, 1, 1}));
-  EXPECT_EQ(s.what.to, (item{0, -1, 1}));
+  EXPECT_EQ(s.what.from, (item{symbol_kind::own, 1, 1}));
+  EXPECT_EQ(s.what.to, (item{symbol_kind::distinguished, -1, 1}));
   EXPECT_EQ(s.what.cells, 1U);
 }
 

@@ -1,0 +1,34 @@
+// What the tests, the benchmark and the fuzz target share beside the tool's
+// own library: inputs written as lines, the pass-based verdict to compare the
+// fast chase with, and short dumps of what the library returns.
+#ifndef LOSSLESS_TESTS_SUPPORT_H_
+#define LOSSLESS_TESTS_SUPPORT_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input.h"
+#include "tableau.h"
+
+using names = std::vector<std::string>;
+
+// The model of an input made of `lines`, each ended by a newline.
+[[nodiscard]] model problem(const std::vector<std::string_view>& lines);
+
+// The verdict of the pass-based chase over the tableau: the reference the
+// fast chase (engine.h) is held to.
+[[nodiscard]] bool lossless(const model& m);
+
+// The names of the attributes `xs`, in order.
+[[nodiscard]] names names_of(const model& m, std::span<const column> xs);
+
+// The attribute numbers of `xs`, which the model must know.
+[[nodiscard]] std::vector<column> columns_of(const model& m, const names& xs);
+
+// A one-line dump of a tableau: "a" for a distinguished symbol, "b2" for row
+// 2's own symbol, rows separated by " | ".
+[[nodiscard]] std::string dump(const tab& t);
+
+#endif  // LOSSLESS_TESTS_SUPPORT_H_
