@@ -12,6 +12,15 @@ namespace {
 
 const std::string kBin = LOSSLESS_BIN;
 const fs::path kData = LOSSLESS_DATA;
+const fs::path kExamples = LOSSLESS_EXAMPLES;
+
+// The input NAME.txt of a golden case. The README's examples are golden cases
+// too; they are kept once, in examples/, and the expected outputs in
+// tests/data.
+std::string input_of(const std::string& name) {
+  const fs::path own = kData / (name + ".txt");
+  return slurp(fs::exists(own) ? own : kExamples / (name + ".txt"));
+}
 
 std::vector<std::string> lines_of(const std::string& s) {
   std::vector<std::string> lines(1);
@@ -69,7 +78,7 @@ TEST(Report, MatchesGoldenFilesByteForByte) {
   for (const auto& c : kGolden) {
     SCOPED_TRACE(c.name);
     const scratch s;
-    const std::string input = slurp(kData / (std::string(c.name) + ".txt"));
+    const std::string input = input_of(c.name);
     const std::string want = slurp(kData / (std::string(c.name) + ".report"));
     spill(s.dir / "in.txt", input);
     const outcome r = run(kBin, {kBin, "in.txt", "report.txt"}, s.dir);
@@ -197,18 +206,26 @@ TEST(Errors, FailuresSayWhatWentWrongAndLoseNothing) {
   }
 }
 
+// A report folder nobody may write to, root included: a path that goes on
+// below a regular file. A folder without write permission stops all but root.
 TEST(Errors, UnwritableReportFolderIsAnOpenError) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "root may write anywhere";
-  }
   const scratch s;
   spill(s.dir / "in.txt", "P,Q\n");
+  spill(s.dir / "plain", "a regular file\n");
   fs::create_directory(s.dir / "locked");
   fs::permissions(s.dir / "locked",
                   fs::perms::owner_read | fs::perms::owner_exec);
-  const outcome r = run(kBin, {kBin, "in.txt", "locked/out.txt"}, s.dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ERROR: can not open output file\n");
+  std::vector<std::string> reports = {"plain/out.txt"};
+  if (geteuid() != 0) {
+    reports.emplace_back("locked/out.txt");
+  }
+  for (const std::string& report : reports) {
+    SCOPED_TRACE(report);
+    const outcome r = run(kBin, {kBin, "in.txt", report}, s.dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "ERROR: can not open output file\n");
+    EXPECT_EQ(slurp(s.dir / "plain"), "a regular file\n");
+  }
 }
 
 TEST(Report, OverwritesAnExistingReport) {
@@ -378,7 +395,7 @@ TEST(Explain, PrintsTheExplanationOnStandardOutput) {
   for (const auto& c : kExplained) {
     SCOPED_TRACE(c.name);
     const scratch s;
-    spill(s.dir / "in.txt", slurp(kData / (std::string(c.name) + ".txt")));
+    spill(s.dir / "in.txt", input_of(c.name));
     const outcome r =
         run(kBin, {kBin, "--explain", "in.txt", "report.txt"}, s.dir);
     const std::string want = slurp(kData / (std::string(c.name) + ".explain"));
@@ -395,7 +412,7 @@ TEST(Explain, LeavesTheReportAndTheConsoleErrorsAsWithoutIt) {
     SCOPED_TRACE(c.name);
     const scratch plain;
     const scratch explained;
-    const std::string input = slurp(kData / (std::string(c.name) + ".txt"));
+    const std::string input = input_of(c.name);
     spill(plain.dir / "in.txt", input);
     spill(explained.dir / "in.txt", input);
     const outcome a = run(kBin, {kBin, "in.txt", "report.txt"}, plain.dir);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,12 +66,18 @@ inline outcome run(const std::string& bin, const std::vector<std::string>& argv,
   return r;
 }
 
-// A fresh scratch folder, removed with everything in it at the end.
+// A fresh scratch folder, removed with everything in it at the end. A test
+// cannot go on without its folder, so failing to make one stops the process
+// with the reason.
 struct scratch {
   fs::path dir;
   scratch() {
     std::string tmpl = (fs::temp_directory_path() / "lossless-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
+    if (mkdtemp(tmpl.data()) == nullptr) {
+      std::perror(("cannot make the scratch folder " + tmpl).c_str());
+      std::abort();
+    }
+    dir = tmpl;
   }
   ~scratch() {
     std::error_code ec;
