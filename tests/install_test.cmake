@@ -2,10 +2,11 @@
 # and runs the installed program the way a user types it: `lossless` found on
 # PATH, in a folder of its own, on an example. The report must equal the
 # expected one byte for byte, the status must be 0 and the console silent; the
-# manual page must be installed as it is in the source tree.
+# manual page must be installed compressed, as the build made it, where `man`
+# finds it from the prefix's bin folder on PATH; the licence must be installed.
 #
 #   cmake -DBUILD=<build folder> -DPREFIX=<scratch folder> -DINPUT=<example>
-#         -DEXPECTED=<its report> -DMANUAL=<doc/lossless.1>
+#         -DEXPECTED=<its report> -DMANUAL=<build/lossless.1> -DGZIP=<gzip>
 #         -P install_test.cmake
 #
 # The scratch folder is emptied first, and removed again when all went well.
@@ -26,13 +27,18 @@ endif()
 if(NOT EXISTS "${PREFIX}/bin/lossless")
   fail("bin/lossless is not installed")
 endif()
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E compare_files
-    "${MANUAL}" "${PREFIX}/share/man/man1/lossless.1"
-  RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
-if(NOT differs STREQUAL "0")
-  fail("share/man/man1/lossless.1 is missing or differs from ${MANUAL}")
+set(page "${PREFIX}/share/man/man1/lossless.1.gz")
+execute_process(COMMAND "${GZIP}" -dc "${page}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE installed ERROR_QUIET)
+file(READ "${MANUAL}" built)
+if(NOT status STREQUAL "0" OR NOT installed STREQUAL built)
+  fail("share/man/man1/lossless.1.gz is missing or differs from ${MANUAL}")
 endif()
+foreach(doc copyright changelog.Debian.gz)
+  if(NOT EXISTS "${PREFIX}/share/doc/lossless/${doc}")
+    fail("share/doc/lossless/${doc} is not installed")
+  endif()
+endforeach()
 
 set(work "${PREFIX}/work")
 get_filename_component(name "${INPUT}" NAME)
@@ -46,6 +52,27 @@ execute_process(
 if(NOT status STREQUAL "0" OR NOT out STREQUAL "" OR NOT err STREQUAL "")
   fail("lossless ${name} report.txt: status ${status} (want 0), standard \
 output \"${out}\" and standard error \"${err}\" (want nothing)")
+endif()
+
+# man(1) looks for pages next to each bin folder on PATH, unless MANPATH
+# says where to look.
+find_program(MAN man)
+if(MAN)
+  unset(ENV{MANPATH})
+  execute_process(COMMAND "${MAN}" -w lossless
+    RESULT_VARIABLE status OUTPUT_VARIABLE found ERROR_VARIABLE err
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  file(REAL_PATH "${page}" want_page)
+  if(EXISTS "${found}")
+    file(REAL_PATH "${found}" found)
+  endif()
+  if(NOT status STREQUAL "0" OR NOT found STREQUAL want_page)
+    fail("man -w lossless, with ${PREFIX}/bin on PATH: status ${status}, \
+\"${found}${err}\" (want ${want_page})")
+  endif()
+else()
+  message(STATUS "man not found: not checked that it finds the installed page \
+(Debian: apt-get install man-db)")
 endif()
 
 file(READ "${EXPECTED}" want HEX)
