@@ -1,12 +1,12 @@
-// lossless [--explain] INPUT REPORT: echoes INPUT into REPORT and ends the
+// lossless [OPTION]... INPUT REPORT: echoes INPUT into REPORT and ends the
 // report with the verdict of the tableau test, "veszteségmentes" (lossless) or
-// "nem veszteségmentes" (not lossless). Status 0 after a verdict, 1 on error.
-// With --explain, once the report is written, the chase and the reason for the
-// verdict are printed on standard output.
-#include <algorithm>
+// "nem veszteségmentes" (not lossless). Status 0 after a verdict, 1 on error;
+// with --status, 2 after a lossy verdict. An INPUT or REPORT of "-" is
+// standard input or standard output. The options are read in options.h.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,22 +14,28 @@
 #include "engine.h"
 #include "explain.h"
 #include "input.h"
+#include "options.h"
 #include "report.h"
-#include "tableau.h"
 
 namespace {
 
-// Every console text of the tool.
+// Every console text of the driver; the usage and the help are in options.cpp.
 constexpr const char* kBadArgs = "ERROR: invalid number of parameters\n";
 constexpr const char* kNoInput = "ERROR: can not open input file\n";
 constexpr const char* kNoOutput = "ERROR: can not open output file\n";
 constexpr const char* kSameFile = "ERROR: input and output are the same file\n";
 constexpr const char* kReadFail = "ERROR: can not read input file\n";
 constexpr const char* kWriteFail = "ERROR: can not write output file\n";
-constexpr const char* kUsage = "example:\n\t%s input.txt output.txt\n";
-constexpr std::string_view kExplain = "--explain";
+constexpr const char* kNoMemory = "ERROR: not enough memory\n";
+constexpr std::string_view kUnknownHead = "ERROR: unknown option \"";
+constexpr std::string_view kUnknownTail = "\"\n";
 constexpr std::string_view kOutsideHead = "WARNING: dependency attribute \"";
 constexpr std::string_view kOutsideTail = "\" is in no component\n";
+constexpr std::string_view kStream = "-";
+
+// The status of a lossy verdict under --status, as diff and grep tell a
+// difference or no match from an error.
+constexpr int kLossyStatus = 2;
 
 struct closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -42,6 +48,12 @@ int fail(const char* message) {
   return 1;
 }
 
+// Writes `text` whole (it may hold any byte, NUL included) and flushes.
+void put(const std::string& text, std::FILE* to) {
+  std::fwrite(text.data(), 1, text.size(), to);
+  std::fflush(to);
+}
+
 // Reads the whole stream; false when a read fails other than at end of file.
 bool slurp(std::FILE* in, std::string& text) {
   std::vector<char> buf(1 << 16);
@@ -52,74 +64,133 @@ bool slurp(std::FILE* in, std::string& text) {
   return std::ferror(in) == 0;
 }
 
-bool same_file(const char* a, const char* b) {
+// Whether INPUT and REPORT are one file, so that writing the report would
+// change the input. A "-" stands for the standard stream, which counts only
+// when it is a regular file (`lossless - in.txt < in.txt`): a terminal or a
+// pipe may well be both standard input and standard output.
+bool same_file(const std::string& input, const std::string& report) {
+  const bool streams = input == kStream || report == kStream;
+  const std::filesystem::path a = input == kStream ? "/dev/stdin" : input;
+  const std::filesystem::path b = report == kStream ? "/dev/stdout" : report;
   std::error_code ec;
+  if (streams && !std::filesystem::is_regular_file(a, ec)) {
+    return false;
+  }
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // The option comes first and only with both paths; `lossless --explain X`
-  // is a wrong count, not an input named "--explain".
-  const bool explaining = argc > 1 && argv[1] == kExplain;
-  if (argc != (explaining ? 4 : 3)) {
-    std::fputs(kBadArgs, stderr);
-    std::fflush(stderr);
-    std::printf(kUsage, argc > 0 && argv[0] != nullptr ? argv[0] : "");
-    std::fflush(stdout);
-    return 1;
+// Reads INPUT whole into `text`; 0, or the status of the error printed.
+int load(const std::string& input, const std::string& report,
+         std::string& text) {
+  if (input == kStream) {
+    if (same_file(input, report)) {
+      return fail(kSameFile);
+    }
+    return slurp(stdin, text) ? 0 : fail(kReadFail);
   }
-  const char* const input = argv[argc - 2];
-  const char* const report = argv[argc - 1];
-  const file in(std::fopen(input, "r"));
+  const file in(std::fopen(input.c_str(), "r"));
   if (!in) {
     return fail(kNoInput);
   }
-  // Opening the report would truncate the input before it is read.
+  // Writing the report would change the input.
   if (same_file(input, report)) {
     return fail(kSameFile);
   }
-  // The whole input is read before the report is opened, so that a failed
-  // read leaves an existing report as it was.
-  std::string text;
   // A regular file's size is known: one allocation instead of a copy per
   // doubling. Anything else (a pipe, a device) simply grows as it is read.
   std::error_code ec;
   if (const auto size = std::filesystem::file_size(input, ec); !ec) {
     text.reserve(static_cast<std::size_t>(size));
   }
-  if (!slurp(in.get(), text)) {
-    return fail(kReadFail);
+  return slurp(in.get(), text) ? 0 : fail(kReadFail);
+}
+
+// Writes the report: INPUT's bytes and `tail`, to standard output or to the
+// file REPORT; 0, or the status of the error printed.
+int write(const std::string& report, const std::string& text,
+          const std::string& tail) {
+  if (report == kStream) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite(tail.data(), 1, tail.size(), stdout);
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return written ? 0 : fail(kWriteFail);
   }
-  file out(std::fopen(report, "w"));
+  file out(std::fopen(report.c_str(), "w"));
   if (!out) {
     return fail(kNoOutput);
   }
-
-  const model problem = read(text);
-  for (const column c : problem.outside) {
-    // Written whole: a name may hold any byte, NUL included.
-    const std::string warning = std::string(kOutsideHead) + problem.names[c] +
-                                std::string(kOutsideTail);
-    std::fwrite(warning.data(), 1, warning.size(), stderr);
-  }
-  const bool verdict = decide(problem);
-
-  // The report: each line read followed by a newline (so the input and one
-  // newline), then a newline unless the last line was empty, then the verdict.
-  const std::string tail = report_tail(problem.lastempty, verdict);
   std::fwrite(text.data(), 1, text.size(), out.get());
   std::fwrite(tail.data(), 1, tail.size(), out.get());
   const bool written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
   if (std::fclose(out.release()) != 0 || !written) {
     return fail(kWriteFail);
   }
-  // Only a run that wrote its verdict explains it.
-  if (explaining) {
-    const std::string shown = explain(problem);
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
-    std::fflush(stdout);
-  }
   return 0;
+}
+
+int run(const invocation& how) {
+  // The whole input is read, decided and explained before the report is
+  // opened, so that a failed read, or memory running out on the way, leaves
+  // an existing report as it was.
+  std::string text;
+  if (const int status = load(how.input, how.report, text); status != 0) {
+    return status;
+  }
+  const model problem = read(text);
+  for (const column c : problem.outside) {
+    put(std::string(kOutsideHead) + problem.names[c] +
+            std::string(kOutsideTail),
+        stderr);
+  }
+  const bool verdict = decide(problem);
+  // The report: each line read followed by a newline (so the input and one
+  // newline), then a newline unless the last line was empty, then the verdict.
+  const std::string tail = report_tail(
+      problem.lastempty, verdict, how.utf8 ? accent::utf8 : accent::latin1);
+  // After a report on standard output, whose verdict ends without a newline,
+  // one empty line parts the explanation from it.
+  const std::string shown = !how.explain            ? std::string()
+                            : how.report == kStream ? "\n\n" + explain(problem)
+                                                    : explain(problem);
+  if (const int status = write(how.report, text, tail); status != 0) {
+    return status;
+  }
+  // Only a run that wrote its verdict explains it.
+  put(shown, stdout);
+  return how.status && !verdict ? kLossyStatus : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view program =
+      argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  // Running out of memory anywhere, be it on an endless input, ends the run
+  // like any other error; the report is opened only once nothing more is
+  // allocated.
+  try {
+    const invocation how = parse(argc, argv);
+    switch (how.what) {
+      case command::help:
+        put(help(program), stdout);
+        return 0;
+      case command::version:
+        put(version(), stdout);
+        return 0;
+      case command::usage:
+        fail(kBadArgs);
+        put(usage(program), stdout);
+        return 1;
+      case command::unknown:
+        put(std::string(kUnknownHead) + how.unknown + std::string(kUnknownTail),
+            stderr);
+        put(usage(program), stdout);
+        return 1;
+      case command::run:
+        break;
+    }
+    return run(how);
+  } catch (const std::bad_alloc&) {
+    return fail(kNoMemory);
+  }
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,6 @@ TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
       {"lossless", "--explain", "in.txt", "out.txt", "extra"},
       {"lossless", "in.txt", "--explain", "out.txt"},
       {"lossless", "in.txt", "out.txt", "--explain"},
-      {"lossless", "--explained", "in.txt", "out.txt"},
   };
   for (const auto& argv : cases) {
     SCOPED_TRACE(::testing::PrintToString(argv));
@@ -434,7 +434,7 @@ TEST(Explain, ExplainsNothingWhenTheRunFails) {
   }
 }
 
-// Only "--explain" is an option: any other first word of two is the input.
+// A word that is no option, as the first of the two arguments, is the input.
 TEST(Explain, AnyOtherFirstOfTwoArgumentsIsTheInput) {
   const scratch s;
   spill(s.dir / "--explained", "P,Q\nP,R\nP->Q\n");
@@ -442,6 +442,323 @@ TEST(Explain, AnyOtherFirstOfTwoArgumentsIsTheInput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(slurp(s.dir / "out.txt"), "P,Q\nP,R\nP->Q\n\nvesztes\xE9gmentes");
+}
+
+// The command line's options, end to end. Each row runs in a folder holding
+// in.txt (lossless), lossy.txt, -x.txt (lossless, named like an option) and
+// report.txt, an older report; afterwards every file but report.txt is as it
+// was, and report.txt holds what the row says.
+struct command_line {
+  const char* name;
+  std::vector<std::string> args;  // after the program name, "lossless"
+  setting how;                    // standard input and output, memory
+  std::string out;
+  std::string err;
+  int status;
+  std::optional<std::string> report;  // none: left as it was
+  std::vector<std::pair<std::string, std::string>> files = {};  // extra files
+};
+
+const std::string kOlder = "an older report\n";
+const std::string kIn = "P,Q\nP,R\nP->Q\n";
+const std::string kLossy = "P,Q\nQ,R\nP->Q\n";
+const std::string kOdd = "A,B\nB,C\nB->C\n";
+const std::string kUsage = "example:\n\tlossless input.txt output.txt\n";
+const std::string kHelp =
+    kUsage +
+    "usage: lossless [OPTION]... INPUT REPORT\n"
+    "Writes INPUT and the verdict of the tableau test to REPORT.\n"
+    "An INPUT of - is standard input, a REPORT of - standard output.\n"
+    "options:\n"
+    "  --explain   after the report, print how the tableau test reached it\n"
+    "  --status    exit 2 when not lossless (0 when lossless, 1 on errors)\n"
+    "  --utf8      write the verdict's e acute in UTF-8, not as 0xE9\n"
+    "  -h, --help  print this help and exit\n"
+    "  --version   print the version and exit\n"
+    "  --          end the options: a path may then begin with -\n";
+
+std::string data(const std::string& file) {
+  return slurp(kData / file);
+}
+
+// The report with its verdict's e acute in UTF-8.
+std::string in_utf8(std::string report) {
+  return report.replace(report.rfind('\xE9'), 1, "\xC3\xA9");
+}
+
+// 400,000 components of two names each, every name new: 7.2 MB to read, and
+// a model many times that size.
+const std::string& many_names() {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; i < 400'000; ++i) {
+      const std::string n = std::to_string(1'000'000 + i);
+      t += "n" + n + ",m" + n + "\n";
+    }
+    return t;
+  }();
+  return text;
+}
+
+// 1,500 components of one name each: a fast verdict, but the tableau that
+// --explain draws has 2,250,000 cells, and it draws it twice.
+const std::string& singles() {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; i < 1'500; ++i) {
+      t += 'a';
+      t += std::to_string(i);
+      t += '\n';
+    }
+    return t;
+  }();
+  return text;
+}
+
+constexpr rlim_t kLimit = 64 << 20;  // bytes of address space
+
+std::vector<command_line> command_lines() {
+  const std::string in = data("overview.report");
+  const std::string lossy = data("lossy.report");
+  const std::string odd = kOdd + "\nvesztes\xE9gmentes";
+  const std::string unknown = "ERROR: unknown option \"--explian\"\n";
+  const std::string bad_count = "ERROR: invalid number of parameters\n";
+  const std::string same = "ERROR: input and output are the same file\n";
+  const std::string memory = "ERROR: not enough memory\n";
+  const std::string version =
+      std::string("lossless ") + LOSSLESS_VERSION + "\n";
+  setting pipe_in;
+  pipe_in.feed = kIn;
+  setting pipe_out;
+  pipe_out.pipe_out = true;
+  setting pipes;
+  pipes.feed = kLossy;
+  pipes.pipe_out = true;
+  setting in_from_in;
+  in_from_in.from = "in.txt";
+  setting out_to_in;
+  out_to_in.to = "in.txt";
+  setting limited;
+  limited.memory = kLimit;
+  return {
+      {"the two paths", {"in.txt", "report.txt"}, {}, "", "", 0, in},
+      {"--help", {"--help"}, {}, kHelp, "", 0, {}},
+      {"-h", {"-h"}, {}, kHelp, "", 0, {}},
+      {"--version", {"--version"}, {}, version, "", 0, {}},
+      {"--help with paths",
+       {"--help", "in.txt", "report.txt"},
+       {},
+       kUsage,
+       bad_count,
+       1,
+       {}},
+      {"--version and --help",
+       {"--version", "--help"},
+       {},
+       kUsage,
+       bad_count,
+       1,
+       {}},
+      {"--status, lossless",
+       {"--status", "in.txt", "report.txt"},
+       {},
+       "",
+       "",
+       0,
+       in},
+      {"--status, lossy",
+       {"--status", "lossy.txt", "report.txt"},
+       {},
+       "",
+       "",
+       2,
+       lossy},
+      {"lossy without --status",
+       {"lossy.txt", "report.txt"},
+       {},
+       "",
+       "",
+       0,
+       lossy},
+      {"--status without a path",
+       {"--status", "in.txt"},
+       {},
+       kUsage,
+       bad_count,
+       1,
+       {}},
+      {"--status, an error",
+       {"--status", "missing.txt", "report.txt"},
+       {},
+       "",
+       "ERROR: can not open input file\n",
+       1,
+       {}},
+      {"--utf8, lossless",
+       {"--utf8", "in.txt", "report.txt"},
+       {},
+       "",
+       "",
+       0,
+       in_utf8(in)},
+      {"--utf8, lossy",
+       {"--utf8", "lossy.txt", "report.txt"},
+       {},
+       "",
+       "",
+       0,
+       in_utf8(lossy)},
+      {"all three",
+       {"--explain", "--status", "--utf8", "lossy.txt", "report.txt"},
+       {},
+       data("lossy.explain"),
+       "",
+       2,
+       in_utf8(lossy)},
+      {"all three, another order",
+       {"--utf8", "--explain", "--status", "lossy.txt", "report.txt"},
+       {},
+       data("lossy.explain"),
+       "",
+       2,
+       in_utf8(lossy)},
+      {"unknown option",
+       {"--explian", "in.txt", "report.txt"},
+       {},
+       kUsage,
+       unknown,
+       1,
+       {}},
+      {"unknown option alone", {"--explian"}, {}, kUsage, unknown, 1, {}},
+      {"unknown option after a known one",
+       {"--status", "--explian", "in.txt", "report.txt"},
+       {},
+       kUsage,
+       unknown,
+       1,
+       {}},
+      {"-- before a path that begins with -",
+       {"--", "-x.txt", "report.txt"},
+       {},
+       "",
+       "",
+       0,
+       odd},
+      {"options, then --",
+       {"--status", "--utf8", "--", "-x.txt", "report.txt"},
+       {},
+       "",
+       "",
+       0,
+       in_utf8(odd)},
+      {"- as INPUT: a pipe in", {"-", "report.txt"}, pipe_in, "", "", 0, in},
+      {"- as REPORT: a pipe out", {"in.txt", "-"}, pipe_out, in, "", 0, {}},
+      {"- as both, with --status",
+       {"--status", "-", "-"},
+       pipes,
+       lossy,
+       "",
+       2,
+       {}},
+      {"--explain after a report on standard output",
+       {"--explain", "--utf8", "in.txt", "-"},
+       pipe_out,
+       in_utf8(in) + "\n\n" + data("overview.explain"),
+       "",
+       0,
+       {}},
+      {"- as INPUT, standard input the report",
+       {"-", "in.txt"},
+       in_from_in,
+       "",
+       same,
+       1,
+       {}},
+      {"- as REPORT, standard output the input",
+       {"in.txt", "-"},
+       out_to_in,
+       "",
+       same,
+       1,
+       {}},
+      {"out of memory while reading",
+       {"--status", "/dev/zero", "report.txt"},
+       limited,
+       "",
+       memory,
+       1,
+       {}},
+      {"out of memory while deciding",
+       {"names.txt", "report.txt"},
+       limited,
+       "",
+       memory,
+       1,
+       {},
+       {{"names.txt", many_names()}}},
+      {"out of memory while explaining",
+       {"--explain", "singles.txt", "report.txt"},
+       limited,
+       "",
+       memory,
+       1,
+       {},
+       {{"singles.txt", singles()}}},
+  };
+}
+
+void runs_as_said(const command_line& c) {
+  SCOPED_TRACE(c.name);
+  const scratch s;
+  spill(s.dir / "in.txt", kIn);
+  spill(s.dir / "lossy.txt", kLossy);
+  spill(s.dir / "-x.txt", kOdd);
+  spill(s.dir / "report.txt", kOlder);
+  for (const auto& [file, text] : c.files) {
+    spill(s.dir / file, text);
+  }
+  auto before = snapshot(s.dir);
+  std::vector<std::string> argv = {"lossless"};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  const outcome r = run(kBin, argv, s.dir, c.how);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_TRUE(r.out == c.out) << first_difference(c.out, r.out);
+  EXPECT_EQ(r.err, c.err);
+  const std::string report = slurp(s.dir / "report.txt");
+  EXPECT_TRUE(report == c.report.value_or(kOlder))
+      << first_difference(c.report.value_or(kOlder), report);
+  auto after = snapshot(s.dir);
+  before.erase("report.txt");
+  after.erase("report.txt");
+  EXPECT_TRUE(after == before) << "a file other than the report changed";
+}
+
+TEST(CommandLine, EachOptionAloneAndCombined) {
+  for (const command_line& c : command_lines()) {
+    if (c.how.memory == 0) {
+      runs_as_said(c);
+    }
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LOSSLESS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOSSLESS_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST(CommandLine, OutOfMemoryLeavesTheReportAsItWas) {
+#ifdef LOSSLESS_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than a "
+                  "memory limit allows";
+#endif
+  for (const command_line& c : command_lines()) {
+    if (c.how.memory != 0) {
+      runs_as_said(c);
+    }
+  }
 }
 
 }  // namespace

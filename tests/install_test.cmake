@@ -5,9 +5,12 @@
 # manual page must be installed compressed, as the build made it, where `man`
 # finds it from the prefix's bin folder on PATH; the licence must be installed.
 #
+# The example then goes through standard input and output (`lossless - -`),
+# and `lossless --version` must name the project's version.
+#
 #   cmake -DBUILD=<build folder> -DPREFIX=<scratch folder> -DINPUT=<example>
 #         -DEXPECTED=<its report> -DMANUAL=<build/lossless.1> -DGZIP=<gzip>
-#         -P install_test.cmake
+#         -DVERSION=<project version> -P install_test.cmake
 #
 # The scratch folder is emptied first, and removed again when all went well.
 
@@ -82,6 +85,24 @@ if(EXISTS "${work}/report.txt")
 endif()
 if(NOT got STREQUAL want)
   fail("report.txt differs from ${EXPECTED}\n  want ${want}\n  got  ${got}")
+endif()
+
+# The same example through standard input and output, and the version.
+execute_process(
+  COMMAND lossless - -
+  WORKING_DIRECTORY "${work}" INPUT_FILE "${work}/${name}"
+  RESULT_VARIABLE status OUTPUT_FILE "${work}/piped.txt" ERROR_VARIABLE err)
+file(READ "${work}/piped.txt" piped HEX)
+if(NOT status STREQUAL "0" OR NOT err STREQUAL "" OR NOT piped STREQUAL want)
+  fail("lossless - - < ${name}: status ${status}, standard error \"${err}\", \
+standard output ${piped} (want 0, nothing, ${want})")
+endif()
+execute_process(
+  COMMAND lossless --version
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status STREQUAL "0" OR NOT out STREQUAL "lossless ${VERSION}\n")
+  fail("lossless --version: status ${status}, \"${out}${err}\" \
+(want 0, \"lossless ${VERSION}\")")
 endif()
 
 if(failures)

@@ -4,14 +4,19 @@
 #define LOSSLESS_TESTS_RUN_H_
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,18 +37,98 @@ inline void spill(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
 }
 
+// What the program runs with beyond its arguments. By default it inherits the
+// test's standard input, and standard output goes to a file.
+struct setting {
+  std::optional<std::string> feed;  // bytes piped into standard input
+  fs::path from;                    // or a file as standard input (in `dir`)
+  bool pipe_out = false;            // standard output through a pipe
+  fs::path to;        // or appended to a file (in `dir`), as `>>` does
+  rlim_t memory = 0;  // its address space limit, 0 for none
+};
+
+namespace detail {
+
+// Feeds `feed` into `in` and reads `out` until the child closes it; either end
+// may be -1. A child that stops reading ends the feeding, not the test.
+inline std::string pump(int in, const std::string& feed, int out) {
+  struct sigaction ignore = {}, old = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  std::string got;
+  std::size_t fed = 0;
+  if (in >= 0 && feed.empty()) {
+    close(in);
+    in = -1;
+  }
+  while (in >= 0 || out >= 0) {
+    pollfd fds[2] = {{in, POLLOUT, 0}, {out, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      break;
+    }
+    if (in >= 0 && fds[0].revents != 0) {
+      const ssize_t n = write(in, feed.data() + fed, feed.size() - fed);
+      fed += n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (n <= 0 || fed == feed.size()) {
+        close(in);
+        in = -1;
+      }
+    }
+    if (out >= 0 && fds[1].revents != 0) {
+      char buf[1 << 16];
+      const ssize_t n = read(out, buf, sizeof buf);
+      if (n <= 0) {
+        close(out);
+        out = -1;
+      } else {
+        got.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  sigaction(SIGPIPE, &old, nullptr);
+  return got;
+}
+
+}  // namespace detail
+
 // Runs `argv` (argv[0] is passed as given; the program is `bin`) with `dir`
-// as the working folder; console output is captured through files outside it.
+// as the working folder; console output is captured through files outside it
+// (or standard output through a pipe, as `how` says).
 inline outcome run(const std::string& bin, const std::vector<std::string>& argv,
-                   const fs::path& dir) {
+                   const fs::path& dir, const setting& how = {}) {
   const fs::path out = dir.parent_path() / (dir.filename().string() + ".out");
   const fs::path err = dir.parent_path() / (dir.filename().string() + ".err");
+  int feed[2] = {-1, -1};
+  int drain[2] = {-1, -1};
+  if ((how.feed && pipe(feed) != 0) || (how.pipe_out && pipe(drain) != 0)) {
+    return {};
+  }
   const pid_t pid = fork();
   if (pid == 0) {
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
-        chdir(dir.c_str()) != 0) {
+    if (e < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) {
+      _exit(127);
+    }
+    const int o = how.pipe_out ? drain[1]
+                  : how.to.empty()
+                      ? open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                      : open(how.to.c_str(), O_WRONLY | O_APPEND);
+    if (o < 0 || dup2(o, 1) < 0) {
+      _exit(127);
+    }
+    const int i = how.feed           ? feed[0]
+                  : how.from.empty() ? -1
+                                     : open(how.from.c_str(), O_RDONLY);
+    if ((how.feed || !how.from.empty()) && (i < 0 || dup2(i, 0) < 0)) {
+      _exit(127);
+    }
+    for (const int fd : {feed[0], feed[1], drain[0], drain[1]}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+    const rlimit limit = {how.memory, how.memory};
+    if (how.memory != 0 && setrlimit(RLIMIT_AS, &limit) != 0) {
       _exit(127);
     }
     std::vector<char*> args;
@@ -54,12 +139,19 @@ inline outcome run(const std::string& bin, const std::vector<std::string>& argv,
     execv(bin.c_str(), args.data());
     _exit(127);
   }
-  int wstatus = 0;
+  for (const int fd : {feed[0], drain[1]}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
   outcome r;
+  const std::string piped =
+      detail::pump(feed[1], how.feed.value_or(""), drain[0]);
+  int wstatus = 0;
   if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
     r.status = WEXITSTATUS(wstatus);
   }
-  r.out = slurp(out);
+  r.out = how.pipe_out ? piped : how.to.empty() ? slurp(out) : "";
   r.err = slurp(err);
   fs::remove(out);
   fs::remove(err);

@@ -1,0 +1,65 @@
+// The command line: `lossless [OPTION]... INPUT REPORT`, and `lossless --help`
+// or `lossless --version` alone.
+//
+// Options come before the two paths, in any order. `--` ends them, so that a
+// file whose name begins with "-" can still be given; a path of "-" alone is
+// standard input (INPUT) or standard output (REPORT). Any other argument that
+// begins with "-" where an option may stand is an unknown option, except the
+// first of the last two arguments: that one is INPUT, as `lossless -x REPORT`
+// has always read the file "-x".
+#ifndef LOSSLESS_OPTIONS_H_
+#define LOSSLESS_OPTIONS_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+
+// What the command line asks for.
+enum class command {
+  run,      // decide INPUT and write REPORT
+  help,     // print the help
+  version,  // print the version
+  usage,    // a wrong argument count: print the error and the usage
+  unknown,  // an unknown option: print the error and the usage
+};
+
+// The command line, read.
+struct invocation {
+  command what = command::run;
+  bool explain = false;  // print the explanation once the report is written
+  bool status = false;   // exit 2 for a lossy verdict
+  bool utf8 = false;     // write the verdict's e acute as UTF-8
+  std::string input;     // "-" for standard input
+  std::string report;    // "-" for standard output
+  std::string unknown;   // the unknown option, as given
+};
+
+// One option. A switch sets its flag; --help and --version stand alone and
+// ask for their command; `--` does neither and ends the options.
+struct option {
+  std::string_view name;   // "--explain"
+  std::string_view alias;  // "-h", or empty
+  std::string_view text;   // its line in the help
+  bool invocation::*flag;  // the switch it sets, or null
+  command alone;           // the command it stands for alone, or run
+};
+
+// Every option, in the order the help lists them.
+[[nodiscard]] std::span<const option> options();
+
+// Reads the arguments after the program name.
+[[nodiscard]] invocation parse(std::span<const std::string_view> args);
+[[nodiscard]] invocation parse(int argc, const char* const* argv);
+
+// The two usage lines printed after a command-line error: "example:", then a
+// tab, `program` and " input.txt output.txt".
+[[nodiscard]] std::string usage(std::string_view program);
+
+// What --help prints: the usage, the form of the command, and one line for
+// each option.
+[[nodiscard]] std::string help(std::string_view program);
+
+// What --version prints: "lossless" and the version, and a newline.
+[[nodiscard]] std::string version();
+
+#endif  // LOSSLESS_OPTIONS_H_
