@@ -253,7 +253,8 @@ const fd* first_of(const std::vector<fd>& fds, P&& breaks) {
 // left sides are minimal, so dropping the redundant dependencies leaves a
 // minimal cover; every dependency implied that breaks a form has one among
 // them that breaks it too.
-part analyse_part(const model& m, std::uint32_t row, const fdindex& gi,
+part analyse_part(const model& m, std::uint32_t row,
+                  const std::vector<fd>& cover, const fdindex& gi,
                   meter& spend) {
   const std::size_t n = m.names.size();
   part p;
@@ -284,17 +285,31 @@ part analyse_part(const model& m, std::uint32_t row, const fdindex& gi,
       return true;
     });
   }
-  p.cover = all;
-  if (!p.finished || !drop_redundant(n, p.cover, spend)) {
+  // Of two ways to cover the same dependencies, keep those of F's minimal
+  // cover that lie in the component: the others are tried for redundancy
+  // first, while everything else still stands.
+  std::vector<fd> trial;
+  for (const bool preferred : {false, true}) {
+    for (const fd& f : all) {
+      if ((std::ranges::find(cover, f) != cover.end()) == preferred) {
+        trial.push_back(f);
+      }
+    }
+  }
+  if (!p.finished || !drop_redundant(n, trial, spend)) {
     p.finished = false;
     p.keys = {};
-    p.cover.clear();
     return p;
   }
   attrbits prime(n);
   for (const names_list& key : p.keys.keys) {
     for (const column a : key) {
       prime[a] = true;
+    }
+  }
+  for (const fd& f : all) {
+    if (std::ranges::find(trial, f) != trial.end()) {
+      p.cover.push_back(f);
     }
   }
   p.keys.prime = ordered(m, prime);
@@ -621,7 +636,7 @@ analysis analyse(const model& m, const budgets& spend) {
   a.keys = keys_of_schema(m, a.cover, gi, keys);
   meter parts{spend.components};
   for (const std::uint32_t row : m.rows) {
-    a.parts.push_back(analyse_part(m, row, gi, parts));
+    a.parts.push_back(analyse_part(m, row, a.cover, gi, parts));
   }
   a.synthesis = synthesise(m, a);
   meter bcnf{spend.decomposition};

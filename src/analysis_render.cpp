@@ -94,23 +94,25 @@ void decomposition_text(const model& m, const char* title,
     put(out, std::string(title) + ": not made: " + d.note);
     return;
   }
-  std::string lost;
-  for (const std::size_t i : d.lost) {
-    lost += (lost.empty() ? " " : "; ") + spelled(m, m.deps[i]);
-  }
-  put(out, std::string(title) + ": " +
-               (d.lossless ? "lossless" : "not lossless") + ", " +
-               (d.lost.empty() ? "preserves every dependency"
-                               : "does not preserve" + lost) +
-               "; as an input file:");
+  put(out, std::string(title) + ", " +
+               (d.lossless ? "lossless" : "not lossless") +
+               ", as an input file:");
   std::size_t from = 0;
   while (from < d.text.size()) {
     const std::size_t end = d.text.find('\n', from);
     put(out, "  " + d.text.substr(from, end - from));
     from = end + 1;
   }
+  if (d.lost.empty()) {
+    put(out, "It preserves every dependency.");
+  } else {
+    put(out, "It does not preserve:");
+    for (const std::size_t i : d.lost) {
+      put(out, "  " + spelled(m, m.deps[i]));
+    }
+  }
   if (!d.finished) {
-    put(out, "  not finished: " + d.note);
+    put(out, "not finished: " + d.note);
   }
 }
 
