@@ -670,3 +670,43 @@ TEST(Budgets, ShrinkWithTheInput) {
   EXPECT_LT(b.keys, budgets{}.keys);
   EXPECT_LT(b.repair, budgets{}.repair);
 }
+
+TEST(AnalysisJson, CarriesEverySection) {
+  const model m = problem({"P,Q", "Q,R", "P->Q"});
+  std::string out;
+  analysis_json(m, analyse(m, budgets{}), out);
+  EXPECT_EQ(
+      out,
+      "{\"schema\":[\"P\",\"Q\",\"R\"],\"budgets\":{\"keys\":20000,\"cover"
+      "\":20000,\"components\":100000,\"decomposition\":20000,\"repair\":50"
+      "00},\"keys\":{\"keys\":[[\"P\",\"R\"]],\"prime\":[\"P\",\"R\"],\"fin"
+      "ished\":true},\"cover\":{\"dependencies\":[{\"lhs\":[\"P\"],\"rhs\":"
+      "[\"Q\"],\"text\":\"P->Q\"}],\"finished\":true},\"components\":[{\"co"
+      "mponent\":0,\"line\":1,\"names\":[\"P\",\"Q\"],\"finished\":true,\"d"
+      "ependencies\":[{\"lhs\":[\"P\"],\"rhs\":[\"Q\"],\"text\":\"P->Q\"}],"
+      "\"keys\":[[\"P\"]],\"prime\":[\"P\"],\"form\":\"BCNF\",\"breaches\":"
+      "[]},{\"component\":1,\"line\":2,\"names\":[\"Q\",\"R\"],\"finished\""
+      ":true,\"dependencies\":[],\"keys\":[[\"Q\",\"R\"]],\"prime\":[\"Q\","
+      "\"R\"],\"form\":\"BCNF\",\"breaches\":[]}],\"synthesis\":{\"done\":t"
+      "rue,\"finished\":true,\"note\":null,\"components\":[[\"P\",\"Q\"],["
+      "\"P\",\"R\"]],\"lossless\":true,\"lost\":[],\"text\":\"P,Q\\nP,R\\nP"
+      "->Q\\n\"},\"bcnf\":{\"done\":true,\"finished\":true,\"note\":null,\""
+      "components\":[[\"P\",\"Q\"],[\"P\",\"R\"]],\"lossless\":true,\"lost"
+      "\":[],\"text\":\"P,Q\\nP,R\\nP->Q\\n\"},\"repair\":{\"needed\":true,"
+      "\"finished\":true,\"names\":[\"P\",\"R\"],\"tried\":1,\"size\":2}}");
+}
+
+// Names are shown as everywhere else, bytes that are not UTF-8 and control
+// bytes as the text \xNN; a file's text keeps its bytes as JSON escapes.
+TEST(AnalysisJson, EscapesNamesAsShownAndFilesByteForByte) {
+  const model m = problem({"A\xFF,B\x01\"", "B\x01\"->A\xFF"});
+  std::string out;
+  analysis_json(m, analyse(m, budgets{}), out);
+  EXPECT_NE(out.find("\"schema\":[\"A\\\\xFF\",\"B\\\\x01\\\"\"]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\"text\":\"A\\\\xFF,B\\u0001\\\"\\nB\\u0001\\\"->A"
+                     "\\\\xFF\\n\""),
+            std::string::npos)
+      << out;
+}
