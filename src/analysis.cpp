@@ -12,20 +12,47 @@
 
 namespace {
 
-// Work a section may still do.
+// Work a section may still do, in units of one closure (or one chase, for
+// the repair). Other work, such as testing a set against the keys found so
+// far, is counted in steps, `unit` of them to a unit, so that nothing the
+// section does goes unbudgeted.
 struct meter {
   std::size_t left;
+  std::size_t unit = 1;
+  std::size_t steps = 0;
   bool out = false;
-  // Takes one unit; false (and `out`) when none is left.
-  bool take() {
-    if (left == 0) {
+  // Takes `n` units; false (and `out`) when they are not there.
+  bool take(std::size_t n = 1) {
+    if (out || left < n) {
       out = true;
+      left = 0;
       return false;
     }
-    --left;
+    left -= n;
     return true;
   }
+  // Counts `n` steps; false when they are not there.
+  bool work(std::size_t n) {
+    steps += n;
+    const std::size_t units = steps / unit;
+    steps %= unit;
+    return take(units);
+  }
 };
+
+// Steps of one closure over the model's names and dependencies, and of one
+// read and chase of the whole input.
+std::size_t closure_cost(const model& m) {
+  std::size_t dependency_names = 0;
+  for (const dep& d : m.deps) {
+    dependency_names += d.lhs.size + d.rhs.size;
+  }
+  return m.names.size() + dependency_names + 1;
+}
+
+std::size_t input_cost(const model& m) {
+  return closure_cost(m) + m.lists.size();
+}
 
 attrbits bits_of(std::size_t n, std::span<const column> xs) {
   attrbits s(n);
@@ -202,8 +229,17 @@ keyset keys_of_schema(const model& m, const std::vector<fd>& g,
   }
   found.keys.push_back(std::move(*first));
   for (std::size_t k = 0; k < found.keys.size() && found.finished; ++k) {
+    const attrbits key_k = bits_of(n, found.keys[k]);
     for (const fd& f : g) {
-      attrbits s = bits_of(n, found.keys[k]);
+      std::size_t names_in_keys = 0;
+      for (const names_list& key : found.keys) {
+        names_in_keys += key.size();
+      }
+      if (!spend.work(n + names_in_keys)) {
+        found.finished = false;
+        break;
+      }
+      attrbits s = key_k;
       s[f.rhs] = false;
       for (const column a : f.lhs) {
         s[a] = true;
@@ -262,9 +298,18 @@ part analyse_part(const model& m, std::uint32_t row,
   const attrbits mine = bits_of(n, m.of(m.comps[row].set));
   p.names = ordered(m, mine);
   std::vector<fd> all;
+  // For each name, the left sides of `all` that determine it.
+  std::vector<std::vector<names_list>> determinants(n);
   for (std::size_t k = 1; k <= p.names.size() && p.finished; ++k) {
     p.finished = each_subset(p.names, k, [&](const names_list& x) {
       const attrbits xs = bits_of(n, x);
+      std::size_t checked = n;
+      for (const names_list& key : p.keys.keys) {
+        checked += key.size();
+      }
+      if (!spend.work(checked)) {
+        return false;
+      }
       if (holds_key(p.keys, xs)) {
         return true;
       }
@@ -273,9 +318,16 @@ part analyse_part(const model& m, std::uint32_t row,
       }
       const attrbits c = closure(gi, xs);
       for (const column a : p.names) {
-        if (c[a] && !xs[a] && !std::ranges::any_of(all, [&](const fd& f) {
-              return f.rhs == a && within(f.lhs, xs);
-            })) {
+        if (!c[a] || xs[a]) {
+          continue;
+        }
+        std::vector<names_list>& lefts = determinants[a];
+        if (!spend.work(lefts.size() * x.size())) {
+          return false;
+        }
+        if (std::ranges::none_of(
+                lefts, [&](const names_list& l) { return within(l, xs); })) {
+          lefts.push_back(x);
           all.push_back({x, a});
         }
       }
@@ -469,6 +521,9 @@ decomposition split_bcnf(const model& m, const analysis& a, const fdindex& gi,
     for (std::size_t k = 1; k + 2 <= s.size() && !checked && !cut; ++k) {
       const bool whole = each_subset(s, k, [&](const names_list& x) {
         const attrbits xs = bits_of(n, x);
+        if (!spend.work(n + superkeys.size() * x.size())) {
+          return false;
+        }
         if (std::ranges::any_of(superkeys, [&](const names_list& key) {
               return within(key, xs);
             })) {
@@ -531,8 +586,7 @@ std::string line_of(std::string text) {
 // Tries candidate components in order of size, then of column, with the fast
 // chase on the input with each added. Sets of names that a component holds
 // already change nothing and are passed over.
-repair find_repair(const model& m, const names_list& schema,
-                   std::size_t budget) {
+repair find_repair(const model& m, const names_list& schema, meter& spend) {
   repair r;
   r.needed = !decide(m);
   if (!r.needed) {
@@ -551,11 +605,14 @@ repair find_repair(const model& m, const names_list& schema,
   const std::string base = input_text(m, given);
   for (std::size_t k = 1; k <= schema.size() && !r.finished; ++k) {
     const bool whole = each_subset(schema, k, [&](const names_list& x) {
+      if (!spend.work(sets.size() * k)) {
+        return false;
+      }
       if (std::ranges::any_of(
               sets, [&](const attrbits& s) { return within(x, s); })) {
         return true;
       }
-      if (r.tried == budget) {
+      if (!spend.take()) {
         return false;
       }
       ++r.tried;
@@ -593,18 +650,12 @@ const char* form_name(normal_form f) {
 budgets scaled(const model& m, budgets full) {
   // About this many steps per section; hand-written inputs never come near.
   constexpr std::size_t kSteps = 50'000'000;
-  std::size_t dependency_names = 0;
-  for (const dep& d : m.deps) {
-    dependency_names += d.lhs.size + d.rhs.size;
-  }
-  const std::size_t closure_cost = m.names.size() + dependency_names + 1;
-  const std::size_t input_cost = closure_cost + m.lists.size();
-  const std::size_t closures = kSteps / closure_cost;
+  const std::size_t closures = kSteps / closure_cost(m);
   full.keys = std::min(full.keys, closures);
   full.cover = std::min(full.cover, closures);
   full.components = std::min(full.components, closures);
   full.decomposition = std::min(full.decomposition, closures);
-  full.repair = std::min(full.repair, kSteps / input_cost);
+  full.repair = std::min(full.repair, kSteps / input_cost(m));
   return full;
 }
 
@@ -629,18 +680,20 @@ analysis analyse(const model& m, const budgets& spend) {
     return a;
   }
   const std::size_t n = m.names.size();
-  meter cover{spend.cover};
+  const std::size_t unit = closure_cost(m);
+  meter cover{spend.cover, unit};
   a.cover = minimal_cover(m, cover, a.cover_finished);
   const fdindex gi = index_of(n, a.cover);
-  meter keys{spend.keys};
+  meter keys{spend.keys, unit};
   a.keys = keys_of_schema(m, a.cover, gi, keys);
-  meter parts{spend.components};
+  meter parts{spend.components, unit};
   for (const std::uint32_t row : m.rows) {
     a.parts.push_back(analyse_part(m, row, a.cover, gi, parts));
   }
   a.synthesis = synthesise(m, a);
-  meter bcnf{spend.decomposition};
+  meter bcnf{spend.decomposition, unit};
   a.bcnf = split_bcnf(m, a, gi, bcnf);
-  a.fix = find_repair(m, a.schema, spend.repair);
+  meter repairs{spend.repair, input_cost(m)};
+  a.fix = find_repair(m, a.schema, repairs);
   return a;
 }

@@ -14,6 +14,7 @@
 #include "analysis_render.h"
 #include "engine.h"
 #include "explain.h"
+#include "gen.h"
 #include "preserve.h"
 #include "run.h"
 #include "support.h"
@@ -582,29 +583,14 @@ TEST(InputText, ReadsBackNameForName) {
   }
 }
 
-// n pairs Ai<->Bi and a name C that nothing determines: 2^n keys, each
-// of n+1 names, and every name prime.
 std::string named(char letter, std::size_t i) {
   std::string name(1, letter);
   name += std::to_string(i);
   return name;
 }
 
-std::string pairs(std::size_t n) {
-  std::string text;
-  std::string all = "C";
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string a = named('A', i);
-    const std::string b = named('B', i);
-    add(all, ",", a);
-    add(all, ",", b);
-    text += a + "->" + b + "\n" + b + "->" + a + "\n";
-  }
-  return all + "\n" + text;
-}
-
 TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
-  const model m = read(pairs(12));
+  const model m = read(gen::pairs(12));
   const analysis full = analyse(m, budgets{});
   EXPECT_FALSE(full.keys.finished);  // 4096 keys cost more than the budget
   EXPECT_GT(full.keys.keys.size(), 100U);
@@ -643,15 +629,15 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
 
 TEST(Budgets, TheRepairSaysWhatAlwaysWorksWhenItRunsOut) {
   const model m = problem({"A", "B", "C", "A->B"});
-  budgets two;
-  two.repair = 2;
-  const analysis a = analyse(m, two);
+  budgets three;
+  three.repair = 3;  // A,B,C, the answer, is the fourth candidate chased
+  const analysis a = analyse(m, three);
   EXPECT_TRUE(a.fix.needed);
   EXPECT_FALSE(a.fix.finished);
-  EXPECT_EQ(a.fix.tried, 2U);
+  EXPECT_LE(a.fix.tried, 3U);
   std::string text;
   analysis_text(m, a, text);
-  EXPECT_NE(text.find("repair: not finished: the budget of 2 candidate "
+  EXPECT_NE(text.find("repair: not finished: the budget of 3 candidate "
                       "components ran out at 2 names;\n"
                       "adding a component of all of R, A,B,C, always makes "
                       "the decomposition lossless.\n"),
@@ -661,7 +647,7 @@ TEST(Budgets, TheRepairSaysWhatAlwaysWorksWhenItRunsOut) {
 
 // A large input gets budgets it can afford; a hand-written one the full ones.
 TEST(Budgets, ShrinkWithTheInput) {
-  EXPECT_EQ(scaled(read(pairs(15))), budgets{});
+  EXPECT_EQ(scaled(read(gen::pairs(15))), budgets{});
   std::string big;
   for (std::size_t i = 0; i < 100000; ++i) {
     big += named('A', i) + "->" + named('A', i + 1) + "\n";
