@@ -15,7 +15,8 @@ namespace {
 // Work a section may still do, in units of one closure (or one chase, for
 // the repair). Other work, such as testing a set against the keys found so
 // far, is counted in steps, `unit` of them to a unit, so that nothing the
-// section does goes unbudgeted.
+// section does goes unbudgeted. Such a step is a bit test, where a closure's
+// step allocates and follows an index: `kCheap` of them count as one.
 struct meter {
   std::size_t left;
   std::size_t unit = 1;
@@ -426,12 +427,19 @@ std::vector<names_list> without_contained(const model& m,
   return kept;
 }
 
-// Writes the decomposition's text and checks it as the program would.
-void settle(const model& m, decomposition& d) {
+// Writes the decomposition's text and checks it as the program would. The
+// preservation test takes a closure per dependency and component for each
+// round, so its first round is charged to the budget, and it is not run
+// when that is not there.
+void settle(const model& m, decomposition& d, meter& spend) {
   d.done = true;
   d.text = input_text(m, d.comps);
   const model back = read(d.text);
   d.lossless = decide(back);
+  if (!spend.take(m.deps.size() * d.comps.size())) {
+    d.preservation = false;
+    return;
+  }
   const std::vector<kept> found = preserve(back);
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (!found[i].preserved) {
@@ -443,7 +451,7 @@ void settle(const model& m, decomposition& d) {
 // One component for each left side of the minimal cover, with all that it
 // determines there; then a key of R unless some component holds one; then
 // components held in others dropped.
-decomposition synthesise(const model& m, const analysis& a) {
+decomposition synthesise(const model& m, const analysis& a, meter& spend) {
   decomposition d;
   if (!a.cover_finished) {
     d.note = "the minimal cover is not finished";
@@ -474,7 +482,7 @@ decomposition synthesise(const model& m, const analysis& a) {
     d.comps.push_back(a.keys.keys.front());
   }
   d.comps = without_contained(m, std::move(d.comps));
-  settle(m, d);
+  settle(m, d, spend);
   return d;
 }
 
@@ -569,7 +577,7 @@ decomposition split_bcnf(const model& m, const analysis& a, const fdindex& gi,
     todo.push_back(ordered(m, closed));
   }
   d.comps = without_contained(m, std::move(d.comps));
-  settle(m, d);
+  settle(m, d, spend);
   return d;
 }
 
@@ -649,7 +657,7 @@ const char* form_name(normal_form f) {
 
 budgets scaled(const model& m, budgets full) {
   // About this many steps per section; hand-written inputs never come near.
-  constexpr std::size_t kSteps = 50'000'000;
+  constexpr std::size_t kSteps = 20'000'000;
   const std::size_t closures = kSteps / closure_cost(m);
   full.keys = std::min(full.keys, closures);
   full.cover = std::min(full.cover, closures);
@@ -680,7 +688,8 @@ analysis analyse(const model& m, const budgets& spend) {
     return a;
   }
   const std::size_t n = m.names.size();
-  const std::size_t unit = closure_cost(m);
+  constexpr std::size_t kCheap = 8;
+  const std::size_t unit = kCheap * closure_cost(m);
   meter cover{spend.cover, unit};
   a.cover = minimal_cover(m, cover, a.cover_finished);
   const fdindex gi = index_of(n, a.cover);
@@ -690,10 +699,11 @@ analysis analyse(const model& m, const budgets& spend) {
   for (const std::uint32_t row : m.rows) {
     a.parts.push_back(analyse_part(m, row, a.cover, gi, parts));
   }
-  a.synthesis = synthesise(m, a);
+  meter synthesis{spend.decomposition, unit};
+  a.synthesis = synthesise(m, a, synthesis);
   meter bcnf{spend.decomposition, unit};
   a.bcnf = split_bcnf(m, a, gi, bcnf);
-  meter repairs{spend.repair, input_cost(m)};
+  meter repairs{spend.repair, kCheap * input_cost(m)};
   a.fix = find_repair(m, a.schema, repairs);
   return a;
 }

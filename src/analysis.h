@@ -83,8 +83,9 @@ struct decomposition {
   bool finished = true;  // false: a piece may not be in BCNF (see `note`)
   std::string note;      // what was not done or not finished, and why
   std::vector<names_list> comps;
-  std::string text;       // a complete input file: the components, then F
-  bool lossless = false;  // the fast chase's verdict on `text`
+  std::string text;          // a complete input file: the components, then F
+  bool lossless = false;     // the fast chase's verdict on `text`
+  bool preservation = true;  // false: not tested, out of budget
   std::vector<std::size_t> lost;  // the dependencies of F it does not
                                   // preserve, as indices of `model::deps`
 };

@@ -89,7 +89,8 @@ void part_text(const model& m, const analysis& a, const part& p,
 }
 
 void decomposition_text(const model& m, const char* title,
-                        const decomposition& d, std::string& out) {
+                        const decomposition& d, std::size_t budget,
+                        std::string& out) {
   if (!d.done) {
     put(out, std::string(title) + ": not made: " + d.note);
     return;
@@ -103,7 +104,10 @@ void decomposition_text(const model& m, const char* title,
     put(out, "  " + d.text.substr(from, end - from));
     from = end + 1;
   }
-  if (d.lost.empty()) {
+  if (!d.preservation) {
+    put(out, "Whether it preserves the dependencies was not tested: " +
+                 closures(budget) + " ran out.");
+  } else if (d.lost.empty()) {
     put(out, "It preserves every dependency.");
   } else {
     put(out, "It does not preserve:");
@@ -257,6 +261,8 @@ void decomposition_json(std::string& out, const model& m,
   lists(out, m, d.comps);
   out += ",\"lossless\":";
   out += flag(d.lossless);
+  out += ",\"preservation\":";
+  out += flag(d.preservation);
   out += ",\"lost\":[";
   for (std::size_t i = 0; i < d.lost.size(); ++i) {
     if (i > 0) {
@@ -305,9 +311,11 @@ void analysis_text(const model& m, const analysis& a, std::string& out) {
     part_text(m, a, p, out);
   }
   out += '\n';
-  decomposition_text(m, "3NF synthesis", a.synthesis, out);
+  decomposition_text(m, "3NF synthesis", a.synthesis, a.given.decomposition,
+                     out);
   out += '\n';
-  decomposition_text(m, "BCNF decomposition", a.bcnf, out);
+  decomposition_text(m, "BCNF decomposition", a.bcnf, a.given.decomposition,
+                     out);
   out += '\n';
   repair_text(m, a, out);
 }

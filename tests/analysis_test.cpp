@@ -675,9 +675,11 @@ TEST(AnalysisJson, CarriesEverySection) {
       ":true,\"dependencies\":[],\"keys\":[[\"Q\",\"R\"]],\"prime\":[\"Q\","
       "\"R\"],\"form\":\"BCNF\",\"breaches\":[]}],\"synthesis\":{\"done\":t"
       "rue,\"finished\":true,\"note\":null,\"components\":[[\"P\",\"Q\"],["
-      "\"P\",\"R\"]],\"lossless\":true,\"lost\":[],\"text\":\"P,Q\\nP,R\\nP"
+      "\"P\",\"R\"]],\"lossless\":true,\"preservation\":true,\"lost\":[],"
+      "\"text\":\"P,Q\\nP,R\\nP"
       "->Q\\n\"},\"bcnf\":{\"done\":true,\"finished\":true,\"note\":null,\""
-      "components\":[[\"P\",\"Q\"],[\"P\",\"R\"]],\"lossless\":true,\"lost"
+      "components\":[[\"P\",\"Q\"],[\"P\",\"R\"]],\"lossless\":true,"
+      "\"preservation\":true,\"lost"
       "\":[],\"text\":\"P,Q\\nP,R\\nP->Q\\n\"},\"repair\":{\"needed\":true,"
       "\"finished\":true,\"names\":[\"P\",\"R\"],\"tried\":1,\"size\":2}}");
 }
