@@ -259,9 +259,10 @@ void BM_HandSizedExplain(benchmark::State& state) {
 void analyses(benchmark::State& state, const std::string& text) {
   const model m = read(text);
   const budgets b = scaled(m);
+  const bool verdict = decide(m);  // known before --explain runs
   analysis a;
   for (auto _ : state) {
-    a = analyse(m, b);
+    a = analyse(m, b, verdict);
     benchmark::DoNotOptimize(a);
   }
   state.counters["keys"] = static_cast<double>(a.keys.keys.size());

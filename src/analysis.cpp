@@ -594,9 +594,10 @@ std::string line_of(std::string text) {
 // Tries candidate components in order of size, then of column, with the fast
 // chase on the input with each added. Sets of names that a component holds
 // already change nothing and are passed over.
-repair find_repair(const model& m, const names_list& schema, meter& spend) {
+repair find_repair(const model& m, const names_list& schema, bool lossless,
+                   meter& spend) {
   repair r;
-  r.needed = !decide(m);
+  r.needed = !lossless;
   if (!r.needed) {
     r.finished = true;
     return r;
@@ -679,12 +680,16 @@ std::string input_text(const model& m, const std::vector<names_list>& comps) {
 }
 
 analysis analyse(const model& m, const budgets& spend) {
+  return analyse(m, spend, decide(m));
+}
+
+analysis analyse(const model& m, const budgets& spend, bool lossless) {
   analysis a;
   a.given = spend;
   a.schema = m.order;
   if (a.schema.empty()) {
     a.synthesis.note = a.bcnf.note = "R is empty";
-    a.fix.needed = !decide(m);
+    a.fix.needed = !lossless;
     return a;
   }
   const std::size_t n = m.names.size();
@@ -704,6 +709,6 @@ analysis analyse(const model& m, const budgets& spend) {
   meter bcnf{spend.decomposition, unit};
   a.bcnf = split_bcnf(m, a, gi, bcnf);
   meter repairs{spend.repair, kCheap * input_cost(m)};
-  a.fix = find_repair(m, a.schema, repairs);
+  a.fix = find_repair(m, a.schema, lossless, repairs);
   return a;
 }

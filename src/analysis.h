@@ -114,6 +114,11 @@ struct analysis {
 
 [[nodiscard]] analysis analyse(const model& m, const budgets& spend);
 
+// The same for a decomposition whose verdict (`lossless`) is known already,
+// so that the repair does not chase it again.
+[[nodiscard]] analysis analyse(const model& m, const budgets& spend,
+                               bool lossless);
+
 // The text of an input file made of the components `comps` and the
 // dependencies of `m` as written, which `read` gives back name for name.
 [[nodiscard]] std::string input_text(const model& m,

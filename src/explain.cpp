@@ -227,9 +227,9 @@ std::string notation(const item& x, const tab& t) {
 }
 
 // The rest of the exercise (analysis.h), after an empty line.
-static std::string analysed(const model& m) {
+static std::string analysed(const model& m, bool lossless) {
   std::string out = "\n";
-  analysis_text(m, analyse(m, scaled(m)), out);
+  analysis_text(m, analyse(m, scaled(m), lossless), out);
   return out;
 }
 
@@ -238,7 +238,7 @@ std::string explain(const model& m) {
     return "components: none, so the tableau has no rows.\n\n"
            "verdict: not lossless.\n"
            "Without rows, no row can become all distinguished.\n\n" +
-           preservation(m) + analysed(m);
+           preservation(m) + analysed(m, false);
   }
   tab t = build(m);
   const tab initial = t;
@@ -270,5 +270,5 @@ std::string explain(const model& m) {
   out += "\nfinal tableau:\n" + tableau(t);
   out += '\n' + verdict(t, m);
   out += '\n' + preservation(m);
-  return out + analysed(m);
+  return out + analysed(m, winner(t).has_value());
 }
