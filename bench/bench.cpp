@@ -17,7 +17,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "analysis.h"
 #include "engine.h"
+#include "explain.h"
 #include "gen.h"
 #include "input.h"
 #include "support.h"
@@ -233,6 +235,55 @@ void BM_ShortLinesMinimalLoop(benchmark::State& state) {
   }
 }
 
+// An exercise of the size people write by hand: 30 names, 8 components of
+// two to eight names, 30 dependencies.
+const std::string& hand_sized_text() {
+  static const std::string text = gen::random(8, 30, 30, 7, 8);
+  return text;
+}
+
+// The verdict alone, which the program writes before anything is explained.
+void BM_HandSizedVerdict(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fast(hand_sized_text()));
+  }
+}
+
+// The whole --explain text, the analyses included.
+void BM_HandSizedExplain(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(explain(read(hand_sized_text())));
+  }
+}
+
+void analyses(benchmark::State& state, const std::string& text) {
+  const model m = read(text);
+  const budgets b = scaled(m);
+  const bool verdict = decide(m);  // known before --explain runs
+  analysis a;
+  for (auto _ : state) {
+    a = analyse(m, b, verdict);
+    benchmark::DoNotOptimize(a);
+  }
+  state.counters["keys"] = static_cast<double>(a.keys.keys.size());
+  state.counters["repair_tried"] = static_cast<double>(a.fix.tried);
+}
+
+void BM_HandSizedAnalysis(benchmark::State& state) {
+  analyses(state, hand_sized_text());
+}
+
+// 2^15 keys over 31 names: the keys, the component and the BCNF check of R
+// all run out of budget.
+void BM_ManyKeysAnalysis(benchmark::State& state) {
+  analyses(state, gen::pairs(15));
+}
+
+// 1000 names and 5000 dependencies: the budgets shrink with the input.
+void BM_LargeRandomAnalysis(benchmark::State& state) {
+  analyses(state, large_random_text());
+}
+
 // Five repetitions each, reported as mean, median and spread.
 #define LOSSLESS_BENCH(fn)                                         \
   BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
@@ -245,6 +296,11 @@ LOSSLESS_BENCH(BM_ChainRun)->Arg(2000)->Arg(4000);
 LOSSLESS_BENCH(BM_SinglesRun);
 LOSSLESS_BENCH(BM_ShortLinesMinimalLoop)->Iterations(1);
 LOSSLESS_BENCH(BM_ShortLinesRun)->Iterations(1);
+LOSSLESS_BENCH(BM_HandSizedVerdict);
+LOSSLESS_BENCH(BM_HandSizedExplain);
+LOSSLESS_BENCH(BM_HandSizedAnalysis);
+LOSSLESS_BENCH(BM_ManyKeysAnalysis);
+LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
 
 // Keeps the median real time of every benchmark, to print ratios at the end.
 class median_reporter : public benchmark::ConsoleReporter {
@@ -289,6 +345,10 @@ int main(int argc, char** argv) {
         "BM_ChainRun/4000", "BM_ChainRun/2000");
   ratio(reporter, "50 MB of short lines: whole run / minimal loop",
         "BM_ShortLinesRun", "BM_ShortLinesMinimalLoop");
+  ratio(reporter, "hand-sized: --explain with the analyses / verdict",
+        "BM_HandSizedExplain", "BM_HandSizedVerdict");
+  ratio(reporter, "hand-sized: analyses / whole --explain",
+        "BM_HandSizedAnalysis", "BM_HandSizedExplain");
   benchmark::Shutdown();
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "analysis.h"
+#include "analysis_render.h"
 #include "preserve.h"
 
 namespace {
@@ -224,12 +226,19 @@ std::string notation(const item& x, const tab& t) {
   return out;
 }
 
+// The rest of the exercise (analysis.h), after an empty line.
+static std::string analysed(const model& m, bool lossless) {
+  std::string out = "\n";
+  analysis_text(m, analyse(m, scaled(m), lossless), out);
+  return out;
+}
+
 std::string explain(const model& m) {
   if (m.comps.empty()) {
     return "components: none, so the tableau has no rows.\n\n"
            "verdict: not lossless.\n"
            "Without rows, no row can become all distinguished.\n\n" +
-           preservation(m);
+           preservation(m) + analysed(m, false);
   }
   tab t = build(m);
   const tab initial = t;
@@ -261,5 +270,5 @@ std::string explain(const model& m) {
   out += "\nfinal tableau:\n" + tableau(t);
   out += '\n' + verdict(t, m);
   out += '\n' + preservation(m);
-  return out;
+  return out + analysed(m, winner(t).has_value());
 }

@@ -20,26 +20,38 @@ attrbits bits(const model& m, std::span<const column> xs) {
 
 }  // namespace
 
-fdindex prepare(const model& m) {
+fdindex prepare(std::size_t attrs, const std::vector<std::vector<column>>& lhs,
+                const std::vector<std::vector<column>>& rhs) {
   fdindex f;
-  f.uses.resize(m.names.size());
-  attrbits seen(m.names.size());
-  for (std::size_t d = 0; d < m.deps.size(); ++d) {
-    std::vector<column>& lhs = f.lhs.emplace_back();
-    for (const column a : m.of(m.deps[d].lhs)) {
+  f.uses.resize(attrs);
+  f.rhs = rhs;
+  attrbits seen(attrs);
+  for (std::size_t d = 0; d < lhs.size(); ++d) {
+    std::vector<column>& once = f.lhs.emplace_back();
+    for (const column a : lhs[d]) {
       if (!seen[a]) {
         seen[a] = true;
-        lhs.push_back(a);
+        once.push_back(a);
         f.uses[a].push_back(d);
       }
     }
-    for (const column a : lhs) {
+    for (const column a : once) {
       seen[a] = false;
     }
-    const auto rhs = m.of(m.deps[d].rhs);
-    f.rhs.emplace_back(rhs.begin(), rhs.end());
   }
   return f;
+}
+
+fdindex prepare(const model& m) {
+  std::vector<std::vector<column>> lhs;
+  std::vector<std::vector<column>> rhs;
+  for (const dep& d : m.deps) {
+    const auto l = m.of(d.lhs);
+    const auto r = m.of(d.rhs);
+    lhs.emplace_back(l.begin(), l.end());
+    rhs.emplace_back(r.begin(), r.end());
+  }
+  return prepare(m.names.size(), lhs, rhs);
 }
 
 std::vector<column> ordered(const model& m, const attrbits& s) {
@@ -53,6 +65,11 @@ std::vector<column> ordered(const model& m, const attrbits& s) {
 }
 
 attrbits closure(const fdindex& f, attrbits start) {
+  return closure(f, std::move(start), {});
+}
+
+attrbits closure(const fdindex& f, attrbits start,
+                 const std::vector<bool>& off) {
   // waiting[d]: left names of dependency d not reached yet. Each attribute is
   // taken from `todo` once and each dependency fires once, so the work is
   // linear in the size of the dependencies.
@@ -74,8 +91,9 @@ attrbits closure(const fdindex& f, attrbits start) {
       todo.push_back(a);
     }
   }
+  // A dependency left out never reaches zero: it waits for one name more.
   for (std::size_t d = 0; d < f.lhs.size(); ++d) {
-    waiting[d] = f.lhs[d].size();
+    waiting[d] = f.lhs[d].size() + (off.empty() || !off[d] ? 0 : 1);
     if (waiting[d] == 0) {
       fire(d);
     }

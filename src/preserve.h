@@ -32,9 +32,22 @@ struct fdindex {
 // Indexes the dependencies of `m`.
 [[nodiscard]] fdindex prepare(const model& m);
 
+// Indexes the dependencies lhs[d] -> rhs[d] over attributes numbered below
+// `attrs`: dependencies derived from a model's (a cover, a projection) rather
+// than read. A left side may name an attribute more than once.
+[[nodiscard]] fdindex prepare(std::size_t attrs,
+                              const std::vector<std::vector<column>>& lhs,
+                              const std::vector<std::vector<column>>& rhs);
+
 // The closure of `start` under all the dependencies of `f`: every attribute
 // they determine from it, `start` included.
 [[nodiscard]] attrbits closure(const fdindex& f, attrbits start);
+
+// The same under the dependencies d of `f` with `off[d]` false: a test of
+// whether a dependency follows from the others. `off` is empty or holds a
+// flag for every dependency.
+[[nodiscard]] attrbits closure(const fdindex& f, attrbits start,
+                               const std::vector<bool>& off);
 
 // The attributes of `s` in the tableau's column order.
 [[nodiscard]] std::vector<column> ordered(const model& m, const attrbits& s);

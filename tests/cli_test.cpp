@@ -70,6 +70,7 @@ const golden kGolden[] = {
     {"twin_rows", ""},
     {"bcnf", ""},
     {"synthesis", ""},
+    {"normal_forms", ""},
     {"outside", "WARNING: dependency attribute \"Z\" is in no component\n"},
     {"outside_lossless",
      "WARNING: dependency attribute \"Z\" is in no component\n"},
@@ -389,6 +390,8 @@ const golden kExplained[] = {
     {"twin_rows", ""},  // equal rows are one tuple of the counterexample
     {"bcnf", ""},       // lossless, and a dependency is not preserved
     {"synthesis", ""},  // lossless, and every dependency is preserved
+    // a component in 1NF only, and a repair that is no key of R
+    {"normal_forms", ""},
 };
 
 TEST(Explain, PrintsTheExplanationOnStandardOutput) {

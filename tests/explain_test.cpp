@@ -66,7 +66,31 @@ TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
             "\n"
             "dependency preservation:\n"
             "  P->Q: not preserved: P,Q are in no component\n"
-            "The dependency is not preserved.\n");
+            "The dependency is not preserved.\n"
+            "\n"
+            "schema R, every name the input uses: P,Q\n"
+            "keys of R:\n"
+            "  P\n"
+            "prime names: P\n"
+            "\n"
+            "minimal cover of the dependencies:\n"
+            "  P->Q\n"
+            "\n"
+            "3NF synthesis, lossless, as an input file:\n"
+            "  P,Q\n"
+            "  P->Q\n"
+            "It preserves every dependency.\n"
+            "\n"
+            "BCNF decomposition, lossless, as an input file:\n"
+            "  P,Q\n"
+            "  P->Q\n"
+            "It preserves every dependency.\n"
+            "\n"
+            // One component of P alone: its row is then all distinguished
+            // in the only column a component holds.
+            "repair: adding the component P makes the decomposition "
+            "lossless;\n"
+            "no component of fewer names does.\n");
 }
 
 TEST(Summary, CountsTheDependenciesNotPreserved) {

@@ -9,15 +9,6 @@
 
 namespace {
 
-// The closure of the names `start`, as names in column order.
-names closed(const model& m, const names& start) {
-  attrbits s(m.names.size());
-  for (const column x : columns_of(m, start)) {
-    s[x] = true;
-  }
-  return names_of(m, ordered(m, closure(prepare(m), s)));
-}
-
 TEST(Closure, FollowsAChainWhateverTheOrderOfItsLinks) {
   // The chain A->B->C->D listed backwards, a two-name left side that needs
   // both, and a left side naming one attribute twice.

@@ -99,6 +99,23 @@ inline std::string random(std::size_t comps, std::size_t attrs,
   return text;
 }
 
+// One component holding C and n pairs Ai, Bi, with Ai->Bi and Bi->Ai: 2^n
+// keys of n+1 names each, every name prime. The number of keys grows
+// exponentially with the input.
+inline std::string pairs(std::size_t n) {
+  std::string all = "C";
+  std::string deps;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string a = attr(i);
+    std::string b = "B";
+    b += std::to_string(i);
+    add(all, 1, a);
+    add(all, 1, b);
+    deps += a + "->" + b + "\n" + b + "->" + a + "\n";
+  }
+  return all + "\n" + deps;
+}
+
 // A small input of any shape the reader accepts: blanks, empty names, names
 // that no component holds, repeated names, two arrows, CR LF line ends.
 inline std::string tiny(unsigned seed) {

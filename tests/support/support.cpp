@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include "preserve.h"
+
 model problem(const std::vector<std::string_view>& lines) {
   std::string text;
   for (const std::string_view line : lines) {
@@ -29,6 +31,14 @@ std::vector<column> columns_of(const model& m, const names& xs) {
     out.push_back(*m.find(x));
   }
   return out;
+}
+
+names closed(const model& m, const names& start) {
+  attrbits s(m.names.size());
+  for (const column x : columns_of(m, start)) {
+    s[x] = true;
+  }
+  return names_of(m, ordered(m, closure(prepare(m), s)));
 }
 
 std::string dump(const tab& t) {

@@ -27,6 +27,10 @@ using names = std::vector<std::string>;
 // The attribute numbers of `xs`, which the model must know.
 [[nodiscard]] std::vector<column> columns_of(const model& m, const names& xs);
 
+// The closure of the names `start` under the dependencies of `m`, as names
+// in column order.
+[[nodiscard]] names closed(const model& m, const names& start);
+
 // A one-line dump of a tableau: "a" for a distinguished symbol, "b2" for row
 // 2's own symbol, rows separated by " | ".
 [[nodiscard]] std::string dump(const tab& t);

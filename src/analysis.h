@@ -1,0 +1,130 @@
+// The rest of a normalization exercise, answered from the same input: the
+// keys of the schema, a minimal cover of the dependencies, the dependencies
+// each component inherits with its keys and normal form, a 3NF synthesis and
+// a BCNF decomposition to compare with, and, for a lossy decomposition, the
+// smallest component whose addition makes it lossless.
+//
+// The schema R is every name the input uses, in components or dependencies;
+// F is the dependencies as written. Name lists are in the tableau's column
+// order (`model::order`); lists of lists put fewer names first, then compare
+// by column. Closures are those of preserve.h; whether a decomposition is
+// lossless is decided by the fast chase (engine.h) on the model read back
+// from its text, as the program itself would read it.
+//
+// Some of these questions take time that can grow exponentially with the
+// number of names: the keys, the dependencies implied on a component, the
+// BCNF check of a piece, the repair. Each section has a budget, and a section
+// that runs out says so and keeps what it found instead of running on.
+#ifndef LOSSLESS_ANALYSIS_H_
+#define LOSSLESS_ANALYSIS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input.h"
+
+using names_list = std::vector<column>;
+
+// What each section may spend: closures (each linear in the size of the
+// dependencies) or, for the repair, candidate components chased.
+struct budgets {
+  std::size_t keys = 20000;           // the keys of R
+  std::size_t cover = 20000;          // the minimal cover
+  std::size_t components = 100000;    // all the components together
+  std::size_t decomposition = 20000;  // the BCNF decomposition's checks
+  std::size_t repair = 5000;          // candidate components tried
+  bool operator==(const budgets&) const = default;
+};
+
+// `full`, cut down for a large input so that no section spends much more than
+// a few hundred million steps: a closure costs about the number of names and
+// dependency names, a candidate about the size of the whole input.
+[[nodiscard]] budgets scaled(const model& m, budgets full = {});
+
+// A dependency with one name on the right.
+struct fd {
+  names_list lhs;
+  column rhs = 0;
+  bool operator==(const fd&) const = default;
+};
+
+// The keys of a schema and its prime names.
+struct keyset {
+  std::vector<names_list> keys;  // each minimal; fewest names first
+  names_list prime;              // the names of some key
+  bool finished = true;          // false: the budget ran out, more may exist
+};
+
+enum class normal_form { first, second, third, boyce_codd };
+
+// A dependency that keeps a component out of a normal form.
+struct breach {
+  normal_form missed = normal_form::second;  // 2NF, 3NF or BCNF
+  fd by;
+  names_list key;  // for 2NF: the key whose proper part `by.lhs` is
+};
+
+// One component (one per distinct set of names, in input order).
+struct part {
+  std::uint32_t row = 0;  // index of its first component line in `comps`
+  names_list names;       // its names
+  std::vector<fd> cover;  // a minimal cover of the dependencies F implies on it
+  keyset keys;            // its keys under those dependencies
+  bool finished = true;   // false: the budget ran out; nothing below is known
+  normal_form form = normal_form::first;  // the highest it is in
+  std::vector<breach> breaches;           // one per form it misses
+};
+
+// A decomposition of R suggested to compare with.
+struct decomposition {
+  bool done = false;     // false: not built (see `note`)
+  bool finished = true;  // false: a piece may not be in BCNF (see `note`)
+  std::string note;      // what was not done or not finished, and why
+  std::vector<names_list> comps;
+  std::string text;          // a complete input file: the components, then F
+  bool lossless = false;     // the fast chase's verdict on `text`
+  bool preservation = true;  // false: not tested, out of budget
+  std::vector<std::size_t> lost;  // the dependencies of F it does not
+                                  // preserve, as indices of `model::deps`
+};
+
+// The smallest set of names whose addition as one more component makes a
+// lossy decomposition lossless.
+struct repair {
+  bool needed = false;    // the decomposition given is lossy
+  bool finished = false;  // the search reached its answer in the budget
+  names_list names;       // the first smallest such set, when finished
+  std::size_t tried = 0;  // candidates chased
+  std::size_t size = 0;   // the size of the largest candidates tried
+};
+
+struct analysis {
+  budgets given;
+  names_list schema;  // R
+  keyset keys;        // of R under F
+  std::vector<fd> cover;
+  bool cover_finished = true;  // false: equivalent to F, maybe not minimal
+  std::vector<part> parts;
+  decomposition synthesis;  // 3NF, lossless, dependency-preserving
+  decomposition bcnf;       // lossless, every piece in BCNF
+  repair fix;
+};
+
+[[nodiscard]] analysis analyse(const model& m, const budgets& spend);
+
+// The same for a decomposition whose verdict (`lossless`) is known already,
+// so that the repair does not chase it again.
+[[nodiscard]] analysis analyse(const model& m, const budgets& spend,
+                               bool lossless);
+
+// The text of an input file made of the components `comps` and the
+// dependencies of `m` as written, which `read` gives back name for name.
+[[nodiscard]] std::string input_text(const model& m,
+                                     const std::vector<names_list>& comps);
+
+// "2NF", "3NF", "BCNF" (and "1NF").
+[[nodiscard]] const char* form_name(normal_form f);
+
+#endif  // LOSSLESS_ANALYSIS_H_

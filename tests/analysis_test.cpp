@@ -1,0 +1,700 @@
+// Keys, minimal covers, normal forms, the two suggested decompositions and the
+// repair: textbook exercises worked by hand, a comparison with brute force on
+// thousands of small random inputs, the round trip of the suggested
+// decompositions through the program, and what the budgets leave unfinished.
+#include "analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis_render.h"
+#include "engine.h"
+#include "explain.h"
+#include "gen.h"
+#include "preserve.h"
+#include "run.h"
+#include "support.h"
+
+namespace {
+
+const std::string kBin = LOSSLESS_BIN;
+
+// Appends `piece` to `out`, after `sep` unless `out` is empty.
+void add(std::string& out, const char* sep, const std::string& piece) {
+  if (!out.empty()) {
+    out += sep;
+  }
+  out += piece;
+}
+
+// Names as a list reads: "A,B".
+std::string text_of(const model& m, const names_list& xs) {
+  std::string out;
+  for (const column x : xs) {
+    add(out, ",", m.names[x]);
+  }
+  return out;
+}
+
+// Lists as a list of lists reads: "A,B; C".
+std::string text_of(const model& m, const std::vector<names_list>& xs) {
+  std::string out;
+  for (const names_list& x : xs) {
+    add(out, "; ", text_of(m, x));
+  }
+  return out;
+}
+
+std::string text_of(const model& m, const std::vector<fd>& fds) {
+  std::string out;
+  for (const fd& f : fds) {
+    out +=
+        (out.empty() ? "" : "; ") + text_of(m, f.lhs) + "->" + m.names[f.rhs];
+  }
+  return out;
+}
+
+struct part_case {
+  std::string names, cover, keys, form;
+  std::vector<std::string> reasons;
+};
+
+struct textbook {
+  const char* name;
+  std::vector<std::string_view> input;
+  std::string keys, prime, cover;
+  std::vector<part_case> parts;
+  std::string synthesis, bcnf, bcnf_lost;  // lost: dependencies as written
+  std::string repair;                      // "" when none is needed
+};
+
+TEST(Analysis, AnswersTextbookExercises) {
+  const textbook cases[] = {
+      {"several keys; 3NF but not BCNF",
+       {"A,B,C,D", "A,B->C", "C->D", "D->A"},
+       "A,B; B,C; B,D",
+       "A,B,C,D",
+       "A,B->C; C->D; D->A",
+       {{"A,B,C,D",
+         "C->D; D->A; A,B->C",
+         "A,B; B,C; B,D",
+         "3NF",
+         {"C->D breaks BCNF in A,B,C,D: C is not a superkey of A,B,C,D"}}},
+       "A,B,C; C,D; A,D",
+       "A,D; C,D; B,C",
+       "A,B->C",
+       ""},
+      {"2NF but not 3NF: a transitive dependency",
+       {"A,B,C", "A->B", "B->C"},
+       "A",
+       "A",
+       "A->B; B->C",
+       {{"A,B,C",
+         "A->B; B->C",
+         "A",
+         "2NF",
+         {"B->C breaks 3NF in A,B,C: B is not a superkey of A,B,C and C is "
+          "not prime",
+          "B->C breaks BCNF in A,B,C: B is not a superkey of A,B,C"}}},
+       "A,B; B,C",
+       "B,C; A,B",
+       "",
+       ""},
+      {"1NF only: a partial dependency on a key",
+       {"A,B,C,D", "A,B->C", "B->D"},
+       "A,B",
+       "A,B",
+       "A,B->C; B->D",
+       {{"A,B,C,D",
+         "B->D; A,B->C",
+         "A,B",
+         "1NF",
+         {"B->D breaks 2NF in A,B,C,D: B is part of the key A,B and D is not "
+          "prime",
+          "B->D breaks 3NF in A,B,C,D: B is not a superkey of A,B,C,D and D "
+          "is not prime",
+          "B->D breaks BCNF in A,B,C,D: B is not a superkey of A,B,C,D"}}},
+       "A,B,C; B,D",
+       "B,D; A,B,C",
+       "",
+       ""},
+      {"3NF but not BCNF: A,B->C and C->B",
+       {"A,B,C", "A,B->C", "C->B"},
+       "A,B; A,C",
+       "A,B,C",
+       "A,B->C; C->B",
+       {{"A,B,C",
+         "C->B; A,B->C",
+         "A,B; A,C",
+         "3NF",
+         {"C->B breaks BCNF in A,B,C: C is not a superkey of A,B,C"}}},
+       "A,B,C",
+       "B,C; A,C",
+       "A,B->C",
+       ""},
+      // A,C inherits A->C though no dependency says so.
+      {"a dependency implied only through another component",
+       {"A,B", "B,C", "A,C", "A->B", "B->C"},
+       "A",
+       "A",
+       "A->B; B->C",
+       {{"A,B", "A->B", "A", "BCNF", {}},
+        {"B,C", "B->C", "B", "BCNF", {}},
+        {"A,C", "A->C", "A", "BCNF", {}}},
+       "A,B; B,C",
+       "B,C; A,B",
+       "",
+       ""},
+      // Z is in R: Q,R inherits Q->R through it, and the synthesis needs a
+      // component for the key P,Q.
+      {"names in no component",
+       {"P,Q", "Q,R", "Q->Z", "Z->R"},
+       "P,Q",
+       "P,Q",
+       "Q->Z; Z->R",
+       {{"P,Q", "none", "P,Q", "BCNF", {}}, {"Q,R", "Q->R", "Q", "BCNF", {}}},
+       "Q,Z; R,Z; P,Q",
+       "R,Z; Q,Z; P,Q",
+       "",
+       ""},
+      {"a lossy split repaired by a key",
+       {"A,B", "C,D", "A->B", "C->D"},
+       "A,C",
+       "A,C",
+       "A->B; C->D",
+       {{"A,B", "A->B", "A", "BCNF", {}}, {"C,D", "C->D", "C", "BCNF", {}}},
+       "A,B; C,D; A,C",
+       "A,B; C,D; A,C",
+       "",
+       "A,C"},
+      // The key A,C is not enough: no row agrees with A,C's on A but that
+      // of the component A, whose B is its own symbol too.
+      {"a lossy split that only all of R repairs",
+       {"A", "B", "C", "A->B"},
+       "A,C",
+       "A,C",
+       "A->B",
+       {{"A", "none", "A", "BCNF", {}},
+        {"B", "none", "B", "BCNF", {}},
+        {"C", "none", "C", "BCNF", {}}},
+       "A,B; A,C",
+       "A,B; A,C",
+       "",
+       "A,B,C"},
+  };
+  for (const textbook& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = problem(c.input);
+    const analysis a = analyse(m, budgets{});
+    EXPECT_EQ(text_of(m, a.keys.keys), c.keys);
+    EXPECT_TRUE(a.keys.finished);
+    EXPECT_EQ(text_of(m, a.keys.prime), c.prime);
+    EXPECT_EQ(text_of(m, a.cover), c.cover);
+    EXPECT_TRUE(a.cover_finished);
+    ASSERT_EQ(a.parts.size(), c.parts.size());
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+      const part& p = a.parts[i];
+      SCOPED_TRACE(c.parts[i].names);
+      EXPECT_TRUE(p.finished);
+      EXPECT_EQ(text_of(m, p.names), c.parts[i].names);
+      EXPECT_EQ(p.cover.empty() ? "none" : text_of(m, p.cover),
+                c.parts[i].cover);
+      EXPECT_EQ(text_of(m, p.keys.keys), c.parts[i].keys);
+      EXPECT_EQ(form_name(p.form), c.parts[i].form);
+      std::vector<std::string> reasons;
+      for (const breach& b : p.breaches) {
+        reasons.push_back(reason(m, p, b));
+      }
+      EXPECT_EQ(reasons, c.parts[i].reasons);
+    }
+    EXPECT_EQ(text_of(m, a.synthesis.comps), c.synthesis);
+    EXPECT_TRUE(a.synthesis.lossless);
+    EXPECT_TRUE(a.synthesis.lost.empty());
+    EXPECT_EQ(text_of(m, a.bcnf.comps), c.bcnf);
+    EXPECT_TRUE(a.bcnf.lossless);
+    std::string lost;
+    for (const std::size_t d : a.bcnf.lost) {
+      lost += spelled(m, m.deps[d]);
+    }
+    EXPECT_EQ(lost, c.bcnf_lost);
+    EXPECT_EQ(a.fix.needed, !c.repair.empty());
+    EXPECT_TRUE(a.fix.finished);
+    EXPECT_EQ(text_of(m, a.fix.names), c.repair);
+  }
+}
+
+// Brute force over bit masks of attribute numbers, straight from the
+// definitions.
+struct brute {
+  const model& m;
+  std::uint32_t all = 0;  // R
+
+  explicit brute(const model& mm) : m(mm) { all = (1U << m.names.size()) - 1; }
+
+  std::uint32_t mask(std::span<const column> xs) const {
+    std::uint32_t s = 0;
+    for (const column x : xs) {
+      s |= 1U << x;
+    }
+    return s;
+  }
+
+  // The closure of `s` under F, applying dependencies until none adds.
+  std::uint32_t close(std::uint32_t s) const {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const dep& d : m.deps) {
+        const std::uint32_t l = mask(m.of(d.lhs));
+        const std::uint32_t r = mask(m.of(d.rhs));
+        if ((s & l) == l && (s | r) != s) {
+          s |= r;
+          grew = true;
+        }
+      }
+    }
+    return s;
+  }
+
+  // The closure of `s` under `fds`.
+  static std::uint32_t close(std::uint32_t s, const std::vector<fd>& fds,
+                             const brute& b) {
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const fd& f : fds) {
+        const std::uint32_t l = b.mask(f.lhs);
+        if ((s & l) == l && (s & (1U << f.rhs)) == 0) {
+          s |= 1U << f.rhs;
+          grew = true;
+        }
+      }
+    }
+    return s;
+  }
+
+  // Every minimal subset of `s` whose closure holds `s`.
+  std::vector<std::uint32_t> keys(std::uint32_t s) const {
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t x = s;; x = (x - 1) & s) {
+      if ((close(x) & s) == s) {
+        bool minimal = true;
+        for (std::uint32_t y = x; y != 0 && minimal; y &= y - 1) {
+          minimal = (close(x & ~(y & -y)) & s) != s;
+        }
+        if (minimal) {
+          out.push_back(x);
+        }
+      }
+      if (x == 0) {
+        break;
+      }
+    }
+    return out;
+  }
+
+  names_list list(std::uint32_t s) const {
+    names_list out;
+    for (const column c : m.order) {
+      if ((s >> c) & 1U) {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+
+  // The highest normal form of the component `s`, from every subset's
+  // closure within it.
+  normal_form form(std::uint32_t s) const {
+    std::uint32_t prime = 0;
+    const std::vector<std::uint32_t> ks = keys(s);
+    for (const std::uint32_t k : ks) {
+      prime |= k;
+    }
+    bool second = true;
+    bool third = true;
+    bool bcnf = true;
+    for (std::uint32_t x = s;; x = (x - 1) & s) {
+      const std::uint32_t gained = close(x) & s & ~x;
+      const bool superkey = (close(x) & s) == s;
+      if (gained != 0 && !superkey) {
+        bcnf = false;
+        if ((gained & ~prime) != 0) {
+          third = false;
+          for (const std::uint32_t k : ks) {
+            second = second && !((x & k) == x && x != k);
+          }
+        }
+      }
+      if (x == 0) {
+        break;
+      }
+    }
+    return bcnf     ? normal_form::boyce_codd
+           : third  ? normal_form::third
+           : second ? normal_form::second
+                    : normal_form::first;
+  }
+
+  // Whether the components `comps` (masks) preserve F: F follows from the
+  // union of what each component inherits.
+  bool preserves(const std::vector<std::uint32_t>& comps, const dep& d) const {
+    std::uint32_t z = mask(m.of(d.lhs));
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const std::uint32_t c : comps) {
+        const std::uint32_t more = close(z & c) & c;
+        if ((z | more) != z) {
+          z |= more;
+          grew = true;
+        }
+      }
+    }
+    const std::uint32_t r = mask(m.of(d.rhs));
+    return (z & r) == r;
+  }
+};
+
+// The text of a small random input over up to seven names A..G: components
+// and dependencies in any mix, names that only dependencies use included.
+std::string random_input(std::mt19937& rng) {
+  const auto pick = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
+  const int n = pick(1, 7);
+  const auto names = [&](int lo, int hi) {
+    std::string out;
+    const int k = pick(lo, hi);
+    for (int i = 0; i < k; ++i) {
+      add(out, ",", std::string(1, static_cast<char>('A' + pick(0, n - 1))));
+    }
+    return out;
+  };
+  std::string text;
+  for (int i = pick(0, 4); i > 0; --i) {
+    text += names(1, 5) + "\n";
+  }
+  for (int i = pick(0, 7); i > 0; --i) {
+    text += names(1, 3) + "->" + names(1, 2) + "\n";
+  }
+  return text;
+}
+
+void agrees_with_brute_force(const model& m) {
+  const brute b(m);
+  const analysis a = analyse(m, budgets{});
+  if (m.names.empty()) {  // the empty input: nothing to find but the verdict
+    EXPECT_TRUE(a.keys.keys.empty());
+    EXPECT_FALSE(a.synthesis.done || a.bcnf.done);
+    EXPECT_TRUE(a.fix.needed);
+    return;
+  }
+  // R and its keys.
+  ASSERT_EQ(a.schema.size(), m.names.size());
+  ASSERT_TRUE(a.keys.finished);
+  std::vector<names_list> keys;
+  for (const std::uint32_t k : b.keys(b.all)) {
+    keys.push_back(b.list(k));
+  }
+  std::ranges::sort(keys, [&](const names_list& x, const names_list& y) {
+    if (x.size() != y.size()) {
+      return x.size() < y.size();
+    }
+    return std::ranges::lexicographical_compare(
+        x, y, [&](column u, column v) { return m.colof[u] < m.colof[v]; });
+  });
+  EXPECT_EQ(a.keys.keys, keys);
+
+  // The cover: equivalent to F, and nothing in it can go.
+  ASSERT_TRUE(a.cover_finished);
+  for (std::uint32_t x = 0; x <= b.all; ++x) {
+    ASSERT_EQ(brute::close(x, a.cover, b), b.close(x)) << x;
+  }
+  for (std::size_t i = 0; i < a.cover.size(); ++i) {
+    const fd& f = a.cover[i];
+    std::vector<fd> others = a.cover;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+    const std::uint32_t bit = 1U << f.rhs;
+    EXPECT_EQ(brute::close(b.mask(f.lhs), others, b) & bit, 0U);
+    for (const column x : f.lhs) {
+      EXPECT_EQ(b.close(b.mask(f.lhs) & ~(1U << x)) & bit, 0U);
+    }
+  }
+
+  // Each component: the projection, its keys and its normal form.
+  ASSERT_EQ(a.parts.size(), m.rows.size());
+  for (const part& p : a.parts) {
+    ASSERT_TRUE(p.finished);
+    const std::uint32_t s = b.mask(p.names);
+    for (std::uint32_t x = s;; x = (x - 1) & s) {
+      ASSERT_EQ(brute::close(x, p.cover, b) & s, b.close(x) & s);
+      if (x == 0) {
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < p.cover.size(); ++i) {
+      std::vector<fd> others = p.cover;
+      others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+      const fd& f = p.cover[i];
+      EXPECT_EQ(brute::close(b.mask(f.lhs), others, b) & (1U << f.rhs), 0U);
+      for (const column x : f.lhs) {
+        EXPECT_EQ(b.close(b.mask(f.lhs) & ~(1U << x)) & (1U << f.rhs), 0U);
+      }
+    }
+    std::vector<names_list> pk;
+    for (const std::uint32_t k : b.keys(s)) {
+      pk.push_back(b.list(k));
+    }
+    std::ranges::sort(pk, [&](const names_list& x, const names_list& y) {
+      return x.size() != y.size() ? x.size() < y.size()
+                                  : std::ranges::lexicographical_compare(
+                                        x, y, [&](column u, column v) {
+                                          return m.colof[u] < m.colof[v];
+                                        });
+    });
+    EXPECT_EQ(p.keys.keys, pk);
+    EXPECT_EQ(p.form, b.form(s));
+    // One breach for each form missed, each a dependency that holds.
+    EXPECT_EQ(p.breaches.size(),
+              static_cast<std::size_t>(3 - static_cast<int>(p.form)));
+    for (const breach& x : p.breaches) {
+      EXPECT_NE(b.close(b.mask(x.by.lhs)) & (1U << x.by.rhs), 0U);
+      EXPECT_NE((b.close(b.mask(x.by.lhs)) & s), s);
+    }
+  }
+
+  // Both decompositions: lossless by the pass-based chase, every piece in
+  // the form promised, and preservation as brute force finds it.
+  for (const decomposition* d : {&a.synthesis, &a.bcnf}) {
+    ASSERT_TRUE(d->done);
+    ASSERT_TRUE(d->finished);
+    const model back = read(d->text);
+    EXPECT_TRUE(lossless(back));
+    EXPECT_TRUE(d->lossless);
+    std::vector<std::uint32_t> pieces;
+    for (const names_list& c : d->comps) {
+      pieces.push_back(b.mask(c));
+      const normal_form f = b.form(pieces.back());
+      EXPECT_GE(f, d == &a.bcnf ? normal_form::boyce_codd : normal_form::third);
+    }
+    std::vector<std::size_t> lost;
+    for (std::size_t i = 0; i < m.deps.size(); ++i) {
+      if (!b.preserves(pieces, m.deps[i])) {
+        lost.push_back(i);
+      }
+    }
+    EXPECT_EQ(d->lost, lost);
+  }
+  EXPECT_TRUE(a.synthesis.lost.empty());
+
+  // The repair: it works, and no smaller set of names does.
+  EXPECT_EQ(a.fix.needed, !lossless(m));
+  if (a.fix.needed) {
+    ASSERT_TRUE(a.fix.finished);
+    std::string given;
+    for (const component& c : m.comps) {
+      given +=
+          text_of(m, names_list(m.of(c.names).begin(), m.of(c.names).end())) +
+          "\n";
+    }
+    for (const dep& d : m.deps) {
+      given += spelled(m, d) + "\n";
+    }
+    EXPECT_TRUE(lossless(read(given + text_of(m, a.fix.names) + "\n")));
+    for (std::uint32_t x = 1; x <= b.all; ++x) {
+      if (std::popcount(x) < static_cast<int>(a.fix.names.size())) {
+        EXPECT_FALSE(lossless(read(given + text_of(m, b.list(x)) + "\n")))
+            << text_of(m, b.list(x));
+      }
+    }
+  }
+}
+
+TEST(Analysis, AgreesWithBruteForceOnSmallRandomInputs) {
+  std::mt19937 rng(14);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = random_input(rng);
+    SCOPED_TRACE(text);
+    agrees_with_brute_force(read(text));
+    if (HasFatalFailure() || HasNonfatalFailure()) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// Both suggested decompositions, saved as files and checked by the program
+// itself, are lossless.
+TEST(Analysis, SuggestedDecompositionsAreLosslessThroughTheProgram) {
+  const std::vector<std::string_view> inputs[] = {
+      {"A,B,C,D", "A,B->C", "C->D", "D->A"},
+      {"P,Q", "Q,R", "Q->Z", "Z->R"},
+      {"A,B,C,D", "C,E", "A,B->C", "B->D", "D->E"},
+      {"A", "B", "C", "A->B"},
+  };
+  for (const auto& input : inputs) {
+    const model m = problem(input);
+    const analysis a = analyse(m, budgets{});
+    for (const decomposition* d : {&a.synthesis, &a.bcnf}) {
+      SCOPED_TRACE(d->text);
+      EXPECT_TRUE(decide(read(d->text)));
+      const scratch s;
+      spill(s.dir / "in.txt", d->text);
+      const outcome r = run(kBin, {kBin, "in.txt", "report.txt"}, s.dir);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(slurp(s.dir / "report.txt"), d->text + "\nvesztes\xE9gmentes");
+    }
+  }
+}
+
+// A file of the components and dependencies reads back name for name, odd
+// names included: the empty name alone, a name ending in a carriage return,
+// arrows' halves at the ends of names, blanks and tabs inside.
+TEST(InputText, ReadsBackNameForName) {
+  const std::vector<std::string_view> inputs[] = {
+      {" ", "P->"},
+      {"A\r,B", "B,A\r ", "B->A\r "},
+      {"A-,>B", "A- -> >B", ">B->A-"},
+      {"x y,a\tb", "x y->a\tb"},
+      {"P,Q", "Q,R", "P->Q"},
+  };
+  for (const auto& input : inputs) {
+    const model m = problem(input);
+    std::vector<names_list> comps;
+    for (const component& c : m.comps) {
+      const auto xs = m.of(c.names);
+      comps.emplace_back(xs.begin(), xs.end());
+    }
+    const std::string text = input_text(m, comps);
+    SCOPED_TRACE(text);
+    const model back = read(text);
+    ASSERT_EQ(back.comps.size(), m.comps.size());
+    for (std::size_t i = 0; i < m.comps.size(); ++i) {
+      EXPECT_EQ(names_of(back, back.of(back.comps[i].names)),
+                names_of(m, m.of(m.comps[i].names)));
+    }
+    ASSERT_EQ(back.deps.size(), m.deps.size());
+    for (std::size_t i = 0; i < m.deps.size(); ++i) {
+      EXPECT_EQ(spelled(back, back.deps[i]), spelled(m, m.deps[i]));
+    }
+  }
+}
+
+std::string named(char letter, std::size_t i) {
+  std::string name(1, letter);
+  name += std::to_string(i);
+  return name;
+}
+
+TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
+  const model m = read(gen::pairs(12));
+  const analysis full = analyse(m, budgets{});
+  EXPECT_FALSE(full.keys.finished);  // 4096 keys cost more than the budget
+  EXPECT_GT(full.keys.keys.size(), 100U);
+  EXPECT_TRUE(full.cover_finished);
+  EXPECT_EQ(full.cover.size(), 24U);
+
+  budgets tiny;
+  tiny.keys = 3;
+  tiny.cover = 5;
+  tiny.components = 10;
+  tiny.decomposition = 10;
+  tiny.repair = 2;
+  const analysis a = analyse(m, tiny);
+  EXPECT_FALSE(a.keys.finished);
+  EXPECT_TRUE(a.keys.keys.empty());  // the first key alone takes 12 closures
+  EXPECT_FALSE(a.cover_finished);
+  ASSERT_EQ(a.parts.size(), 1U);
+  EXPECT_FALSE(a.parts[0].finished);
+  EXPECT_FALSE(a.synthesis.done);
+  EXPECT_EQ(a.synthesis.note, "the minimal cover is not finished");
+  std::string text;
+  analysis_text(m, a, text);
+  for (const char* said : {
+           "  not finished: the budget of 3 closures ran out; R may have "
+           "more keys\n",
+           "  not finished: the budget of 5 closures ran out; these are "
+           "equivalent to the dependencies but may not be minimal\n",
+           "  not finished: the budget of 10 closures for the components ran "
+           "out\n",
+           "3NF synthesis: not made: the minimal cover is not finished\n",
+           "repair: none needed, the decomposition is lossless.\n",
+       }) {
+    EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+  }
+}
+
+TEST(Budgets, TheRepairSaysWhatAlwaysWorksWhenItRunsOut) {
+  const model m = problem({"A", "B", "C", "A->B"});
+  budgets three;
+  three.repair = 3;  // A,B,C, the answer, is the fourth candidate chased
+  const analysis a = analyse(m, three);
+  EXPECT_TRUE(a.fix.needed);
+  EXPECT_FALSE(a.fix.finished);
+  EXPECT_LE(a.fix.tried, 3U);
+  std::string text;
+  analysis_text(m, a, text);
+  EXPECT_NE(text.find("repair: not finished: the budget of 3 candidate "
+                      "components ran out at 2 names;\n"
+                      "adding a component of all of R, A,B,C, always makes "
+                      "the decomposition lossless.\n"),
+            std::string::npos)
+      << text;
+}
+
+// A large input gets budgets it can afford; a hand-written one the full ones.
+TEST(Budgets, ShrinkWithTheInput) {
+  EXPECT_EQ(scaled(read(gen::pairs(15))), budgets{});
+  std::string big;
+  for (std::size_t i = 0; i < 100000; ++i) {
+    big += named('A', i) + "->" + named('A', i + 1) + "\n";
+  }
+  const budgets b = scaled(read(big));
+  EXPECT_LT(b.keys, budgets{}.keys);
+  EXPECT_LT(b.repair, budgets{}.repair);
+}
+
+TEST(AnalysisJson, CarriesEverySection) {
+  const model m = problem({"P,Q", "Q,R", "P->Q"});
+  std::string out;
+  analysis_json(m, analyse(m, budgets{}), out);
+  EXPECT_EQ(
+      out,
+      "{\"schema\":[\"P\",\"Q\",\"R\"],\"budgets\":{\"keys\":20000,\"cover"
+      "\":20000,\"components\":100000,\"decomposition\":20000,\"repair\":50"
+      "00},\"keys\":{\"keys\":[[\"P\",\"R\"]],\"prime\":[\"P\",\"R\"],\"fin"
+      "ished\":true},\"cover\":{\"dependencies\":[{\"lhs\":[\"P\"],\"rhs\":"
+      "[\"Q\"],\"text\":\"P->Q\"}],\"finished\":true},\"components\":[{\"co"
+      "mponent\":0,\"line\":1,\"names\":[\"P\",\"Q\"],\"finished\":true,\"d"
+      "ependencies\":[{\"lhs\":[\"P\"],\"rhs\":[\"Q\"],\"text\":\"P->Q\"}],"
+      "\"keys\":[[\"P\"]],\"prime\":[\"P\"],\"form\":\"BCNF\",\"breaches\":"
+      "[]},{\"component\":1,\"line\":2,\"names\":[\"Q\",\"R\"],\"finished\""
+      ":true,\"dependencies\":[],\"keys\":[[\"Q\",\"R\"]],\"prime\":[\"Q\","
+      "\"R\"],\"form\":\"BCNF\",\"breaches\":[]}],\"synthesis\":{\"done\":t"
+      "rue,\"finished\":true,\"note\":null,\"components\":[[\"P\",\"Q\"],["
+      "\"P\",\"R\"]],\"lossless\":true,\"preservation\":true,\"lost\":[],"
+      "\"text\":\"P,Q\\nP,R\\nP"
+      "->Q\\n\"},\"bcnf\":{\"done\":true,\"finished\":true,\"note\":null,\""
+      "components\":[[\"P\",\"Q\"],[\"P\",\"R\"]],\"lossless\":true,"
+      "\"preservation\":true,\"lost"
+      "\":[],\"text\":\"P,Q\\nP,R\\nP->Q\\n\"},\"repair\":{\"needed\":true,"
+      "\"finished\":true,\"names\":[\"P\",\"R\"],\"tried\":1,\"size\":2}}");
+}
+
+// Names are shown as everywhere else, bytes that are not UTF-8 and control
+// bytes as the text \xNN; a file's text keeps its bytes as JSON escapes.
+TEST(AnalysisJson, EscapesNamesAsShownAndFilesByteForByte) {
+  const model m = problem({"A\xFF,B\x01\"", "B\x01\"->A\xFF"});
+  std::string out;
+  analysis_json(m, analyse(m, budgets{}), out);
+  EXPECT_NE(out.find("\"schema\":[\"A\\\\xFF\",\"B\\\\x01\\\"\"]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\"text\":\"A\\\\xFF,B\\u0001\\\"\\nB\\u0001\\\"->A"
+                     "\\\\xFF\\n\""),
+            std::string::npos)
+      << out;
+}
