@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "display.h"
 #include "preserve.h"
 
 namespace {
@@ -30,9 +31,14 @@ std::string ended(std::string text) {
 // Lays out a table: the header and then one line per row, each line indented
 // and led by its label (labels right-aligned), every column as wide as its
 // widest cell, two blanks between columns and " | " before column `inside`
-// (the first outside column), no blanks at the end of a line.
-std::string table(const cells& header, std::size_t inside, const cells& labels,
+// (the first outside column), no blanks at the end of a line. The header is
+// names, shown safely (display.h).
+std::string table(const cells& names, std::size_t inside, const cells& labels,
                   const std::vector<cells>& rows) {
+  cells header;
+  for (const std::string& name : names) {
+    header.push_back(shown(name));
+  }
   std::vector<std::size_t> widths(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) {
     widths[c] = header[c].size();
@@ -183,7 +189,7 @@ std::string joined(const model& m, std::span<const column> xs) {
     if (k > 0) {
       out += ',';
     }
-    out += m.names[xs[k]];
+    out += shown(m.names[xs[k]]);
   }
   return out;
 }

@@ -18,7 +18,7 @@
 #include "tableau.h"
 
 // The names of the attributes `xs` joined by ",", as a component or a side is
-// written.
+// written, each shown safely (display.h).
 [[nodiscard]] std::string joined(const model& m, std::span<const column> xs);
 
 // A dependency as written: its left names joined by ",", "->", its right names
