@@ -32,18 +32,24 @@ constexpr std::size_t kMaxDependencyNames = 64;
 // The report as its format describes it, written without the tool's code:
 // every line of `text` (cut at each newline, the text after the last one a
 // line too) followed by a newline; a newline unless the last line is empty
-// once a carriage return at its end is dropped; the verdict word.
+// once a carriage return at its end is dropped (and, when it is the only
+// line, a UTF-8 byte-order mark at its start); the verdict word.
 inline std::string expected_report(std::string_view text, bool lossless) {
   std::string out;
+  bool only = true;
   for (std::size_t at = text.find('\n'); at != std::string_view::npos;
        at = text.find('\n')) {
     out.append(text.substr(0, at));
     out += '\n';
     text.remove_prefix(at + 1);
+    only = false;
   }
-  const std::string_view last = text;
+  std::string_view last = text;
   out.append(last);
   out += '\n';
+  if (only && last.starts_with("\xEF\xBB\xBF")) {
+    last.remove_prefix(3);
+  }
   if (!(last.empty() || last == "\r")) {
     out += '\n';
   }

@@ -54,6 +54,9 @@ const golden kGolden[] = {
     {"blanks_and_tabs", ""},
     {"crlf", ""},
     {"crlf_no_final_newline", ""},
+    // A UTF-8 byte-order mark and CR LF line ends, as Windows editors save:
+    // the mark is echoed but is no part of the first name.
+    {"bom", ""},
     {"three_passes", ""},
     {"cycle", ""},
     {"lossy", ""},
