@@ -1,8 +1,10 @@
-// lossless [--explain] INPUT REPORT: echoes INPUT into REPORT and ends the
-// report with the verdict of the tableau test, "veszteségmentes" (lossless) or
-// "nem veszteségmentes" (not lossless). Status 0 after a verdict, 1 on error.
-// With --explain, once the report is written, the chase and the reason for the
-// verdict are printed on standard output.
+// lossless [--explain] [--strict] INPUT REPORT: echoes INPUT into REPORT and
+// ends the report with the verdict of the tableau test, "veszteségmentes"
+// (lossless) or "nem veszteségmentes" (not lossless). Status 0 after a
+// verdict, 1 on error. Lines that probably mean something else than they say
+// are warned about on standard error (diagnose.h). With --explain, once the
+// report is written, the chase and the reason for the verdict are printed on
+// standard output. With --strict, any warning is an error: no report.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnose.h"
 #include "engine.h"
 #include "explain.h"
 #include "input.h"
@@ -27,9 +30,11 @@ constexpr const char* kSameFile = "ERROR: input and output are the same file\n";
 constexpr const char* kReadFail = "ERROR: can not read input file\n";
 constexpr const char* kWriteFail = "ERROR: can not write output file\n";
 constexpr const char* kUsage = "example:\n\t%s input.txt output.txt\n";
+constexpr const char* kProblem = "ERROR: 1 problem found, no report written\n";
+constexpr const char* kProblems =
+    "ERROR: %s problems found, no report written\n";
 constexpr std::string_view kExplain = "--explain";
-constexpr std::string_view kOutsideHead = "WARNING: dependency attribute \"";
-constexpr std::string_view kOutsideTail = "\" is in no component\n";
+constexpr std::string_view kStrict = "--strict";
 
 struct closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -60,10 +65,22 @@ bool same_file(const char* a, const char* b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The option comes first and only with both paths; `lossless --explain X`
-  // is a wrong count, not an input named "--explain".
-  const bool explaining = argc > 1 && argv[1] == kExplain;
-  if (argc != (explaining ? 4 : 3)) {
+  // The options come first, in any order, and only with both paths;
+  // `lossless --explain X` is a wrong count, not an input named "--explain".
+  bool explaining = false;
+  bool strict = false;
+  int first = 1;
+  for (; first < argc; ++first) {
+    const std::string_view arg = argv[first];
+    bool* const option = arg == kExplain  ? &explaining
+                         : arg == kStrict ? &strict
+                                          : nullptr;
+    if (option == nullptr || *option) {
+      break;
+    }
+    *option = true;
+  }
+  if (argc - first != 2) {
     std::fputs(kBadArgs, stderr);
     std::fflush(stderr);
     std::printf(kUsage, argc > 0 && argv[0] != nullptr ? argv[0] : "");
@@ -92,18 +109,23 @@ int main(int argc, char** argv) {
   if (!slurp(in.get(), text)) {
     return fail(kReadFail);
   }
+  const model problem = read(text);
+  const std::vector<warning> found = diagnose(text, problem);
+  const std::string warnings = rendered(found);
+  // Strict: the warnings are the errors, and the report is not opened.
+  if (strict && !found.empty()) {
+    std::fputs(warnings.c_str(), stderr);
+    if (found.size() == 1) {
+      return fail(kProblem);
+    }
+    std::fprintf(stderr, kProblems, std::to_string(found.size()).c_str());
+    return fail("");
+  }
   file out(std::fopen(report, "w"));
   if (!out) {
     return fail(kNoOutput);
   }
-
-  const model problem = read(text);
-  for (const column c : problem.outside) {
-    // Written whole: a name may hold any byte, NUL included.
-    const std::string warning = std::string(kOutsideHead) + problem.names[c] +
-                                std::string(kOutsideTail);
-    std::fwrite(warning.data(), 1, warning.size(), stderr);
-  }
+  std::fputs(warnings.c_str(), stderr);
   const bool verdict = decide(problem);
 
   // The report: each line read followed by a newline (so the input and one
