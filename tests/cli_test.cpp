@@ -110,6 +110,13 @@ TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
       {"lossless", "in.txt", "--explain", "out.txt"},
       {"lossless", "in.txt", "out.txt", "--explain"},
       {"lossless", "--explained", "in.txt", "out.txt"},
+      // The options lead, in any order, each once.
+      {"lossless", "--strict", "in.txt"},
+      {"lossless", "--strict", "--explain", "in.txt"},
+      {"lossless", "--strict", "--strict", "in.txt", "out.txt"},
+      {"lossless", "--explain", "--strict", "--explain", "in.txt", "out.txt"},
+      {"lossless", "in.txt", "--strict", "out.txt"},
+      {"lossless", "in.txt", "out.txt", "--strict"},
   };
   for (const auto& argv : cases) {
     SCOPED_TRACE(::testing::PrintToString(argv));
@@ -450,6 +457,27 @@ TEST(Explain, LeavesTheReportAndTheConsoleErrorsAsWithoutIt) {
 TEST(Explain, ExplainsNothingWhenTheRunFails) {
   for (const auto& c : kFailures) {
     fails(c, {"--explain"});
+  }
+}
+
+// --strict on a file without warnings changes nothing: the failures are the
+// same, and with --explain in either order the run is as without it.
+TEST(Strict, OnACleanFileIsARunAsWithoutIt) {
+  for (const auto& c : kFailures) {
+    fails(c, {"--strict"});
+  }
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           {"--strict", "--explain"}, {"--explain", "--strict"}}) {
+    const scratch s;
+    spill(s.dir / "in.txt", slurp(kData / "overview.txt"));
+    std::vector<std::string> argv = {kBin};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"in.txt", "report.txt"});
+    const outcome r = run(kBin, argv, s.dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, slurp(kData / "overview.explain"));
+    EXPECT_EQ(slurp(s.dir / "report.txt"), slurp(kData / "overview.report"));
   }
 }
 
