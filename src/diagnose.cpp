@@ -242,34 +242,46 @@ std::vector<std::uint32_t> first_lines(const model& m) {
   return first;
 }
 
-// Names that differ only in letter case or by characters that look like
-// others: each against the first name that looks the same.
-void twins(const model& m, const std::vector<std::uint32_t>& first,
-           std::vector<warning>& out) {
-  std::unordered_map<std::string, column> seen;
-  std::vector<column> by_line(m.names.size());
-  for (column c = 0; c < by_line.size(); ++c) {
-    by_line[c] = c;
+// The line each name is first used on, worked out when first asked for: most
+// files need it for no name.
+class first_use {
+ public:
+  explicit first_use(const model& m) : m_(m) {}
+  std::uint32_t operator()(column c) {
+    if (lines_.empty()) {
+      lines_ = first_lines(m_);
+    }
+    return lines_[c];
   }
-  std::stable_sort(by_line.begin(), by_line.end(),
-                   [&](column a, column b) { return first[a] < first[b]; });
-  for (const column c : by_line) {
+
+ private:
+  const model& m_;
+  std::vector<std::uint32_t> lines_;
+};
+
+// Names that differ only in letter case or by characters that look like
+// others: each against the first name that looks the same. Names are
+// numbered in the order they are first used, so the earlier name comes
+// first.
+void twins(const model& m, first_use& first, std::vector<warning>& out) {
+  std::unordered_map<std::string, column> seen;
+  for (column c = 0; c < m.names.size(); ++c) {
     const auto [it, fresh] = seen.emplace(likeness(m.names[c]), c);
     if (fresh) {
       continue;
     }
     const std::string& name = m.names[c];
     const std::string& other = m.names[it->second];
-    const std::string where = number(first[it->second]);
+    const std::string where = number(first(it->second));
     if (same_but_case(name, other)) {
-      out.push_back({first[c], slip::letter_case,
+      out.push_back({first(c), slip::letter_case,
                      fill(kLetterCase, {quoted(name), quoted(other), where})});
     } else {
       std::string odd;
       odd_characters(other, odd);
       odd_characters(name, odd);
       out.push_back(
-          {first[c], slip::look_alike,
+          {first(c), slip::look_alike,
            fill(kLookAlike, {quoted(name), quoted(other), where, odd})});
     }
   }
@@ -317,19 +329,70 @@ std::string spread(std::string_view name) {
 
 // --- One line -------------------------------------------------------------
 
-bool comment(std::string_view line) {
-  line = trim(line);
-  for (const std::string_view lead : {"#", "//", "--", "%", ";"}) {
-    if (line.starts_with(lead)) {
-      return true;
-    }
+// What the line checks need besides the line, worked out once.
+struct scan {
+  const model& m;
+  bool shorthand;       // whether the file is written in textbook shorthand
+  const column* empty;  // the empty name's number, when some line has it
+};
+
+// The bytes some check of a line looks for, so that most lines are passed
+// over in one look at each byte: every mark of `arrow_like` holds one of
+// "-=>:" or 0xE2 (which leads the arrows), NUL is a slip of its own, and a
+// comment starts with one of "#%;/-" (or with blanks).
+enum : std::uint8_t { has_mark = 1, has_nul = 2, leads = 4 };
+constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (const char c : std::string_view("-=>:\xE2")) {
+    kinds[static_cast<unsigned char>(c)] = has_mark;
   }
-  return false;
+  kinds[0] = has_nul;
+  for (const char c : std::string_view("#%;/- \t")) {
+    kinds[static_cast<unsigned char>(c)] |= leads;
+  }
+  return kinds;
+}();
+
+std::uint8_t byte_kinds(std::string_view line) {
+  std::uint8_t kinds = 0;
+  for (const char c : line) {
+    kinds |= kByteKinds[static_cast<unsigned char>(c)];
+  }
+  return kinds & (has_mark | has_nul);
 }
 
-bool has_empty(const model& m, slice s) {
-  return std::ranges::any_of(m.of(s),
-                             [&](column c) { return m.names[c].empty(); });
+// Whether `line` starts, blanks aside, as a comment does: #, //, --, %, ;.
+bool comment(std::string_view line) {
+  while (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+    line.remove_prefix(1);
+  }
+  if (line.empty()) {
+    return false;
+  }
+  switch (line[0]) {
+    case '#':
+    case '%':
+    case ';':
+      return true;
+    case '/':
+    case '-':
+      return line.size() > 1 && line[1] == line[0];
+    default:
+      return false;
+  }
+}
+
+bool has_empty(const scan& s, slice names) {
+  return s.empty != nullptr &&
+         std::ranges::find(s.m.of(names), *s.empty) != s.m.of(names).end();
+}
+
+// Whether no check can find anything on the component line `line` of names
+// `names`: the common case, decided without a call.
+bool plain(std::string_view line, slice names, const scan& s) {
+  return !s.shorthand &&
+         (kByteKinds[static_cast<unsigned char>(line[0])] & leads) == 0 &&
+         byte_kinds(line) == 0 && !has_empty(s, names);
 }
 
 // `line` with the `size` bytes at `at` written as an arrow, trimmed around it.
@@ -386,12 +449,13 @@ std::string arrow_like(std::string_view line, const model& m) {
 
 // The warnings about one line, read as `comp` or as `d`.
 void look_at(std::string_view line, std::uint32_t n, const component* comp,
-             const dep* d, const model& m, bool shorthand,
-             std::vector<warning>& out) {
+             const dep* d, const scan& s, std::vector<warning>& out) {
+  const model& m = s.m;
   const auto add = [&](slip kind, std::string text) {
     out.push_back({n, kind, std::move(text)});
   };
-  if (line.find('\0') != std::string_view::npos) {
+  const std::uint8_t kinds = byte_kinds(line);
+  if ((kinds & has_nul) != 0) {
     add(slip::nul_byte, fill(kNulByte, {quoted(line)}));
   }
   if (comment(line)) {
@@ -400,18 +464,20 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
     return;
   }
   if (comp != nullptr) {
-    if (comp->names.size == 1 && m.names[m.of(comp->names)[0]].empty()) {
+    if (comp->names.size == 1 && has_empty(s, comp->names)) {
       add(slip::blank_line, fill(kBlankLine, {quoted(line)}));
       return;
     }
-    if (has_empty(m, comp->names)) {
+    if (has_empty(s, comp->names)) {
       add(slip::empty_name, fill(kEmptyName, {quoted(line)}));
     }
-    if (const std::string fix = arrow_like(line, m); !fix.empty()) {
-      add(slip::arrow_like, fill(kArrowLike, {quoted(line), quoted(fix)}));
+    if ((kinds & has_mark) != 0) {
+      if (const std::string fix = arrow_like(line, m); !fix.empty()) {
+        add(slip::arrow_like, fill(kArrowLike, {quoted(line), quoted(fix)}));
+      }
     }
   } else {
-    if (has_empty(m, d->lhs) || has_empty(m, d->rhs)) {
+    if (has_empty(s, d->lhs) || has_empty(s, d->rhs)) {
       add(slip::empty_name, fill(kEmptyName, {quoted(line)}));
     }
     const std::size_t arrow = line.find("->");
@@ -421,11 +487,11 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
           fill(kSecondArrow, {quoted(line), quoted(line.substr(again + 2))}));
     }
   }
-  if (shorthand) {
-    const auto names = comp ? std::vector<slice>{comp->names}
-                            : std::vector<slice>{d->lhs, d->rhs};
-    for (const slice s : names) {
-      for (const column c : m.of(s)) {
+  if (s.shorthand) {
+    const std::array<slice, 2> sides =
+        comp ? std::array{comp->names, slice{}} : std::array{d->lhs, d->rhs};
+    for (const slice side : sides) {
+      for (const column c : m.of(side)) {
         if (capitals(m.names[c])) {
           add(slip::shorthand, fill(kShorthand, {quoted(m.names[c]),
                                                  quoted(spread(m.names[c]))}));
@@ -447,7 +513,7 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
     if (m.comps.empty()) {
       out.push_back({0, slip::no_component, std::string(kNoComponent)});
     }
-    const bool shorthand = shorthand_file(m);
+    const scan s{m, shorthand_file(m), m.find("")};
     std::size_t ci = 0;
     std::size_t di = 0;
     each_line(text, [&](std::string_view line, std::uint32_t n) {
@@ -455,24 +521,24 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
       const dep* d = nullptr;
       if (ci < m.comps.size() && m.comps[ci].line == n) {
         comp = &m.comps[ci++];
+        if (plain(line, comp->names, s)) {
+          return;
+        }
       } else if (di < m.deps.size() && m.deps[di].line == n) {
         d = &m.deps[di++];
       } else {
         return;  // not a line of `m`'s text
       }
-      look_at(line, n, comp, d, m, shorthand, out);
+      look_at(line, n, comp, d, s, out);
     });
   }
-  std::vector<std::uint32_t> first;
-  if (!m.outside.empty() || !utf16) {
-    first = first_lines(m);
-  }
+  first_use first(m);
   if (!utf16) {
     twins(m, first, out);
   }
   for (const column c : m.outside) {
     out.push_back(
-        {first[c], slip::outside, fill(kOutside, {escaped(m.names[c])})});
+        {first(c), slip::outside, fill(kOutside, {escaped(m.names[c])})});
   }
   std::stable_sort(
       out.begin(), out.end(),
