@@ -56,8 +56,10 @@ std::string quoted(std::string_view text) {
   constexpr std::size_t kLongest = 60;
   std::string_view cut = text;
   if (cut.size() > kLongest) {
+    // Back to the start of a character: at most three continuation bytes.
     std::size_t end = kLongest;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    while (end > kLongest - 3 &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
       --end;
     }
     cut = text.substr(0, end);
