@@ -1,8 +1,9 @@
 // One input text, any bytes, through everything the tool does with it, and
 // the checks that what comes out is consistent: the model against its own
 // promises, the fast chase against the pass-based tableau (on inputs
-// small enough for it), the report's bytes against the report format, and a
-// CR LF copy of the input against the input. The fuzz target runs it on every
+// small enough for it), the report's bytes against the report format, the
+// warnings against the terminal they are printed on, and a CR LF copy of the
+// input against the input. The fuzz target runs it on every
 // input it makes; the unit tests run it over the seed corpus, which keeps the
 // inputs the fuzzer found faults with as well.
 #ifndef LOSSLESS_FUZZ_CHECK_H_
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnose.h"
+#include "display.h"
 #include "engine.h"
 #include "explain.h"
 #include "input.h"
@@ -32,18 +35,24 @@ constexpr std::size_t kMaxDependencyNames = 64;
 // The report as its format describes it, written without the tool's code:
 // every line of `text` (cut at each newline, the text after the last one a
 // line too) followed by a newline; a newline unless the last line is empty
-// once a carriage return at its end is dropped; the verdict word.
+// once a carriage return at its end is dropped (and, when it is the only
+// line, a UTF-8 byte-order mark at its start); the verdict word.
 inline std::string expected_report(std::string_view text, bool lossless) {
   std::string out;
+  bool only = true;
   for (std::size_t at = text.find('\n'); at != std::string_view::npos;
        at = text.find('\n')) {
     out.append(text.substr(0, at));
     out += '\n';
     text.remove_prefix(at + 1);
+    only = false;
   }
-  const std::string_view last = text;
+  std::string_view last = text;
   out.append(last);
   out += '\n';
+  if (only && last.starts_with("\xEF\xBB\xBF")) {
+    last.remove_prefix(3);
+  }
   if (!(last.empty() || last == "\r")) {
     out += '\n';
   }
@@ -133,6 +142,22 @@ inline std::string check(std::string_view text) {
   const model m = read(text);
   if (std::string what = consistent(m); !what.empty()) {
     return what;
+  }
+
+  // Whatever the input holds, its warnings are lines of printable UTF-8:
+  // nothing in them can act on a terminal.
+  const std::string warnings = rendered(diagnose(text, m));
+  std::string_view warned = warnings;
+  for (std::size_t at = warned.find('\n'); at != std::string_view::npos;
+       at = warned.find('\n')) {
+    const std::string_view line = warned.substr(0, at);
+    if (!line.starts_with("WARNING: ") || escaped(line) != line) {
+      return "a warning is not a line of printable text";
+    }
+    warned.remove_prefix(at + 1);
+  }
+  if (!warned.empty()) {
+    return "the warnings do not end with a newline";
   }
 
   const bool verdict = decide(m);

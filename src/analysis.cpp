@@ -626,7 +626,7 @@ repair find_repair(const model& m, const names_list& schema, bool lossless,
       }
       ++r.tried;
       r.size = k;
-      if (decide(read(base + line_of(joined(m, x))))) {
+      if (decide(read(base + line_of(joined_raw(m, x))))) {
         r.names = x;
         r.finished = true;
         return false;
@@ -671,10 +671,10 @@ budgets scaled(const model& m, budgets full) {
 std::string input_text(const model& m, const std::vector<names_list>& comps) {
   std::string text;
   for (const names_list& c : comps) {
-    text += line_of(joined(m, c));
+    text += line_of(joined_raw(m, c));
   }
   for (const dep& d : m.deps) {
-    text += line_of(spelled(m, d));
+    text += line_of(spelled_raw(m, d));
   }
   return text;
 }

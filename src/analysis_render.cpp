@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "display.h"
 #include "explain.h"
 
 namespace {
@@ -11,7 +12,7 @@ std::string num(std::size_t n) {
 }
 
 std::string fd_text(const model& m, const fd& f) {
-  return joined(m, f.lhs) + "->" + m.names[f.rhs];
+  return joined(m, f.lhs) + "->" + shown(m.names[f.rhs]);
 }
 
 // Items joined by "; ", or "none".
@@ -101,7 +102,7 @@ void decomposition_text(const model& m, const char* title,
   std::size_t from = 0;
   while (from < d.text.size()) {
     const std::size_t end = d.text.find('\n', from);
-    put(out, "  " + d.text.substr(from, end - from));
+    put(out, "  " + escaped(std::string_view(d.text).substr(from, end - from)));
     from = end + 1;
   }
   if (!d.preservation) {
@@ -285,10 +286,10 @@ std::string reason(const model& m, const part& p, const breach& b) {
   switch (b.missed) {
     case normal_form::second:
       return out + x + " is part of the key " + joined(m, b.key) + " and " +
-             m.names[b.by.rhs] + " is not prime";
+             shown(m.names[b.by.rhs]) + " is not prime";
     case normal_form::third:
       return out + x + " is not a superkey of " + r + " and " +
-             m.names[b.by.rhs] + " is not prime";
+             shown(m.names[b.by.rhs]) + " is not prime";
     default:
       return out + x + " is not a superkey of " + r;
   }

@@ -5,6 +5,7 @@
 
 #include "analysis.h"
 #include "analysis_render.h"
+#include "display.h"
 #include "preserve.h"
 
 namespace {
@@ -32,9 +33,14 @@ std::string ended(std::string text) {
 // Lays out a table: the header and then one line per row, each line indented
 // and led by its label (labels right-aligned), every column as wide as its
 // widest cell, two blanks between columns and " | " before column `inside`
-// (the first outside column), no blanks at the end of a line.
-std::string table(const cells& header, std::size_t inside, const cells& labels,
+// (the first outside column), no blanks at the end of a line. The header is
+// names, shown safely (display.h).
+std::string table(const cells& names, std::size_t inside, const cells& labels,
                   const std::vector<cells>& rows) {
+  cells header;
+  for (const std::string& name : names) {
+    header.push_back(shown(name));
+  }
   std::vector<std::size_t> widths(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) {
     widths[c] = header[c].size();
@@ -179,15 +185,36 @@ std::string preservation(const model& m) {
 
 }  // namespace
 
-std::string joined(const model& m, std::span<const column> xs) {
+namespace {
+
+template <class Name>
+std::string joined_by(const model& m, std::span<const column> xs, Name name) {
   std::string out;
   for (std::size_t k = 0; k < xs.size(); ++k) {
     if (k > 0) {
       out += ',';
     }
-    out += m.names[xs[k]];
+    out += name(m.names[xs[k]]);
   }
   return out;
+}
+
+std::string_view own(std::string_view name) {
+  return name;
+}
+
+}  // namespace
+
+std::string joined(const model& m, std::span<const column> xs) {
+  return joined_by(m, xs, shown);
+}
+
+std::string joined_raw(const model& m, std::span<const column> xs) {
+  return joined_by(m, xs, own);
+}
+
+std::string spelled_raw(const model& m, const dep& d) {
+  return joined_raw(m, m.of(d.lhs)) + "->" + joined_raw(m, m.of(d.rhs));
 }
 
 std::string summary(std::size_t lost, std::size_t total) {

@@ -18,12 +18,18 @@
 #include "tableau.h"
 
 // The names of the attributes `xs` joined by ",", as a component or a side is
-// written.
+// written, each shown safely (display.h).
 [[nodiscard]] std::string joined(const model& m, std::span<const column> xs);
 
 // A dependency as written: its left names joined by ",", "->", its right names
 // joined by ",". The names are the trimmed ones.
 [[nodiscard]] std::string spelled(const model& m, const dep& d);
+
+// The same two, with each name's own bytes rather than shown safely: the text
+// of an input file that reads back to the same names.
+[[nodiscard]] std::string joined_raw(const model& m,
+                                     std::span<const column> xs);
+[[nodiscard]] std::string spelled_raw(const model& m, const dep& d);
 
 // The closing line of the preservation section: `lost` of `total`
 // dependencies are not preserved.

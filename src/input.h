@@ -107,11 +107,15 @@ void explode(std::string_view s, std::string_view delim,
 // are settled by `read` once every line is in.
 void classify(std::string_view line, std::uint32_t number, model& m);
 
+// The UTF-8 encoding of U+FEFF, the byte-order mark.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Calls `f(line, number)` with every non-empty line of `text`, numbered from
 // 1. Every newline ends a line and the text after the last newline is a line
 // too (empty when the text ends with one). A carriage return at the end of a
-// line is not part of the record, so such a line is seen without it. Returns
-// whether the last line was empty.
+// line is not part of the record, so such a line is seen without it; nor is
+// a UTF-8 byte-order mark at the very start of the text, which editors write
+// to say the file is UTF-8. Returns whether the last line was empty.
 template <class F>
 bool each_line(std::string_view text, F&& f) {
   bool lastempty = false;
@@ -120,6 +124,9 @@ bool each_line(std::string_view text, F&& f) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     std::string_view line = text.substr(start, end - start);
     ++number;
+    if (start == 0 && line.starts_with(kByteOrderMark)) {
+      line.remove_prefix(kByteOrderMark.size());
+    }
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }

@@ -3,6 +3,9 @@
 // "nem veszteségmentes" (not lossless). Status 0 after a verdict, 1 on error;
 // with --status, 2 after a lossy verdict. An INPUT or REPORT of "-" is
 // standard input or standard output. The options are read in options.h.
+// Lines that probably mean something else than they say are warned about on
+// standard error (diagnose.h); with --strict any warning is an error, and no
+// report is written.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnose.h"
 #include "engine.h"
 #include "explain.h"
 #include "input.h"
@@ -29,8 +33,9 @@ constexpr const char* kWriteFail = "ERROR: can not write output file\n";
 constexpr const char* kNoMemory = "ERROR: not enough memory\n";
 constexpr std::string_view kUnknownHead = "ERROR: unknown option \"";
 constexpr std::string_view kUnknownTail = "\"\n";
-constexpr std::string_view kOutsideHead = "WARNING: dependency attribute \"";
-constexpr std::string_view kOutsideTail = "\" is in no component\n";
+constexpr const char* kProblem = "ERROR: 1 problem found, no report written\n";
+constexpr const char* kProblems =
+    "ERROR: %s problems found, no report written\n";
 constexpr std::string_view kStream = "-";
 
 // The status of a lossy verdict under --status, as diff and grep tell a
@@ -137,10 +142,15 @@ int run(const invocation& how) {
     return status;
   }
   const model problem = read(text);
-  for (const column c : problem.outside) {
-    put(std::string(kOutsideHead) + problem.names[c] +
-            std::string(kOutsideTail),
-        stderr);
+  const std::vector<warning> found = diagnose(text, problem);
+  put(rendered(found), stderr);
+  // Strict: the warnings are the errors, and the report is not opened.
+  if (how.strict && !found.empty()) {
+    if (found.size() == 1) {
+      return fail(kProblem);
+    }
+    std::fprintf(stderr, kProblems, std::to_string(found.size()).c_str());
+    return fail("");
   }
   const bool verdict = decide(problem);
   // The report: each line read followed by a newline (so the input and one

@@ -60,10 +60,15 @@ const golden kGolden[] = {
     {"overview", ""},
     {"overview_no_final_newline", ""},
     {"overview_extra_empty_line", ""},
-    {"empty", ""},
+    {"empty",
+     "WARNING: the input has no component line, so the decomposition cannot "
+     "be lossless\n"},
     {"blanks_and_tabs", ""},
     {"crlf", ""},
     {"crlf_no_final_newline", ""},
+    // A UTF-8 byte-order mark and CR LF line ends, as Windows editors save:
+    // the mark is echoed but is no part of the first name.
+    {"bom", ""},
     {"three_passes", ""},
     {"cycle", ""},
     {"lossy", ""},
@@ -115,6 +120,12 @@ TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
       {"lossless", "--explain", "in.txt", "out.txt", "extra"},
       {"lossless", "in.txt", "--explain", "out.txt"},
       {"lossless", "in.txt", "out.txt", "--explain"},
+      // The options lead: --strict after a path, or without both paths, is
+      // a wrong count.
+      {"lossless", "--strict", "in.txt"},
+      {"lossless", "--strict", "--explain", "in.txt"},
+      {"lossless", "in.txt", "--strict", "out.txt"},
+      {"lossless", "in.txt", "out.txt", "--strict"},
   };
   for (const auto& argv : cases) {
     SCOPED_TRACE(::testing::PrintToString(argv));
@@ -254,6 +265,22 @@ std::string warning(const std::string& name) {
   return "WARNING: dependency attribute \"" + name + "\" is in no component\n";
 }
 
+// The warnings that say how a line was read: line `n`, quoted, and `what`.
+std::string on(int n, const std::string& line, const std::string& what) {
+  return "WARNING: line " + std::to_string(n) + ": \"" + line + "\" " + what +
+         "\n";
+}
+const std::string kNul = "holds a NUL byte, which was read as part of a name";
+const std::string kBlanks =
+    "holds only blanks or tabs, so it was read as a component of the empty "
+    "name";
+const std::string kEmpty =
+    "has an empty name at a comma or the arrow, which was read as a name of "
+    "its own";
+const std::string kNoComponent =
+    "WARNING: the input has no component line, so the decomposition cannot be "
+    "lossless\n";
+
 // What follows the input in the report: the newline after its last line and,
 // unless that line is empty (as after a final newline), the separator; then
 // the verdict.
@@ -285,7 +312,12 @@ std::vector<bad_input> small_bad_inputs() {
   return {
       // NUL is a byte of the name like any other: the rows agree on "P\0",
       // so row 2 gains Q and is all distinguished. "\0Z" is no component's.
-      {"NUL bytes", nul, warning("\0Z"s), nul + kLosslessAfterEmpty},
+      // Warnings show it escaped.
+      {"NUL bytes", nul,
+       on(1, "P\\x00,Q", kNul) + on(2, "P\\x00,R", kNul) +
+           on(3, "P\\x00->Q", kNul) + on(4, "R->\\x00Z", kNul) +
+           warning("\\x00Z"),
+       nul + kLosslessAfterEmpty},
       // 0xA0 is no blank, so row 2 holds the name "\xA0\xE9\xA0", not 0xE9.
       // \xE9->P: no two rows agree on 0xE9 (only row 1 holds it). \xFF->P:
       // rows 1 and 3 agree, row 1 gains P. P->\xA0\xE9\xA0: all three agree
@@ -296,26 +328,36 @@ std::vector<bad_input> small_bad_inputs() {
       {"0xA0 is no blank", no_blank, "", no_blank + kLossyAfterEmpty},
       // The one line is "\r", read without its carriage return: empty, so no
       // separator, and no component: not lossless.
-      {"a lone carriage return", "\r", "", "\r" + kLossyAfterEmpty},
+      {"a lone carriage return", "\r", kNoComponent, "\r" + kLossyAfterEmpty},
       // Carriage returns alone end no line: this is one dependency line,
       // P,Q\rP,R\rP -> Q, and there is no component.
       {"carriage returns as the only line ends", "P,Q\rP,R\rP->Q\r",
-       warning("P") + warning("Q\rP") + warning("R\rP") + warning("Q"),
+       kNoComponent + warning("P") + warning("Q\\x0dP") + warning("R\\x0dP") +
+           warning("Q"),
        "P,Q\rP,R\rP->Q\r" + kLossyAfterLine},
       // Three components of the empty name: one column, which row 1 holds.
-      {"lines of only blanks and tabs", blanks, "",
+      {"lines of only blanks and tabs", blanks,
+       on(1, " \\x09 ", kBlanks) + on(2, "\\x09", kBlanks) +
+           on(3, "  \\x09\\x09  ", kBlanks),
        blanks + kLosslessAfterEmpty},
       // The dependency "" -> "", and no component.
-      {"-> alone", "->", warning(""), "->" + kLossyAfterLine},
+      {"-> alone", "->", kNoComponent + on(1, "->", kEmpty) + warning(""),
+       "->" + kLossyAfterLine},
       // One component holding the empty name twice: the only column.
-      {", alone", ",\n", "", ",\n" + kLosslessAfterEmpty},
+      {", alone", ",\n", on(1, ",", kEmpty), ",\n" + kLosslessAfterEmpty},
       // What follows the second arrow is ignored: "" -> "" again.
-      {"->->", "->->\n", warning(""), "->->\n" + kLossyAfterEmpty},
+      {"->->", "->->\n",
+       kNoComponent + on(1, "->->", kEmpty) +
+           on(1, "->->",
+              "has a second \"->\", and what follows it, \"\", was ignored") +
+           warning(""),
+       "->->\n" + kLossyAfterEmpty},
       // Four empty names, one column, held by the one row.
-      {",,,", ",,,", "", ",,," + kLosslessAfterLine},
+      {",,,", ",,,", on(1, ",,,", kEmpty), ",,," + kLosslessAfterLine},
       // Now a component holds the empty name: no warning, and the one row
       // holds the only column.
-      {", and -> together", ",\n->\n", "", ",\n->\n" + kLosslessAfterEmpty},
+      {", and -> together", ",\n->\n", on(1, ",", kEmpty) + on(2, "->", kEmpty),
+       ",\n->\n" + kLosslessAfterEmpty},
   };
 }
 
@@ -369,7 +411,7 @@ TEST(BadInput, HugeInputsGiveTheVerdictOfTheRules) {
       // gains Q and holds P, Q and R.
       {"one line of 50 MB", long_line, "", long_line + kLosslessAfterLine},
       // No component: not lossless; the last line read is empty.
-      {"1,000,000 empty lines", empty_lines, "",
+      {"1,000,000 empty lines", empty_lines, kNoComponent,
        empty_lines + kLossyAfterEmpty},
       // Both rows hold P, so each P->Zi gives them one symbol in column Zi;
       // then they agree on Z99999 as well, and row 2's distinguished R goes
@@ -437,6 +479,27 @@ TEST(Explain, ExplainsNothingWhenTheRunFails) {
   }
 }
 
+// --strict on a file without warnings changes nothing: the failures are the
+// same, and with --explain in either order the run is as without it.
+TEST(Strict, OnACleanFileIsARunAsWithoutIt) {
+  for (const auto& c : kFailures) {
+    fails(c, {"--strict"});
+  }
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           {"--strict", "--explain"}, {"--explain", "--strict"}}) {
+    const scratch s;
+    spill(s.dir / "in.txt", input_of("overview"));
+    std::vector<std::string> argv = {kBin};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"in.txt", "report.txt"});
+    const outcome r = run(kBin, argv, s.dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, slurp(kData / "overview.explain"));
+    EXPECT_EQ(slurp(s.dir / "report.txt"), slurp(kData / "overview.report"));
+  }
+}
+
 // A word that is no option, as the first of the two arguments, is the input.
 TEST(Explain, AnyOtherFirstOfTwoArgumentsIsTheInput) {
   const scratch s;
@@ -474,6 +537,8 @@ const std::string kHelp =
     "An INPUT of - is standard input, a REPORT of - standard output.\n"
     "options:\n"
     "  --explain   after the report, print how the tableau test reached it\n"
+    "  --strict    treat every warning as an error: print them, write no "
+    "report\n"
     "  --status    exit 2 when not lossless (0 when lossless, 1 on errors)\n"
     "  --utf8      write the verdict's e acute in UTF-8, not as 0xE9\n"
     "  -h, --help  print this help and exit\n"

@@ -17,8 +17,8 @@ TEST(Spelled, JoinsTheTrimmedNamesAsWritten) {
       {"P->Q", "P->Q"},
       {" P , Q\t->  R ", "P,Q->R"},
       {"A,B->C,D", "A,B->C,D"},
-      {"->R", "->R"},
-      {"P->", "P->"},
+      {"->R", "\"\"->R"},  // the empty name is shown as ""
+      {"P->", "P->\"\""},
       {"P->Q->R", "P->Q"},  // what follows a second arrow is not read
       {"A B,A->C", "A B,A->C"},
   };

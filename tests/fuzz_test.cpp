@@ -45,6 +45,13 @@ TEST(Report, TailAndExpectedReportFollowTheFormat) {
       {"P\r", true, "P\r\n\nvesztes\xE9gmentes"},
       {"P\n\r", true, "P\n\r\nvesztes\xE9gmentes"},  // "\r" reads as empty
       {"P\n\n", true, "P\n\n\nvesztes\xE9gmentes"},
+      // A byte-order mark at the start is echoed but not read: alone, or
+      // before a carriage return, it leaves the line empty. Anywhere else it
+      // is an ordinary byte.
+      {"\xEF\xBB\xBF", false, "\xEF\xBB\xBF\nnem vesztes\xE9gmentes"},
+      {"\xEF\xBB\xBF\r", false, "\xEF\xBB\xBF\r\nnem vesztes\xE9gmentes"},
+      {"\xEF\xBB\xBF\n", false, "\xEF\xBB\xBF\n\nnem vesztes\xE9gmentes"},
+      {"P\n\xEF\xBB\xBF", true, "P\n\xEF\xBB\xBF\n\nvesztes\xE9gmentes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine.h"
+#include "explain.h"
 #include "support.h"
 
 namespace {
@@ -141,6 +143,28 @@ TEST(Read, KeepsEveryLineButEachDistinctComponentSetOnce) {
   EXPECT_EQ(names_of(m, m.outside), (names{"Y", "X"}));
   ASSERT_EQ(m.deps.size(), 3U);
   EXPECT_EQ(m.deps[2].line, 7U);
+}
+
+// Editors that save UTF-8 may put a byte-order mark before the first line.
+// It is not part of the first name: the file reads, decides and explains as
+// it does without it. Once the first line, the blanks around a name or a
+// carriage return stand between it and the start, it is a byte of a name.
+TEST(Read, ByteOrderMarkAtTheStartIsNoPartOfTheFirstName) {
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const std::string text :
+       {"P,Q\nP,R\nP->Q\n", "P->Q\nP,R\nP,Q", "P,Q\r\nP,R\r\nP->Q\r\n", "",
+        "\r", "\n", "A\n"}) {
+    SCOPED_TRACE(text);
+    const model plain = read(text);
+    const model marked = read(bom + text);
+    EXPECT_EQ(marked.names, plain.names);
+    EXPECT_EQ(marked.lastempty, plain.lastempty);
+    EXPECT_EQ(decide(marked), decide(plain));
+    EXPECT_EQ(explain(marked), explain(plain));
+  }
+  EXPECT_FALSE(decide(read("P,Q\nP,R\n" + bom + "P->Q\n")));
+  EXPECT_EQ(read(" " + bom + "P").names, names{bom + "P"});
+  EXPECT_EQ(read("\n" + bom + "P").names, names{bom + "P"});
 }
 
 }  // namespace

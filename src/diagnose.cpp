@@ -1,0 +1,590 @@
+#include "diagnose.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <unordered_map>
+#include <utility>
+
+#include "display.h"
+
+namespace {
+
+// Every warning's sentence, %s standing for what is filled in. The manual page
+// quotes each of them (which is why none holds a semicolon: the check that it
+// does reads them as a CMake list).
+// clang-format off
+constexpr std::string_view kLine = "WARNING: line %s: ";
+constexpr std::string_view kWhole = "WARNING: ";
+constexpr std::string_view kMore = "WARNING: %s more warnings like the one on line %s are not shown\n";
+constexpr std::string_view kWideText = "the input looks like UTF-16 text, but it is read as UTF-8, so its names hold NUL bytes: save it as UTF-8";
+constexpr std::string_view kNulByte = "%s holds a NUL byte, which was read as part of a name";
+constexpr std::string_view kNoComponent = "the input has no component line, so the decomposition cannot be lossless";
+constexpr std::string_view kComment = "%s looks like a comment, but there are no comments: it was read as %s";
+constexpr std::string_view kAsComponent = "a component";
+constexpr std::string_view kAsDependency = "a dependency";
+constexpr std::string_view kArrowLike = "%s holds no \"->\", so it was read as a component (a dependency is written %s)";
+constexpr std::string_view kBlankLine = "%s holds only blanks or tabs, so it was read as a component of the empty name";
+constexpr std::string_view kEmptyName = "%s has an empty name at a comma or the arrow, which was read as a name of its own";
+constexpr std::string_view kSecondArrow = "%s has a second \"->\", and what follows it, %s, was ignored";
+constexpr std::string_view kShorthand = "the name %s was read as one name, though the other names are single letters (for separate names write %s)";
+constexpr std::string_view kLetterCase = "the name %s differs from %s (line %s) only in letter case, so they were read as two names";
+constexpr std::string_view kLookAlike = "the name %s differs from %s (line %s) only by invisible or look-alike characters (%s), so they were read as two names";
+constexpr std::string_view kOutside = "dependency attribute \"%s\" is in no component";
+// clang-format on
+
+constexpr std::size_t kKinds = static_cast<std::size_t>(slip::outside) + 1;
+
+// `format` with each %s replaced by the next of `args`.
+std::string fill(std::string_view format,
+                 std::initializer_list<std::string_view> args) {
+  std::string out;
+  auto arg = args.begin();
+  for (std::size_t at = format.find("%s"); at != std::string_view::npos;
+       at = format.find("%s")) {
+    out += format.substr(0, at);
+    out += *arg++;
+    format.remove_prefix(at + 2);
+  }
+  out += format;
+  return out;
+}
+
+// Text from the input between quotes, escaped, and cut short (at a character,
+// followed by "...") when it is long: a warning stays one readable line.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kLongest = 60;
+  std::string_view cut = text;
+  if (cut.size() > kLongest) {
+    // Back to the start of a character: at most three continuation bytes.
+    std::size_t end = kLongest;
+    while (end > kLongest - 3 &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+    cut = text.substr(0, end);
+  }
+  return '"' + escaped(cut) + '"' + (cut.size() < text.size() ? "..." : "");
+}
+
+std::string number(std::uint32_t n) {
+  return std::to_string(n);
+}
+
+// --- Encoding -------------------------------------------------------------
+
+// UTF-16 text, with a byte-order mark or without: of ASCII-range characters,
+// every other byte is NUL. Judged on the first 64 bytes.
+bool wide(std::string_view text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    return true;
+  }
+  const std::size_t n =
+      std::min<std::size_t>(text.size(), 64) & ~std::size_t{1};
+  if (n == 0) {
+    return false;
+  }
+  for (std::size_t zero = 0; zero < 2; ++zero) {
+    bool all = true;
+    for (std::size_t i = 0; i < n && all; ++i) {
+      all = (text[i] == '\0') == (i % 2 == zero);
+    }
+    if (all) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- Names that look the same ---------------------------------------------
+
+// A byte that starts no well-formed character, as `decode` returns it.
+constexpr char32_t kStray = 0x110000;
+
+// The code point at the start of `s` and its length in bytes: an ASCII byte,
+// a character of two or three bytes (all that `lookalike` knows), or one byte
+// of anything else, as kStray.
+std::pair<char32_t, std::size_t> decode(std::string_view s) {
+  const auto b = [&](std::size_t i) {
+    return static_cast<unsigned char>(s[i]);
+  };
+  const auto more = [&](std::size_t n) {
+    if (s.size() < n) {
+      return false;
+    }
+    for (std::size_t i = 1; i < n; ++i) {
+      if ((b(i) & 0xC0) != 0x80) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (b(0) >= 0xC2 && b(0) < 0xE0 && more(2)) {
+    return {char32_t((b(0) & 0x1FU) << 6 | (b(1) & 0x3FU)), 2};
+  }
+  if (b(0) >= 0xE0 && b(0) < 0xF0 && more(3)) {
+    return {
+        char32_t((b(0) & 0x0FU) << 12 | (b(1) & 0x3FU) << 6 | (b(2) & 0x3FU)),
+        3};
+  }
+  return {b(0) < 0x80 ? char32_t(b(0)) : kStray, 1};
+}
+
+// What a character looks like: nothing (zero-width characters, the byte-order
+// mark, the soft hyphen), a blank (the no-break and other wide blanks), or an
+// ASCII letter (Cyrillic, Greek and full-width letters drawn the same). 0 for
+// a character that looks like itself.
+char lookalike(char32_t c) {
+  constexpr char kNothing = '\x7F';
+  struct pair {
+    char32_t from;
+    char to;
+  };
+  static constexpr pair kTable[] = {
+      {0x00A0, ' '},      {0x00AD, kNothing}, {0x0391, 'A'},
+      {0x0392, 'B'},      {0x0395, 'E'},      {0x0396, 'Z'},
+      {0x0397, 'H'},      {0x0399, 'I'},      {0x039A, 'K'},
+      {0x039C, 'M'},      {0x039D, 'N'},      {0x039F, 'O'},
+      {0x03A1, 'P'},      {0x03A4, 'T'},      {0x03A5, 'Y'},
+      {0x03A7, 'X'},      {0x03BF, 'o'},      {0x0405, 'S'},
+      {0x0406, 'I'},      {0x0408, 'J'},      {0x0410, 'A'},
+      {0x0412, 'B'},      {0x0415, 'E'},      {0x041A, 'K'},
+      {0x041C, 'M'},      {0x041D, 'H'},      {0x041E, 'O'},
+      {0x0420, 'P'},      {0x0421, 'C'},      {0x0422, 'T'},
+      {0x0425, 'X'},      {0x0430, 'a'},      {0x0435, 'e'},
+      {0x043E, 'o'},      {0x0440, 'p'},      {0x0441, 'c'},
+      {0x0443, 'y'},      {0x0445, 'x'},      {0x0455, 's'},
+      {0x0456, 'i'},      {0x0458, 'j'},      {0x180E, kNothing},
+      {0x200B, kNothing}, {0x200C, kNothing}, {0x200D, kNothing},
+      {0x202F, ' '},      {0x2060, kNothing}, {0x3000, ' '},
+      {0xFEFF, kNothing},
+  };
+  if (c == kStray) {
+    return '\0';
+  }
+  if (c >= 0x2000 && c <= 0x200A) {
+    return ' ';
+  }
+  if (c >= 0xFF21 && c <= 0xFF3A) {
+    return static_cast<char>('A' + (c - 0xFF21));
+  }
+  if (c >= 0xFF41 && c <= 0xFF5A) {
+    return static_cast<char>('a' + (c - 0xFF41));
+  }
+  const auto it =
+      std::lower_bound(std::begin(kTable), std::end(kTable), c,
+                       [](const pair& p, char32_t x) { return p.from < x; });
+  return it != std::end(kTable) && it->from == c ? it->to : '\0';
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// What a name looks like on paper: look-alikes as the letters they resemble,
+// invisible characters dropped, blanks at either end dropped, small letters.
+std::string likeness(std::string_view name) {
+  std::string out;
+  while (!name.empty()) {
+    const auto [c, n] = decode(name);
+    const char like = c >= 0x80 ? lookalike(c) : '\0';
+    if (like == '\0') {
+      for (const char b : name.substr(0, n)) {
+        out += lower(b);
+      }
+    } else if (like != '\x7F') {
+      out += lower(like);
+    }
+    name.remove_prefix(n);
+  }
+  return std::string(trim(out));
+}
+
+// The characters of `name` that look like something else, as U+XXXX.
+void odd_characters(std::string_view name, std::string& out) {
+  const std::string_view hex = "0123456789ABCDEF";
+  while (!name.empty()) {
+    const auto [c, n] = decode(name);
+    if (c >= 0x80 && lookalike(c) != '\0') {
+      std::string code = "U+";
+      for (int shift = 12; shift >= 0; shift -= 4) {
+        code += hex[(c >> shift) & 0xF];
+      }
+      if (out.find(code) == std::string::npos) {
+        out += out.empty() ? "" : ", ";
+        out += code;
+      }
+    }
+    name.remove_prefix(n);
+  }
+}
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(
+      a, b, [](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The line each name is first used on.
+std::vector<std::uint32_t> first_lines(const model& m) {
+  std::vector<std::uint32_t> first(m.names.size(), 0);
+  const auto see = [&](slice s, std::uint32_t line) {
+    for (const column c : m.of(s)) {
+      if (first[c] == 0 || line < first[c]) {
+        first[c] = line;
+      }
+    }
+  };
+  for (const component& c : m.comps) {
+    see(c.names, c.line);
+  }
+  for (const dep& d : m.deps) {
+    see(d.lhs, d.line);
+    see(d.rhs, d.line);
+  }
+  return first;
+}
+
+// The line each name is first used on, worked out when first asked for: most
+// files need it for no name.
+class first_use {
+ public:
+  explicit first_use(const model& m) : m_(m) {}
+  std::uint32_t operator()(column c) {
+    if (lines_.empty()) {
+      lines_ = first_lines(m_);
+    }
+    return lines_[c];
+  }
+
+ private:
+  const model& m_;
+  std::vector<std::uint32_t> lines_;
+};
+
+// Names that differ only in letter case or by characters that look like
+// others: each against the first name that looks the same. Names are
+// numbered in the order they are first used, so the earlier name comes
+// first.
+void twins(const model& m, first_use& first, std::vector<warning>& out) {
+  std::unordered_map<std::string, column> seen;
+  for (column c = 0; c < m.names.size(); ++c) {
+    const auto [it, fresh] = seen.emplace(likeness(m.names[c]), c);
+    if (fresh) {
+      continue;
+    }
+    const std::string& name = m.names[c];
+    const std::string& other = m.names[it->second];
+    const std::string where = number(first(it->second));
+    if (same_but_case(name, other)) {
+      out.push_back({first(c), slip::letter_case,
+                     fill(kLetterCase, {quoted(name), quoted(other), where})});
+    } else {
+      std::string odd;
+      odd_characters(other, odd);
+      odd_characters(name, odd);
+      out.push_back(
+          {first(c), slip::look_alike,
+           fill(kLookAlike, {quoted(name), quoted(other), where, odd})});
+    }
+  }
+}
+
+// --- Textbook shorthand ---------------------------------------------------
+
+bool capital(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+bool letter(char c) {
+  return capital(c) || (c >= 'a' && c <= 'z');
+}
+
+bool capitals(std::string_view name) {
+  return name.size() >= 2 && std::ranges::all_of(name, capital);
+}
+
+// Whether the names are single letters and runs of capitals, both.
+bool shorthand_file(const model& m) {
+  bool single = false;
+  bool run = false;
+  for (const std::string& name : m.names) {
+    if (name.size() == 1 && letter(name[0])) {
+      single = true;
+    } else if (capitals(name)) {
+      run = true;
+    } else if (!name.empty()) {
+      return false;
+    }
+  }
+  return single && run;
+}
+
+// "ABC" written as "A,B,C".
+std::string spread(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    out += out.empty() ? "" : ",";
+    out += c;
+  }
+  return out;
+}
+
+// --- One line -------------------------------------------------------------
+
+// What the line checks need besides the line, worked out once.
+struct scan {
+  const model& m;
+  bool shorthand;       // whether the file is written in textbook shorthand
+  const column* empty;  // the empty name's number, when some line has it
+};
+
+// The bytes some check of a line looks for, so that most lines are passed
+// over in one look at each byte: every mark of `arrow_like` holds one of
+// "-=>:" or 0xE2 (which leads the arrows), NUL is a slip of its own, and a
+// comment starts with one of "#%;/-" (or with blanks).
+enum : std::uint8_t { has_mark = 1, has_nul = 2, leads = 4 };
+constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (const char c : std::string_view("-=>:\xE2")) {
+    kinds[static_cast<unsigned char>(c)] = has_mark;
+  }
+  kinds[0] = has_nul;
+  for (const char c : std::string_view("#%;/- \t")) {
+    kinds[static_cast<unsigned char>(c)] |= leads;
+  }
+  return kinds;
+}();
+
+std::uint8_t byte_kinds(std::string_view line) {
+  std::uint8_t kinds = 0;
+  for (const char c : line) {
+    kinds |= kByteKinds[static_cast<unsigned char>(c)];
+  }
+  return kinds & (has_mark | has_nul);
+}
+
+// Whether `line` starts, blanks aside, as a comment does: #, //, --, %, ;.
+bool comment(std::string_view line) {
+  while (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+    line.remove_prefix(1);
+  }
+  if (line.empty()) {
+    return false;
+  }
+  switch (line[0]) {
+    case '#':
+    case '%':
+    case ';':
+      return true;
+    case '/':
+    case '-':
+      return line.size() > 1 && line[1] == line[0];
+    default:
+      return false;
+  }
+}
+
+bool has_empty(const scan& s, slice names) {
+  return s.empty != nullptr &&
+         std::ranges::find(s.m.of(names), *s.empty) != s.m.of(names).end();
+}
+
+// Whether no check can find anything on the component line `line` of names
+// `names`: the common case, decided without a call.
+bool plain(std::string_view line, slice names, const scan& s) {
+  return !s.shorthand &&
+         (kByteKinds[static_cast<unsigned char>(line[0])] & leads) == 0 &&
+         byte_kinds(line) == 0 && !has_empty(s, names);
+}
+
+// `line` with the `size` bytes at `at` written as an arrow, trimmed around it.
+std::string with_arrow(std::string_view line, std::size_t at,
+                       std::size_t size) {
+  return std::string(trim(line.substr(0, at))) + "->" +
+         std::string(trim(line.substr(at + size)));
+}
+
+// A component line that reads as a dependency written another way: the form
+// it probably means, or nothing. Arrows of other kinds count wherever they
+// stand; "-", ">", "=" and ":" only inside a name whose parts on either side
+// are names of the file, or single characters (so "first-name" is a name).
+std::string arrow_like(std::string_view line, const model& m) {
+  // "- >": an arrow with blanks inside.
+  for (std::size_t at = line.find('-'); at != std::string_view::npos;
+       at = line.find('-', at + 1)) {
+    std::size_t end = at + 1;
+    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) {
+      ++end;
+    }
+    if (end > at + 1 && end < line.size() && line[end] == '>') {
+      return with_arrow(line, at, end + 1 - at);
+    }
+  }
+  for (const std::string_view arrow :
+       {"=>", "\xE2\x86\x92", "\xE2\x9F\xB6", "\xE2\x87\x92"}) {
+    if (const std::size_t at = line.find(arrow);
+        at != std::string_view::npos && !trim(line.substr(0, at)).empty() &&
+        !trim(line.substr(at + arrow.size())).empty()) {
+      return with_arrow(line, at, arrow.size());
+    }
+  }
+  constexpr std::string_view marks = "-=>:";
+  for (std::size_t at = line.find_first_of(marks); at != std::string_view::npos;
+       at = line.find_first_of(marks, at + 1)) {
+    const std::size_t from = line.find_last_of(',', at) + 1;  // npos + 1 == 0
+    const std::size_t to = std::min(line.find(',', at), line.size());
+    const std::string_view left = trim(line.substr(from, at - from));
+    const std::string_view right = trim(line.substr(at + 1, to - at - 1));
+    // "A=>", "A:-B": no name on one side of this one.
+    if (left.empty() || right.empty() ||
+        left.find_first_of(marks) != std::string_view::npos ||
+        right.find_first_of(marks) != std::string_view::npos) {
+      continue;
+    }
+    if (m.find(left) != nullptr || m.find(right) != nullptr ||
+        (left.size() == 1 && right.size() == 1)) {
+      return with_arrow(line, at, 1);
+    }
+  }
+  return "";
+}
+
+// The warnings about one line, read as `comp` or as `d`.
+void look_at(std::string_view line, std::uint32_t n, const component* comp,
+             const dep* d, const scan& s, std::vector<warning>& out) {
+  const model& m = s.m;
+  const auto add = [&](slip kind, std::string text) {
+    out.push_back({n, kind, std::move(text)});
+  };
+  const std::uint8_t kinds = byte_kinds(line);
+  if ((kinds & has_nul) != 0) {
+    add(slip::nul_byte, fill(kNulByte, {quoted(line)}));
+  }
+  if (comment(line)) {
+    add(slip::comment,
+        fill(kComment, {quoted(line), comp ? kAsComponent : kAsDependency}));
+    return;
+  }
+  if (comp != nullptr) {
+    if (comp->names.size == 1 && has_empty(s, comp->names)) {
+      add(slip::blank_line, fill(kBlankLine, {quoted(line)}));
+      return;
+    }
+    if (has_empty(s, comp->names)) {
+      add(slip::empty_name, fill(kEmptyName, {quoted(line)}));
+    }
+    if ((kinds & has_mark) != 0) {
+      if (const std::string fix = arrow_like(line, m); !fix.empty()) {
+        add(slip::arrow_like, fill(kArrowLike, {quoted(line), quoted(fix)}));
+      }
+    }
+  } else {
+    if (has_empty(s, d->lhs) || has_empty(s, d->rhs)) {
+      add(slip::empty_name, fill(kEmptyName, {quoted(line)}));
+    }
+    const std::size_t arrow = line.find("->");
+    if (const std::size_t again = line.find("->", arrow + 2);
+        again != std::string_view::npos) {
+      add(slip::second_arrow,
+          fill(kSecondArrow, {quoted(line), quoted(line.substr(again + 2))}));
+    }
+  }
+  if (s.shorthand) {
+    const std::array<slice, 2> sides =
+        comp ? std::array{comp->names, slice{}} : std::array{d->lhs, d->rhs};
+    for (const slice side : sides) {
+      for (const column c : m.of(side)) {
+        if (capitals(m.names[c])) {
+          add(slip::shorthand, fill(kShorthand, {quoted(m.names[c]),
+                                                 quoted(spread(m.names[c]))}));
+          return;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<warning> diagnose(std::string_view text, const model& m) {
+  std::vector<warning> out;
+  const bool utf16 = wide(text);
+  if (utf16) {
+    out.push_back({0, slip::wide_text, std::string(kWideText)});
+  } else {
+    if (m.comps.empty()) {
+      out.push_back({0, slip::no_component, std::string(kNoComponent)});
+    }
+    const scan s{m, shorthand_file(m), m.find("")};
+    std::size_t ci = 0;
+    std::size_t di = 0;
+    each_line(text, [&](std::string_view line, std::uint32_t n) {
+      const component* comp = nullptr;
+      const dep* d = nullptr;
+      if (ci < m.comps.size() && m.comps[ci].line == n) {
+        comp = &m.comps[ci++];
+        if (plain(line, comp->names, s)) {
+          return;
+        }
+      } else if (di < m.deps.size() && m.deps[di].line == n) {
+        d = &m.deps[di++];
+      } else {
+        return;  // not a line of `m`'s text
+      }
+      look_at(line, n, comp, d, s, out);
+    });
+  }
+  first_use first(m);
+  if (!utf16) {
+    twins(m, first, out);
+  }
+  for (const column c : m.outside) {
+    out.push_back(
+        {first(c), slip::outside, fill(kOutside, {escaped(m.names[c])})});
+  }
+  std::stable_sort(
+      out.begin(), out.end(),
+      [](const warning& a, const warning& b) { return a.line < b.line; });
+  return out;
+}
+
+std::string rendered(std::span<const warning> found, std::size_t shown) {
+  std::array<std::size_t, kKinds> total{};
+  std::array<std::uint32_t, kKinds> first{};
+  for (const warning& w : found) {
+    const auto k = static_cast<std::size_t>(w.kind);
+    if (total[k]++ == 0) {
+      first[k] = w.line;
+    }
+  }
+  const auto limit = [&](std::size_t k) {
+    return k == static_cast<std::size_t>(slip::outside) || total[k] <= shown + 1
+               ? total[k]
+               : shown;
+  };
+  std::string out;
+  std::array<std::size_t, kKinds> written{};
+  std::vector<std::size_t> cut;  // kinds not all written, in order of first
+  for (const warning& w : found) {
+    const auto k = static_cast<std::size_t>(w.kind);
+    if (written[k] >= limit(k)) {
+      if (written[k]++ == limit(k)) {
+        cut.push_back(k);
+      }
+      continue;
+    }
+    ++written[k];
+    if (w.line == 0 || w.kind == slip::outside) {
+      out += kWhole;
+    } else {
+      out += fill(kLine, {number(w.line)});
+    }
+    out += w.text;
+    out += '\n';
+  }
+  for (const std::size_t k : cut) {
+    out += fill(kMore, {number(static_cast<std::uint32_t>(total[k] - shown)),
+                        number(first[k])});
+  }
+  return out;
+}

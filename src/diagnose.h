@@ -1,0 +1,65 @@
+// Warnings about an input that probably means something other than what it
+// says. The input format has no syntax errors: every line is a component or a
+// dependency, whatever it holds. So "B-C", "# Exercise 3", a trailing comma,
+// "Dept" beside "dept" or a UTF-16 file are all read, and give a verdict
+// that is right for the file as written but not for what its writer meant.
+// `diagnose` finds such lines and says how they were read; nothing here
+// changes what was read, the verdict or the report.
+//
+// The warnings are data (line, kind, sentence), so that an explanation can
+// show them next to the lines they are about; `rendered` writes them as the
+// console lines "WARNING: line N: ...".
+#ifndef LOSSLESS_DIAGNOSE_H_
+#define LOSSLESS_DIAGNOSE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input.h"
+
+// What a warning is about.
+enum class slip : std::uint8_t {
+  wide_text,     // the input looks like UTF-16 (whole input)
+  nul_byte,      // a line holds a NUL byte
+  no_component,  // the input has no component line (whole input)
+  comment,       // a line that looks like a comment
+  arrow_like,    // a component line that looks like a dependency
+  blank_line,    // a line of blanks and tabs: the empty name
+  empty_name,    // an empty name at a comma or the arrow
+  second_arrow,  // text after a second "->", which is ignored
+  shorthand,     // "ABC" where every other name is a single letter
+  letter_case,   // two names that differ only in letter case
+  look_alike,    // two names that differ only by invisible or look-alike
+                 // characters
+  outside,       // a dependency name that no component holds
+};
+
+struct warning {
+  std::uint32_t line = 0;  // the line it is about, from 1; 0: the whole input
+  slip kind = slip::no_component;
+  std::string text;  // one sentence, names and lines quoted and escaped
+                     // (display.h); no "WARNING: line N: " before it
+};
+
+// How many warnings of one kind the console shows before it only counts them.
+inline constexpr std::size_t kShownPerKind = 10;
+
+// Every warning about `text`, which `m` was read from, ordered by line (those
+// about the whole input first). Names, components and dependencies are taken
+// from `m`; the text is only looked at to quote and describe lines.
+[[nodiscard]] std::vector<warning> diagnose(std::string_view text,
+                                            const model& m);
+
+// The console lines of `found`: "WARNING: line N: " and the sentence (just
+// "WARNING: " and the sentence for the whole input and for a name in no
+// component), each ended by a newline. Of each kind, at most `shown` are
+// written (all of them when just one more is left), and a line at the end
+// counts the rest; names in no component are all written.
+[[nodiscard]] std::string rendered(std::span<const warning> found,
+                                   std::size_t shown = kShownPerKind);
+
+#endif  // LOSSLESS_DIAGNOSE_H_

@@ -1,0 +1,83 @@
+#include "display.h"
+
+#include <cstddef>
+
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of `s`, or 0
+// when its first byte starts none (a stray continuation byte, an overlong
+// form, a surrogate, a code point beyond U+10FFFF, or a cut-short sequence).
+std::size_t character(std::string_view s) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(s[i]);
+  };
+  const unsigned char b = byte(0);
+  if (b < 0x80) {
+    return 1;
+  }
+  std::size_t n = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    low = b == 0xE0 ? 0xA0 : 0x80;
+    high = b == 0xED ? 0x9F : 0xBF;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    low = b == 0xF0 ? 0x90 : 0x80;
+    high = b == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < n; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) {
+      return 0;
+    }
+  }
+  return n;
+}
+
+bool control(std::string_view c) {
+  const auto b = static_cast<unsigned char>(c[0]);
+  if (c.size() == 1) {
+    return b < 0x20 || b == 0x7F;
+  }
+  return c.size() == 2 && b == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0;
+}
+
+void escape(std::string_view bytes, std::string& out) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+}
+
+}  // namespace
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t n = character(text);
+    const std::string_view c = text.substr(0, n == 0 ? 1 : n);
+    if (n == 0 || control(c)) {
+      escape(c, out);
+    } else {
+      out += c;
+    }
+    text.remove_prefix(c.size());
+  }
+  return out;
+}
+
+std::string shown(std::string_view name) {
+  return name.empty() ? std::string("\"\"") : escaped(name);
+}

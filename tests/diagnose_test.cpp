@@ -1,0 +1,335 @@
+// Warnings about lines that probably mean something else than they say: what
+// each slip prints, that the report, the verdict and the status stay as they
+// are, and that --strict refuses the file and leaves the report alone.
+#include "diagnose.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "display.h"
+#include "explain.h"
+#include "run.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kBin = LOSSLESS_BIN;
+
+// "WARNING: line N: " and a sentence about the line `text`, quoted.
+std::string on(int n, const std::string& text, const std::string& what) {
+  return "WARNING: line " + std::to_string(n) + ": \"" + text + "\" " + what +
+         "\n";
+}
+
+std::string arrow_like(int n, const std::string& text, const std::string& fix) {
+  return on(n, text,
+            "holds no \"->\", so it was read as a component (a dependency is "
+            "written \"" +
+                fix + "\")");
+}
+
+std::string comment(int n, const std::string& text, const char* as) {
+  return on(
+      n, text,
+      "looks like a comment, but there are no comments: it was read as "s + as);
+}
+
+std::string blank(int n, const std::string& text) {
+  return on(n, text,
+            "holds only blanks or tabs, so it was read as a component of the "
+            "empty name");
+}
+
+std::string empty(int n, const std::string& text) {
+  return on(n, text,
+            "has an empty name at a comma or the arrow, which was read as a "
+            "name of its own");
+}
+
+std::string twin(int n, const std::string& name, const std::string& other,
+                 int m, const std::string& how) {
+  return "WARNING: line " + std::to_string(n) + ": the name \"" + name +
+         "\" differs from \"" + other + "\" (line " + std::to_string(m) +
+         ") only " + how + ", so they were read as two names\n";
+}
+
+std::string shorthand(int n, const std::string& name, const std::string& fix) {
+  return "WARNING: line " + std::to_string(n) + ": the name \"" + name +
+         "\" was read as one name, though the other names are single letters "
+         "(for separate names write \"" +
+         fix + "\")\n";
+}
+
+std::string outside(const std::string& name) {
+  return "WARNING: dependency attribute \"" + name + "\" is in no component\n";
+}
+
+std::string more(int count, int line) {
+  return "WARNING: " + std::to_string(count) +
+         " more warnings like the one on line " + std::to_string(line) +
+         " are not shown\n";
+}
+
+const std::string kNoComponent =
+    "WARNING: the input has no component line, so the decomposition cannot be "
+    "lossless\n";
+const std::string kWide =
+    "WARNING: the input looks like UTF-16 text, but it is read as UTF-8, so "
+    "its names hold NUL bytes: save it as UTF-8\n";
+
+std::string lines(const std::string& prefix, int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) {
+    out += prefix + std::to_string(i) + "\n";
+  }
+  return out;
+}
+
+std::string repeated(int n, const std::string& line) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    out += line + "\n";
+  }
+  return out;
+}
+
+struct slip_case {
+  const char* name;
+  std::string input;
+  std::string err;  // every console line, exactly
+  int problems;     // warnings in all, those not shown included
+  bool lossless;    // the verdict of the file as written
+};
+
+// The slips people make writing exercises, most of them added to the lossless
+// A,B / B,C / B->C, and files without any.
+std::vector<slip_case> slips() {
+  const std::string x58(58, 'x');
+  return {
+      {"a clean file", "A,B\nB,C\nB->C\n", "", 0, true},
+      {"hyphens and colons inside names that are not a file's names",
+       "first-name,last-name,emp-id:2\nfirst-name->last-name\n", "", 0, true},
+      {"dependencies written another way",
+       "A,B\nB,C\nB-C\nB=>C\nB=C\nB>C\nB\u2192C\nB\u27F6C\nB - > C\nB:C\n"
+       "A,B\u21D2C\n",
+       arrow_like(3, "B-C", "B->C") + arrow_like(4, "B=>C", "B->C") +
+           arrow_like(5, "B=C", "B->C") + arrow_like(6, "B>C", "B->C") +
+           arrow_like(7, "B\u2192C", "B->C") +
+           arrow_like(8, "B\u27F6C", "B->C") +
+           arrow_like(9, "B - > C", "B->C") + arrow_like(10, "B:C", "B->C") +
+           arrow_like(11, "A,B\u21D2C", "A,B->C"),
+       9, false},
+      {"comments",
+       "# Exercise 3\nA,B\n// b\n-- part b\n% c\n ; d\n# A->B\n"
+       "B,C\nB->C\n",
+       comment(1, "# Exercise 3", "a component") +
+           comment(3, "// b", "a component") +
+           comment(4, "-- part b", "a component") +
+           comment(5, "% c", "a component") +
+           comment(6, " ; d", "a component") +
+           comment(7, "# A->B", "a dependency") + outside("# A"),
+       7, false},
+      {"lines of blanks", "A,B\n   \nB,C\n\t \nB->C\n",
+       blank(2, "   ") + blank(4, "\\x09 "), 2, false},
+      // Row 1 gains the empty name from row 2 (B->) and C (B->C).
+      {"empty names", "A,B\nB,C,\n->B\nB->\nA,,C\nB->C\n",
+       empty(2, "B,C,") + empty(3, "->B") + empty(4, "B->") + empty(5, "A,,C"),
+       4, true},
+      {"a second arrow", "A,B\nB,C\nB->C->A\n",
+       on(3, "B->C->A",
+          "has a second \"->\", and what follows it, \"A\", was ignored"),
+       1, true},
+      {"names that differ in letter case", "dept,A\nDept,B\ndept->B\n",
+       twin(2, "Dept", "dept", 1, "in letter case"), 1, false},
+      {"names that differ by invisible or look-alike characters",
+       "dept,A\ndept\u00A0,B\nde\u200Bpt,C\n\uFEFFdept,D\n\u0410,E\nA->E\n",
+       twin(2, "dept\u00A0", "dept", 1,
+            "by invisible or look-alike characters (U+00A0)") +
+           twin(3, "de\u200Bpt", "dept", 1,
+                "by invisible or look-alike characters (U+200B)") +
+           twin(4, "\uFEFFdept", "dept", 1,
+                "by invisible or look-alike characters (U+FEFF)") +
+           twin(5, "\u0410", "A", 1,
+                "by invisible or look-alike characters (U+0410)"),
+       4, false},
+      {"textbook shorthand", "ABC\nCD\nC->D\n",
+       shorthand(1, "ABC", "A,B,C") + shorthand(2, "CD", "C,D") + outside("C") +
+           outside("D"),
+       4, false},
+      {"a NUL byte", "A,B\nB\0,C\n"s,
+       on(2, "B\\x00,C",
+          "holds a NUL byte, which was read "
+          "as part of a name"),
+       1, false},
+      {"UTF-16 with its byte-order mark",
+       "\xFF\xFE"
+       "A\0,\0B\0\n\0"s,
+       kWide, 1, false},
+      {"UTF-16 without a byte-order mark", "\0A\0,\0B\0\n"s, kWide, 1, true},
+      {"no component", "A->B\n", kNoComponent + outside("A") + outside("B"), 3,
+       false},
+      {"an empty file", "", kNoComponent, 1, false},
+      // Ten of a kind are shown, or eleven rather than a count of one.
+      {"eleven of a kind", "A\n" + lines("# ", 11),
+       [] {
+         std::string out;
+         for (int i = 1; i <= 11; ++i) {
+           out += comment(i + 1, "# " + std::to_string(i), "a component");
+         }
+         return out;
+       }(),
+       11, false},
+      {"twelve of two kinds", "A\n" + repeated(12, " ") + lines("# ", 12),
+       [] {
+         std::string out;
+         for (int i = 1; i <= 10; ++i) {
+           out += blank(i + 1, " ");
+         }
+         for (int i = 1; i <= 10; ++i) {
+           out += comment(i + 13, "# " + std::to_string(i), "a component");
+         }
+         return out + more(2, 2) + more(2, 14);
+       }(),
+       24, false},
+      // Escapes for control bytes and bytes that are not UTF-8; a long line
+      // cut at a character after 60 bytes.
+      {"a line that would act on the terminal, and a long line",
+       "A\n# \x1B[2J\x1B]0;owned\x07 \xE9t\xE9\n#" + x58 + "\u00E9" + x58 +
+           "\n",
+       comment(2, "# \\x1b[2J\\x1b]0;owned\\x07 \\xe9t\\xe9", "a component") +
+           "WARNING: line 3: \"#" + x58 +
+           "\"... looks like a comment, but there are no comments: it was "
+           "read as a component\n",
+       2, false},
+  };
+}
+
+// Every slip, run as a user would: the warnings on standard error and nothing
+// else changed (the report is the one the format gives the verdict of the
+// file as written, status 0); under --strict the same warnings, an ERROR
+// line, status 1, and an existing report left as it was (a clean file runs
+// as without the option).
+TEST(Diagnose, EachSlipIsWarnedAboutAndChangesNothingElse) {
+  for (const slip_case& c : slips()) {
+    SCOPED_TRACE(c.name);
+    const scratch s;
+    spill(s.dir / "in.txt", c.input);
+    const outcome plain = run(kBin, {kBin, "in.txt", "report.txt"}, s.dir);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err, c.err);
+    const std::string report = fuzz::expected_report(c.input, c.lossless);
+    EXPECT_TRUE(slurp(s.dir / "report.txt") == report);
+    EXPECT_EQ(rendered(diagnose(c.input, read(c.input))), c.err);
+    EXPECT_EQ(diagnose(c.input, read(c.input)).size(),
+              static_cast<std::size_t>(c.problems));
+
+    spill(s.dir / "old.txt", "an older report\n");
+    const outcome strict =
+        run(kBin, {kBin, "--strict", "in.txt", "old.txt"}, s.dir);
+    EXPECT_EQ(strict.out, "");
+    if (c.problems == 0) {
+      EXPECT_EQ(strict.status, 0);
+      EXPECT_EQ(strict.err, "");
+      EXPECT_TRUE(slurp(s.dir / "old.txt") == report);
+    } else {
+      EXPECT_EQ(strict.status, 1);
+      EXPECT_EQ(strict.err, c.err + "ERROR: " + std::to_string(c.problems) +
+                                (c.problems == 1 ? " problem" : " problems") +
+                                " found, no report written\n");
+      EXPECT_EQ(slurp(s.dir / "old.txt"), "an older report\n");
+    }
+    EXPECT_TRUE(slurp(s.dir / "in.txt") == c.input);
+  }
+}
+
+// Control bytes, C1 controls and bytes outside well-formed UTF-8 are escaped;
+// printable text of any script is kept as it is.
+TEST(Shown, EscapesWhatWouldActOnATerminalAndKeepsText) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"", "\"\""},
+      {"P", "P"},
+      {"A B", "A B"},
+      {"\x1B[31mred\x1B[0m", "\\x1b[31mred\\x1b[0m"},
+      {"a\tb\r\x7F\0"s, "a\\x09b\\x0d\\x7f\\x00"},
+      {"n\u00E9v \u0410 \u00A0 \U0001F600",
+       "n\u00E9v \u0410 \u00A0 \U0001F600"},
+      {"\xC2\x9B"
+       "2J",
+       "\\xc2\\x9b2J"},                              // C1 control: CSI
+      {"\xE9t\xE9", "\\xe9t\\xe9"},                  // Latin-1, not UTF-8
+      {"\xC0\xAF", "\\xc0\\xaf"},                    // overlong "/"
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},  // beyond U+10FFFF
+      {"\xE2\x86", "\\xe2\\x86"},                    // cut short
+      {"\xE2\x86P", "\\xe2\\x86P"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shown(c.name), c.shown);
+    EXPECT_EQ(escaped(c.name), c.name.empty() ? "" : c.shown);
+  }
+}
+
+// A name holding an escape sequence reaches the console escaped, in the
+// warnings and in --explain, and the report keeps its bytes.
+TEST(Shown, NamesHoldingEscapeSequencesArePrintedEscaped) {
+  const std::string red = "P\x1B[31m";
+  const std::string input =
+      red + ",Q\n" + red + ",R\n" + red + "->Q\nQ->\x1B[2J\n";
+  const scratch s;
+  spill(s.dir / "in.txt", input);
+  const outcome r =
+      run(kBin, {kBin, "--explain", "in.txt", "report.txt"}, s.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, outside("\\x1b[2J"));
+  EXPECT_TRUE(slurp(s.dir / "report.txt") ==
+              fuzz::expected_report(input, true));
+  EXPECT_NE(r.out.find("  pass 1: P\\x1b[31m->Q rows 1,2 agree on P\\x1b[31m:"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(
+      r.out.find("Q->\\x1b[2J: not preserved: \\x1b[2J is in no component"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find('\x1B'), std::string::npos);
+}
+
+// The column headers of --explain show the empty name as "".
+TEST(Shown, TheEmptyNameHeadsItsColumnAsQuotes) {
+  const std::string out = explain(read(" ,P\n"));
+  EXPECT_NE(out.find("     \"\"  P\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  1  \"\",P\n"), std::string::npos) << out;
+}
+
+// Only one warning of a kind more than the bound is written rather than
+// counted; the count names the first line of its kind.
+TEST(Rendered, BoundsEachKindButNamesInNoComponent) {
+  // Built by appending: GCC 12 warns wrongly about "c" + std::to_string(n).
+  const auto text = [](char kind, std::uint32_t n) {
+    std::string out(1, kind);
+    out += std::to_string(n);
+    return out;
+  };
+  std::vector<warning> found;
+  for (std::uint32_t n = 1; n <= 5; ++n) {
+    found.push_back({n, slip::comment, text('c', n)});
+    found.push_back({n, slip::outside, text('o', n)});
+  }
+  found.push_back({6, slip::blank_line, "b6"});
+  EXPECT_EQ(rendered(found, 2),
+            "WARNING: line 1: c1\nWARNING: o1\nWARNING: line 2: c2\n"
+            "WARNING: o2\nWARNING: o3\nWARNING: o4\nWARNING: o5\n"
+            "WARNING: line 6: b6\n" +
+                more(3, 1));
+  EXPECT_EQ(rendered(found, 4), rendered(found, 5));
+  EXPECT_EQ(rendered({}, 2), "");
+}
+
+}  // namespace
