@@ -223,10 +223,17 @@ class engine {
     if (hopeful.empty()) {
       return false;
     }
-    index();
+    readers_ = lists::of(cols_, [&](auto emit) {
+      for (std::size_t d = 0; d < deps_.size(); ++d) {
+        for (const column c : deps_.lhs(d)) {
+          emit(c, static_cast<std::uint32_t>(d));
+        }
+      }
+    });
     if (shortcut(hopeful)) {
       return true;
     }
+    index();
     start();
     while (!won_) {
       if (!merges_.empty()) {
@@ -306,63 +313,43 @@ class engine {
   // that r stores: from the rules' side or from the row's, whichever is
   // shorter. A row that stores few of a rule's columns is never shown it.
   void index() {
-    std::vector<column> partner(deps_.arena.size());
+    std::vector<column> w(deps_.size());
+    std::vector<column> second(deps_.size());
+    auto rarer = [&](column a, column b) {
+      return std::pair(holders_.size(a), a) < std::pair(holders_.size(b), b);
+    };
     for (std::size_t d = 0; d < deps_.size(); ++d) {
       const auto lhs = deps_.lhs(d);
-      auto rarer = [&](column a, column b) {
-        return std::pair(holders_.size(a), a) < std::pair(holders_.size(b), b);
-      };
-      column w = lhs[0];
-      column second = lhs[0];
+      w[d] = second[d] = lhs[0];
       for (const column c : lhs) {
-        if (rarer(c, w)) {
-          second = w;
-          w = c;
-        } else if (second == w || rarer(c, second)) {
-          second = c;
+        if (rarer(c, w[d])) {
+          second[d] = w[d];
+          w[d] = c;
+        } else if (second[d] == w[d] || rarer(c, second[d])) {
+          second[d] = c;
         }
       }
-      for (std::size_t k = 0; k < lhs.size(); ++k) {
-        partner[deps_.at[d].lhs + k] = lhs[k] == w ? second : w;
-      }
     }
-    // Every (column, rule) once, sorted by column and partner.
-    std::vector<std::uint64_t> entries;
-    for (std::size_t d = 0; d < deps_.size(); ++d) {
-      for (std::size_t k = 0; k < deps_.at[d].nl; ++k) {
-        entries.push_back(
-            at(partner[deps_.at[d].lhs + k], static_cast<std::uint32_t>(d)));
-      }
-    }
-    readers_ = lists::of(cols_, [&](auto emit) {
-      for (std::size_t d = 0, e = 0; d < deps_.size(); ++d) {
-        for (const column c : deps_.lhs(d)) {
-          emit(c, static_cast<std::uint32_t>(e++));
-        }
-      }
-    });
-    // readers_ holds entry numbers for now: sort each column's by partner,
-    // then turn them into rules and cut them into groups.
-    std::vector<std::uint32_t> rule_of(readers_.items.size());
+    // Each column's rules sorted by partner and cut into groups.
     groups_.assign(cols_ + 1, 0);
     for (column c = 0; c < cols_; ++c) {
+      auto partner = [&](std::uint32_t d) {
+        return c == w[d] ? second[d] : w[d];
+      };
       const auto from = readers_.items.begin() + readers_.start[c];
       const auto to = readers_.items.begin() + readers_.start[c + 1];
       std::sort(from, to, [&](std::uint32_t a, std::uint32_t b) {
-        return entries[a] < entries[b];
+        return std::pair(partner(a), a) < std::pair(partner(b), b);
       });
       groups_[c] = static_cast<std::uint32_t>(group_at_.size());
       for (auto it = from; it != to; ++it) {
-        const auto x = static_cast<column>(entries[*it] >> 32);
-        if (it == from || x != static_cast<column>(entries[*(it - 1)] >> 32)) {
+        const column x = partner(*it);
+        if (it == from || x != partner(*(it - 1))) {
           pairs_[at(c, x)] = static_cast<std::uint32_t>(group_at_.size());
           group_at_.push_back(
               static_cast<std::uint32_t>(it - readers_.items.begin()));
           group_with_.push_back(x);
         }
-      }
-      for (auto it = from; it != to; ++it) {
-        *it = static_cast<std::uint32_t>(entries[*it]);
       }
     }
     groups_[cols_] = static_cast<std::uint32_t>(group_at_.size());
