@@ -197,8 +197,7 @@ void BM_ShortLinesRun(benchmark::State& state) {
 
 // The least any run must do: read the file, split its lines and names,
 // intern the names and write the echo.
-void BM_ShortLinesMinimalLoop(benchmark::State& state) {
-  const std::string path = short_lines_path();
+void minimal_loop(benchmark::State& state, const std::string& path) {
   const std::string out = scratch("echo.txt");
   struct hash {
     using is_transparent = void;
@@ -219,7 +218,16 @@ void BM_ShortLinesMinimalLoop(benchmark::State& state) {
     std::vector<std::string_view> pieces;
     std::size_t total = 0;
     each_line(text, [&](std::string_view line, std::uint32_t) {
-      explode(line, ",", pieces);
+      const std::size_t arrow = line.find("->");
+      explode(arrow == std::string_view::npos
+                  ? line
+                  : std::string_view(line).substr(0, arrow),
+              ",", pieces);
+      if (arrow != std::string_view::npos) {
+        std::vector<std::string_view> right;
+        explode(line.substr(arrow + 2), ",", right);
+        pieces.insert(pieces.end(), right.begin(), right.end());
+      }
       for (const std::string_view name : pieces) {
         auto it = ids.find(name);
         if (it == ids.end()) {
@@ -284,6 +292,88 @@ void BM_LargeRandomAnalysis(benchmark::State& state) {
   analyses(state, large_random_text());
 }
 
+void BM_ShortLinesMinimalLoop(benchmark::State& state) {
+  minimal_loop(state, short_lines_path());
+}
+
+// The shapes built to defeat the fast chase. Each runs in the library, once
+// through the fast chase and once through the plain pass-based chase with
+// union-find (tests/support), or as a whole run of the program beside the
+// minimal loop on the same file where the plain chase cannot store the
+// tableau. Sizes are a factor 4 apart.
+
+std::string make(const char* name, std::size_t n) {
+  const std::string shape = name;
+  if (shape == "long_left") {
+    return gen::long_left(n, 256);
+  }
+  if (shape == "staircase") {
+    return gen::staircase(n, 256);
+  }
+  if (shape == "readers") {
+    return gen::readers(n);
+  }
+  if (shape == "forward") {
+    return gen::forward(n);
+  }
+  if (shape == "forward_reversed") {
+    return gen::forward(n, true);
+  }
+  if (shape == "fixpoint") {
+    return gen::fixpoint(n);
+  }
+  if (shape == "singles") {
+    return gen::singles(n);
+  }
+  if (shape == "many_deps") {
+    return gen::many_deps(n);
+  }
+  if (shape == "outside_deps") {
+    return gen::outside_deps(n);
+  }
+  return gen::chain(n);
+}
+
+const std::string& text_of(const char* shape, std::size_t n) {
+  static std::map<std::string, std::string> texts;
+  std::string& text = texts[std::string(shape) + std::to_string(n)];
+  if (text.empty()) {
+    text = make(shape, n);
+  }
+  return text;
+}
+
+void engine_on(benchmark::State& state, const char* shape) {
+  const std::string& text =
+      text_of(shape, static_cast<std::size_t>(state.range(0)));
+  const model m = read(text);
+  effort work;
+  for (auto _ : state) {
+    work = effort{};
+    benchmark::DoNotOptimize(decide(m, &work));
+  }
+  state.counters["merges"] = static_cast<double>(work.merges);
+  state.counters["lookups"] = static_cast<double>(work.lookups);
+}
+
+void plain_on(benchmark::State& state, const char* shape) {
+  const model m =
+      read(text_of(shape, static_cast<std::size_t>(state.range(0))));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(plain(m));
+  }
+}
+
+void run_on(benchmark::State& state, const char* shape) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  whole_run(state, file_of(shape + std::to_string(n), text_of(shape, n)));
+}
+
+void loop_on(benchmark::State& state, const char* shape) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  minimal_loop(state, file_of(shape + std::to_string(n), text_of(shape, n)));
+}
+
 // Five repetitions each, reported as mean, median and spread.
 #define LOSSLESS_BENCH(fn)                                         \
   BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
@@ -301,6 +391,52 @@ LOSSLESS_BENCH(BM_HandSizedExplain);
 LOSSLESS_BENCH(BM_HandSizedAnalysis);
 LOSSLESS_BENCH(BM_ManyKeysAnalysis);
 LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
+
+// The fast chase and the plain chase on the same models.
+#define LOSSLESS_VERSUS(shape, a, b)          \
+  BENCHMARK_CAPTURE(engine_on, shape, #shape) \
+      ->Repetitions(5)                        \
+      ->ReportAggregatesOnly(true)            \
+      ->Unit(benchmark::kMillisecond)         \
+      ->Arg(a)                                \
+      ->Arg(b);                               \
+  BENCHMARK_CAPTURE(plain_on, shape, #shape)  \
+      ->Repetitions(5)                        \
+      ->ReportAggregatesOnly(true)            \
+      ->Unit(benchmark::kMillisecond)         \
+      ->Iterations(1)                         \
+      ->Arg(a)                                \
+      ->Arg(b)
+// Whole runs of the program and the minimal loop on the same files.
+#define LOSSLESS_RUNS(shape, a, b)          \
+  BENCHMARK_CAPTURE(run_on, shape, #shape)  \
+      ->Repetitions(5)                      \
+      ->ReportAggregatesOnly(true)          \
+      ->Unit(benchmark::kMillisecond)       \
+      ->Iterations(1)                       \
+      ->Arg(a)                              \
+      ->Arg(b);                             \
+  BENCHMARK_CAPTURE(loop_on, shape, #shape) \
+      ->Repetitions(5)                      \
+      ->ReportAggregatesOnly(true)          \
+      ->Unit(benchmark::kMillisecond)       \
+      ->Iterations(1)                       \
+      ->Arg(a)                              \
+      ->Arg(b)
+
+LOSSLESS_VERSUS(long_left, 512, 2048);
+LOSSLESS_VERSUS(staircase, 512, 2048);
+LOSSLESS_VERSUS(readers, 1024, 4096);
+LOSSLESS_VERSUS(forward, 1024, 4096);
+LOSSLESS_VERSUS(fixpoint, 250, 1000);
+LOSSLESS_RUNS(readers, 2048, 8192);
+LOSSLESS_RUNS(forward, 250000, 1000000);
+LOSSLESS_RUNS(forward_reversed, 250000, 1000000);
+LOSSLESS_RUNS(chain, 250000, 1000000);
+LOSSLESS_RUNS(fixpoint, 1000, 4000);
+LOSSLESS_RUNS(singles, 1000000, 4000000);
+LOSSLESS_RUNS(many_deps, 500000, 2000000);
+LOSSLESS_RUNS(outside_deps, 2000000, 8000000);
 
 // Keeps the median real time of every benchmark, to print ratios at the end.
 class median_reporter : public benchmark::ConsoleReporter {
@@ -349,6 +485,32 @@ int main(int argc, char** argv) {
         "BM_HandSizedExplain", "BM_HandSizedVerdict");
   ratio(reporter, "hand-sized: analyses / whole --explain",
         "BM_HandSizedAnalysis", "BM_HandSizedExplain");
+  for (const char* shape :
+       {"long_left", "staircase", "readers", "forward", "fixpoint"}) {
+    for (const auto& [name, time] : reporter.medians) {
+      const std::string prefix = std::string("engine_on/") + shape + "/";
+      if (name.rfind(prefix, 0) == 0) {
+        const std::string arg = name.substr(prefix.size());
+        ratio(reporter,
+              ("plain / fast chase: " + std::string(shape) + " " + arg).c_str(),
+              std::string("plain_on/") + shape + "/" + arg, name);
+      }
+    }
+  }
+  for (const char* shape :
+       {"readers", "forward", "forward_reversed", "chain", "fixpoint",
+        "singles", "many_deps", "outside_deps"}) {
+    for (const auto& [name, time] : reporter.medians) {
+      const std::string prefix = std::string("run_on/") + shape + "/";
+      if (name.rfind(prefix, 0) == 0) {
+        const std::string arg = name.substr(prefix.size());
+        ratio(reporter,
+              ("whole run / minimal loop: " + std::string(shape) + " " + arg)
+                  .c_str(),
+              name, std::string("loop_on/") + shape + "/" + arg);
+      }
+    }
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -1,11 +1,10 @@
 #include "engine.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <map>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "flat_map.h"
 
@@ -14,88 +13,179 @@ namespace {
 using row = std::uint32_t;
 using cls = std::uint32_t;
 
-// A class of symbols of one column known to be equal, with the rows that hold
-// it. (The tableau's `item` is one symbol; a class stands for all of them.)
-struct cell_class {
-  column col;
-  bool distinguished;
-  std::vector<row> rows;
-};
-
 constexpr std::uint32_t kNone = flat_map::kAbsent;
 
-// What the chase applies: dependencies with the same left side act as one
-// rule with the union of their right sides; names of the left side on the
-// right change nothing.
-struct rule {
-  std::vector<column> lhs, rhs;  // sorted, each once
-};
-
-std::vector<rule> group(const model& m) {
-  std::map<std::vector<column>, std::size_t> index;
-  std::vector<rule> out;
-  for (const dep& d : m.deps) {
-    const auto side = m.of(d.lhs);
-    std::vector<column> lhs(side.begin(), side.end());
-    std::sort(lhs.begin(), lhs.end());
-    lhs.erase(std::unique(lhs.begin(), lhs.end()), lhs.end());
-    const auto [it, fresh] = index.try_emplace(lhs, out.size());
-    if (fresh) {
-      out.push_back(rule{std::move(lhs), {}});
-    }
-    rule& g = out[it->second];
-    for (const column c : m.of(d.rhs)) {
-      if (!std::binary_search(g.lhs.begin(), g.lhs.end(), c)) {
-        g.rhs.push_back(c);
-      }
-    }
-  }
-  for (rule& g : out) {
-    std::sort(g.rhs.begin(), g.rhs.end());
-    g.rhs.erase(std::unique(g.rhs.begin(), g.rhs.end()), g.rhs.end());
-  }
-  return out;
-}
+// A left side at least this long keeps, per row, how many of its columns the
+// row still lacks, so that a row is not walked along it once per column it
+// gains.
+constexpr std::size_t kLong = 8;
 
 std::uint64_t at(std::uint32_t hi, std::uint32_t lo) {
   return (std::uint64_t{hi} << 32) | lo;
 }
 
+std::uint64_t hash(std::span<const column> xs) {
+  std::uint64_t h = xs.size();
+  for (const column c : xs) {
+    h = (h ^ c) * 0x100000001B3ULL;
+  }
+  // The table reserves the two highest keys.
+  return h >> 1;
+}
+
+// Lists of numbers by a key in [0, n), in one array with offsets: what
+// vectors of vectors would hold, without an allocation per key.
+struct lists {
+  std::vector<std::uint32_t> start;  // key k's list is [start[k], start[k+1])
+  std::vector<std::uint32_t> items;
+
+  [[nodiscard]] std::span<const std::uint32_t> operator[](std::size_t k) const {
+    return {items.data() + start[k], items.data() + start[k + 1]};
+  }
+  [[nodiscard]] std::size_t size(std::size_t k) const {
+    return start[k + 1] - start[k];
+  }
+
+  // Built from `each(emit)`, which calls emit(key, item) for every entry;
+  // it is called twice, to count and then to fill.
+  template <class Each>
+  static lists of(std::size_t n, Each&& each) {
+    lists l;
+    l.start.assign(n + 2, 0);
+    each([&](std::size_t k, std::uint32_t) { ++l.start[k + 2]; });
+    for (std::size_t k = 2; k < l.start.size(); ++k) {
+      l.start[k] += l.start[k - 1];
+    }
+    l.items.resize(l.start.back());
+    each([&](std::size_t k, std::uint32_t item) {
+      l.items[l.start[k + 1]++] = item;
+    });
+    l.start.pop_back();
+    return l;
+  }
+};
+
+// What the chase applies: dependencies with the same left side act as one
+// rule with the union of their right sides; names of the left side on the
+// right change nothing. Both sides sorted, each name once, in one arena.
+struct rules {
+  std::vector<column> arena;
+  struct side_pair {
+    std::uint32_t lhs, nl, rhs, nr;
+  };
+  std::vector<side_pair> at;
+
+  [[nodiscard]] std::size_t size() const { return at.size(); }
+  [[nodiscard]] std::span<const column> lhs(std::size_t d) const {
+    return {arena.data() + at[d].lhs, at[d].nl};
+  }
+  [[nodiscard]] std::span<const column> rhs(std::size_t d) const {
+    return {arena.data() + at[d].rhs, at[d].nr};
+  }
+};
+
+// Groups the dependencies by their left sides, found by hashing.
+rules group(const model& m) {
+  rules out;
+  flat_map first;                   // hash of a left side -> a rule
+  std::vector<std::uint32_t> next;  // rule -> the next rule of equal hash
+  std::vector<std::uint32_t> of(m.deps.size());
+  std::vector<column> side;
+  for (std::size_t i = 0; i < m.deps.size(); ++i) {
+    const auto names = m.of(m.deps[i].lhs);
+    side.assign(names.begin(), names.end());
+    std::sort(side.begin(), side.end());
+    side.erase(std::unique(side.begin(), side.end()), side.end());
+    std::uint32_t& head = first[hash(side)];
+    std::uint32_t d = head;
+    while (d != kNone && !std::ranges::equal(out.lhs(d), side)) {
+      d = next[d];
+    }
+    if (d == kNone) {
+      d = static_cast<std::uint32_t>(out.at.size());
+      out.at.push_back({static_cast<std::uint32_t>(out.arena.size()),
+                        static_cast<std::uint32_t>(side.size()), 0, 0});
+      out.arena.insert(out.arena.end(), side.begin(), side.end());
+      next.push_back(head);
+      head = d;
+    }
+    of[i] = d;
+  }
+  // The right sides, rule by rule.
+  const lists rhs = lists::of(out.size(), [&](auto emit) {
+    for (std::size_t i = 0; i < m.deps.size(); ++i) {
+      for (const column c : m.of(m.deps[i].rhs)) {
+        emit(of[i], c);
+      }
+    }
+  });
+  for (std::size_t d = 0; d < out.size(); ++d) {
+    side.assign(rhs[d].begin(), rhs[d].end());
+    std::sort(side.begin(), side.end());
+    side.erase(std::unique(side.begin(), side.end()), side.end());
+    const auto lhs = out.lhs(d);
+    std::erase_if(side, [&](column c) {
+      return std::binary_search(lhs.begin(), lhs.end(), c);
+    });
+    out.at[d].rhs = static_cast<std::uint32_t>(out.arena.size());
+    out.at[d].nr = static_cast<std::uint32_t>(side.size());
+    out.arena.insert(out.arena.end(), side.begin(), side.end());
+  }
+  return out;
+}
+
 // The stored cells of the tableau, each holding its class. A row's cells live
 // in one shared map until the row holds a quarter of the columns; then the row
-// gets an array of its own, which is faster and at most four times the size.
+// gets an array of its own, 4 bytes a cell, and its entries leave the map.
 class cell_store {
  public:
   void reset(std::size_t rows, std::size_t cols) {
     cols_ = cols;
     dense_.assign(rows, {});
     sparse_.assign(rows, {});
+    count_.assign(rows, 0);
   }
 
   [[nodiscard]] cls get(row r, column c) const {
     return dense_[r].empty() ? map_.get(at(r, c)) : dense_[r][c];
   }
 
-  // The cell's class, to read or set; kNone when the cell was not stored.
-  cls& slot(row r, column c) {
+  // How many cells of row r are stored.
+  [[nodiscard]] std::size_t count(row r) const { return count_[r]; }
+  [[nodiscard]] bool dense(row r) const { return !dense_[r].empty(); }
+  // The stored columns of a row that is not dense.
+  [[nodiscard]] std::span<const column> columns(row r) const {
+    return sparse_[r];
+  }
+  [[nodiscard]] std::size_t cols() const { return cols_; }
+
+  // Stores cell (r, c) with class k; returns whether it was not stored.
+  bool set(row r, column c, cls k) {
     if (!dense_[r].empty()) {
-      return dense_[r][c];
+      cls& cell = dense_[r][c];
+      const bool fresh = cell == kNone;
+      count_[r] += fresh ? 1 : 0;
+      cell = k;
+      return fresh;
     }
-    cls& k = map_[at(r, c)];
-    if (k != kNone) {
-      return k;
+    cls& cell = map_[at(r, c)];
+    const bool fresh = cell == kNone;
+    cell = k;
+    if (!fresh) {
+      return false;
     }
+    ++count_[r];
     sparse_[r].push_back(c);
-    if (4 * sparse_[r].size() <= cols_) {
-      return k;
+    if (4 * sparse_[r].size() > cols_) {
+      std::vector<cls>& cells = dense_[r];
+      cells.assign(cols_, kNone);
+      for (const column old : sparse_[r]) {
+        cells[old] = map_.get(at(r, old));
+        map_.erase(at(r, old));
+      }
+      std::vector<column>().swap(sparse_[r]);
     }
-    std::vector<cls>& cells = dense_[r];
-    cells.assign(cols_, kNone);
-    for (const column old : sparse_[r]) {
-      cells[old] = map_.get(at(r, old));
-    }
-    std::vector<column>().swap(sparse_[r]);
-    return cells[c];
+    return true;
   }
 
  private:
@@ -103,41 +193,62 @@ class cell_store {
   flat_map map_;
   std::vector<std::vector<column>> sparse_;  // columns stored in map_, per row
   std::vector<std::vector<cls>> dense_;      // per row, once it is dense
+  std::vector<std::uint32_t> count_;
 };
 
 class engine {
  public:
-  engine(const model& m, effort& work) : m_(m), work_(work) {
-    for (const std::uint32_t first : m.rows) {
-      sets_.push_back(m.of(m.comps[first].set));
-    }
-  }
+  engine(const model& m, effort& work) : m_(m), work_(work) {}
 
   bool run() {
-    const std::size_t rows = sets_.size();
-    inside_ = m_.inside;
+    const std::size_t rows = m_.rows.size();
+    cols_ = m_.names.size();
     count_.resize(rows);
     for (row r = 0; r < rows; ++r) {
-      count_[r] = sets_[r].size();
-      won_ = won_ || count_[r] == inside_;
+      count_[r] = set(r).size();
+      won_ = won_ || count_[r] == m_.inside;
     }
     if (won_ || rows == 0) {
       return won_;
     }
     deps_ = group(m_);
-    if (!can_win()) {
+    holders_ = lists::of(cols_, [&](auto emit) {
+      for (row r = 0; r < rows; ++r) {
+        for (const column c : set(r)) {
+          emit(c, r);
+        }
+      }
+    });
+    std::vector<row> hopeful = can_win();
+    if (hopeful.empty()) {
       return false;
     }
+    readers_ = lists::of(cols_, [&](auto emit) {
+      for (std::size_t d = 0; d < deps_.size(); ++d) {
+        for (const column c : deps_.lhs(d)) {
+          emit(c, static_cast<std::uint32_t>(d));
+        }
+      }
+    });
+    if (shortcut(hopeful)) {
+      return true;
+    }
+    index();
     start();
-    while (!won_ && (!merges_.empty() || !checks_.empty())) {
+    while (!won_) {
       if (!merges_.empty()) {
         const auto [a, b, c] = merges_.back();
         merges_.pop_back();
         merge(a, b, c);
+      } else if (next_ < dirty_.size()) {
+        const row r = dirty_[next_++];
+        if (next_ == dirty_.size()) {
+          dirty_.clear();
+          next_ = 0;
+        }
+        visit(r);
       } else {
-        const auto [r, d] = checks_.back();
-        checks_.pop_back();
-        check(r, d);
+        break;
       }
     }
     return won_;
@@ -149,86 +260,339 @@ class engine {
     column col;
   };
 
+  // A class of symbols of one column known to be equal, with the rows that
+  // hold it. (The tableau's `item` is one symbol; a class stands for all.)
+  struct cell_class {
+    column col;
+    bool distinguished;
+    std::vector<row> rows;
+  };
+
+  // A long left side as one row sees it: how many of its columns the row
+  // does not store yet, counted when `visit` number `since` first met it.
+  struct progress {
+    std::uint32_t missing, since;
+  };
+
+  [[nodiscard]] std::span<const column> set(row r) const {
+    return m_.of(m_.comps[m_.rows[r]].set);
+  }
+
   // A row can only become all distinguished if it already holds every
-  // component column that no dependency has on its right side.
-  bool can_win() const {
-    std::vector<bool> written(m_.names.size(), false);
-    for (const rule& d : deps_) {
-      for (const column c : d.rhs) {
-        written[c] = true;
+  // component column that no dependency has on its right side: the rows that
+  // do, most columns first.
+  std::vector<row> can_win() {
+    written_.assign(cols_, false);
+    for (std::size_t d = 0; d < deps_.size(); ++d) {
+      for (const column c : deps_.rhs(d)) {
+        written_[c] = true;
       }
     }
     std::size_t needed = 0;
-    for (column c = 0; c < m_.names.size(); ++c) {
-      if (m_.held[c] && !written[c]) {
-        ++needed;
+    for (column c = 0; c < cols_; ++c) {
+      needed += m_.held[c] && !written_[c] ? 1U : 0U;
+    }
+    std::vector<row> out;
+    for (row r = 0; r < count_.size(); ++r) {
+      const auto cs = set(r);
+      if (static_cast<std::size_t>(std::count_if(
+              cs.begin(), cs.end(), [&](column c) { return !written_[c]; })) ==
+          needed) {
+        out.push_back(r);
       }
     }
-    return std::any_of(sets_.begin(), sets_.end(), [&](const auto& cs) {
-      return static_cast<std::size_t>(std::count_if(
-                 cs.begin(), cs.end(),
-                 [&](column c) { return !written[c]; })) == needed;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [&](row a, row b) { return count_[a] > count_[b]; });
+    return out;
+  }
+
+  // Who reads what. Each rule watches its rarest left-side column w and a
+  // second one; it is filed under (c, w) for every other column c of its
+  // left side, and under (w, second) for w itself. A change of row r in
+  // column c then looks only at the rules filed under (c, x) for a column x
+  // that r stores: from the rules' side or from the row's, whichever is
+  // shorter. A row that stores few of a rule's columns is never shown it.
+  void index() {
+    std::vector<column> w(deps_.size());
+    std::vector<column> second(deps_.size());
+    auto rarer = [&](column a, column b) {
+      return std::pair(holders_.size(a), a) < std::pair(holders_.size(b), b);
+    };
+    for (std::size_t d = 0; d < deps_.size(); ++d) {
+      const auto lhs = deps_.lhs(d);
+      w[d] = second[d] = lhs[0];
+      for (const column c : lhs) {
+        if (rarer(c, w[d])) {
+          second[d] = w[d];
+          w[d] = c;
+        } else if (second[d] == w[d] || rarer(c, second[d])) {
+          second[d] = c;
+        }
+      }
+    }
+    // Each column's rules sorted by partner and cut into groups.
+    groups_.assign(cols_ + 1, 0);
+    for (column c = 0; c < cols_; ++c) {
+      auto partner = [&](std::uint32_t d) {
+        return c == w[d] ? second[d] : w[d];
+      };
+      const auto from = readers_.items.begin() + readers_.start[c];
+      const auto to = readers_.items.begin() + readers_.start[c + 1];
+      std::sort(from, to, [&](std::uint32_t a, std::uint32_t b) {
+        return std::pair(partner(a), a) < std::pair(partner(b), b);
+      });
+      groups_[c] = static_cast<std::uint32_t>(group_at_.size());
+      for (auto it = from; it != to; ++it) {
+        const column x = partner(*it);
+        if (it == from || x != partner(*(it - 1))) {
+          pairs_[at(c, x)] = static_cast<std::uint32_t>(group_at_.size());
+          group_at_.push_back(
+              static_cast<std::uint32_t>(it - readers_.items.begin()));
+          group_with_.push_back(x);
+        }
+      }
+    }
+    groups_[cols_] = static_cast<std::uint32_t>(group_at_.size());
+    group_at_.push_back(static_cast<std::uint32_t>(readers_.items.size()));
+    long_.assign(deps_.size(), false);
+    for (std::size_t d = 0; d < deps_.size(); ++d) {
+      long_[d] = deps_.at[d].nl >= kLong;
+    }
+  }
+
+  // Before the chase proper: grow each hopeful row's distinguished columns
+  // by the rules whose left side it holds distinguished, taking a right-side
+  // column y only where some component holds the left side and y. Each such
+  // step is a step of the chase, so an all-distinguished row found this way
+  // decides the verdict, often long before the chase would have filled the
+  // tableau. The search gives up after work of about the input's size.
+  bool shortcut(const std::vector<row>& hopeful) {
+    std::size_t budget = 4 * (m_.lists.size() + deps_.arena.size() + cols_);
+    std::vector<std::uint32_t> seen(cols_, kNone);  // column -> last row
+    std::vector<std::uint32_t> left(deps_.size());  // columns still missing
+    std::vector<std::uint32_t> met(deps_.size(), kNone);
+    flat_map witness;  // (rule, column) -> 1 if some component holds both
+    std::vector<column> todo;
+    for (const row r : hopeful) {
+      std::size_t have = 0;
+      todo.clear();
+      for (const column c : set(r)) {
+        seen[c] = r;
+        todo.push_back(c);
+        have += m_.held[c] ? 1U : 0U;
+      }
+      while (!todo.empty()) {
+        const column c = todo.back();
+        todo.pop_back();
+        const auto readers = readers_[c];
+        if (readers.size() > budget) {
+          return false;
+        }
+        budget -= readers.size();
+        for (const std::uint32_t d : readers) {
+          if (met[d] != r) {
+            met[d] = r;
+            left[d] = deps_.at[d].nl;
+          }
+          if (--left[d] != 0) {
+            continue;
+          }
+          for (const column y : deps_.rhs(d)) {
+            if (seen[y] == r || !m_.held[y]) {
+              continue;
+            }
+            std::uint32_t& known =
+                witness[at(static_cast<std::uint32_t>(d), y)];
+            if (known == kNone) {
+              const std::size_t cost = holders_.size(y);
+              if (cost > budget) {
+                return false;
+              }
+              budget -= cost;
+              known = holds(y, deps_.lhs(d)) ? 1 : 0;
+            }
+            if (known == 1) {
+              ++work_.closure;
+              seen[y] = r;
+              todo.push_back(y);
+              if (++have == m_.inside) {
+                return true;
+              }
+            }
+          }
+        }
+      }
+    }
+    return false;
+  }
+
+  // Whether some component holds y and every column of `xs`.
+  bool holds(column y, std::span<const column> xs) const {
+    for (const row s : holders_[y]) {
+      const auto cs = set(s);
+      if (std::ranges::all_of(xs, [&](column x) {
+            return std::binary_search(cs.begin(), cs.end(), x);
+          })) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // Every column starts with its distinguished class (class number = column
   // number); only the cells of columns that dependencies use are stored.
+  // Every row then gets a visit, which looks it up by the rules its columns
+  // lead to: the first checks come one row at a time, not all at once.
   void start() {
-    const std::size_t cols = m_.names.size();
-    classes_.reserve(cols);
-    for (column c = 0; c < cols; ++c) {
+    classes_.reserve(cols_);
+    for (column c = 0; c < cols_; ++c) {
       classes_.push_back(cell_class{c, true, {}});
     }
-    readers_.resize(cols);
-    cells_.reset(sets_.size(), cols);
-    std::vector<bool> used(cols, false);
-    for (std::size_t d = 0; d < deps_.size(); ++d) {
-      for (const column c : deps_[d].lhs) {
-        readers_[c].push_back(static_cast<std::uint32_t>(d));
-        used[c] = true;
-      }
-      for (const column c : deps_[d].rhs) {
-        used[c] = true;
-      }
+    cells_.reset(count_.size(), cols_);
+    std::vector<bool> used(cols_, false);
+    for (const column c : deps_.arena) {
+      used[c] = true;
     }
-    for (row r = 0; r < sets_.size(); ++r) {
-      for (const column c : sets_[r]) {
-        if (used[c]) {
-          cells_.slot(r, c) = c;
-          classes_[c].rows.push_back(r);
+    for (column c = 0; c < cols_; ++c) {
+      if (used[c]) {
+        classes_[c].rows.assign(holders_[c].begin(), holders_[c].end());
+        for (const row r : holders_[c]) {
+          cells_.set(r, c, c);
         }
       }
     }
-    // A row can agree with another on a left side only where it holds every
-    // column of it; the shortest list of such rows is enough to look through.
+    holders_ = lists{};
+    changed_.resize(count_.size());
+    fresh_.assign(count_.size(), true);
+    queued_.assign(count_.size(), true);
+    stamp_.assign(deps_.size(), kNone);
     filed_.assign(deps_.size(), kNone);
-    for (std::size_t d = 0; d < deps_.size(); ++d) {
-      const auto& lhs = deps_[d].lhs;
-      const column rarest =
-          *std::min_element(lhs.begin(), lhs.end(), [&](column a, column b) {
-            return classes_[a].rows.size() < classes_[b].rows.size();
-          });
-      for (const row r : classes_[rarest].rows) {
-        checks_.emplace_back(r, static_cast<std::uint32_t>(d));
+    for (row r = 0; r < count_.size(); ++r) {
+      dirty_.push_back(r);
+    }
+  }
+
+  // The columns where row r changed since its last visit lead to the rules
+  // to look it up by; each rule once per visit. A first visit takes every
+  // column the row stores.
+  void visit(row r) {
+    queued_[r] = false;
+    ++visits_;
+    std::vector<std::uint32_t> changed;
+    changed.swap(changed_[r]);
+    if (fresh_[r]) {
+      fresh_[r] = false;
+      changed.clear();
+      for (const column c : stored(r)) {
+        changed.push_back(c | kFresh);
+      }
+    }
+    for (const std::uint32_t e : changed) {
+      const column c = e & ~kFresh;
+      const bool gained = (e & kFresh) != 0;
+      each_rule(r, c, [&](std::uint32_t d) {
+        if (long_[d]) {
+          std::uint32_t& k = progress_of_[at(d, r)];
+          if (k == kNone) {
+            k = static_cast<std::uint32_t>(progress_.size());
+            progress_.push_back({missing(r, d), visits_});
+          } else if (gained && progress_[k].since != visits_) {
+            --progress_[k].missing;
+          }
+          if (progress_[k].missing != 0) {
+            return;
+          }
+        }
+        if (stamp_[d] != visits_) {
+          stamp_[d] = visits_;
+          check(r, d);
+        }
+      });
+    }
+    changed.clear();
+    if (changed_[r].empty()) {
+      changed.swap(changed_[r]);  // keep the storage
+    }
+  }
+
+  std::vector<column> stored(row r) const {
+    if (!cells_.dense(r)) {
+      const auto cs = cells_.columns(r);
+      return {cs.begin(), cs.end()};
+    }
+    std::vector<column> out;
+    for (column c = 0; c < cols_; ++c) {
+      if (cells_.get(r, c) != kNone) {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+
+  std::uint32_t missing(row r, std::uint32_t d) const {
+    const auto lhs = deps_.lhs(d);
+    return static_cast<std::uint32_t>(
+        std::count_if(lhs.begin(), lhs.end(),
+                      [&](column c) { return cells_.get(r, c) == kNone; }));
+  }
+
+  // Calls f(d) for each rule d filed under (c, x) for a column x that row r
+  // stores.
+  template <class F>
+  void each_rule(row r, column c, F&& f) const {
+    const std::uint32_t g0 = groups_[c];
+    const std::uint32_t g1 = groups_[c + 1];
+    auto group = [&](std::uint32_t g) {
+      for (std::uint32_t i = group_at_[g]; i < group_at_[g + 1]; ++i) {
+        f(readers_.items[i]);
+      }
+    };
+    const std::size_t mine = cells_.dense(r) ? cells_.cols() : cells_.count(r);
+    if (g1 - g0 <= mine) {
+      for (std::uint32_t g = g0; g < g1; ++g) {
+        if (cells_.get(r, group_with_[g]) != kNone) {
+          group(g);
+        }
+      }
+      return;
+    }
+    auto partner = [&](column x) {
+      const std::uint32_t g = pairs_.get(at(c, x));
+      if (g != kNone) {
+        group(g);
+      }
+    };
+    if (!cells_.dense(r)) {
+      // `group` may store cells of other rows only, so this list holds.
+      for (const column x : cells_.columns(r)) {
+        partner(x);
+      }
+      return;
+    }
+    for (column x = 0; x < cols_; ++x) {
+      if (cells_.get(r, x) != kNone) {
+        partner(x);
       }
     }
   }
 
-  // Looks row r up by dependency d and the classes of its left side; a row
+  // Looks row r up by rule d and the classes of its left side; a row
   // already filed under the same classes agrees with r, so their right sides
-  // are equated. The keys form a trie: node d is dependency d, and each class
-  // of the left side leads from one node to the next. An entry whose row has
+  // are equated. The keys form a trie: node d is rule d, and each class of
+  // the left side leads from one node to the next. An entry whose row has
   // since moved on holds a class that no longer exists, so it is never found
   // again.
   void check(row r, std::uint32_t d) {
+    const auto lhs = deps_.lhs(d);
+    if (!long_[d] && std::ranges::any_of(lhs, [&](column c) {
+          return cells_.get(r, c) == kNone;
+        })) {
+      return;  // an own symbol: the row agrees with no other row
+    }
     ++work_.lookups;
     std::uint32_t node = d;
-    for (const column c : deps_[d].lhs) {
-      const cls k = cells_.get(r, c);
-      if (k == kNone) {
-        return;  // the row's own symbol: it agrees with no other row
-      }
-      std::uint32_t& next = trie_[at(node, k)];
+    for (const column c : lhs) {
+      std::uint32_t& next = trie_[at(node, cells_.get(r, c))];
       if (next == kNone) {
         next = static_cast<std::uint32_t>(filed_.size());
         filed_.push_back(kNone);
@@ -239,7 +603,7 @@ class engine {
     if (other == kNone) {
       filed_[node] = r;
     } else if (other != r) {
-      for (const column c : deps_[d].rhs) {
+      for (const column c : deps_.rhs(d)) {
         const cls a = cells_.get(other, c);
         if (a == kNone || a != cells_.get(r, c)) {
           merges_.push_back(pending{other, r, c});
@@ -248,35 +612,32 @@ class engine {
     }
   }
 
-  void recheck(row r, column c) {
-    for (const std::uint32_t d : readers_[c]) {
-      checks_.emplace_back(r, d);
+  // Row r's cell in column c changed; `gained` when it was r's own symbol.
+  void changed(row r, column c, bool gained) {
+    changed_[r].push_back(gained ? c | kFresh : c);
+    if (!queued_[r]) {
+      queued_[r] = true;
+      dirty_.push_back(r);
     }
   }
 
   // Row r's cell in column c has become distinguished.
   void gain(row r, column c) {
     if (m_.held[c]) {
-      won_ = won_ || ++count_[r] == inside_;
-    }
-  }
-
-  void distinguish(const std::vector<row>& rows, column c) {
-    for (const row r : rows) {
-      gain(r, c);
+      won_ = won_ || ++count_[r] == m_.inside;
     }
   }
 
   // Cell (r, c) still holds r's own symbol and takes class k: the commonest
   // merge of all, which needs no class of its own.
   void join(row r, column c, cls k) {
-    cells_.slot(r, c) = k;
+    cells_.set(r, c, k);
     cell_class& to = classes_[k];
     to.rows.push_back(r);
     if (to.distinguished) {
       gain(r, c);
     }
-    recheck(r, c);
+    changed(r, c, true);
   }
 
   // Equates the symbols of rows a and b in column c: the smaller class moves
@@ -306,33 +667,58 @@ class engine {
     cell_class& to = classes_[big];
     cell_class& from = classes_[small];
     if (from.distinguished && !to.distinguished) {
-      distinguish(to.rows, c);
+      for (const row r : to.rows) {
+        gain(r, c);
+      }
       to.distinguished = true;
     } else if (to.distinguished && !from.distinguished) {
-      distinguish(from.rows, c);
+      for (const row r : from.rows) {
+        gain(r, c);
+      }
     }
     for (const row r : from.rows) {
-      cells_.slot(r, c) = big;
+      cells_.set(r, c, big);
       to.rows.push_back(r);
-      recheck(r, c);
+      changed(r, c, false);
     }
     std::vector<row>().swap(from.rows);
   }
 
+  static constexpr std::uint32_t kFresh = 0x80000000U;
+
   const model& m_;
   effort& work_;
-  std::vector<std::span<const column>> sets_;  // row -> its component's set
-  std::vector<rule> deps_;
-  std::size_t inside_ = 0;
+  std::size_t cols_ = 0;
+  rules deps_;
+  lists holders_;              // column -> the rows whose set holds it
+  std::vector<bool> written_;  // column -> on some right side
   bool won_ = false;
   std::vector<std::size_t> count_;  // distinguished component columns per row
   std::vector<cell_class> classes_;
   cell_store cells_;
-  std::vector<std::vector<std::uint32_t>> readers_;  // column -> dependencies
+  // Who reads what (see `index`): readers_ lists each column's rules, cut
+  // into groups by partner column; groups_ holds each column's groups,
+  // group_at_ where each group starts in readers_, group_with_ its partner.
+  lists readers_;
+  std::vector<std::uint32_t> groups_;  // column c's are [groups_[c], [c+1])
+  std::vector<std::uint32_t> group_at_;
+  std::vector<column> group_with_;
+  flat_map pairs_;  // (column, partner) -> group
+  std::vector<bool> long_;
+  flat_map progress_of_;  // (rule, row) -> index in progress_
+  std::vector<progress> progress_;
   flat_map trie_;           // (node, class) -> next node
   std::vector<row> filed_;  // node -> the row filed there, or kNone
   std::vector<pending> merges_;
-  std::vector<std::pair<row, std::uint32_t>> checks_;
+  // Rows waiting for a visit, first come first served (a row visited late
+  // has seen more of the merges before it, which files it under fewer
+  // passing classes), and what changed in each since its last visit.
+  std::vector<row> dirty_;
+  std::size_t next_ = 0;
+  std::vector<std::vector<std::uint32_t>> changed_;
+  std::vector<bool> fresh_, queued_;
+  std::vector<std::uint32_t> stamp_;  // rule -> the visit that last checked it
+  std::uint32_t visits_ = 0;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 struct effort {
   std::size_t merges = 0;   // classes merged into others
   std::size_t lookups = 0;  // rows looked up in a dependency's table
+  std::size_t closure = 0;  // columns a row gained before the chase proper
 };
 
 // True when the decomposition `m` is lossless. Fills `work` when given.

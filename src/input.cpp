@@ -11,13 +11,22 @@ bool blank(char c) {
 constexpr std::string_view kArrow = "->";
 
 column intern(model& m, std::string_view name) {
-  if (const auto it = m.ids.find(name); it != m.ids.end()) {
-    return it->second;
+  std::size_t at = m.slot(name);
+  if (at < m.ids.size() && m.ids[at] != model::kNoName) {
+    return m.ids[at];
   }
   const auto id = static_cast<column>(m.names.size());
   m.names.emplace_back(name);
   m.held.push_back(false);
-  m.ids.emplace(name, id);
+  if (2 * m.names.size() > m.ids.size()) {
+    // Twice the size, at most half full: every name finds its slot again.
+    m.ids.assign(std::max<std::size_t>(16, 2 * m.ids.size()), model::kNoName);
+    for (column c = 0; c < m.names.size(); ++c) {
+      m.ids[m.slot(m.names[c])] = c;
+    }
+    return id;
+  }
+  m.ids[at] = id;
   return id;
 }
 
@@ -36,7 +45,7 @@ std::uint64_t hash(std::span<const column> set) {
   for (const column c : set) {
     h = (h ^ c) * 0x100000001B3ULL;
   }
-  return h;
+  return h >> 1;  // the table reserves the two highest keys
 }
 
 // The component's set: its names sorted, each once. A set seen before is
@@ -50,16 +59,16 @@ slice settle_set(model& m, slice names, std::uint32_t index) {
   m.lists.erase(std::unique(first, m.lists.end()), m.lists.end());
   const slice set{at, static_cast<std::uint32_t>(m.lists.size() - at)};
   const std::span<const column> mine = m.of(set);
-  const std::uint64_t h = hash(mine);
-  const auto [from, to] = m.sets.equal_range(h);
-  for (auto it = from; it != to; ++it) {
-    const slice other = m.comps[it->second].set;
+  std::uint32_t& head = m.sets[hash(mine)];
+  for (std::uint32_t r = head; r != flat_map::kAbsent; r = m.samehash[r]) {
+    const slice other = m.comps[m.rows[r]].set;
     if (std::ranges::equal(m.of(other), mine)) {
       m.lists.resize(at);
       return other;
     }
   }
-  m.sets.emplace(h, index);
+  m.samehash.push_back(head);
+  head = static_cast<std::uint32_t>(m.rows.size());
   m.rows.push_back(index);
   for (const column c : mine) {
     m.held[c] = true;

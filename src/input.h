@@ -19,8 +19,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "flat_map.h"
 
 // An attribute's number: names are numbered as they are first seen.
 using column = std::uint32_t;
@@ -65,24 +66,35 @@ struct model {
   std::size_t inside = 0;  // columns [0, inside) are held by components
   bool lastempty = false;  // whether the last line read was empty
 
-  // The number of each name, and the distinct component sets by a hash of
-  // their numbers (each holding the index of its first component line).
-  struct text_hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const {
-      return std::hash<std::string_view>{}(s);
-    }
-  };
-  std::unordered_map<std::string, column, text_hash, std::equal_to<>> ids;
-  std::unordered_multimap<std::uint64_t, std::uint32_t> sets;
+  // The number of each name: open addressing over `names`, kNoName marking
+  // an empty slot; and the distinct component sets by a hash of their
+  // numbers (each row's first component line, rows of equal hash chained
+  // through `samehash`). No name is stored twice.
+  static constexpr column kNoName = 0xFFFFFFFF;
+  std::vector<column> ids;
+  flat_map sets;
+  std::vector<std::uint32_t> samehash;
 
   [[nodiscard]] std::span<const column> of(slice s) const {
     return {lists.data() + s.at, s.size};
   }
   // The number of `name`, if some line uses it.
   [[nodiscard]] const column* find(std::string_view name) const {
-    const auto it = ids.find(name);
-    return it == ids.end() ? nullptr : &it->second;
+    const std::size_t at = slot(name);
+    return at == ids.size() || ids[at] == kNoName ? nullptr : &ids[at];
+  }
+  // The slot of `name` in `ids`, or of the empty slot where it would go;
+  // ids.size() while `ids` is empty.
+  [[nodiscard]] std::size_t slot(std::string_view name) const {
+    if (ids.empty()) {
+      return 0;
+    }
+    const std::size_t mask = ids.size() - 1;
+    std::size_t i = std::hash<std::string_view>{}(name)&mask;
+    while (ids[i] != kNoName && names[ids[i]] != name) {
+      i = (i + 1) & mask;
+    }
+    return i;
   }
 };
 

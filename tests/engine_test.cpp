@@ -74,6 +74,69 @@ TEST(Engine, AgreesWithTheTableauOnRandomInputs) {
   }
 }
 
+// The shapes the benchmark measures, small enough for the tableau: each
+// verdict agrees with it and with the plain union-find chase.
+TEST(Engine, AgreesWithTheTableauOnTheBenchmarkShapes) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"long left side", gen::long_left(12, 6)},
+      {"staircase", gen::staircase(12, 6)},
+      {"readers", gen::readers(16)},
+      {"forward chain", gen::forward(12)},
+      {"forward chain, reversed", gen::forward(12, true)},
+      {"fixpoint", gen::fixpoint(60)},
+      {"many dependencies", gen::many_deps(300)},
+      {"outside names", gen::outside_deps(200)},
+      {"reverse chain", gen::chain(12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(c.text);
+    const bool want = lossless(m);
+    EXPECT_EQ(plain(m), want);
+    EXPECT_EQ(decide(m), want);
+  }
+}
+
+TEST(Engine, PlainChaseAgreesWithTheTableau) {
+  for (unsigned seed = 0; seed < 3000; ++seed) {
+    const model m = read(gen::tiny(seed));
+    ASSERT_EQ(plain(m), lossless(m)) << "seed " << seed;
+  }
+}
+
+// A long left side is walked once per row, not once per column the row
+// gains; a row gains a column of the forward chain in one step, without the
+// rest of the tableau.
+TEST(Engine, LongLeftSidesAndForwardChainsTakeWorkLinearInTheirSize) {
+  const struct {
+    const char* name;
+    std::string (*make)(std::size_t n);
+    std::size_t merges, lookups, closure;  // per unit of n
+  } shapes[] = {
+      {"long left side", [](std::size_t n) { return gen::long_left(n, 16); },
+       20, 1, 0},
+      {"staircase", [](std::size_t n) { return gen::staircase(n, 16); }, 20, 20,
+       0},
+      {"forward chain", [](std::size_t n) { return gen::forward(n); }, 0, 0, 1},
+      {"forward chain, reversed",
+       [](std::size_t n) { return gen::forward(n, true); }, 0, 0, 1},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    for (const std::size_t n : {250U, 1000U, 4000U}) {
+      SCOPED_TRACE(n);
+      effort work;
+      EXPECT_TRUE(decide(read(shape.make(n)), &work));
+      EXPECT_LE(work.merges, shape.merges * n + 100);
+      EXPECT_LE(work.lookups, shape.lookups * n + 100);
+      EXPECT_LE(work.closure, shape.closure * n + 100);
+    }
+  }
+}
+
 // A pass-based chase needs a pass per link of this chain; the fast chase does
 // a bounded number of merges and lookups per link.
 TEST(Engine, ReverseChainTakesWorkLinearInItsLength) {

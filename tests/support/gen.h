@@ -116,6 +116,197 @@ inline std::string pairs(std::size_t n) {
   return all + "\n" + deps;
 }
 
+// "NAMEi": the name `name` followed by the number i.
+inline std::string named(const char* name, std::size_t i) {
+  std::string out = name;
+  out += std::to_string(i);
+  return out;
+}
+
+// Appends NAMEfrom, ..., NAME(to-1) to `text` as a list.
+inline void names(std::string& text, const char* name, std::size_t from,
+                  std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    add(text, i - from, named(name, i));
+  }
+}
+
+// `rows` component lines, each holding K and a distinct binary code (B<j> or
+// C<j> for bit j, so that no line holds every name), then the dependency
+// Z -> (every code name): once the rows agree on Z, all of them become all
+// distinguished. Shared by the shapes below, which differ in how they make
+// the rows agree on Z.
+inline std::string coded_rows(std::size_t rows) {
+  std::size_t bits = 1;
+  while ((std::size_t{1} << bits) < rows) {
+    ++bits;
+  }
+  std::string text;
+  for (std::size_t r = 0; r < rows; ++r) {
+    text += 'K';
+    for (std::size_t j = 0; j < bits; ++j) {
+      add(text, 1, named(((r >> j) & 1U) != 0 ? "B" : "C", j));
+    }
+    text += '\n';
+  }
+  text += "Z->";
+  for (std::size_t j = 0; j < bits; ++j) {
+    add(text, j, named("B", j));
+    add(text, 1, named("C", j));
+  }
+  text += '\n';
+  return text;
+}
+
+// A long left side: K -> X0..X(n-1), then X0,...,X(n-1) -> Z over `rows`
+// coded rows. Lossless; every row's left-side key changes n times.
+inline std::string long_left(std::size_t n, std::size_t rows) {
+  std::string text = coded_rows(rows);
+  text += "K->";
+  names(text, "X", 0, n);
+  text += '\n';
+  names(text, "X", 0, n);
+  text += "->Z\n";
+  return text;
+}
+
+// The same with a staircase of distinct left sides: K -> X0, then
+// K,X(i-1) -> Xi, then X0,...,X(n-1) -> Z. Lossless.
+inline std::string staircase(std::size_t n, std::size_t rows) {
+  std::string text = coded_rows(rows);
+  text += "K->X0\n";
+  for (std::size_t i = 1; i < n; ++i) {
+    text += "K,";
+    text += named("X", i - 1);
+    text += "->";
+    text += named("X", i);
+    text += '\n';
+  }
+  names(text, "X", 0, n);
+  text += "->Z\n";
+  return text;
+}
+
+// Many readers of a busy column: `n` rows (a power of two) whose cells in
+// column A are merged along a balanced tree (row r holds T<j>_<r >> j> on
+// each level j from 0, and T<j>_<x> -> A for j > 0 joins the two halves
+// below), and n dependencies
+// A,U<x>,U<y> -> Y that no row can match: the one row holding the U names
+// holds no A. Y -> (every name) keeps every column writable. Not lossless.
+inline std::string readers(std::size_t n) {
+  std::size_t levels = 0;
+  while ((std::size_t{1} << levels) < n) {
+    ++levels;
+  }
+  std::size_t us = 1;
+  while (us * us < n) {
+    ++us;
+  }
+  auto tree = [](std::size_t level, std::size_t x) {
+    std::string t = named("T", level);
+    t += '_';
+    t += std::to_string(x);
+    return t;
+  };
+  std::string text;
+  std::string all;
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t j = 0; j <= levels; ++j) {
+      add(text, j, tree(j, r >> j));
+    }
+    text += '\n';
+    add(all, r, tree(0, r));
+  }
+  names(text, "U", 0, us);
+  text += '\n';
+  for (std::size_t j = 1; j <= levels; ++j) {
+    for (std::size_t x = 0; x < (n >> j); ++x) {
+      text += tree(j, x);
+      text += "->A\n";
+      add(all, 1, tree(j, x));
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    text += "A,";
+    text += named("U", i % us);
+    text += ',';
+    text += named("U", i / us % us);
+    text += "->Y\n";
+  }
+  text += "Y->";
+  text += all;
+  text += ',';
+  names(text, "U", 0, us);
+  text += '\n';
+  return text;
+}
+
+// The forward chain: components {A0,A1}, ..., {A(n-1),An} (in reverse order
+// when `reversed`) and A0->A1, ..., A(n-1)->An in that order. Lossless: the
+// first component becomes all distinguished in n steps, while the chase left
+// to itself fills about n^2/2 cells.
+inline std::string forward(std::size_t n, bool reversed = false) {
+  std::string text;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t i = reversed ? n - 1 - k : k;
+    add(text, 0, attr(i));
+    add(text, 1, attr(i + 1));
+    text += '\n';
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    text += attr(i);
+    text += "->";
+    text += attr(i + 1);
+    text += '\n';
+  }
+  return text;
+}
+
+// A random input chased to its fixpoint: n components over n/3 attributes,
+// 5n/3 dependencies, and one more whose left side no component holds.
+inline std::string fixpoint(std::size_t n, unsigned seed = 1) {
+  std::string text = random(n, n / 3, 5 * n / 3, seed);
+  text += "Q->A0\n";
+  return text;
+}
+
+// `n` distinct dependencies over the 32 names N0..N31 (the left side spells
+// i in base 32), and two components that hold the names between them.
+inline std::string many_deps(std::size_t n) {
+  std::string text;
+  names(text, "N", 0, 16);
+  text += '\n';
+  names(text, "N", 16, 32);
+  text += '\n';
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t j = 0;
+    for (std::size_t v = i;; v /= 32) {
+      add(text, j++, named("N", v % 32));
+      if (v < 32) {
+        break;
+      }
+    }
+    text += "->";
+    text += named("N", i * 7 % 32);
+    text += '\n';
+  }
+  return text;
+}
+
+// `n` dependencies between 1,000 names that no component holds, after one
+// component: not lossless.
+inline std::string outside_deps(std::size_t n, unsigned seed = 1) {
+  std::mt19937 rng(seed);
+  std::string text = "P,Q\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    text += named("o", rng() % 1000);
+    text += "->";
+    text += named("o", rng() % 1000);
+    text += '\n';
+  }
+  return text;
+}
+
 // A small input of any shape the reader accepts: blanks, empty names, names
 // that no component holds, repeated names, two arrows, CR LF line ends.
 inline std::string tiny(unsigned seed) {

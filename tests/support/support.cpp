@@ -1,5 +1,10 @@
 #include "support.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
 #include "preserve.h"
 
 model problem(const std::vector<std::string_view>& lines) {
@@ -60,4 +65,120 @@ std::string dump(const tab& t) {
     }
   }
   return out;
+}
+
+namespace {
+
+// Union-find over the stored cells, plus one node per column for its
+// distinguished symbol.
+struct classes {
+  std::vector<std::uint32_t> up;
+  std::uint32_t find(std::uint32_t x) {
+    while (up[x] != x) {
+      up[x] = up[up[x]];
+      x = up[x];
+    }
+    return x;
+  }
+  bool unite(std::uint32_t a, std::uint32_t b) {
+    a = find(a);
+    b = find(b);
+    if (a == b) {
+      return false;
+    }
+    // The distinguished nodes come first and stay representatives.
+    if (a > b) {
+      std::swap(a, b);
+    }
+    up[b] = a;
+    return true;
+  }
+};
+
+}  // namespace
+
+bool plain(const model& m) {
+  const std::size_t rows = m.rows.size();
+  const std::size_t count = m.names.size();
+  std::vector<std::uint32_t> slot(count, ~0U);  // attribute -> stored column
+  std::uint32_t used = 0;
+  for (const dep& d : m.deps) {
+    for (const slice side : {d.lhs, d.rhs}) {
+      for (const column c : m.of(side)) {
+        if (slot[c] == ~0U) {
+          slot[c] = used++;
+        }
+      }
+    }
+  }
+  classes uf;
+  uf.up.resize(used + rows * used);
+  for (std::uint32_t i = 0; i < uf.up.size(); ++i) {
+    uf.up[i] = i;
+  }
+  auto cell = [&](std::size_t r, column c) {
+    return static_cast<std::uint32_t>(used + r * used + slot[c]);
+  };
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (const column c : m.of(m.comps[m.rows[r]].set)) {
+      if (slot[c] != ~0U) {
+        uf.up[cell(r, c)] = slot[c];
+      }
+    }
+  }
+  auto won = [&] {
+    for (std::size_t r = 0; r < rows; ++r) {
+      const auto set = m.of(m.comps[m.rows[r]].set);
+      std::size_t have = set.size();
+      for (const column c : set) {
+        if (slot[c] != ~0U && uf.find(cell(r, c)) != slot[c]) {
+          --have;
+        }
+      }
+      for (std::size_t k = 0; k < m.inside; ++k) {
+        const column c = m.order[k];
+        if (slot[c] != ~0U && uf.find(cell(r, c)) == slot[c] &&
+            !std::binary_search(set.begin(), set.end(), c)) {
+          ++have;
+        }
+      }
+      if (have == m.inside) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> filed;
+  std::vector<std::uint32_t> key;
+  for (bool changed = true; changed && !won();) {
+    changed = false;
+    for (const dep& d : m.deps) {
+      filed.clear();
+      const auto lhs = m.of(d.lhs);
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        std::uint64_t h = 0;
+        for (const column c : lhs) {
+          h = (h ^ uf.find(cell(r, c))) * 0x100000001B3ULL;
+        }
+        auto& bucket = filed[h];
+        std::uint32_t match = ~0U;
+        for (const std::uint32_t o : bucket) {
+          if (std::all_of(lhs.begin(), lhs.end(), [&](column c) {
+                return uf.find(cell(o, c)) == uf.find(cell(r, c));
+              })) {
+            match = o;
+            break;
+          }
+        }
+        if (match == ~0U) {
+          bucket.push_back(r);
+          continue;
+        }
+        for (const column c : m.of(d.rhs)) {
+          changed = uf.unite(cell(match, c), cell(r, c)) || changed;
+        }
+      }
+    }
+  }
+  return won();
 }

@@ -21,6 +21,13 @@ using names = std::vector<std::string>;
 // fast chase (engine.h) is held to.
 [[nodiscard]] bool lossless(const model& m);
 
+// The verdict of a plain pass-based chase with union-find: each pass files
+// every row under the classes of each dependency's left side and equates
+// the right sides of rows filed together, until a pass equates nothing. No
+// worklist: the yardstick the benchmark holds the fast chase to. It stores a
+// cell per row for every column that a dependency uses.
+[[nodiscard]] bool plain(const model& m);
+
 // The names of the attributes `xs`, in order.
 [[nodiscard]] names names_of(const model& m, std::span<const column> xs);
 
