@@ -1,8 +1,9 @@
-// lossless [--explain] INPUT REPORT: echoes INPUT into REPORT and ends the
-// report with the verdict of the tableau test, "veszteségmentes" (lossless) or
-// "nem veszteségmentes" (not lossless). Status 0 after a verdict, 1 on error.
-// With --explain, once the report is written, the chase and the reason for the
-// verdict are printed on standard output.
+// lossless [--explain | --json] INPUT REPORT: echoes INPUT into REPORT and
+// ends the report with the verdict of the tableau test, "veszteségmentes"
+// (lossless) or "nem veszteségmentes" (not lossless). Status 0 after a
+// verdict, 1 on error. With --explain, once the report is written, the chase
+// and the reason for the verdict are printed on standard output; with --json,
+// the same explanation as JSON.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +14,9 @@
 
 #include "engine.h"
 #include "explain.h"
+#include "explanation.h"
 #include "input.h"
+#include "json.h"
 #include "report.h"
 #include "tableau.h"
 
@@ -28,6 +31,7 @@ constexpr const char* kReadFail = "ERROR: can not read input file\n";
 constexpr const char* kWriteFail = "ERROR: can not write output file\n";
 constexpr const char* kUsage = "example:\n\t%s input.txt output.txt\n";
 constexpr std::string_view kExplain = "--explain";
+constexpr std::string_view kJson = "--json";
 constexpr std::string_view kOutsideHead = "WARNING: dependency attribute \"";
 constexpr std::string_view kOutsideTail = "\" is in no component\n";
 
@@ -62,7 +66,9 @@ bool same_file(const char* a, const char* b) {
 int main(int argc, char** argv) {
   // The option comes first and only with both paths; `lossless --explain X`
   // is a wrong count, not an input named "--explain".
-  const bool explaining = argc > 1 && argv[1] == kExplain;
+  const bool as_text = argc > 1 && argv[1] == kExplain;
+  const bool as_json = argc > 1 && argv[1] == kJson;
+  const bool explaining = as_text || as_json;
   if (argc != (explaining ? 4 : 3)) {
     std::fputs(kBadArgs, stderr);
     std::fflush(stderr);
@@ -117,7 +123,8 @@ int main(int argc, char** argv) {
   }
   // Only a run that wrote its verdict explains it.
   if (explaining) {
-    const std::string shown = explain(problem);
+    const explanation e = explained(problem);
+    const std::string shown = as_text ? text_of(e) : json_of(e);
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fflush(stdout);
   }

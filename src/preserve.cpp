@@ -101,17 +101,6 @@ std::vector<kept> preserve(const model& m) {
   std::vector<kept> found;
   for (const dep& d : m.deps) {
     kept k;
-    for (const slice side : {d.lhs, d.rhs}) {
-      for (const column x : m.of(side)) {
-        if (!m.held[x]) {
-          add_once(k.outside, x);
-        }
-      }
-    }
-    if (!k.outside.empty()) {
-      found.push_back(std::move(k));
-      continue;
-    }
     attrbits z = bits(m, m.of(d.lhs));
     for (bool grew = true; grew;) {
       grew = false;
@@ -133,6 +122,9 @@ std::vector<kept> preserve(const model& m) {
     for (const column y : m.of(d.rhs)) {
       if (!z[y]) {
         add_once(k.missing, y);
+        if (!m.held[y]) {
+          add_once(k.nowhere, y);
+        }
       }
     }
     k.preserved = k.missing.empty();

@@ -44,7 +44,11 @@ class chaser {
  public:
   explicit chaser(const model& m)
       : m_(m),
-        out_{{}, 0, std::nullopt, cell_store(m.comps.size(), m.order.size())},
+        out_{{},
+             0,
+             std::nullopt,
+             cell_store(m.comps.size(), m.order.size()),
+             {}},
         uses_(m.order.size()),
         dist_(m.comps.size()),
         mark_(m.comps.size()) {
@@ -85,25 +89,33 @@ class chaser {
   }
 
   trace run() && {
+    chase();
+    for (std::uint32_t c = 0; c < m_.inside; ++c) {
+      out_.holders.push_back(occurrences(c, 0));
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void chase() {
     if (const auto w = first_complete(); w.has_value()) {
       out_.winner = w;
-      return std::move(out_);
+      return;
     }
     for (std::size_t pass = 1;; ++pass) {
       out_.passes = pass;
       const std::size_t before = out_.steps.size();
       for (rule& u : rules_) {
         if (fire(u, pass)) {
-          return std::move(out_);
+          return;
         }
       }
       if (out_.steps.size() == before) {
-        return std::move(out_);
+        return;
       }
     }
   }
 
- private:
   std::optional<std::size_t> first_complete() const {
     for (std::size_t r = 0; r < dist_.size(); ++r) {
       if (dist_[r] == m_.inside) {

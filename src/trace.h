@@ -65,6 +65,9 @@ struct trace {
                                       // distinguished before any step
   std::optional<std::size_t> winner;  // the first all-distinguished row
   cell_store cells;                   // the tableau where the chase stopped
+  // Per component column, the rows holding its distinguished symbol there,
+  // in no particular order.
+  std::vector<std::vector<std::uint32_t>> holders;
 };
 
 // Chases the tableau of `m` as described above.

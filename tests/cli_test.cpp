@@ -105,6 +105,10 @@ TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
       {"lossless", "in.txt", "--explain", "out.txt"},
       {"lossless", "in.txt", "out.txt", "--explain"},
       {"lossless", "--explained", "in.txt", "out.txt"},
+      {"lossless", "--json", "in.txt"},
+      {"lossless", "in.txt", "--json", "out.txt"},
+      // One option at a time.
+      {"lossless", "--explain", "--json", "in.txt", "out.txt"},
   };
   for (const auto& argv : cases) {
     SCOPED_TRACE(::testing::PrintToString(argv));
@@ -372,7 +376,37 @@ const golden kExplained[] = {
     {"twin_rows", ""},  // equal rows are one tuple of the counterexample
     {"bcnf", ""},       // lossless, and a dependency is not preserved
     {"synthesis", ""},  // lossless, and every dependency is preserved
+    // Stops before any step: row 1 holds every column; then row 2 does.
+    {"win_before_any_step", ""},
+    {"win_in_second_row", ""},
+    // Smallest counterexamples: 2 of 3 rows, and 2 of the cycle's 4.
+    {"two_of_three_rows", ""},
+    {"cycle", ""},
+    // A,Z->B follows from A->B; Z->Z is trivial: both preserved.
+    {"preserved_outside",
+     "WARNING: dependency attribute \"Z\" is in no component\n"},
+    {"empty_name", ""},  // shown as "", in the header and the steps
+    {"utf8", ""},        // columns as wide as their characters
 };
+
+// Inputs of tests/data whose standard output under --json is NAME.json.
+const char* const kJson[] = {"overview", "lossy"};
+
+TEST(Json, PrintsTheExplanationAsJson) {
+  for (const char* name : kJson) {
+    SCOPED_TRACE(name);
+    const scratch s;
+    spill(s.dir / "in.txt", slurp(kData / (std::string(name) + ".txt")));
+    const outcome r =
+        run(kBin, {kBin, "--json", "in.txt", "report.txt"}, s.dir);
+    const std::string want = slurp(kData / (std::string(name) + ".json"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, want) << first_difference(want, r.out);
+    EXPECT_EQ(slurp(s.dir / "report.txt"),
+              slurp(kData / (std::string(name) + ".report")));
+  }
+}
 
 TEST(Explain, PrintsTheExplanationOnStandardOutput) {
   for (const auto& c : kExplained) {
@@ -392,28 +426,31 @@ TEST(Explain, PrintsTheExplanationOnStandardOutput) {
 
 TEST(Explain, LeavesTheReportAndTheConsoleErrorsAsWithoutIt) {
   for (const auto& c : kGolden) {
-    SCOPED_TRACE(c.name);
-    const scratch plain;
-    const scratch explained;
-    const std::string input = slurp(kData / (std::string(c.name) + ".txt"));
-    spill(plain.dir / "in.txt", input);
-    spill(explained.dir / "in.txt", input);
-    const outcome a = run(kBin, {kBin, "in.txt", "report.txt"}, plain.dir);
-    const outcome b =
-        run(kBin, {kBin, "--explain", "in.txt", "report.txt"}, explained.dir);
-    EXPECT_EQ(b.status, a.status);
-    EXPECT_EQ(b.err, a.err);
-    EXPECT_EQ(a.out, "");
-    EXPECT_NE(b.out, "");
-    EXPECT_EQ(slurp(explained.dir / "report.txt"),
-              slurp(plain.dir / "report.txt"));
-    EXPECT_EQ(slurp(explained.dir / "in.txt"), input);
+    for (const std::string option : {"--explain", "--json"}) {
+      SCOPED_TRACE(c.name + (" " + option));
+      const scratch plain;
+      const scratch explained;
+      const std::string input = slurp(kData / (std::string(c.name) + ".txt"));
+      spill(plain.dir / "in.txt", input);
+      spill(explained.dir / "in.txt", input);
+      const outcome a = run(kBin, {kBin, "in.txt", "report.txt"}, plain.dir);
+      const outcome b =
+          run(kBin, {kBin, option, "in.txt", "report.txt"}, explained.dir);
+      EXPECT_EQ(b.status, a.status);
+      EXPECT_EQ(b.err, a.err);
+      EXPECT_EQ(a.out, "");
+      EXPECT_NE(b.out, "");
+      EXPECT_EQ(slurp(explained.dir / "report.txt"),
+                slurp(plain.dir / "report.txt"));
+      EXPECT_EQ(slurp(explained.dir / "in.txt"), input);
+    }
   }
 }
 
 TEST(Explain, ExplainsNothingWhenTheRunFails) {
   for (const auto& c : kFailures) {
     fails(c, {"--explain"});
+    fails(c, {"--json"});
   }
 }
 

@@ -17,8 +17,8 @@ TEST(Spelled, JoinsTheTrimmedNamesAsWritten) {
       {"P->Q", "P->Q"},
       {" P , Q\t->  R ", "P,Q->R"},
       {"A,B->C,D", "A,B->C,D"},
-      {"->R", "->R"},
-      {"P->", "P->"},
+      {"->R", "\"\"->R"},  // the empty name shows as ""
+      {"P->", "P->\"\""},
       {"P->Q->R", "P->Q"},  // what follows a second arrow is not read
       {"A B,A->C", "A B,A->C"},
   };
@@ -26,34 +26,38 @@ TEST(Spelled, JoinsTheTrimmedNamesAsWritten) {
     SCOPED_TRACE(std::string(c.line));
     const model m = problem({c.line});
     ASSERT_EQ(m.deps.size(), 1U);
-    EXPECT_EQ(spelled(m, m.deps[0]), c.spelled);
+    EXPECT_EQ(spelled(explained(m).dependencies[0]), c.spelled);
   }
+}
+
+std::string shown(const tab& t, const item& x) {
+  return notation(x, t.rows.size(), t.attrs.size());
 }
 
 TEST(Notation, NumbersRowsAndColumnsFromOne) {
   const model p = problem({"P,Q", "Q,R"});
   const tab t = build(p);
-  EXPECT_EQ(notation(t.rows[0][0], t), "a1");
-  EXPECT_EQ(notation(t.rows[0][2], t), "b13");
-  EXPECT_EQ(notation(t.rows[1][0], t), "b21");
-  EXPECT_EQ(notation(t.rows[1][2], t), "a3");
+  EXPECT_EQ(shown(t, t.rows[0][0]), "a1");
+  EXPECT_EQ(shown(t, t.rows[0][2]), "b13");
+  EXPECT_EQ(shown(t, t.rows[1][0]), "b21");
+  EXPECT_EQ(shown(t, t.rows[1][2]), "a3");
 }
 
 TEST(Notation, ADotPartsRowAndColumnFromTenRowsOrColumnsOn) {
   const model rows =
       problem({"P", "P", "P", "P", "P", "P", "P", "P", "P", "P,Q"});
   const tab tall = build(rows);
-  EXPECT_EQ(notation(tall.rows[0][1], tall), "b1.2");
-  EXPECT_EQ(notation(tall.rows[9][1], tall), "a2");
+  EXPECT_EQ(shown(tall, tall.rows[0][1]), "b1.2");
+  EXPECT_EQ(shown(tall, tall.rows[9][1]), "a2");
 
   const model cols = problem({"A,B,C,D,E,F,G,H,I", "J"});
   const tab wide = build(cols);
-  EXPECT_EQ(notation(wide.rows[0][9], wide), "b1.10");
-  EXPECT_EQ(notation(wide.rows[1][0], wide), "b2.1");
+  EXPECT_EQ(shown(wide, wide.rows[0][9]), "b1.10");
+  EXPECT_EQ(shown(wide, wide.rows[1][0]), "b2.1");
 
   const model nine = problem({"A,B,C,D,E,F,G,H", "I"});
   const tab narrow = build(nine);
-  EXPECT_EQ(notation(narrow.rows[1][0], narrow), "b21");
+  EXPECT_EQ(shown(narrow, narrow.rows[1][0]), "b21");
 }
 
 TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
@@ -65,7 +69,8 @@ TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
             "Without rows, no row can become all distinguished.\n"
             "\n"
             "dependency preservation:\n"
-            "  P->Q: not preserved: P,Q are in no component\n"
+            "  P->Q: not preserved: no component holds Q, so nothing can "
+            "reach it\n"
             "The dependency is not preserved.\n");
 }
 
