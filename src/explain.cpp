@@ -114,8 +114,8 @@ std::string describe(const explanation& e, const shown_step& s,
   std::string out = "  pass " + num(s.pass) + ": " + spelled(d) + " rows " +
                     num(s.i + 1) + "," + num(s.j + 1) + " agree on " +
                     joined(d.lhs) + ": " + sym(s.from) + " := " + sym(s.to);
-  if (s.changed.size() > 1) {
-    out += " in " + num(s.changed.size()) + " cells";
+  if (s.count > 1) {
+    out += " in " + num(s.count) + " cells";
   }
   return out + '\n';
 }

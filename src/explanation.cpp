@@ -270,10 +270,13 @@ explanation explained(const model& m) {
   e.lossless = t.winner.has_value();
   e.winner = t.winner;
   e.passes = t.passes;
-  for (traced_step& s : t.steps) {
+  e.steps.reserve(t.steps.size());
+  for (const traced_step& s : t.steps) {
     e.steps.push_back({s.pass, s.what.dep, s.what.i, s.what.j, s.what.col,
-                       s.what.what.from, s.what.what.to, std::move(s.changed)});
+                       s.what.what.from, s.what.what.to, s.at,
+                       s.what.what.cells});
   }
+  e.changed = std::move(t.changed);
   const std::size_t rows = m.comps.size();
   const std::size_t columns = m.order.size();
   const auto row_of = [&](std::size_t r) {

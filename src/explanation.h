@@ -41,12 +41,12 @@ struct shown_dependency {
 
 // One step of the chase: the rows i < j agree on the left side of dependency
 // `dep`, so symbol `from` becomes `to` in column `column`, in the cells of
-// rows `changed` (ascending).
+// `count` rows: those of `explanation::changed` from `at` on (ascending).
 struct shown_step {
   std::size_t pass = 0;  // from 1
   std::size_t dep = 0, i = 0, j = 0, column = 0;
   item from{}, to{};
-  std::vector<std::uint32_t> changed;
+  std::size_t at = 0, count = 0;
 };
 
 // A smallest set of final-tableau rows that, for every component, holds a row
@@ -81,6 +81,7 @@ struct explanation {
   bool tableaux = true;  // false when too big to show: then both are empty
   std::vector<std::vector<item>> initial, final;
   std::vector<shown_step> steps;
+  std::vector<std::uint32_t> changed;  // the rows each step changed
   std::size_t passes = 0;  // passes begun; 0 when no step was needed
   std::optional<std::size_t> winner;
   std::optional<counterexample> counter;

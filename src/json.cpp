@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include <span>
+
 #include "explain.h"
 
 namespace {
@@ -173,7 +175,9 @@ std::string json_of(const explanation& e) {
     v.key("rows").open('[').number(s.i).number(s.j).close(']');
     v.key("column").number(s.column);
     v.key("from").text(symbol(s.from)).key("to").text(symbol(s.to));
-    v.key("cells").list(s.changed, [&](writer& u, std::uint32_t r) {
+    const std::span<const std::uint32_t> changed(e.changed.data() + s.at,
+                                                 s.count);
+    v.key("cells").list(changed, [&](writer& u, std::uint32_t r) {
       u.open('[').number(r).number(s.column).close(']');
     });
     v.close('}');

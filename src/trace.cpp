@@ -44,11 +44,9 @@ class chaser {
  public:
   explicit chaser(const model& m)
       : m_(m),
-        out_{{},
-             0,
-             std::nullopt,
-             cell_store(m.comps.size(), m.order.size()),
-             {}},
+        out_{
+            {}, {}, 0, std::nullopt, cell_store(m.comps.size(), m.order.size()),
+            {}},
         uses_(m.order.size()),
         dist_(m.comps.size()),
         mark_(m.comps.size()) {
@@ -80,9 +78,12 @@ class chaser {
       for (const std::uint32_t c : u.lhs) {
         uses_[c].push_back(rules_.size());
       }
-      for (std::uint32_t r = 0; r < m.comps.size(); ++r) {
-        enter(u, r);
-        u.joiners.push_back(r);
+      // At first only distinguished symbols are shared by rows: only the
+      // rows distinguished on the whole left side can agree with another.
+      for (const std::uint32_t r : occurrences(u.lhs.front(), 0)) {
+        if (enter(u, r)) {
+          u.joiners.push_back(r);
+        }
       }
       rules_.push_back(std::move(u));
     }
@@ -158,7 +159,32 @@ class chaser {
     return it->second;
   }
 
-  void enter(rule& u, std::uint32_t r) { u.members[group_of(u, r)].insert(r); }
+  // Whether the symbol of row r in column c may be held by another row too:
+  // all but a row's own symbol that was never renamed into.
+  [[nodiscard]] bool shared(std::uint32_t r, std::uint32_t c) const {
+    const std::uint32_t code = out_.cells.code(r, c);
+    return code != r + 1 || lists_index_.get((std::uint64_t{code} << 32) | c) !=
+                                flat_map::kAbsent;
+  }
+
+  // Puts row r in its group under `u`, unless a symbol of its left side is
+  // its alone (then it cannot agree with any row); true when it went in.
+  bool enter(rule& u, std::uint32_t r) {
+    if (!std::all_of(u.lhs.begin(), u.lhs.end(),
+                     [&](std::uint32_t c) { return shared(r, c); })) {
+      return false;
+    }
+    u.members[group_of(u, r)].insert(r);
+    return true;
+  }
+
+  // Takes row r out of its group under `u`, if it is in one.
+  void leave(rule& u, std::uint32_t r) {
+    const auto it = u.groups.find(key_of(u, r));
+    if (it != u.groups.end()) {
+      u.members[it->second].erase(r);
+    }
+  }
 
   // Runs rule `u` for pass `pass`; true when a row became all distinguished.
   bool fire(rule& u, std::size_t pass) {
@@ -231,22 +257,32 @@ class chaser {
     const bool keep_a = a == 0 || b != 0;
     const std::uint32_t to = keep_a ? a : b;
     const std::uint32_t from = keep_a ? b : a;
-    std::vector<std::uint32_t> moved = std::move(occurrences(c, from));
+    // A row's own symbol held by it alone kept the row out of the groups
+    // of the rules reading column c; now another row will hold it too.
+    const bool was_alone = to != 0 && !shared(to - 1, c);
+    // A symbol never renamed into is its row's alone: no list to look up.
+    std::vector<std::uint32_t> moved =
+        shared(from - 1, c) ? std::move(occurrences(c, from))
+                            : std::vector<std::uint32_t>{from - 1};
     for (const std::size_t k : uses_[c]) {
       for (const std::uint32_t r : moved) {
-        rules_[k].members[group_of(rules_[k], r)].erase(r);
+        leave(rules_[k], r);
       }
     }
     for (const std::uint32_t r : moved) {
       cells.set(r, c, to);
     }
+    std::vector<std::uint32_t>& into = occurrences(c, to);
     for (const std::size_t k : uses_[c]) {
       for (const std::uint32_t r : moved) {
-        enter(rules_[k], r);
-        rules_[k].joiners.push_back(r);
+        if (enter(rules_[k], r)) {
+          rules_[k].joiners.push_back(r);
+        }
+      }
+      if (was_alone && enter(rules_[k], to - 1)) {
+        rules_[k].joiners.push_back(to - 1);
       }
     }
-    std::vector<std::uint32_t>& into = occurrences(c, to);
     into.insert(into.end(), moved.begin(), moved.end());
     std::sort(moved.begin(), moved.end());
     bool won = false;
@@ -261,7 +297,8 @@ class chaser {
     out_.steps.push_back(traced_step{
         pass,
         step{dep, i, j, c, merge{symbol(from, c), symbol(to, c), moved.size()}},
-        std::move(moved)});
+        out_.changed.size()});
+    out_.changed.insert(out_.changed.end(), moved.begin(), moved.end());
     return won;
   }
 
@@ -309,6 +346,11 @@ void cell_store::set(std::size_t r, std::size_t c, std::uint32_t code) {
   } else {
     sparse_[(std::uint64_t{r} << 32) | c] = code;
   }
+}
+
+std::span<const std::uint32_t> rows_changed(const trace& t,
+                                            const traced_step& s) {
+  return {t.changed.data() + s.at, s.what.what.cells};
 }
 
 trace follow(const model& m) {

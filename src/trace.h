@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "flat_map.h"
@@ -51,24 +52,30 @@ class cell_store {
 };
 
 // One step of the chase as a person takes it, with the pass it belongs to
-// (from 1) and the rows whose cell in `what.col` it changed, ascending.
+// (from 1). The rows whose cell in `what.col` it changed, ascending, are the
+// `what.what.cells` entries of `trace::changed` from `at` on.
 struct traced_step {
   std::size_t pass;
   step what;
-  std::vector<std::uint32_t> changed;
+  std::size_t at;
 };
 
 // The chase of the tableau of `m`.
 struct trace {
   std::vector<traced_step> steps;
-  std::size_t passes = 0;             // passes begun; 0 when a row was all
-                                      // distinguished before any step
-  std::optional<std::size_t> winner;  // the first all-distinguished row
-  cell_store cells;                   // the tableau where the chase stopped
+  std::vector<std::uint32_t> changed;  // the rows each step changed
+  std::size_t passes = 0;              // passes begun; 0 when a row was all
+                                       // distinguished before any step
+  std::optional<std::size_t> winner;   // the first all-distinguished row
+  cell_store cells;                    // the tableau where the chase stopped
   // Per component column, the rows holding its distinguished symbol there,
   // in no particular order.
   std::vector<std::vector<std::uint32_t>> holders;
 };
+
+// The rows step `s` of `t` changed, ascending.
+[[nodiscard]] std::span<const std::uint32_t> rows_changed(const trace& t,
+                                                          const traced_step& s);
 
 // Chases the tableau of `m` as described above.
 [[nodiscard]] trace follow(const model& m);

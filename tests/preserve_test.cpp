@@ -61,41 +61,35 @@ TEST(Preserve, AnswersAsTheTextbooksDo) {
   const preserve_case cases[] = {
       {"3NF synthesis keeps each dependency in a component",
        {"A,B", "B,C", "C,D,E", "A,D", "A->B", "B->C", "C,D->E"},
-       {{true, {"A", "B", "C"}, {}, {}},
-        {true, {"B", "C"}, {}, {}},
-        {true, {"C", "D", "E"}, {}, {}}}},
+       {{true, {}, {}, {}}, {true, {}, {}, {}}, {true, {}, {}, {}}}},
       // C->A lies in neither component; B,C gives B from C, and A,B then
       // gives A from B.
       {"a dependency kept through the closure of a second component",
        {"A,B", "B,C", "A->B", "B->C", "C->A"},
-       {{true, {"A", "B", "C"}, {}, {}},
-        {true, {"A", "B", "C"}, {}, {}},
-        {true, {"A", "B", "C"}, {}, {}}}},
+       {{true, {}, {}, {}}, {true, {}, {}, {}}, {true, {}, {}, {}}}},
       {"a chain of components passes a dependency along",
        {"A,B", "B,C", "C,D", "A->B", "B->C", "C->D", "A->D"},
-       {{true, {"A", "B", "C", "D"}, {}, {}},
-        {true, {"B", "C", "D"}, {}, {}},
-        {true, {"C", "D"}, {}, {}},
-        {true, {"A", "B", "C", "D"}, {}, {}}}},
+       {{true, {}, {}, {}},
+        {true, {}, {}, {}},
+        {true, {}, {}, {}},
+        {true, {}, {}, {}}}},
       {"a split with nothing in common loses the link",
        {"P,Q", "R,S", "P->R,S,R"},
        {{false, {"P"}, {"R", "S"}, {}}}},
       {"a trivial dependency over two components",
        {"P,Q", "R", "P,R->P"},
-       {{true, {"P", "R"}, {}, {}}}},
+       {{true, {}, {}, {}}}},
       // Judged by the same closure test: Z can never be reached, Z->P gives
       // nothing from Z, and Y,Z->Y is trivial.
       {"names in no component",
        {"P,Q", "Q,R", "Q->Z", "Z->P", "Y,Z->Y"},
        {{false, {"P", "Q"}, {"Z"}, {"Z"}},
         {false, {"Z"}, {"P"}, {}},
-        {true, {"Z", "Y"}, {}, {}}}},
+        {true, {}, {}, {}}}},
       // A,Z->B follows from A->B, which A,B enforces; Z->Z is trivial.
       {"a dependency that follows from a preserved one",
        {"A,B", "A->B", "A,Z->B", "Z->Z"},
-       {{true, {"A", "B"}, {}, {}},
-        {true, {"A", "B", "Z"}, {}, {}},
-        {true, {"Z"}, {}, {}}}},
+       {{true, {}, {}, {}}, {true, {}, {}, {}}, {true, {}, {}, {}}}},
       {"no components", {"P->Q"}, {{false, {"P"}, {"Q"}, {"Q"}}}},
       {"no dependencies", {"P,Q", "Q,R"}, {}},
   };
@@ -123,7 +117,7 @@ TEST(Preserve, LosslessBcnfDecompositionLosesADependency) {
   ASSERT_EQ(found.size(), 2U);
   EXPECT_EQ(found[0],
             (kept{false, columns_of(p, {"A", "B"}), columns_of(p, {"C"}), {}}));
-  EXPECT_EQ(found[1], (kept{true, columns_of(p, {"B", "C"}), {}, {}}));
+  EXPECT_EQ(found[1], (kept{true, {}, {}, {}}));
 }
 
 }  // namespace

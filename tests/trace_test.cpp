@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 // on a fresh tableau and cut after the first one that completes a row (or
 // before any, when a row is complete from the start).
 struct expected {
-  std::vector<traced_step> steps;
+  std::vector<std::pair<traced_step, std::vector<std::uint32_t>>> steps;
   std::size_t passes = 0;
   std::optional<std::size_t> winner;
   tab final;
@@ -41,7 +42,7 @@ expected reference(const model& m) {
         }
       }
       equate(e.final, s.col, s.i, s.j);
-      e.steps.push_back({p + 1, s, changed});
+      e.steps.push_back({{p + 1, s, 0}, changed});
       if ((e.winner = winner(e.final))) {
         return e;
       }
@@ -64,12 +65,14 @@ std::string differs(const model& m) {
   }
   for (std::size_t k = 0; k < got.steps.size(); ++k) {
     const traced_step& a = got.steps[k];
-    const traced_step& b = want.steps[k];
+    const traced_step& b = want.steps[k].first;
+    const auto changed = rows_changed(got, a);
     if (a.pass != b.pass || a.what.dep != b.what.dep || a.what.i != b.what.i ||
         a.what.j != b.what.j || a.what.col != b.what.col ||
         a.what.what.from != b.what.what.from ||
         a.what.what.to != b.what.what.to ||
-        a.what.what.cells != b.what.what.cells || a.changed != b.changed) {
+        a.what.what.cells != b.what.what.cells ||
+        !std::ranges::equal(changed, want.steps[k].second)) {
       return "step " + std::to_string(k + 1) + " differs";
     }
   }
