@@ -4,7 +4,10 @@ that Python's json module reads, and it says what `lossless --explain` says:
 the same verdict, components, tableaux, steps, end of the chase,
 counterexample and preservation lines.
 
-Usage: json_check.py LOSSLESS DATA_FOLDER
+With a third argument, the example of that document (doc/json.md: the
+```json block, for tests/data/outside.txt) is what the program prints.
+
+Usage: json_check.py LOSSLESS DATA_FOLDER [DOC]
 """
 import json
 import pathlib
@@ -113,6 +116,14 @@ def main():
             what = check(program, path, pathlib.Path(scratch))
             if what:
                 print(f"{path.name}: {what}")
+                failures += 1
+        if len(sys.argv) > 3:
+            doc = pathlib.Path(sys.argv[3]).read_text(encoding="utf-8")
+            example = doc.split("```json\n")[1].split("```")[0]
+            printed = run(program, "--json", data / "outside.txt",
+                          pathlib.Path(scratch))
+            if json.loads(example) != json.loads(printed):
+                print(f"{sys.argv[3]}: the example is not what is printed")
                 failures += 1
     sys.exit(1 if failures else 0)
 
