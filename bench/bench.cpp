@@ -65,9 +65,10 @@ class launcher {
     from_ = tell[0];
   }
 
-  // Runs the program on `input`; returns its peak memory in MiB, or -1.
-  double run(const std::string& input) const {
-    const std::string line = input + "\n";
+  // Runs the program on `input`, with `option` first when it is given;
+  // returns its peak memory in MiB, or -1.
+  double run(const std::string& input, const std::string& option = "") const {
+    const std::string line = option + '\t' + input + "\n";
     double mib = -1;
     if (write(to_, line.data(), line.size()) ==
             static_cast<ssize_t>(line.size()) &&
@@ -89,11 +90,21 @@ class launcher {
       double mib = -1;
       const pid_t pid = fork();
       if (pid == 0) {
+        // The line is the option (perhaps none), a tab and the input's path.
+        const std::size_t tab = path.find('\t');
+        const std::string option = path.substr(0, tab);
+        const std::string input = path.substr(tab + 1);
         const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
         dup2(null, 2);
         const std::string report = scratch("report.txt");
-        execl(kBin.c_str(), kBin.c_str(), path.c_str(), report.c_str(),
-              static_cast<char*>(nullptr));
+        if (option.empty()) {
+          execl(kBin.c_str(), kBin.c_str(), input.c_str(), report.c_str(),
+                static_cast<char*>(nullptr));
+        } else {
+          execl(kBin.c_str(), kBin.c_str(), option.c_str(), input.c_str(),
+                report.c_str(), static_cast<char*>(nullptr));
+        }
         _exit(127);
       }
       int status = 0;
@@ -119,11 +130,12 @@ launcher& programs() {
   return l;
 }
 
-void whole_run(benchmark::State& state, const std::string& path) {
+void whole_run(benchmark::State& state, const std::string& path,
+               const std::string& option = "") {
   double peak = 0;
   bool failed = false;
   for (auto _ : state) {
-    const double mib = programs().run(path);
+    const double mib = programs().run(path, option);
     failed = failed || mib < 0;
     peak = std::max(peak, mib);
   }
@@ -180,6 +192,15 @@ void BM_ChainRun(benchmark::State& state) {
   benchmark::DoNotOptimize(fast(text, &work));
   state.counters["merges"] = static_cast<double>(work.merges);
   whole_run(state, file_of("chain" + std::to_string(n), text));
+}
+
+// The reverse chain explained: the pass-based chase moves row 1 on by one
+// column per pass, so the steps, and the text, grow with the square of the
+// links; beyond 100 links the tableaux are left out.
+void BM_ChainExplainRun(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  whole_run(state, file_of("chain" + std::to_string(n), gen::chain(n)),
+            "--explain");
 }
 
 void BM_SinglesRun(benchmark::State& state) {
@@ -383,6 +404,7 @@ LOSSLESS_BENCH(BM_RandomReference)->Iterations(1);
 LOSSLESS_BENCH(BM_RandomEngine);
 LOSSLESS_BENCH(BM_LargeRandomEngine);
 LOSSLESS_BENCH(BM_ChainRun)->Arg(2000)->Arg(4000);
+LOSSLESS_BENCH(BM_ChainExplainRun)->Arg(100)->Arg(200)->Arg(400);
 LOSSLESS_BENCH(BM_SinglesRun);
 LOSSLESS_BENCH(BM_ShortLinesMinimalLoop)->Iterations(1);
 LOSSLESS_BENCH(BM_ShortLinesRun)->Iterations(1);
@@ -479,6 +501,10 @@ int main(int argc, char** argv) {
         "BM_RandomEngine");
   ratio(reporter, "reverse chain run: 4000 links / 2000 links",
         "BM_ChainRun/4000", "BM_ChainRun/2000");
+  ratio(reporter, "--explain, chain: 200 links / 100 links",
+        "BM_ChainExplainRun/200", "BM_ChainExplainRun/100");
+  ratio(reporter, "--explain, chain: 400 links / 200 links",
+        "BM_ChainExplainRun/400", "BM_ChainExplainRun/200");
   ratio(reporter, "50 MB of short lines: whole run / minimal loop",
         "BM_ShortLinesRun", "BM_ShortLinesMinimalLoop");
   ratio(reporter, "hand-sized: --explain with the analyses / verdict",

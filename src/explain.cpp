@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "analysis.h"
 #include "analysis_render.h"
-#include "display.h"
-#include "preserve.h"
 
 namespace {
 
@@ -14,11 +11,6 @@ using cells = std::vector<std::string>;
 
 std::string num(std::size_t n) {
   return std::to_string(n);
-}
-
-// Whether row and column numbers of symbols need a dot between them.
-bool dotted(const tab& t) {
-  return t.rows.size() >= 10 || t.attrs.size() >= 10;
 }
 
 // `text` without blanks at its end, and a newline. Names never end in a
@@ -32,20 +24,15 @@ std::string ended(std::string text) {
 
 // Lays out a table: the header and then one line per row, each line indented
 // and led by its label (labels right-aligned), every column as wide as its
-// widest cell, two blanks between columns and " | " before column `inside`
-// (the first outside column), no blanks at the end of a line. The header is
-// names, shown safely (display.h).
-std::string table(const cells& names, std::size_t inside, const cells& labels,
+// widest cell in characters, two blanks between columns and " | " before
+// column `inside` (the first outside column), no blanks at the end of a line.
+std::string table(const cells& header, std::size_t inside, const cells& labels,
                   const std::vector<cells>& rows) {
-  cells header;
-  for (const std::string& name : names) {
-    header.push_back(shown(name));
-  }
   std::vector<std::size_t> widths(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) {
-    widths[c] = header[c].size();
+    widths[c] = display_width(header[c]);
     for (const cells& row : rows) {
-      widths[c] = std::max(widths[c], row[c].size());
+      widths[c] = std::max(widths[c], display_width(row[c]));
     }
   }
   std::size_t lw = 0;
@@ -62,7 +49,7 @@ std::string table(const cells& names, std::size_t inside, const cells& labels,
         out += c == inside ? " | " : "  ";
       }
       out += row[c];
-      out.append(widths[c] - row[c].size(), ' ');
+      out.append(widths[c] - display_width(row[c]), ' ');
     }
     return ended(std::move(out));
   };
@@ -73,117 +60,214 @@ std::string table(const cells& names, std::size_t inside, const cells& labels,
   return out;
 }
 
-cells notations(const std::vector<item>& row, const tab& t) {
-  cells out;
-  for (const item& x : row) {
-    out.push_back(notation(x, t));
+// Renders the symbols of one explanation.
+struct symbols {
+  std::size_t rows, columns;
+  [[nodiscard]] std::string operator()(const item& x) const {
+    return notation(x, rows, columns);
   }
-  return out;
-}
+  [[nodiscard]] cells of(const std::vector<item>& row) const {
+    cells out;
+    for (const item& x : row) {
+      out.push_back((*this)(x));
+    }
+    return out;
+  }
+  [[nodiscard]] bool dotted() const { return rows >= 10 || columns >= 10; }
+};
 
 // Row numbers from 1, as the tableau's labels.
-cells numbers(std::size_t n) {
+cells numbers(const std::vector<std::size_t>& rows) {
   cells out;
-  for (std::size_t r = 1; r <= n; ++r) {
-    out.push_back(num(r));
+  for (const std::size_t r : rows) {
+    out.push_back(num(r + 1));
   }
   return out;
 }
 
-std::string tableau(const tab& t) {
-  std::vector<cells> rows;
-  for (const auto& row : t.rows) {
-    rows.push_back(notations(row, t));
+cells header_of(const explanation& e) {
+  cells out;
+  for (const std::string& name : e.columns) {
+    out.push_back(name_text(name));
   }
-  return table(t.attrs, t.inside, numbers(t.rows.size()), rows);
+  return out;
 }
 
-std::string describe(const step& s, std::size_t pass, const tab& t,
-                     const model& m) {
-  const dep& d = m.deps[s.dep];
-  std::string out = "  pass " + num(pass) + ": " + spelled(m, d) + " rows " +
+std::string tableau(const explanation& e, const symbols& sym,
+                    const std::vector<std::vector<item>>& t) {
+  std::vector<cells> rows;
+  std::vector<std::size_t> all;
+  for (const auto& row : t) {
+    all.push_back(rows.size());
+    rows.push_back(sym.of(row));
+  }
+  return table(header_of(e), e.inside, numbers(all), rows);
+}
+
+std::string too_big(const explanation& e) {
+  return "not shown, it has " + num(e.components.size()) + " rows and " +
+         num(e.columns.size()) + " columns (more than " + num(kMaxShown) +
+         ").\n";
+}
+
+std::string describe(const explanation& e, const shown_step& s,
+                     const symbols& sym) {
+  const shown_dependency& d = e.dependencies[s.dep];
+  std::string out = "  pass " + num(s.pass) + ": " + spelled(d) + " rows " +
                     num(s.i + 1) + "," + num(s.j + 1) + " agree on " +
-                    joined(m, m.of(d.lhs)) + ": " + notation(s.what.from, t) +
-                    " := " + notation(s.what.to, t);
-  if (s.what.cells > 1) {
-    out += " in " + num(s.what.cells) + " cells";
+                    joined(d.lhs) + ": " + sym(s.from) + " := " + sym(s.to);
+  if (s.count > 1) {
+    out += " in " + num(s.count) + " cells";
   }
   return out + '\n';
 }
 
-// Why the chased tableau `t` gives its verdict.
-std::string verdict(const tab& t, const model& m) {
-  const bool wider = t.inside < t.attrs.size();
-  if (const auto r = winner(t)) {
-    return "verdict: lossless.\nRow " + num(*r + 1) + " (" +
-           joined(m, m.of(m.comps[*r].names)) + ") is all distinguished" +
-           (wider ? " in the components' columns" : "") + ".\n" +
-           (wider ? "So, for every relation that satisfies the dependencies, "
-                    "the join of its\n"
-                    "projections onto the components is its projection onto "
-                    "their attributes.\n"
-                  : "So every relation that satisfies the dependencies is the "
-                    "join of its\n"
-                    "projections onto the components.\n");
+std::string chase(const explanation& e, const symbols& sym) {
+  std::string out = "chase:\n";
+  if (e.winner && e.steps.empty()) {
+    return out + "  no step needed: row " + num(*e.winner + 1) +
+           " is all distinguished from the start\n";
   }
-  // The chase stopped on a pass that changed nothing, so no two rows agree on
-  // a left side and differ on its right side: as a relation, the tableau
-  // satisfies every dependency. A relation is a set: equal rows are one tuple.
-  std::vector<cells> relation;
-  for (const auto& row : t.rows) {
-    cells tuple = notations(row, t);
-    if (std::find(relation.begin(), relation.end(), tuple) == relation.end()) {
-      relation.push_back(std::move(tuple));
-    }
+  for (const shown_step& s : e.steps) {
+    out += describe(e, s, sym);
   }
-  const cells inside(t.attrs.begin(),
-                     t.attrs.begin() + static_cast<std::ptrdiff_t>(t.inside));
+  if (e.winner) {
+    out += "  row " + num(*e.winner + 1) +
+           " is now all distinguished, so the chase stops here\n";
+  } else {
+    out += "  pass " + num(e.passes) + ": no change\n";
+  }
+  return out;
+}
+
+std::string won(const explanation& e, std::size_t r) {
+  const bool wider = e.inside < e.columns.size();
+  return "verdict: lossless.\nRow " + num(r + 1) + " (" +
+         joined(e.components[r].names) + ") is all distinguished" +
+         (wider ? " in the components' columns" : "") + ".\n" +
+         (wider ? "So, for every relation that satisfies the dependencies, "
+                  "the join of its\n"
+                  "projections onto the components is its projection onto "
+                  "their attributes.\n"
+                : "So every relation that satisfies the dependencies is the "
+                  "join of its\n"
+                  "projections onto the components.\n");
+}
+
+// Why the chase found no winner: a smallest counterexample.
+std::string lost(const explanation& e, const symbols& sym) {
+  const counterexample& x = *e.counter;
+  const std::string head =
+      "verdict: not lossless.\n"
+      "No row is all distinguished, and the last pass changed nothing: read "
+      "as a\n"
+      "relation, each symbol a value, the final tableau satisfies every "
+      "dependency.\n"
+      "So does any set of its rows. A smallest one in which each component is "
+      "all\n"
+      "distinguished in some row " +
+      std::string(x.exact ? "(found by exact search)"
+                          : "(found greedily: a smaller one may exist)") +
+      " is a counterexample r";
   cells missing;
-  for (std::size_t c = 0; c < t.inside; ++c) {
-    missing.push_back(notation(
-        item{symbol_kind::distinguished, -1, static_cast<std::int32_t>(c)}, t));
+  for (std::size_t c = 0; c < e.inside; ++c) {
+    missing.push_back(sym(
+        item{symbol_kind::distinguished, -1, static_cast<std::int32_t>(c)}));
   }
-  return "verdict: not lossless.\n"
-         "No row is all distinguished, and the last pass changed nothing. "
-         "Read as a\n"
-         "relation r, each symbol a value, the final tableau is a "
-         "counterexample:\n" +
-         table(t.attrs, t.inside, {}, relation) +
-         "r satisfies every dependency, and the projection of r onto each "
-         "component\n"
-         "holds the tuple of that component's row, so the join of the "
-         "projections\n"
-         "holds the all-distinguished tuple\n" +
-         table(inside, t.inside, {}, {missing}) +
-         "but no tuple of r has these values.\n";
+  const std::string join =
+      "The join of the projections of r onto the components therefore holds "
+      "the\n"
+      "all-distinguished tuple";
+  const std::string none = "but no tuple of r has these values.\n";
+  if (!e.tableaux) {
+    std::string listed;
+    for (const std::string& r : numbers(x.rows)) {
+      listed += (listed.empty() ? "" : ",") + r;
+    }
+    return head + ":\nrows " + listed + " of the final tableau.\n" + join +
+           " (" + missing.front() + " ... " + missing.back() + "),\n" + none;
+  }
+  std::vector<cells> rows;
+  for (const auto& tuple : x.tuples) {
+    rows.push_back(sym.of(tuple));
+  }
+  const cells header = header_of(e);
+  const cells inside(header.begin(),
+                     header.begin() + static_cast<std::ptrdiff_t>(e.inside));
+  return head + ":\n" + table(header, e.inside, numbers(x.rows), rows) + join +
+         "\n" + table(inside, e.inside, {}, {missing}) + none;
+}
+
+std::string names_of(const explanation& e, const std::vector<column>& xs) {
+  std::vector<std::string> out;
+  for (const column x : xs) {
+    out.push_back(e.names[x]);
+  }
+  return joined(out);
 }
 
 // Which dependencies the components alone still enforce, and why not.
-std::string preservation(const model& m) {
-  const std::vector<kept> found = preserve(m);
+std::string preservation(const explanation& e) {
   std::string out = "dependency preservation:\n";
   std::size_t lost = 0;
-  for (std::size_t d = 0; d < m.deps.size(); ++d) {
-    const kept& k = found[d];
-    out += "  " + spelled(m, m.deps[d]) + ": ";
-    if (k.preserved) {
+  for (std::size_t d = 0; d < e.dependencies.size(); ++d) {
+    out += "  " + spelled(e.dependencies[d]) + ": ";
+    if (e.preservation[d].preserved) {
       out += "preserved\n";
-      continue;
-    }
-    ++lost;
-    if (!k.outside.empty()) {
-      out += "not preserved: " + joined(m, k.outside) +
-             (k.outside.size() == 1 ? " is" : " are") + " in no component\n";
     } else {
-      out += "not preserved: from " + joined(m, m.of(m.deps[d].lhs)) +
-             " the components reach only " + joined(m, k.reached) + ", not " +
-             joined(m, k.missing) + '\n';
+      ++lost;
+      out += "not preserved: " + reason(e, d) + '\n';
     }
   }
-  return out + summary(lost, m.deps.size());
+  return out + summary(lost, e.dependencies.size());
 }
 
 }  // namespace
+
+namespace {
+
+// The rest of the exercise (analysis.h), after an empty line.
+std::string analysed(const explanation& e) {
+  if (!e.analyses) {
+    return "";
+  }
+  std::string out = "\n";
+  analysis_text(e.source, *e.analyses, out);
+  return out;
+}
+
+}  // namespace
+
+std::string reason(const explanation& e, std::size_t d) {
+  const shown_preservation& k = e.preservation[d];
+  if (k.preserved) {
+    return "";
+  }
+  if (!k.nowhere.empty()) {
+    return "no component holds " + names_of(e, k.nowhere) +
+           ", so nothing can reach " + (k.nowhere.size() == 1 ? "it" : "them");
+  }
+  return "from " + joined(e.dependencies[d].lhs) +
+         " the components reach only " + names_of(e, k.reached) + ", not " +
+         names_of(e, k.missing);
+}
+
+std::size_t display_width(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(),
+      [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) {
+      out += ',';
+    }
+    out += name_text(names[k]);
+  }
+  return out;
+}
 
 namespace {
 
@@ -206,7 +290,11 @@ std::string_view own(std::string_view name) {
 }  // namespace
 
 std::string joined(const model& m, std::span<const column> xs) {
-  return joined_by(m, xs, shown);
+  return joined_by(m, xs, name_text);
+}
+
+std::string spelled(const model& m, const dep& d) {
+  return joined(m, m.of(d.lhs)) + "->" + joined(m, m.of(d.rhs));
 }
 
 std::string joined_raw(const model& m, std::span<const column> xs) {
@@ -215,6 +303,10 @@ std::string joined_raw(const model& m, std::span<const column> xs) {
 
 std::string spelled_raw(const model& m, const dep& d) {
   return joined_raw(m, m.of(d.lhs)) + "->" + joined_raw(m, m.of(d.rhs));
+}
+
+std::string spelled(const shown_dependency& d) {
+  return joined(d.lhs) + "->" + joined(d.rhs);
 }
 
 std::string summary(std::size_t lost, std::size_t total) {
@@ -236,66 +328,37 @@ std::string summary(std::size_t lost, std::size_t total) {
          (lost == 1 ? "is" : "are") + " not preserved.\n";
 }
 
-std::string spelled(const model& m, const dep& d) {
-  return joined(m, m.of(d.lhs)) + "->" + joined(m, m.of(d.rhs));
-}
-
-std::string notation(const item& x, const tab& t) {
-  const bool own = x.kind == symbol_kind::own;
-  std::string out(1, own ? 'b' : 'a');
-  if (own) {
-    out += std::to_string(x.row + 1);
-    if (dotted(t)) {
-      out += '.';
-    }
-  }
-  out += std::to_string(x.col + 1);
-  return out;
-}
-
-// The rest of the exercise (analysis.h), after an empty line.
-static std::string analysed(const model& m, bool lossless) {
-  std::string out = "\n";
-  analysis_text(m, analyse(m, scaled(m), lossless), out);
-  return out;
-}
-
-std::string explain(const model& m) {
-  if (m.comps.empty()) {
+std::string text_of(const explanation& e) {
+  if (e.components.empty()) {
     return "components: none, so the tableau has no rows.\n\n"
            "verdict: not lossless.\n"
            "Without rows, no row can become all distinguished.\n\n" +
-           preservation(m) + analysed(m, false);
+           preservation(e) + analysed(e);
   }
-  tab t = build(m);
-  const tab initial = t;
-  const std::vector<std::vector<step>> passes = chase(t, m);
-
+  const symbols sym{e.components.size(), e.columns.size()};
   std::string out = "components, one row each:\n";
-  const cells labels = numbers(m.comps.size());
-  for (std::size_t r = 0; r < m.comps.size(); ++r) {
-    out +=
-        ended("  " + std::string(labels.back().size() - labels[r].size(), ' ') +
-              labels[r] + "  " + joined(m, m.of(m.comps[r].names)));
+  const std::size_t lw = num(e.components.size()).size();
+  for (std::size_t r = 0; r < e.components.size(); ++r) {
+    const std::string label = num(r + 1);
+    out += ended("  " + std::string(lw - label.size(), ' ') + label + "  " +
+                 joined(e.components[r].names));
   }
-  out += "\ninitial tableau:\n" + tableau(initial);
-  out += std::string("aC is column C's distinguished symbol; ") +
-         (dotted(t) ? "bR.C" : "bRC") + " is row R's own symbol in column C.\n";
-  if (t.inside < t.attrs.size()) {
+  out += "\ninitial tableau:";
+  out += e.tableaux ? "\n" + tableau(e, sym, e.initial) : " " + too_big(e);
+  out += std::string("a1 is column 1's distinguished symbol; ") +
+         (sym.dotted() ? "b2.1" : "b21") +
+         " is row 2's own symbol in column 1.\n";
+  if (e.tableaux && e.inside < e.columns.size()) {
     out += "Right of |: named only in dependencies, in no component.\n";
   }
+  out += '\n' + chase(e, sym);
+  out += "\nfinal tableau:";
+  out += e.tableaux ? "\n" + tableau(e, sym, e.final) : " " + too_big(e);
+  out += '\n' + (e.winner ? won(e, *e.winner) : lost(e, sym));
+  out += '\n' + preservation(e);
+  return out + analysed(e);
+}
 
-  out += "\nchase:\n";
-  for (std::size_t p = 0; p < passes.size(); ++p) {
-    if (passes[p].empty()) {
-      out += "  pass " + num(p + 1) + ": no change\n";
-    }
-    for (const step& s : passes[p]) {
-      out += describe(s, p + 1, t, m);
-    }
-  }
-  out += "\nfinal tableau:\n" + tableau(t);
-  out += '\n' + verdict(t, m);
-  out += '\n' + preservation(m);
-  return out + analysed(m, winner(t).has_value());
+std::string explain(const model& m) {
+  return text_of(explained(m));
 }

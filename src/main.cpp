@@ -17,7 +17,9 @@
 #include "diagnose.h"
 #include "engine.h"
 #include "explain.h"
+#include "explanation.h"
 #include "input.h"
+#include "json.h"
 #include "options.h"
 #include "report.h"
 
@@ -159,9 +161,15 @@ int run(const invocation& how) {
       problem.lastempty, verdict, how.utf8 ? accent::utf8 : accent::latin1);
   // After a report on standard output, whose verdict ends without a newline,
   // one empty line parts the explanation from it.
-  const std::string shown = !how.explain            ? std::string()
-                            : how.report == kStream ? "\n\n" + explain(problem)
-                                                    : explain(problem);
+  std::string shown;
+  if (how.explain || how.json) {
+    explanation e = explained(problem);
+    e.warnings = found;
+    shown = how.json ? json_of(e) : text_of(e);
+    if (how.report == kStream) {
+      shown.insert(0, "\n\n");
+    }
+  }
   if (const int status = write(how.report, text, tail); status != 0) {
     return status;
   }

@@ -27,6 +27,7 @@ enum class command {
 struct invocation {
   command what = command::run;
   bool explain = false;  // print the explanation once the report is written
+  bool json = false;     // print the explanation as JSON instead of text
   bool strict = false;   // any warning is an error, and no report is written
   bool status = false;   // exit 2 for a lossy verdict
   bool utf8 = false;     // write the verdict's e acute as UTF-8

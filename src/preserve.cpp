@@ -113,47 +113,74 @@ attrbits closure(const fdindex& f, attrbits start,
 std::vector<kept> preserve(const model& m) {
   const fdindex f = prepare(m);
   std::vector<attrbits> parts;
+  std::vector<std::vector<std::size_t>> within(
+      m.names.size());  // per
+                        // attribute, the components holding it
   for (const std::uint32_t first : m.rows) {
+    for (const column x : m.of(m.comps[first].set)) {
+      within[x].push_back(parts.size());
+    }
     parts.push_back(bits(m, m.of(m.comps[first].set)));
   }
   std::vector<kept> found;
+  std::vector<bool> queued(parts.size());
   for (const dep& d : m.deps) {
     kept k;
-    for (const slice side : {d.lhs, d.rhs}) {
-      for (const column x : m.of(side)) {
-        if (!m.held[x]) {
-          add_once(k.outside, x);
+    attrbits z = bits(m, m.of(d.lhs));
+    const auto rhs = m.of(d.rhs);
+    const auto holds = [&] {
+      return std::all_of(rhs.begin(), rhs.end(),
+                         [&](column y) { return z[y]; });
+    };
+    // Z ∩ Ri changes only when Z gains an attribute of Ri: only those
+    // components are looked at again. The test stops once Z holds the right
+    // side.
+    std::vector<std::size_t> todo;
+    const auto gained = [&](column a) {
+      for (const std::size_t i : within[a]) {
+        if (!queued[i]) {
+          queued[i] = true;
+          todo.push_back(i);
         }
       }
+    };
+    for (const column a : m.of(d.lhs)) {
+      gained(a);
     }
-    if (!k.outside.empty()) {
-      found.push_back(std::move(k));
-      continue;
-    }
-    attrbits z = bits(m, m.of(d.lhs));
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const attrbits& part : parts) {
-        attrbits within(z.size());
-        for (std::size_t a = 0; a < z.size(); ++a) {
-          within[a] = z[a] && part[a];
+    bool done = holds();
+    while (!done && !todo.empty()) {
+      const std::size_t i = todo.back();
+      todo.pop_back();
+      queued[i] = false;
+      const attrbits& part = parts[i];
+      attrbits start(z.size());
+      for (std::size_t a = 0; a < z.size(); ++a) {
+        start[a] = z[a] && part[a];
+      }
+      const attrbits more = closure(f, std::move(start));
+      for (std::size_t a = 0; a < z.size(); ++a) {
+        if (more[a] && part[a] && !z[a]) {
+          z[a] = true;
+          gained(static_cast<column>(a));
         }
-        const attrbits more = closure(f, std::move(within));
-        for (std::size_t a = 0; a < z.size(); ++a) {
-          if (more[a] && part[a] && !z[a]) {
-            z[a] = true;
-            grew = true;
+      }
+      done = holds();
+    }
+    for (const std::size_t i : todo) {
+      queued[i] = false;
+    }
+    k.preserved = done;
+    if (!done) {
+      k.reached = ordered(m, z);
+      for (const column y : rhs) {
+        if (!z[y]) {
+          add_once(k.missing, y);
+          if (!m.held[y]) {
+            add_once(k.nowhere, y);
           }
         }
       }
     }
-    k.reached = ordered(m, z);
-    for (const column y : m.of(d.rhs)) {
-      if (!z[y]) {
-        add_once(k.missing, y);
-      }
-    }
-    k.preserved = k.missing.empty();
     found.push_back(std::move(k));
   }
   return found;

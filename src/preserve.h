@@ -3,11 +3,14 @@
 //
 // The test is the polynomial one. Starting from Z = the left side, it repeats
 // Z := Z ∪ ((Z ∩ Ri)⁺ ∩ Ri) over the components Ri, the closure taken under
-// all the dependencies, until Z stops growing; the dependency is preserved
-// when its right side lies in Z. Each closure takes time linear in the size of
-// the dependencies: a counter per dependency of its left names not yet
-// reached, and a list per attribute of the dependencies whose left side holds
-// it.
+// all the dependencies, until Z stops growing or holds the right side; the
+// dependency is preserved when its right side lies in Z. A component is
+// looked at again only when Z has gained one of its attributes. Every
+// dependency is judged so, also one that names attributes no component holds:
+// it is preserved when it follows from what the components enforce (a trivial
+// one always does). Each closure takes time linear in the size of the
+// dependencies: a counter per dependency of its left names not yet reached, and
+// a list per attribute of the dependencies whose left side holds it.
 #ifndef LOSSLESS_PRESERVE_H_
 #define LOSSLESS_PRESERVE_H_
 
@@ -55,11 +58,13 @@ struct fdindex {
 // What the test found for one dependency.
 struct kept {
   bool preserved = false;
-  std::vector<column> outside;  // its names that no component holds: then it
-                                // is not preserved, and the test is not run
-  std::vector<column> reached;  // Z at the end: what the components give from
-                                // its left side, in column order
+  // For a dependency not preserved: Z at the end, what the components give
+  // from its left side, in column order. (For a preserved one the test
+  // stops as soon as Z holds the right side, and this stays empty.)
+  std::vector<column> reached;
   std::vector<column> missing;  // its right names outside Z, each once
+  std::vector<column> nowhere;  // those of `missing` that no component holds:
+                                // nothing can ever reach them
   bool operator==(const kept&) const = default;
 };
 

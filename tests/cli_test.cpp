@@ -126,6 +126,8 @@ TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
       {"lossless", "--strict", "--explain", "in.txt"},
       {"lossless", "in.txt", "--strict", "out.txt"},
       {"lossless", "in.txt", "out.txt", "--strict"},
+      {"lossless", "--json", "in.txt"},
+      {"lossless", "in.txt", "--json", "out.txt"},
   };
   for (const auto& argv : cases) {
     SCOPED_TRACE(::testing::PrintToString(argv));
@@ -434,7 +436,44 @@ const golden kExplained[] = {
     {"synthesis", ""},  // lossless, and every dependency is preserved
     // a component in 1NF only, and a repair that is no key of R
     {"normal_forms", ""},
+    // Stops before any step: row 1 holds every column; then row 2 does.
+    {"win_before_any_step", ""},
+    {"win_in_second_row", ""},
+    // Smallest counterexamples: 2 of 3 rows, and 2 of the cycle's 4.
+    {"two_of_three_rows", ""},
+    {"cycle", ""},
+    // A,Z->B follows from A->B; Z->Z is trivial: both preserved.
+    {"preserved_outside",
+     "WARNING: dependency attribute \"Z\" is in no component\n"},
+    // shown as "", in the header and the steps
+    {"empty_name",
+     "WARNING: line 1: \",P\" has an empty name at a comma or the arrow, "
+     "which was read as a name of its own\n"
+     "WARNING: line 3: \"->Q\" has an empty name at a comma or the arrow, "
+     "which was read as a name of its own\n"
+     "WARNING: line 4: \"P->\" has an empty name at a comma or the arrow, "
+     "which was read as a name of its own\n"},
+    {"utf8", ""},  // columns as wide as their characters
 };
+
+// Inputs of tests/data whose standard output under --json is NAME.json.
+const char* const kJson[] = {"overview", "lossy"};
+
+TEST(Json, PrintsTheExplanationAsJson) {
+  for (const char* name : kJson) {
+    SCOPED_TRACE(name);
+    const scratch s;
+    spill(s.dir / "in.txt", input_of(name));
+    const outcome r =
+        run(kBin, {kBin, "--json", "in.txt", "report.txt"}, s.dir);
+    const std::string want = slurp(kData / (std::string(name) + ".json"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, want) << first_difference(want, r.out);
+    EXPECT_EQ(slurp(s.dir / "report.txt"),
+              slurp(kData / (std::string(name) + ".report")));
+  }
+}
 
 TEST(Explain, PrintsTheExplanationOnStandardOutput) {
   for (const auto& c : kExplained) {
@@ -454,28 +493,31 @@ TEST(Explain, PrintsTheExplanationOnStandardOutput) {
 
 TEST(Explain, LeavesTheReportAndTheConsoleErrorsAsWithoutIt) {
   for (const auto& c : kGolden) {
-    SCOPED_TRACE(c.name);
-    const scratch plain;
-    const scratch explained;
-    const std::string input = input_of(c.name);
-    spill(plain.dir / "in.txt", input);
-    spill(explained.dir / "in.txt", input);
-    const outcome a = run(kBin, {kBin, "in.txt", "report.txt"}, plain.dir);
-    const outcome b =
-        run(kBin, {kBin, "--explain", "in.txt", "report.txt"}, explained.dir);
-    EXPECT_EQ(b.status, a.status);
-    EXPECT_EQ(b.err, a.err);
-    EXPECT_EQ(a.out, "");
-    EXPECT_NE(b.out, "");
-    EXPECT_EQ(slurp(explained.dir / "report.txt"),
-              slurp(plain.dir / "report.txt"));
-    EXPECT_EQ(slurp(explained.dir / "in.txt"), input);
+    for (const std::string option : {"--explain", "--json"}) {
+      SCOPED_TRACE(c.name + (" " + option));
+      const scratch plain;
+      const scratch explained;
+      const std::string input = input_of(c.name);
+      spill(plain.dir / "in.txt", input);
+      spill(explained.dir / "in.txt", input);
+      const outcome a = run(kBin, {kBin, "in.txt", "report.txt"}, plain.dir);
+      const outcome b =
+          run(kBin, {kBin, option, "in.txt", "report.txt"}, explained.dir);
+      EXPECT_EQ(b.status, a.status);
+      EXPECT_EQ(b.err, a.err);
+      EXPECT_EQ(a.out, "");
+      EXPECT_NE(b.out, "");
+      EXPECT_EQ(slurp(explained.dir / "report.txt"),
+                slurp(plain.dir / "report.txt"));
+      EXPECT_EQ(slurp(explained.dir / "in.txt"), input);
+    }
   }
 }
 
 TEST(Explain, ExplainsNothingWhenTheRunFails) {
   for (const auto& c : kFailures) {
     fails(c, {"--explain"});
+    fails(c, {"--json"});
   }
 }
 
@@ -537,6 +579,7 @@ const std::string kHelp =
     "An INPUT of - is standard input, a REPORT of - standard output.\n"
     "options:\n"
     "  --explain   after the report, print how the tableau test reached it\n"
+    "  --json      after the report, print the explanation as JSON instead\n"
     "  --strict    treat every warning as an error: print them, write no "
     "report\n"
     "  --status    exit 2 when not lossless (0 when lossless, 1 on errors)\n"
@@ -568,15 +611,16 @@ const std::string& many_names() {
   return text;
 }
 
-// 1,500 components of one name each: a fast verdict, but the tableau that
-// --explain draws has 2,250,000 cells, and it draws it twice.
-const std::string& singles() {
+// A reverse chain of 2,000 links: its explanation takes about 2 million
+// steps of the chase, far more than the memory limit allows.
+const std::string& long_chain() {
   static const std::string text = [] {
     std::string t;
-    for (int i = 0; i < 1'500; ++i) {
-      t += 'a';
-      t += std::to_string(i);
-      t += '\n';
+    for (int i = 0; i < 2'000; ++i) {
+      t += 'A' + std::to_string(i) + ",A" + std::to_string(i + 1) + '\n';
+    }
+    for (int i = 2'000; i-- > 0;) {
+      t += 'A' + std::to_string(i) + "->A" + std::to_string(i + 1) + '\n';
     }
     return t;
   }();
@@ -765,13 +809,13 @@ std::vector<command_line> command_lines() {
        {},
        {{"names.txt", many_names()}}},
       {"out of memory while explaining",
-       {"--explain", "singles.txt", "report.txt"},
+       {"--explain", "chain.txt", "report.txt"},
        limited,
        "",
        memory,
        1,
        {},
-       {{"singles.txt", singles()}}},
+       {{"chain.txt", long_chain()}}},
   };
 }
 

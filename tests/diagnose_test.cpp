@@ -295,7 +295,8 @@ TEST(Shown, NamesHoldingEscapeSequencesArePrintedEscaped) {
             std::string::npos)
       << r.out;
   EXPECT_NE(
-      r.out.find("Q->\\x1b[2J: not preserved: \\x1b[2J is in no component"),
+      r.out.find("Q->\\x1b[2J: not preserved: no component holds \\x1b[2J, "
+                 "so nothing can reach it"),
       std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find('\x1B'), std::string::npos);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "gen.h"
 #include "support.h"
 
 namespace {
@@ -26,34 +27,38 @@ TEST(Spelled, JoinsTheTrimmedNamesAsWritten) {
     SCOPED_TRACE(std::string(c.line));
     const model m = problem({c.line});
     ASSERT_EQ(m.deps.size(), 1U);
-    EXPECT_EQ(spelled(m, m.deps[0]), c.spelled);
+    EXPECT_EQ(spelled(explained(m).dependencies[0]), c.spelled);
   }
+}
+
+std::string shown(const tab& t, const item& x) {
+  return notation(x, t.rows.size(), t.attrs.size());
 }
 
 TEST(Notation, NumbersRowsAndColumnsFromOne) {
   const model p = problem({"P,Q", "Q,R"});
   const tab t = build(p);
-  EXPECT_EQ(notation(t.rows[0][0], t), "a1");
-  EXPECT_EQ(notation(t.rows[0][2], t), "b13");
-  EXPECT_EQ(notation(t.rows[1][0], t), "b21");
-  EXPECT_EQ(notation(t.rows[1][2], t), "a3");
+  EXPECT_EQ(shown(t, t.rows[0][0]), "a1");
+  EXPECT_EQ(shown(t, t.rows[0][2]), "b13");
+  EXPECT_EQ(shown(t, t.rows[1][0]), "b21");
+  EXPECT_EQ(shown(t, t.rows[1][2]), "a3");
 }
 
 TEST(Notation, ADotPartsRowAndColumnFromTenRowsOrColumnsOn) {
   const model rows =
       problem({"P", "P", "P", "P", "P", "P", "P", "P", "P", "P,Q"});
   const tab tall = build(rows);
-  EXPECT_EQ(notation(tall.rows[0][1], tall), "b1.2");
-  EXPECT_EQ(notation(tall.rows[9][1], tall), "a2");
+  EXPECT_EQ(shown(tall, tall.rows[0][1]), "b1.2");
+  EXPECT_EQ(shown(tall, tall.rows[9][1]), "a2");
 
   const model cols = problem({"A,B,C,D,E,F,G,H,I", "J"});
   const tab wide = build(cols);
-  EXPECT_EQ(notation(wide.rows[0][9], wide), "b1.10");
-  EXPECT_EQ(notation(wide.rows[1][0], wide), "b2.1");
+  EXPECT_EQ(shown(wide, wide.rows[0][9]), "b1.10");
+  EXPECT_EQ(shown(wide, wide.rows[1][0]), "b2.1");
 
   const model nine = problem({"A,B,C,D,E,F,G,H", "I"});
   const tab narrow = build(nine);
-  EXPECT_EQ(notation(narrow.rows[1][0], narrow), "b21");
+  EXPECT_EQ(shown(narrow, narrow.rows[1][0]), "b21");
 }
 
 TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
@@ -65,7 +70,8 @@ TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
             "Without rows, no row can become all distinguished.\n"
             "\n"
             "dependency preservation:\n"
-            "  P->Q: not preserved: P,Q are in no component\n"
+            "  P->Q: not preserved: no component holds Q, so nothing can "
+            "reach it\n"
             "The dependency is not preserved.\n"
             "\n"
             "schema R, every name the input uses: P,Q\n"
@@ -126,6 +132,104 @@ TEST(Explanation, NoLineEndsInABlank) {
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find(" \n"), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NameText, ShowsTheEmptyNameAndEscapesWhatIsNoPrintableUtf8) {
+  const struct {
+    std::string_view name, shown;
+  } cases[] = {
+      {"", "\"\""},
+      {"P", "P"},
+      {"A B", "A B"},
+      {"N\xC3\xA9v", "N\xC3\xA9v"},             // UTF-8 stays
+      {"\xE9v", "\\xe9v"},                      // Latin-1 é is no UTF-8
+      {"a\tb\x7F", "a\\x09b\\x7f"},             // control bytes
+      {"\xC3", "\\xc3"},                        // a sequence cut short
+      {"\xC0\xAF", "\\xc0\\xaf"},               // an overlong form
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},      // a surrogate
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}  // four bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name));
+    EXPECT_EQ(name_text(c.name), c.shown);
+  }
+  EXPECT_EQ(display_width("N\xC3\xA9v"), 3U);
+  EXPECT_EQ(display_width("\xF0\x9F\x98\x80!"), 2U);
+}
+
+// The cover that takes the row covering most first needs three rows; two
+// suffice. Each row's own component is a single column within its pattern.
+TEST(SmallestCover, ExactSearchBeatsTheGreedyCover) {
+  const std::vector<std::vector<std::uint32_t>> patterns = {
+      {0, 1, 2}, {3, 4, 5}, {1, 2, 3, 4}, {2}, {3}, {4}};
+  const std::vector<std::vector<std::uint32_t>> components = {{0}, {5}, {1},
+                                                              {2}, {3}, {4}};
+  const counterexample exact = smallest_cover(patterns, components);
+  EXPECT_TRUE(exact.exact);
+  EXPECT_EQ(exact.rows, (std::vector<std::size_t>{0, 1}));
+  const counterexample greedy = smallest_cover(patterns, components, 0);
+  EXPECT_FALSE(greedy.exact);
+  EXPECT_EQ(greedy.rows, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+TEST(Counterexample, TakesTheFewestRowsThatCoverEveryComponent) {
+  const struct {
+    std::vector<std::string_view> input;
+    std::vector<std::size_t> rows;
+  } cases[] = {
+      // Rows 2 and 3 are one component twice: either covers both.
+      {{"P,Q", "Q,R", "Q,R"}, {0, 1}},
+      // The cycle: row 4 is distinguished on U,V, so on rows 2 and 3 too.
+      {{"P,Q,R", "U", "V", "U,V", "Q->R", "V->Q", "P->Q", "U->P", "R->P"},
+       {0, 3}},
+      // Nothing to share: every row is needed.
+      {{"P", "Q", "R"}, {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    const explanation e = explained(problem(c.input));
+    ASSERT_TRUE(e.counter.has_value());
+    EXPECT_TRUE(e.counter->exact);
+    EXPECT_EQ(e.counter->rows, c.rows);
+    ASSERT_EQ(e.counter->tuples.size(), c.rows.size());
+    for (std::size_t k = 0; k < c.rows.size(); ++k) {
+      EXPECT_EQ(e.counter->tuples[k], e.final[c.rows[k]]);
+    }
+  }
+}
+
+// Beyond 100 rows or columns the tableaux give way to a line saying so; the
+// steps and the verdict stay, and a counterexample is told by row numbers.
+TEST(Explanation, LeavesOutTableauxOfMoreThanAHundredRowsOrColumns) {
+  const explanation at_limit = explained(read(gen::chain(99)));  // 99 x 100
+  EXPECT_TRUE(at_limit.tableaux);
+  EXPECT_EQ(at_limit.final.size(), 99U);
+
+  const explanation chain = explained(read(gen::chain(100)));  // 100 x 101
+  EXPECT_FALSE(chain.tableaux);
+  EXPECT_TRUE(chain.initial.empty() && chain.final.empty());
+  EXPECT_TRUE(chain.lossless);
+  const std::string text = text_of(chain);
+  EXPECT_NE(text.find("initial tableau: not shown, it has 100 rows and 101 "
+                      "columns (more than 100).\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("final tableau: not shown"), std::string::npos);
+  // Columns in byte order: A0, A1, A10, A100, A11, ...; A99 is column 4.
+  EXPECT_NE(text.find("  pass 99: A99->A100 rows 1,2 agree on A99: b1.4 := "
+                      "a4\n  row 1 is now all distinguished"),
+            std::string::npos);
+
+  const explanation singles = explained(read(gen::singles(101)));
+  ASSERT_TRUE(singles.counter.has_value());
+  EXPECT_FALSE(singles.counter->exact);  // 101 rows: greedy
+  EXPECT_EQ(singles.counter->rows.size(), 101U);
+  EXPECT_NE(text_of(singles).find("(found greedily: a smaller one may exist) "
+                                  "is a counterexample r:\nrows 1,2,3,"),
+            std::string::npos);
 }
 
 }  // namespace

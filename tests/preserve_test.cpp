@@ -39,7 +39,7 @@ TEST(Closure, CarriesImplicationsThroughNamesOutsideTheComponents) {
 // What the test found for one dependency, by name.
 struct kept_names {
   bool preserved = false;
-  names outside, reached, missing;
+  names reached, missing, nowhere;
 };
 
 struct preserve_case {
@@ -52,34 +52,36 @@ TEST(Preserve, AnswersAsTheTextbooksDo) {
   const preserve_case cases[] = {
       {"3NF synthesis keeps each dependency in a component",
        {"A,B", "B,C", "C,D,E", "A,D", "A->B", "B->C", "C,D->E"},
-       {{true, {}, {"A", "B", "C"}, {}},
-        {true, {}, {"B", "C"}, {}},
-        {true, {}, {"C", "D", "E"}, {}}}},
+       {{true, {}, {}, {}}, {true, {}, {}, {}}, {true, {}, {}, {}}}},
       // C->A lies in neither component; B,C gives B from C, and A,B then
       // gives A from B.
       {"a dependency kept through the closure of a second component",
        {"A,B", "B,C", "A->B", "B->C", "C->A"},
-       {{true, {}, {"A", "B", "C"}, {}},
-        {true, {}, {"A", "B", "C"}, {}},
-        {true, {}, {"A", "B", "C"}, {}}}},
+       {{true, {}, {}, {}}, {true, {}, {}, {}}, {true, {}, {}, {}}}},
       {"a chain of components passes a dependency along",
        {"A,B", "B,C", "C,D", "A->B", "B->C", "C->D", "A->D"},
-       {{true, {}, {"A", "B", "C", "D"}, {}},
-        {true, {}, {"B", "C", "D"}, {}},
-        {true, {}, {"C", "D"}, {}},
-        {true, {}, {"A", "B", "C", "D"}, {}}}},
+       {{true, {}, {}, {}},
+        {true, {}, {}, {}},
+        {true, {}, {}, {}},
+        {true, {}, {}, {}}}},
       {"a split with nothing in common loses the link",
        {"P,Q", "R,S", "P->R,S,R"},
-       {{false, {}, {"P"}, {"R", "S"}}}},
+       {{false, {"P"}, {"R", "S"}, {}}}},
       {"a trivial dependency over two components",
        {"P,Q", "R", "P,R->P"},
-       {{true, {}, {"P", "R"}, {}}}},
+       {{true, {}, {}, {}}}},
+      // Judged by the same closure test: Z can never be reached, Z->P gives
+      // nothing from Z, and Y,Z->Y is trivial.
       {"names in no component",
        {"P,Q", "Q,R", "Q->Z", "Z->P", "Y,Z->Y"},
-       {{false, {"Z"}, {}, {}},
-        {false, {"Z"}, {}, {}},
-        {false, {"Y", "Z"}, {}, {}}}},
-      {"no components", {"P->Q"}, {{false, {"P", "Q"}, {}, {}}}},
+       {{false, {"P", "Q"}, {"Z"}, {"Z"}},
+        {false, {"Z"}, {"P"}, {}},
+        {true, {}, {}, {}}}},
+      // A,Z->B follows from A->B, which A,B enforces; Z->Z is trivial.
+      {"a dependency that follows from a preserved one",
+       {"A,B", "A->B", "A,Z->B", "Z->Z"},
+       {{true, {}, {}, {}}, {true, {}, {}, {}}, {true, {}, {}, {}}}},
+      {"no components", {"P->Q"}, {{false, {"P"}, {"Q"}, {"Q"}}}},
       {"no dependencies", {"P,Q", "Q,R"}, {}},
   };
   for (const auto& c : cases) {
@@ -90,9 +92,9 @@ TEST(Preserve, AnswersAsTheTextbooksDo) {
     for (std::size_t d = 0; d < found.size(); ++d) {
       SCOPED_TRACE(d);
       EXPECT_EQ(found[d].preserved, c.found[d].preserved);
-      EXPECT_EQ(names_of(m, found[d].outside), c.found[d].outside);
       EXPECT_EQ(names_of(m, found[d].reached), c.found[d].reached);
       EXPECT_EQ(names_of(m, found[d].missing), c.found[d].missing);
+      EXPECT_EQ(names_of(m, found[d].nowhere), c.found[d].nowhere);
     }
   }
 }
@@ -105,8 +107,8 @@ TEST(Preserve, LosslessBcnfDecompositionLosesADependency) {
   const auto found = preserve(p);
   ASSERT_EQ(found.size(), 2U);
   EXPECT_EQ(found[0],
-            (kept{false, {}, columns_of(p, {"A", "B"}), columns_of(p, {"C"})}));
-  EXPECT_EQ(found[1], (kept{true, {}, columns_of(p, {"B", "C"}), {}}));
+            (kept{false, columns_of(p, {"A", "B"}), columns_of(p, {"C"}), {}}));
+  EXPECT_EQ(found[1], (kept{true, {}, {}, {}}));
 }
 
 }  // namespace

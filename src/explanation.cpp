@@ -1,0 +1,307 @@
+#include "explanation.h"
+
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <queue>
+
+#include "display.h"
+#include "preserve.h"
+#include "trace.h"
+
+namespace {
+
+std::vector<std::string> texts(const model& m, slice s) {
+  std::vector<std::string> out;
+  for (const column x : m.of(s)) {
+    out.push_back(m.names[x]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t utf8_length(std::string_view s) {
+  if (s.empty()) {
+    return 0;
+  }
+  const auto b = [&](std::size_t k) {
+    return static_cast<unsigned char>(s[k]);
+  };
+  const unsigned char lead = b(0);
+  std::size_t n = 0;
+  unsigned char lo = 0x80;
+  unsigned char hi = 0xBF;
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    lo = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+    hi = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    lo = lead == 0xF0 ? 0x90 : 0x80;
+    hi = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || b(1) < lo || b(1) > hi) {
+    return 0;
+  }
+  for (std::size_t k = 2; k < n; ++k) {
+    if (b(k) < 0x80 || b(k) > 0xBF) {
+      return 0;
+    }
+  }
+  return n;
+}
+
+namespace {
+
+// Exact: the rows whose patterns cover every component, fewest first, the
+// first such set in the order of row numbers. Each component is known by the
+// set of candidates that cover it (a bit mask); a choice works when it meets
+// every such mask, that is when no mask lies within what it leaves out.
+std::vector<std::size_t> exact_cover(const std::vector<std::uint32_t>& masks,
+                                     std::size_t n) {
+  std::vector<std::uint8_t> blocked(std::size_t{1} << n);
+  for (const std::uint32_t mask : masks) {
+    blocked[mask] = 1;
+  }
+  for (std::size_t bit = 0; bit < n; ++bit) {
+    for (std::size_t s = 0; s < blocked.size(); ++s) {
+      if ((s >> bit & 1U) != 0) {
+        blocked[s] |= blocked[s ^ (std::size_t{1} << bit)];
+      }
+    }
+  }
+  const std::size_t all = blocked.size() - 1;
+  std::vector<std::size_t> pick;
+  // Depth-first over the choices of `size` candidates in lexicographic order.
+  const auto search = [&](auto&& self, std::size_t from, std::size_t size,
+                          std::size_t chosen) -> bool {
+    if (size == 0) {
+      return blocked[all & ~chosen] == 0;
+    }
+    for (std::size_t k = from; k + size <= n; ++k) {
+      pick.push_back(k);
+      if (self(self, k + 1, size - 1, chosen | std::size_t{1} << k)) {
+        return true;
+      }
+      pick.pop_back();
+    }
+    return false;
+  };
+  for (std::size_t size = 1; size <= n; ++size) {
+    if (search(search, 0, size, 0)) {
+      break;
+    }
+  }
+  return pick;
+}
+
+// Greedy: the candidate covering most components not yet covered, the first
+// of them on a tie, until all are. Counts only fall, so a candidate is
+// counted again only when it comes to the top of the queue.
+std::vector<std::size_t> greedy_cover(
+    const std::vector<std::vector<std::uint32_t>>& covers,
+    std::size_t elements) {
+  std::vector<bool> done(elements);
+  std::size_t left = elements;
+  using entry = std::pair<std::size_t, std::size_t>;  // count, -candidate
+  const auto worse = [](const entry& a, const entry& b) {
+    return a.first != b.first ? a.first < b.first : a.second > b.second;
+  };
+  std::priority_queue<entry, std::vector<entry>, decltype(worse)> queue(worse);
+  for (std::size_t k = 0; k < covers.size(); ++k) {
+    queue.emplace(covers[k].size(), k);
+  }
+  std::vector<std::size_t> pick;
+  while (left > 0 && !queue.empty()) {
+    const auto [count, k] = queue.top();
+    queue.pop();
+    std::size_t now = 0;
+    for (const std::uint32_t x : covers[k]) {
+      now += done[x] ? 0U : 1U;
+    }
+    if (now < count) {
+      if (now > 0) {
+        queue.emplace(now, k);
+      }
+      continue;
+    }
+    pick.push_back(k);
+    for (const std::uint32_t x : covers[k]) {
+      if (!done[x]) {
+        done[x] = true;
+        --left;
+      }
+    }
+  }
+  return pick;
+}
+
+}  // namespace
+
+counterexample smallest_cover(
+    const std::vector<std::vector<std::uint32_t>>& patterns,
+    const std::vector<std::vector<std::uint32_t>>& components,
+    std::size_t exact_limit) {
+  // Rows with one pattern cover the same components: the first stands for
+  // all. Components with one set are one thing to cover.
+  std::map<std::vector<std::uint32_t>, std::size_t> seen;
+  std::vector<std::size_t> candidates;
+  for (std::size_t r = 0; r < patterns.size(); ++r) {
+    if (seen.try_emplace(patterns[r], r).second) {
+      candidates.push_back(r);
+    }
+  }
+  std::map<std::vector<std::uint32_t>, std::uint32_t> sets;
+  std::vector<std::vector<std::uint32_t>> with;  // per column, sets holding it
+  std::vector<std::size_t> sizes;
+  for (const auto& comp : components) {
+    const auto [it, added] =
+        sets.try_emplace(comp, static_cast<std::uint32_t>(sizes.size()));
+    if (!added) {
+      continue;
+    }
+    sizes.push_back(comp.size());
+    for (const std::uint32_t c : comp) {
+      if (with.size() <= c) {
+        with.resize(c + 1);
+      }
+      with[c].push_back(it->second);
+    }
+  }
+  // What each candidate covers: the sets all of whose columns it holds.
+  std::vector<std::vector<std::uint32_t>> covers(candidates.size());
+  std::vector<std::size_t> count(sizes.size());
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    std::vector<std::uint32_t> touched;
+    for (const std::uint32_t c : patterns[candidates[k]]) {
+      if (c >= with.size()) {
+        continue;
+      }
+      for (const std::uint32_t x : with[c]) {
+        if (count[x]++ == 0) {
+          touched.push_back(x);
+        }
+      }
+    }
+    for (const std::uint32_t x : touched) {
+      if (count[x] == sizes[x]) {
+        covers[k].push_back(x);
+      }
+      count[x] = 0;
+    }
+  }
+  counterexample out;
+  out.exact = candidates.size() <= exact_limit;
+  std::vector<std::size_t> pick;
+  if (out.exact) {
+    std::vector<std::uint32_t> masks(sizes.size());
+    for (std::size_t k = 0; k < covers.size(); ++k) {
+      for (const std::uint32_t x : covers[k]) {
+        masks[x] |= std::uint32_t{1} << k;
+      }
+    }
+    pick = exact_cover(masks, candidates.size());
+  } else {
+    pick = greedy_cover(covers, sizes.size());
+  }
+  for (const std::size_t k : pick) {
+    out.rows.push_back(candidates[k]);
+  }
+  std::sort(out.rows.begin(), out.rows.end());
+  return out;
+}
+
+std::string name_text(std::string_view name) {
+  return shown(name);
+}
+
+std::string notation(const item& x, std::size_t rows, std::size_t columns) {
+  const bool own = x.kind == symbol_kind::own;
+  std::string out(1, own ? 'b' : 'a');
+  if (own) {
+    out += std::to_string(x.row + 1);
+    if (rows >= 10 || columns >= 10) {
+      out += '.';
+    }
+  }
+  out += std::to_string(x.col + 1);
+  return out;
+}
+
+explanation explained(const model& m) {
+  explanation e;
+  e.names = m.names;
+  for (const column c : m.order) {
+    e.columns.push_back(m.names[c]);
+  }
+  e.inside = m.inside;
+  for (const component& c : m.comps) {
+    e.components.push_back({c.line, texts(m, c.names)});
+  }
+  for (const dep& d : m.deps) {
+    e.dependencies.push_back({d.line, texts(m, d.lhs), texts(m, d.rhs)});
+  }
+  trace t = follow(m);
+  e.lossless = t.winner.has_value();
+  e.winner = t.winner;
+  e.passes = t.passes;
+  e.steps.reserve(t.steps.size());
+  for (const traced_step& s : t.steps) {
+    e.steps.push_back({s.pass, s.what.dep, s.what.i, s.what.j, s.what.col,
+                       s.what.what.from, s.what.what.to, s.at,
+                       s.what.what.cells});
+  }
+  e.changed = std::move(t.changed);
+  const std::size_t rows = m.comps.size();
+  const std::size_t columns = m.order.size();
+  const auto row_of = [&](std::size_t r) {
+    std::vector<item> row;
+    for (std::size_t c = 0; c < columns; ++c) {
+      row.push_back(t.cells.at(r, c));
+    }
+    return row;
+  };
+  e.tableaux = rows <= kMaxShown && columns <= kMaxShown;
+  if (e.tableaux) {
+    e.initial = build(m).rows;
+    for (std::size_t r = 0; r < rows; ++r) {
+      e.final.push_back(row_of(r));
+    }
+  }
+  if (!e.lossless && rows > 0) {
+    std::vector<std::vector<std::uint32_t>> patterns(rows);
+    for (std::uint32_t c = 0; c < t.holders.size(); ++c) {
+      for (const std::uint32_t r : t.holders[c]) {
+        patterns[r].push_back(c);
+      }
+    }
+    std::vector<std::vector<std::uint32_t>> sets;
+    for (const component& c : m.comps) {
+      std::vector<std::uint32_t>& set = sets.emplace_back();
+      for (const column x : m.of(c.set)) {
+        set.push_back(m.colof[x]);
+      }
+      std::sort(set.begin(), set.end());
+    }
+    counterexample found = smallest_cover(patterns, sets);
+    for (const std::size_t r : found.rows) {
+      found.tuples.push_back(row_of(r));
+    }
+    e.counter = std::move(found);
+  }
+  for (kept& k : preserve(m)) {
+    e.preservation.push_back({k.preserved, std::move(k.reached),
+                              std::move(k.missing), std::move(k.nowhere)});
+  }
+  e.analyses = analyse(m, scaled(m), e.lossless);
+  e.source = m;
+  return e;
+}

@@ -1,0 +1,116 @@
+// The explanation of a verdict, built once as plain data and rendered as the
+// text of --explain (explain.h) and as JSON (json.h): the components and
+// dependencies as read, the tableau before and after the chase, every step of
+// the chase as a person takes it by hand (trace.h), the verdict with the row
+// that won or a smallest counterexample, and which dependencies the
+// components preserve.
+#ifndef LOSSLESS_EXPLANATION_H_
+#define LOSSLESS_EXPLANATION_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis.h"
+#include "diagnose.h"
+#include "input.h"
+#include "tableau.h"
+
+// Tableaux with more rows or columns than this are not shown: the steps and
+// the verdict still are.
+constexpr std::size_t kMaxShown = 100;
+
+// A component line: one tableau row.
+struct shown_component {
+  std::uint32_t line = 0;
+  std::vector<std::string> names;  // as written, trimmed
+};
+
+// A dependency line, each side as written, trimmed.
+struct shown_dependency {
+  std::uint32_t line = 0;
+  std::vector<std::string> lhs, rhs;
+};
+
+// One step of the chase: the rows i < j agree on the left side of dependency
+// `dep`, so symbol `from` becomes `to` in column `column`, in the cells of
+// `count` rows: those of `explanation::changed` from `at` on (ascending).
+struct shown_step {
+  std::size_t pass = 0;  // from 1
+  std::size_t dep = 0, i = 0, j = 0, column = 0;
+  item from{}, to{};
+  std::size_t at = 0, count = 0;
+};
+
+// A smallest set of final-tableau rows that, for every component, holds a row
+// distinguished on all of it: read as a relation, it satisfies every
+// dependency, and the join of its projections holds the all-distinguished
+// tuple, which it does not.
+struct counterexample {
+  bool exact = true;  // found by exhaustive search; otherwise a greedy cover
+  std::vector<std::size_t> rows;          // indices, ascending
+  std::vector<std::vector<item>> tuples;  // those rows of the final tableau
+};
+
+// Whether the components still enforce one dependency, and why not.
+struct shown_preservation {
+  bool preserved = false;
+  std::vector<column> reached;  // what the components give from its left side
+  std::vector<column> missing;  // right names not reached, each once
+  std::vector<column> nowhere;  // those of `missing` that no component holds
+};
+
+struct explanation {
+  bool lossless = false;
+  std::vector<warning> warnings;
+  std::vector<std::string> columns;  // tableau column names, in order
+  std::size_t inside = 0;            // columns [0, inside) are components'
+  std::vector<shown_component> components;
+  std::vector<shown_dependency> dependencies;
+  bool tableaux = true;  // false when too big to show: then both are empty
+  std::vector<std::vector<item>> initial, final;
+  std::vector<shown_step> steps;
+  std::vector<std::uint32_t> changed;  // the rows each step changed
+  std::size_t passes = 0;  // passes begun; 0 when no step was needed
+  std::optional<std::size_t> winner;
+  std::optional<counterexample> counter;
+  std::vector<shown_preservation> preservation;  // one per dependency
+  // The rest of the exercise: keys, minimal cover, normal forms and
+  // decompositions (analysis.h), and the model they speak of by number.
+  std::optional<analysis> analyses;
+  model source;
+  // Attribute names by number, for `reached` and friends.
+  std::vector<std::string> names;
+};
+
+// Builds the explanation of `m`.
+[[nodiscard]] explanation explained(const model& m);
+
+// A smallest set of rows, given for each row the component columns where it
+// is distinguished (`patterns`) and each component's columns (`components`),
+// such that every component lies within the pattern of a chosen row. Exact
+// while there are at most `exact_limit` distinct patterns, a greedy cover
+// beyond. `tuples` is left empty.
+[[nodiscard]] counterexample smallest_cover(
+    const std::vector<std::vector<std::uint32_t>>& patterns,
+    const std::vector<std::vector<std::uint32_t>>& components,
+    std::size_t exact_limit = 20);
+
+// How a name is printed: the empty name as "", anything else as it is but
+// for control bytes and bytes that are not UTF-8, written \xNN.
+[[nodiscard]] std::string name_text(std::string_view name);
+
+// The length of the well-formed UTF-8 sequence that `s` starts with; 0 when
+// it starts with a byte that begins none (or `s` is empty).
+[[nodiscard]] std::size_t utf8_length(std::string_view s);
+
+// The symbol `x` in the notation of a tableau of `rows` x `columns`: a3 is
+// column 3's distinguished symbol, b23 row 2's own symbol in column 3 (from
+// 1); with ten or more rows or columns a dot parts the numbers: b12.3.
+[[nodiscard]] std::string notation(const item& x, std::size_t rows,
+                                   std::size_t columns);
+
+#endif  // LOSSLESS_EXPLANATION_H_

@@ -1,0 +1,358 @@
+#include "trace.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+item symbol(std::uint32_t code, std::size_t c) {
+  const auto col = static_cast<std::int32_t>(c);
+  return code == 0
+             ? item{symbol_kind::distinguished, -1, col}
+             : item{symbol_kind::own, static_cast<std::int32_t>(code - 1), col};
+}
+
+using key = std::vector<std::uint32_t>;
+
+struct key_hash {
+  std::size_t operator()(const key& k) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (const std::uint32_t x : k) {
+      h = (h ^ x) * 0xFF51AFD7ED558CCDULL;
+      h ^= h >> 32;
+    }
+    return static_cast<std::size_t>(h);
+  }
+};
+
+// A dependency as the chase uses it, with its rows grouped by the symbols of
+// its left side.
+struct rule {
+  std::size_t dep = 0;
+  std::vector<std::uint32_t> lhs;  // its left columns, each once
+  std::vector<std::uint32_t> rhs;  // its right columns not on the left: a
+                                   // column on both sides never changes
+  std::unordered_map<key, std::uint32_t, key_hash> groups;
+  std::vector<std::set<std::uint32_t>> members;  // rows of each group
+  std::vector<std::uint32_t> joiners;  // rows whose left symbols changed
+                                       // since the rule last ran
+};
+
+class chaser {
+ public:
+  explicit chaser(const model& m)
+      : m_(m),
+        out_{
+            {}, {}, 0, std::nullopt, cell_store(m.comps.size(), m.order.size()),
+            {}},
+        uses_(m.order.size()),
+        dist_(m.comps.size()),
+        mark_(m.comps.size()) {
+    cell_store& cells = out_.cells;
+    for (std::size_t r = 0; r < m.comps.size(); ++r) {
+      for (const column x : m.of(m.comps[r].set)) {
+        const std::uint32_t c = m.colof[x];
+        cells.set(r, c, 0);
+        occurrences(c, 0).push_back(static_cast<std::uint32_t>(r));
+      }
+      dist_[r] = m.comps[r].set.size;
+    }
+    for (std::size_t d = 0; d < m.deps.size(); ++d) {
+      rule u;
+      u.dep = d;
+      for (const column x : m.of(m.deps[d].lhs)) {
+        if (std::find(u.lhs.begin(), u.lhs.end(), m.colof[x]) == u.lhs.end()) {
+          u.lhs.push_back(m.colof[x]);
+        }
+      }
+      for (const column y : m.of(m.deps[d].rhs)) {
+        if (std::find(u.lhs.begin(), u.lhs.end(), m.colof[y]) == u.lhs.end()) {
+          u.rhs.push_back(m.colof[y]);
+        }
+      }
+      if (u.rhs.empty()) {
+        continue;  // it can never change a cell
+      }
+      for (const std::uint32_t c : u.lhs) {
+        uses_[c].push_back(rules_.size());
+      }
+      // At first only distinguished symbols are shared by rows: only the
+      // rows distinguished on the whole left side can agree with another.
+      for (const std::uint32_t r : occurrences(u.lhs.front(), 0)) {
+        if (enter(u, r)) {
+          u.joiners.push_back(r);
+        }
+      }
+      rules_.push_back(std::move(u));
+    }
+  }
+
+  trace run() && {
+    chase();
+    for (std::uint32_t c = 0; c < m_.inside; ++c) {
+      out_.holders.push_back(occurrences(c, 0));
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void chase() {
+    if (const auto w = first_complete(); w.has_value()) {
+      out_.winner = w;
+      return;
+    }
+    for (std::size_t pass = 1;; ++pass) {
+      out_.passes = pass;
+      const std::size_t before = out_.steps.size();
+      for (rule& u : rules_) {
+        if (fire(u, pass)) {
+          return;
+        }
+      }
+      if (out_.steps.size() == before) {
+        return;
+      }
+    }
+  }
+
+  std::optional<std::size_t> first_complete() const {
+    for (std::size_t r = 0; r < dist_.size(); ++r) {
+      if (dist_[r] == m_.inside) {
+        return r;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The rows holding symbol `code` in column c. An own symbol that was never
+  // renamed into has no list: only its row holds it.
+  std::vector<std::uint32_t>& occurrences(std::uint32_t c, std::uint32_t code) {
+    std::uint32_t& at = lists_index_[(std::uint64_t{code} << 32) | c];
+    if (at == flat_map::kAbsent) {
+      at = static_cast<std::uint32_t>(lists_.size());
+      lists_.emplace_back();
+      if (code != 0) {
+        lists_.back().push_back(code - 1);
+      }
+    }
+    return lists_[at];
+  }
+
+  const key& key_of(const rule& u, std::uint32_t r) {
+    buffer_.clear();
+    for (const std::uint32_t c : u.lhs) {
+      buffer_.push_back(out_.cells.code(r, c));
+    }
+    return buffer_;
+  }
+
+  // The index of the group of row r's left symbols under `u`, made when new.
+  std::uint32_t group_of(rule& u, std::uint32_t r) {
+    const key& k = key_of(u, r);
+    const auto [it, added] =
+        u.groups.try_emplace(k, static_cast<std::uint32_t>(u.members.size()));
+    if (added) {
+      u.members.emplace_back();
+    }
+    return it->second;
+  }
+
+  // Whether the symbol of row r in column c may be held by another row too:
+  // all but a row's own symbol that was never renamed into.
+  [[nodiscard]] bool shared(std::uint32_t r, std::uint32_t c) const {
+    const std::uint32_t code = out_.cells.code(r, c);
+    return code != r + 1 || lists_index_.get((std::uint64_t{code} << 32) | c) !=
+                                flat_map::kAbsent;
+  }
+
+  // Puts row r in its group under `u`, unless a symbol of its left side is
+  // its alone (then it cannot agree with any row); true when it went in.
+  bool enter(rule& u, std::uint32_t r) {
+    if (!std::all_of(u.lhs.begin(), u.lhs.end(),
+                     [&](std::uint32_t c) { return shared(r, c); })) {
+      return false;
+    }
+    u.members[group_of(u, r)].insert(r);
+    return true;
+  }
+
+  // Takes row r out of its group under `u`, if it is in one.
+  void leave(rule& u, std::uint32_t r) {
+    const auto it = u.groups.find(key_of(u, r));
+    if (it != u.groups.end()) {
+      u.members[it->second].erase(r);
+    }
+  }
+
+  // Runs rule `u` for pass `pass`; true when a row became all distinguished.
+  bool fire(rule& u, std::size_t pass) {
+    if (u.joiners.empty()) {
+      return false;
+    }
+    // The groups that rows joined, each with those rows, in the order of the
+    // group's first row: the order in which the pass-based chase meets them.
+    ++stamp_;
+    struct joined {
+      std::uint32_t first, row, group;
+    };
+    std::vector<joined> found;
+    for (const std::uint32_t r : u.joiners) {
+      if (mark_[r] == stamp_) {
+        continue;
+      }
+      mark_[r] = stamp_;
+      const std::uint32_t g = group_of(u, r);
+      if (u.members[g].size() > 1) {
+        found.push_back({*u.members[g].begin(), r, g});
+      }
+    }
+    u.joiners.clear();
+    std::sort(found.begin(), found.end(), [](const joined& a, const joined& b) {
+      return std::pair(a.first, a.row) < std::pair(b.first, b.row);
+    });
+    // Within a group, the rows that were there when the rule last ran still
+    // share one symbol in each right column, so only the first of them can
+    // differ from the group's first row, besides the rows that joined.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    for (std::size_t k = 0; k < found.size();) {
+      const std::uint32_t first = found[k].first;
+      std::vector<std::uint32_t> later;
+      for (; k < found.size() && found[k].first == first; ++k) {
+        later.push_back(found[k].row);
+      }
+      const std::set<std::uint32_t>& g = u.members[found[k - 1].group];
+      const auto settled =
+          std::find_if(g.begin(), g.end(),
+                       [&](std::uint32_t r) { return mark_[r] != stamp_; });
+      if (settled != g.end()) {
+        later.insert(std::upper_bound(later.begin(), later.end(), *settled),
+                     *settled);
+      }
+      for (const std::uint32_t j : later) {
+        if (j != first) {
+          pairs.emplace_back(first, j);
+        }
+      }
+    }
+    for (const std::uint32_t c : u.rhs) {
+      for (const auto& [i, j] : pairs) {
+        if (out_.cells.code(i, c) != out_.cells.code(j, c) &&
+            equate(u.dep, pass, c, i, j)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // Equates the symbols of rows i < j in column c by the chase's rule and
+  // records the step; true when a row became all distinguished.
+  bool equate(std::size_t dep, std::size_t pass, std::uint32_t c,
+              std::uint32_t i, std::uint32_t j) {
+    cell_store& cells = out_.cells;
+    const std::uint32_t a = cells.code(i, c);
+    const std::uint32_t b = cells.code(j, c);
+    const bool keep_a = a == 0 || b != 0;
+    const std::uint32_t to = keep_a ? a : b;
+    const std::uint32_t from = keep_a ? b : a;
+    // A row's own symbol held by it alone kept the row out of the groups
+    // of the rules reading column c; now another row will hold it too.
+    const bool was_alone = to != 0 && !shared(to - 1, c);
+    // A symbol never renamed into is its row's alone: no list to look up.
+    std::vector<std::uint32_t> moved =
+        shared(from - 1, c) ? std::move(occurrences(c, from))
+                            : std::vector<std::uint32_t>{from - 1};
+    for (const std::size_t k : uses_[c]) {
+      for (const std::uint32_t r : moved) {
+        leave(rules_[k], r);
+      }
+    }
+    for (const std::uint32_t r : moved) {
+      cells.set(r, c, to);
+    }
+    std::vector<std::uint32_t>& into = occurrences(c, to);
+    for (const std::size_t k : uses_[c]) {
+      for (const std::uint32_t r : moved) {
+        if (enter(rules_[k], r)) {
+          rules_[k].joiners.push_back(r);
+        }
+      }
+      if (was_alone && enter(rules_[k], to - 1)) {
+        rules_[k].joiners.push_back(to - 1);
+      }
+    }
+    into.insert(into.end(), moved.begin(), moved.end());
+    std::sort(moved.begin(), moved.end());
+    bool won = false;
+    if (to == 0 && c < m_.inside) {
+      for (const std::uint32_t r : moved) {
+        if (++dist_[r] == m_.inside && !won) {
+          out_.winner = r;  // the rows are ascending: the first one
+          won = true;
+        }
+      }
+    }
+    out_.steps.push_back(traced_step{
+        pass,
+        step{dep, i, j, c, merge{symbol(from, c), symbol(to, c), moved.size()}},
+        out_.changed.size()});
+    out_.changed.insert(out_.changed.end(), moved.begin(), moved.end());
+    return won;
+  }
+
+  const model& m_;
+  trace out_;
+  std::vector<rule> rules_;
+  std::vector<std::vector<std::size_t>> uses_;  // per column, the rules
+                                                // whose left side holds it
+  std::vector<std::vector<std::uint32_t>> lists_;
+  flat_map lists_index_;             // (symbol, column) -> lists_ index
+  std::vector<std::uint32_t> dist_;  // distinguished inside cells per row
+  std::vector<std::uint64_t> mark_;  // rows marked in the current run
+  std::uint64_t stamp_ = 0;
+  key buffer_;
+};
+
+}  // namespace
+
+cell_store::cell_store(std::size_t rows, std::size_t columns)
+    : rows_(rows), columns_(columns) {
+  if (dense()) {
+    dense_.resize(rows * columns);
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::fill_n(dense_.begin() + static_cast<std::ptrdiff_t>(r * columns),
+                  columns, static_cast<std::uint32_t>(r + 1));
+    }
+  }
+}
+
+std::uint32_t cell_store::code(std::size_t r, std::size_t c) const {
+  if (dense()) {
+    return dense_[r * columns_ + c];
+  }
+  const std::uint32_t v = sparse_.get((std::uint64_t{r} << 32) | c);
+  return v == flat_map::kAbsent ? static_cast<std::uint32_t>(r + 1) : v;
+}
+
+item cell_store::at(std::size_t r, std::size_t c) const {
+  return symbol(code(r, c), c);
+}
+
+void cell_store::set(std::size_t r, std::size_t c, std::uint32_t code) {
+  if (dense()) {
+    dense_[r * columns_ + c] = code;
+  } else {
+    sparse_[(std::uint64_t{r} << 32) | c] = code;
+  }
+}
+
+std::span<const std::uint32_t> rows_changed(const trace& t,
+                                            const traced_step& s) {
+  return {t.changed.data() + s.at, s.what.what.cells};
+}
+
+trace follow(const model& m) {
+  return chaser(m).run();
+}

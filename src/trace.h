@@ -1,0 +1,83 @@
+// The chase as --explain shows it: the steps of the pass-based chase
+// (tableau.h), in the order a person takes them by hand, found in time that
+// grows with the steps rather than with passes x dependencies x rows squared.
+//
+// Within one pass and one right-side column, rows that agree on the left side
+// form a group, and only the pair (first row of the group, later row) can
+// change a cell: once the first row has been equated with every later one,
+// all of them hold one symbol, and renaming keeps equal cells equal. So each
+// dependency keeps its rows hashed by their left-side symbols, and after it
+// has run only the rows whose left-side symbols changed since (they joined a
+// group) can make it fire again. Each column keeps, for every symbol, the rows
+// holding it, so that renaming a symbol touches only those cells.
+//
+// The chase stops at the first step after which some row is all distinguished
+// in the components' columns, or before any step when one already is;
+// otherwise it ends with a pass that changes nothing, as the pass-based chase
+// does.
+#ifndef LOSSLESS_TRACE_H_
+#define LOSSLESS_TRACE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "flat_map.h"
+#include "input.h"
+#include "tableau.h"
+
+// The tableau's cells, stored densely while that is small and otherwise only
+// where a cell no longer holds its row's own symbol.
+class cell_store {
+ public:
+  cell_store(std::size_t rows, std::size_t columns);
+  [[nodiscard]] item at(std::size_t r, std::size_t c) const;
+  // The symbol as a number: 0 for the distinguished symbol, row + 1 for a
+  // row's own symbol.
+  [[nodiscard]] std::uint32_t code(std::size_t r, std::size_t c) const;
+  void set(std::size_t r, std::size_t c, std::uint32_t code);
+  [[nodiscard]] std::size_t rows() const { return rows_; }
+  [[nodiscard]] std::size_t columns() const { return columns_; }
+
+ private:
+  // Up to this many cells the tableau is one array, 4 bytes a cell.
+  static constexpr std::size_t kDenseCells = std::size_t{1} << 26;
+  [[nodiscard]] bool dense() const { return rows_ * columns_ <= kDenseCells; }
+
+  std::size_t rows_, columns_;
+  std::vector<std::uint32_t> dense_;  // row-major, when small enough
+  flat_map sparse_;                   // otherwise: (row, column) -> code + 1
+};
+
+// One step of the chase as a person takes it, with the pass it belongs to
+// (from 1). The rows whose cell in `what.col` it changed, ascending, are the
+// `what.what.cells` entries of `trace::changed` from `at` on.
+struct traced_step {
+  std::size_t pass;
+  step what;
+  std::size_t at;
+};
+
+// The chase of the tableau of `m`.
+struct trace {
+  std::vector<traced_step> steps;
+  std::vector<std::uint32_t> changed;  // the rows each step changed
+  std::size_t passes = 0;              // passes begun; 0 when a row was all
+                                       // distinguished before any step
+  std::optional<std::size_t> winner;   // the first all-distinguished row
+  cell_store cells;                    // the tableau where the chase stopped
+  // Per component column, the rows holding its distinguished symbol there,
+  // in no particular order.
+  std::vector<std::vector<std::uint32_t>> holders;
+};
+
+// The rows step `s` of `t` changed, ascending.
+[[nodiscard]] std::span<const std::uint32_t> rows_changed(const trace& t,
+                                                          const traced_step& s);
+
+// Chases the tableau of `m` as described above.
+[[nodiscard]] trace follow(const model& m);
+
+#endif  // LOSSLESS_TRACE_H_

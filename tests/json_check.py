@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""For every input NAME.txt of a folder: `lossless --json` prints one object
+that Python's json module reads, and it says what `lossless --explain` says:
+the same verdict, components, tableaux, steps, end of the chase,
+counterexample and preservation lines.
+
+With a third argument, the example of that document (doc/json.md: the
+```json block, for tests/data/outside.txt) is what the program prints.
+
+Usage: json_check.py LOSSLESS DATA_FOLDER [DOC]
+"""
+import json
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+
+def run(program, option, path, folder):
+    done = subprocess.run([program, option, str(path), str(folder / "report")],
+                          capture_output=True, check=True)
+    return done.stdout
+
+
+def shown(name):
+    return name if name else '""'
+
+
+def words(line):
+    return [w for w in line.split() if w != "|"]
+
+
+def check(program, path, folder):
+    """The first disagreement between the two outputs for `path`, or None."""
+    try:
+        e = json.loads(run(program, "--json", path, folder))
+    except json.JSONDecodeError as error:
+        return f"not JSON: {error}"
+    text = run(program, "--explain", path, folder).decode("utf-8", "replace")
+    lines = text.split("\n")
+    if e.get("version") != 1:
+        return "no version 1"
+    if f"verdict: {e['verdict']}." not in lines:
+        return "another verdict"
+    deps = [d["text"] for d in e["dependencies"]]
+    for d in e["dependencies"]:
+        spelled = ",".join(map(shown, d["lhs"])) + "->" + \
+            ",".join(map(shown, d["rhs"]))
+        if spelled != d["text"]:
+            return f"dependency {d['text']} is not its sides"
+    if not e["components"]:
+        return None if "components: none" in text else "components missing"
+    for r, c in enumerate(e["components"]):
+        if f"{r + 1}  " + ",".join(map(shown, c["names"])) not in text:
+            return f"component {r + 1} differs"
+    if e["tableaux"]:
+        for title, rows in (("initial tableau:", e["initial"]),
+                            ("final tableau:", e["final"])):
+            at = lines.index(title)
+            if words(lines[at + 1]) != words(" ".join(
+                    map(shown, e["columns"]))):
+                return f"{title} another header"
+            for r, row in enumerate(rows):
+                if words(lines[at + 2 + r]) != [str(r + 1)] + row:
+                    return f"{title} row {r + 1} differs"
+    elif "initial tableau: not shown" not in text:
+        return "tableaux neither shown nor said to be omitted"
+    chase = lines[lines.index("chase:") + 1:lines.index("final tableau:") - 1]
+    if e["winner"] is not None and not e["steps"]:
+        end = [f"  no step needed: row {e['winner'] + 1} is all distinguished"
+               " from the start"]
+    elif e["winner"] is not None:
+        end = [f"  row {e['winner'] + 1} is now all distinguished, so the "
+               "chase stops here"]
+    else:
+        end = [f"  pass {e['passes']}: no change"]
+    steps = []
+    for s in e["steps"]:
+        d = e["dependencies"][s["dependency"]]
+        i, j = s["rows"]
+        line = (f"  pass {s['pass']}: {d['text']} rows {i + 1},{j + 1} agree "
+                f"on {','.join(map(shown, d['lhs']))}: {s['from']} := "
+                f"{s['to']}")
+        if len(s["cells"]) > 1:
+            line += f" in {len(s['cells'])} cells"
+        steps.append(line)
+    if chase != steps + end:
+        return "another chase"
+    x = e["counterexample"]
+    if (x is None) != (e["verdict"] == "lossless"):
+        return "a counterexample and a lossless verdict, or neither"
+    if x is not None:
+        method = "exact search" if x["method"] == "exact" else "greedily"
+        if f"(found by {method}" not in text and \
+                f"(found {method}" not in text:
+            return "another search method"
+        if e["tableaux"]:
+            at = next(k for k, l in enumerate(lines) if "counterexample r" in l)
+            for k, (r, row) in enumerate(zip(x["indices"], x["rows"])):
+                if words(lines[at + 2 + k]) != [str(r + 1)] + row:
+                    return "another counterexample"
+    for p in e["preservation"]:
+        want = f"  {deps[p['dependency']]}: " + (
+            "preserved" if p["preserved"] else
+            "not preserved: " + p["reason"])
+        if want not in lines:
+            return f"preservation of {deps[p['dependency']]} differs"
+    return None
+
+
+def main():
+    program, data = sys.argv[1], pathlib.Path(sys.argv[2])
+    failures = 0
+    with tempfile.TemporaryDirectory() as scratch:
+        examples = data.parent.parent / "examples"
+        for path in sorted([*data.glob("*.txt"), *examples.glob("*.txt")]):
+            what = check(program, path, pathlib.Path(scratch))
+            if what:
+                print(f"{path.name}: {what}")
+                failures += 1
+        if len(sys.argv) > 3:
+            doc = pathlib.Path(sys.argv[3]).read_text(encoding="utf-8")
+            example = doc.split("```json\n")[1].split("```")[0]
+            printed = run(program, "--json", data / "outside.txt",
+                          pathlib.Path(scratch))
+            if json.loads(example) != json.loads(printed):
+                print(f"{sys.argv[3]}: the example is not what is printed")
+                failures += 1
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,127 @@
+// The chase --explain shows against the pass-based chase it stands for: the
+// same steps in the same order, cut at the first step after which a row is
+// all distinguished.
+#include "trace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gen.h"
+#include "support.h"
+
+namespace {
+
+// The reference: the pass-based chase's steps, each with its pass, replayed
+// on a fresh tableau and cut after the first one that completes a row (or
+// before any, when a row is complete from the start).
+struct expected {
+  std::vector<std::pair<traced_step, std::vector<std::uint32_t>>> steps;
+  std::size_t passes = 0;
+  std::optional<std::size_t> winner;
+  tab final;
+};
+
+expected reference(const model& m) {
+  expected e;
+  tab t = build(m);
+  e.final = t;
+  if ((e.winner = winner(t))) {
+    return e;
+  }
+  const auto passes = chase(t, m);
+  for (std::size_t p = 0; p < passes.size(); ++p) {
+    e.passes = p + 1;
+    for (const step& s : passes[p]) {
+      std::vector<std::uint32_t> changed;
+      for (std::size_t r = 0; r < e.final.rows.size(); ++r) {
+        if (e.final.rows[r][s.col] == s.what.from) {
+          changed.push_back(static_cast<std::uint32_t>(r));
+        }
+      }
+      equate(e.final, s.col, s.i, s.j);
+      e.steps.push_back({{p + 1, s, 0}, changed});
+      if ((e.winner = winner(e.final))) {
+        return e;
+      }
+    }
+  }
+  return e;
+}
+
+std::string differs(const model& m) {
+  const expected want = reference(m);
+  const trace got = follow(m);
+  if (got.winner != want.winner) {
+    return "another winner";
+  }
+  if (got.passes != want.passes) {
+    return "another number of passes";
+  }
+  if (got.steps.size() != want.steps.size()) {
+    return "another number of steps";
+  }
+  for (std::size_t k = 0; k < got.steps.size(); ++k) {
+    const traced_step& a = got.steps[k];
+    const traced_step& b = want.steps[k].first;
+    const auto changed = rows_changed(got, a);
+    if (a.pass != b.pass || a.what.dep != b.what.dep || a.what.i != b.what.i ||
+        a.what.j != b.what.j || a.what.col != b.what.col ||
+        a.what.what.from != b.what.what.from ||
+        a.what.what.to != b.what.what.to ||
+        a.what.what.cells != b.what.what.cells ||
+        !std::ranges::equal(changed, want.steps[k].second)) {
+      return "step " + std::to_string(k + 1) + " differs";
+    }
+  }
+  for (std::size_t r = 0; r < want.final.rows.size(); ++r) {
+    for (std::size_t c = 0; c < want.final.attrs.size(); ++c) {
+      if (got.cells.at(r, c) != want.final.rows[r][c]) {
+        return "another final tableau";
+      }
+    }
+  }
+  return "";
+}
+
+TEST(Follow, TakesThePassBasedStepsAndStopsAtTheFirstWin) {
+  for (unsigned seed = 0; seed < 6000; ++seed) {
+    const std::string text =
+        seed % 2 == 0
+            ? gen::tiny(seed)
+            : gen::random(2 + seed % 9, 3 + seed % 6, 1 + seed % 11, seed, 3);
+    const model m = read(text);
+    const std::string what = differs(m);
+    EXPECT_EQ(what, "") << "seed " << seed << ":\n" << text;
+    if (!what.empty()) {
+      return;
+    }
+  }
+}
+
+TEST(Follow, StopsAtTheFirstWin) {
+  const struct {
+    std::vector<std::string_view> input;
+    std::size_t steps, passes, winner;
+  } cases[] = {
+      // Row 1 holds every column from the start: no step at all.
+      {{"A,B", "A", "A->B"}, 0, 0, 0},
+      // Row 2 does, and it is named, not row 1.
+      {{"P", "P,Q", "P->Q"}, 0, 0, 1},
+      // Row 2 is complete after the first step; P->R is never taken.
+      {{"P,Q", "P,R", "P->Q", "P->R"}, 1, 1, 1},
+      // The same in the second pass, after three steps of the first.
+      {{"A,B", "B,C", "C,D", "C->D", "B->C", "A->B"}, 3, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    const trace t = follow(problem(c.input));
+    EXPECT_EQ(t.steps.size(), c.steps);
+    EXPECT_EQ(t.passes, c.passes);
+    EXPECT_EQ(t.winner, c.winner);
+  }
+}
+
+}  // namespace
