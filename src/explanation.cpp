@@ -305,3 +305,10 @@ explanation explained(const model& m) {
   e.source = m;
   return e;
 }
+
+explanation explained(std::string_view text) {
+  const model m = read(text);
+  explanation e = explained(m);
+  e.warnings = diagnose(text, m);
+  return e;
+}

@@ -89,6 +89,10 @@ struct explanation {
 // Builds the explanation of `m`.
 [[nodiscard]] explanation explained(const model& m);
 
+// Reads the input `text` and builds its explanation, its warnings included:
+// all a front end needs from one input.
+[[nodiscard]] explanation explained(std::string_view text);
+
 // A smallest set of rows, given for each row the component columns where it
 // is distinguished (`patterns`) and each component's columns (`components`),
 // such that every component lies within the pattern of a chosen row. Exact
