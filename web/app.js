@@ -103,6 +103,9 @@
       ? 'The chase changes nothing: the initial tableau is the final one.'
       : 'Step ' + at + ' of ' + steps.length + (end ? ': final tableau' : '');
     $('step-text').textContent = step ? describe(step) : 'Initial tableau.';
+    // The outcome is read off the final tableau.
+    $('outcome').hidden = !end;
+    $('outcome-later').hidden = end;
     $('first').disabled = $('back').disabled = at === 0;
     $('next').disabled = $('last').disabled = end;
   }
@@ -167,7 +170,8 @@
   // decomposition (an object with the text of an input file) gets a button
   // that loads that text for checking.
   function title(key) {
-    const words = key.replace(/_/g, ' ');
+    const words = key.replace(/_/g, ' ').replace(/\b(bcnf|\dnf)\b/gi,
+      (w) => w.toUpperCase());
     return words.charAt(0).toUpperCase() + words.slice(1);
   }
 
@@ -267,7 +271,12 @@
       b.hidden = big;
     }
     $('outside-note').hidden = shown.inside === shown.columns.length;
-    if (!big) drawTableau();
+    if (big) {
+      $('outcome').hidden = false;
+      $('outcome-later').hidden = true;
+    } else {
+      drawTableau();
+    }
     drawOutcome();
     drawPreservation();
     drawAnalysis();
