@@ -167,8 +167,8 @@
 
   // The analyses, whatever sections the library sends: names lists are
   // joined, nested objects become labelled lists, and every suggested
-  // decomposition (an object with the text of an input file) gets a button
-  // that loads that text for checking.
+  // decomposition (an object whose "text" is an input file, so has lines)
+  // gets a button that loads that text for checking.
   function title(key) {
     const words = key.replace(/_/g, ' ').replace(/\b(bcnf|\dnf)\b/gi,
       (w) => w.toUpperCase());
@@ -193,7 +193,9 @@
       return ul;
     }
     const box = el('div', 'object');
-    if (typeof v.text === 'string') {
+    // A dependency carries its text too, but only an input file has lines.
+    const file = typeof v.text === 'string' && v.text.includes('\n');
+    if (file) {
       box.classList.add('decomposition');
       box.appendChild(el('pre', '', v.text));
       const load = box.appendChild(el('button', 'load', 'Check this decomposition'));
@@ -206,7 +208,7 @@
     }
     const dl = el('dl');
     for (const [k, x] of Object.entries(v)) {
-      if (k === 'text') continue;
+      if (k === 'text' && file) continue;
       dl.appendChild(el('dt', '', title(k)));
       dl.appendChild(el('dd')).appendChild(value(x));
     }
