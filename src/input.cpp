@@ -54,7 +54,10 @@ slice settle_set(model& m, slice names, std::uint32_t index) {
   const auto [from, to] = m.sets.equal_range(h);
   for (auto it = from; it != to; ++it) {
     const slice other = m.comps[it->second].set;
-    if (std::ranges::equal(m.of(other), mine)) {
+    // Not std::ranges::equal: the page's build (Emscripten 3.1.6's libc++)
+    // has no such algorithm.
+    const std::span<const column> theirs = m.of(other);
+    if (std::equal(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
       m.lists.resize(at);
       return other;
     }
