@@ -35,11 +35,21 @@
     return n + ' ' + (n === 1 ? one : many);
   }
 
+  // A name as the command line shows it: the empty name as "". The library
+  // has already written any other unprintable byte as \xNN.
+  function shownName(n) {
+    return n === '' ? '""' : n;
+  }
+
+  function namesText(names) {
+    return names.map(shownName).join(',');
+  }
+
   // The text of one step, as the command line's --explain writes it.
   function describe(s) {
     const d = shown.dependencies[s.dependency];
     let text = 'pass ' + s.pass + ': ' + d.text + ' rows ' + (s.rows[0] + 1) +
-      ',' + (s.rows[1] + 1) + ' agree on ' + d.lhs.join(',') + ': ' + s.from +
+      ',' + (s.rows[1] + 1) + ' agree on ' + namesText(d.lhs) + ': ' + s.from +
       ' := ' + s.to;
     if (s.cells.length > 1) text += ' in ' + s.cells.length + ' cells';
     return text;
@@ -54,15 +64,17 @@
     return rows;
   }
 
-  // A table of symbol rows under the column names; `label` gives each row's
-  // header cell (or none), `mark` its class.
-  function symbolTable(table, rows, label, mark) {
+  // A table of symbol rows under the column names; `numbers` gives the
+  // tableau row (from 0) that each row is, for its header cell (or none),
+  // `mark` its class.
+  function symbolTable(table, rows, numbers, mark) {
+    const label = numbers && ((r) => numbers[r]);
     clear(table);
     const inside = shown.inside;
     const head = el('tr');
     if (label) head.appendChild(el('th', 'corner', ''));
     shown.columns.forEach((name, c) => {
-      const th = el('th', c === inside ? 'outside-first' : '', name);
+      const th = el('th', c === inside ? 'outside-first' : '', shownName(name));
       th.scope = 'col';
       head.appendChild(th);
     });
@@ -73,8 +85,9 @@
       if (label) {
         const th = tr.appendChild(el('th', 'label'));
         th.scope = 'row';
-        th.appendChild(el('span', 'row-number', String(r + 1)));
-        th.appendChild(el('span', 'row-names', label(r)));
+        th.appendChild(el('span', 'row-number', String(label(r) + 1)));
+        th.appendChild(el('span', 'row-names',
+          namesText(shown.components[label(r)].names)));
       }
       row.forEach((s, c) => {
         const td = tr.appendChild(el('td', c === inside ? 'outside-first' : ''));
@@ -90,19 +103,28 @@
     const step = at > 0 ? steps[at - 1] : null;
     const changed = new Set(step ? step.cells.map(([r, c]) => r + ',' + c) : []);
     const end = at === steps.length;
-    symbolTable($('tableau'), tableauAt(at),
-      (r) => shown.components[r].names.join(','),
+    const counter = shown.counterexample ? shown.counterexample.indices : [];
+    symbolTable($('tableau'), tableauAt(at), shown.components.map((c, r) => r),
       (r) => [end && shown.winner === r ? 'winner' : '',
+        end && counter.includes(r) ? 'counter' : '',
         step && step.rows.includes(r) ? 'agree' : ''].join(' ').trim());
     for (const td of $('tableau').querySelectorAll('td')) {
       if (changed.has(td.dataset.row + ',' + td.dataset.col)) {
         td.classList.add('changed');
       }
     }
-    $('position').textContent = steps.length === 0
-      ? 'The chase changes nothing: the initial tableau is the final one.'
-      : 'Step ' + at + ' of ' + steps.length + (end ? ': final tableau' : '');
+    $('position').textContent = shown.passes === 0
+      ? 'A row is all distinguished from the start: the chase has nothing to do.'
+      : steps.length === 0
+        ? 'The chase changes nothing: the initial tableau is the final one.'
+        : 'Step ' + at + ' of ' + steps.length + (end ? ': final tableau, ' +
+          plural(shown.passes, 'pass', 'passes') : '');
     $('step-text').textContent = step ? describe(step) : 'Initial tableau.';
+    // Without a winner the chase ends with a pass that changes nothing; with
+    // no rows there is nothing to chase.
+    $('last-pass').hidden = !end || shown.winner !== null ||
+      shown.passes === 0 || shown.components.length === 0;
+    $('last-pass').textContent = 'pass ' + shown.passes + ': no change';
     // The outcome is read off the final tableau.
     $('outcome').hidden = !end;
     $('outcome-later').hidden = end;
@@ -116,7 +138,7 @@
       const r = shown.winner;
       const wider = shown.inside < shown.columns.length;
       out.appendChild(el('p', 'winner-text', 'Row ' + (r + 1) + ' (' +
-        shown.components[r].names.join(',') + ') is all distinguished' +
+        namesText(shown.components[r].names) + ') is all distinguished' +
         (wider ? ' in the components\' columns. So, for every relation ' +
           'that satisfies the dependencies, the join of its projections ' +
           'onto the components is its projection onto their attributes.'
@@ -132,10 +154,20 @@
     const ce = shown.counterexample;
     if (!ce) return;
     out.appendChild(el('h3', '', 'Counterexample'));
+    const rows = ce.indices.map((r) => r + 1).join(', ');
     out.appendChild(el('p', '', 'No row is all distinguished, and the last ' +
-      'pass changed nothing. Read as a relation r, each symbol a value:'));
-    const scroll = out.appendChild(el('div', 'scroll'));
-    symbolTable(scroll.appendChild(el('table', 'counterexample')), ce.rows);
+      'pass changed nothing: read as a relation, each symbol a value, the ' +
+      'final tableau satisfies every dependency, and so does any set of its ' +
+      'rows. A smallest one in which each component is all distinguished in ' +
+      'some row ' + (ce.method === 'exact' ? '(found by exact search)'
+        : '(found greedily: a smaller one may exist)') + ' is a ' +
+      'counterexample r: ' + (ce.indices.length === 1 ? 'row ' : 'rows ') +
+      rows + ' of the final tableau.'));
+    if (ce.rows.length > 0) {
+      const scroll = out.appendChild(el('div', 'scroll'));
+      symbolTable(scroll.appendChild(el('table', 'counterexample')), ce.rows,
+        ce.indices);
+    }
     out.appendChild(el('p', '', 'r satisfies every dependency, and the ' +
       'join of its projections onto the components holds the ' +
       'all-distinguished tuple'));
@@ -179,22 +211,29 @@
     return Array.isArray(v) && v.every((x) => typeof x === 'string');
   }
 
-  function value(v) {
+  // The members whose "text" is an input file even when it has one line.
+  const decompositions = new Set(['synthesis', 'bcnf', 'repair']);
+
+  // `v` as elements; `key` is the member name it came under, if any.
+  function value(v, key) {
     if (v === null || v === undefined) return el('span', 'none', '—');
     if (typeof v !== 'object') return el('span', '', String(v));
-    if (isNames(v)) return el('span', 'names', v.join(', ') || '—');
+    if (isNames(v)) {
+      return el('span', 'names', v.map(shownName).join(', ') || '—');
+    }
     if (Array.isArray(v)) {
       if (v.length === 0) return el('span', 'none', 'none');
       const ul = el('ul');
       for (const x of v) {
         ul.appendChild(el('li')).appendChild(
-          isNames(x) ? el('code', '', x.join(',')) : value(x));
+          isNames(x) ? el('code', '', namesText(x)) : value(x));
       }
       return ul;
     }
     const box = el('div', 'object');
     // A dependency carries its text too, but only an input file has lines.
-    const file = typeof v.text === 'string' && v.text.includes('\n');
+    const file = typeof v.text === 'string' &&
+      (v.text.includes('\n') || decompositions.has(key));
     if (file) {
       box.classList.add('decomposition');
       box.appendChild(el('pre', '', v.text));
@@ -210,7 +249,7 @@
     for (const [k, x] of Object.entries(v)) {
       if (k === 'text' && file) continue;
       dl.appendChild(el('dt', '', title(k)));
-      dl.appendChild(el('dd')).appendChild(value(x));
+      dl.appendChild(el('dd')).appendChild(value(x, k));
     }
     if (dl.firstChild) box.appendChild(dl);
     return box;
@@ -225,7 +264,7 @@
       const part = body.appendChild(el('section', 'part'));
       part.dataset.key = k;
       part.appendChild(el('h3', '', title(k)));
-      part.appendChild(value(v));
+      part.appendChild(value(v, k));
     }
   }
 
