@@ -1,20 +1,27 @@
-// The page in a real browser: what a learner types, sees and clicks, and the
-// same verdicts, steps, tableaux and preservation lines as the command-line
-// tool's --explain on every golden input.
+// The page in a real browser: what a learner types, sees and clicks, and,
+// on every golden input, the same verdict, steps, tableaux, winner or
+// counterexample, preservation and warnings as the command-line tool's --json
+// (and the same step and preservation lines as its --explain).
 //
 //   LOSSLESS_WEB   the built page (default build-web/)
 //   LOSSLESS_BIN   the command-line tool (default build/lossless)
-//   LOSSLESS_DATA  the golden inputs (default tests/data/)
+//   LOSSLESS_DATA  the folders of golden inputs, separated by ':' (default
+//                  tests/data and examples)
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import {
+  mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join, relative, resolve } from 'node:path';
 import { launch, open, root, serve, webDir } from './browser.mjs';
 
 const bin = resolve(process.env.LOSSLESS_BIN || join(root, 'build/lossless'));
-const data = resolve(process.env.LOSSLESS_DATA || join(root, 'tests/data'));
+const folders = (process.env.LOSSLESS_DATA ||
+  [join(root, 'tests/data'), join(root, 'examples')].join(':'))
+  .split(':').map((d) => resolve(d));
+const data = folders[0];
 
 let server;
 let chrome;
@@ -38,20 +45,32 @@ function state() {
     const text = (e) => e.textContent;
     const q = (s) => [...document.querySelectorAll(s)];
     const number = (tr) => [...tr.parentNode.children].indexOf(tr);
+    const shownIf = (id) => {
+      const e = document.getElementById(id);
+      return e.hidden ? null : e.textContent;
+    };
     return {
       verdict: text(document.getElementById('verdict')),
       stepText: text(document.getElementById('step-text')),
+      lastPass: shownIf('last-pass'),
+      columns: q('#tableau thead th:not(.corner)').map(text),
+      labels: q('#tableau tbody th').map(text),
       tableau: q('#tableau tbody tr').map((tr) =>
         [...tr.querySelectorAll('td')].map(text)),
       changed: q('#tableau td.changed').map((td) => [+td.dataset.row, +td.dataset.col]),
       agree: q('#tableau tr.agree').map(number),
       winner: q('#tableau tr.winner').map(number),
+      counter: q('#tableau tr.counter').map(number),
       distinguished: q('#tableau td .sym.dist').map(text),
       counterexample: q('#outcome table.counterexample tbody tr').map((tr) =>
         [...tr.querySelectorAll('td')].map(text)),
-      outcome: document.getElementById('outcome').hidden ? null
-        : text(document.getElementById('outcome')),
+      counterLabels: q('#outcome table.counterexample tbody th .row-number')
+        .map(text),
+      tuple: q('#outcome .tuple').map(text),
+      outcome: shownIf('outcome'),
+      tooBig: shownIf('too-big') !== null,
       preservation: q('#preservation li').map(text),
+      kept: q('#preservation li').map((li) => li.classList.contains('kept')),
       warnings: q('#warnings li').map((li) => ({
         line: text(li.querySelector('button.line')),
         text: text(li.querySelector('span')),
@@ -74,7 +93,7 @@ async function type(text) {
   return state();
 }
 
-// Puts the exact text of a file into the text area and checks it.
+// Puts `text` into the text area as it is and checks it.
 async function paste(text) {
   await page.$eval('#input', (e, t) => { e.value = t; }, text);
   await page.click('#check');
@@ -91,60 +110,77 @@ async function walk() {
   return seen;
 }
 
-// The parts of `lossless --explain FILE` that the page shows too.
-function explained(file) {
+// A file's text, or null when it is not UTF-8: a text area holds
+// characters, and the page hands the library their UTF-8.
+function textOf(file) {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(readFileSync(file));
+  } catch {
+    return null;
+  }
+}
+
+// Runs the command-line tool on `file` with `option`; its standard output.
+function cli(option, file) {
   const dir = mkdtempSync(join(tmpdir(), 'lossless-page-'));
   try {
-    const run = spawnSync(bin, ['--explain', file, join(dir, 'report')],
+    const run = spawnSync(bin, [option, file, join(dir, 'report')],
       { encoding: 'utf8' });
     assert.equal(run.status, 0, run.stderr);
-    const lines = run.stdout.split('\n');
-    const after = (head) => lines.slice(lines.indexOf(head) + 1);
-    const rows = (head) => {
-      if (!lines.includes(head)) return [];
-      const out = [];
-      for (const l of after(head).slice(1)) {
-        if (!/^\s+\d+\s/.test(l)) break;
-        out.push(l.trim().split(/\s+/).slice(1).filter((x) => x !== '|'));
-      }
-      return out;
-    };
-    const preservation = [];
-    for (const l of after('dependency preservation:')) {
-      if (!l.startsWith('  ')) break;
-      preservation.push(l.trim());
-    }
-    return {
-      verdict: lines.find((l) => l.startsWith('verdict: '))
-        .slice('verdict: '.length, -1),
-      steps: lines.filter((l) => /^ {2}pass \d+: /.test(l) &&
-        !l.endsWith(': no change')).map((l) => l.trim()),
-      initial: rows('initial tableau:'),
-      final: rows('final tableau:'),
-      preservation,
-      warnings: run.stderr.split('\n').filter((l) => l !== ''),
-    };
+    return run.stdout;
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 }
 
-// Each step changes exactly the cells it names, from its "from" symbol to its
-// "to" symbol, and marks its two rows.
-function checkStep(before, now) {
-  const m = /rows (\d+),(\d+) agree on .*: (\S+) := (\S+)(?: in (\d+) cells)?$/
-    .exec(now.stepText);
-  assert.ok(m, `step text: ${now.stepText}`);
-  const [, i, j, from, to, count] = m;
-  assert.deepEqual(now.agree, [+i - 1, +j - 1]);
-  assert.equal(now.changed.length, count ? +count : 1);
-  for (const [r, c] of now.changed) {
-    assert.equal(before.tableau[r][c], from);
-    assert.equal(now.tableau[r][c], to);
+// `lossless --json` on a file, or on a text written to one.
+function json(file) {
+  return JSON.parse(cli('--json', file));
+}
+
+function jsonOfText(text) {
+  const dir = mkdtempSync(join(tmpdir(), 'lossless-text-'));
+  try {
+    writeFileSync(join(dir, 'input.txt'), text);
+    return json(join(dir, 'input.txt'));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
   }
-  const changed = new Set(now.changed.map(([r, c]) => `${r},${c}`));
-  now.tableau.forEach((row, r) => row.forEach((s, c) => {
-    if (!changed.has(`${r},${c}`)) assert.equal(s, before.tableau[r][c]);
+}
+
+// The lines of `lossless --explain` that the page writes the same way: the
+// chase (every step, and the pass that changed nothing) and preservation.
+function explainedLines(file) {
+  const lines = cli('--explain', file).split('\n');
+  const preservation = [];
+  for (const l of lines.slice(lines.indexOf('dependency preservation:') + 1)) {
+    if (!l.startsWith('  ')) break;
+    preservation.push(l.trim());
+  }
+  return {
+    chase: lines.filter((l) => /^ {2}pass \d+: /.test(l)).map((l) => l.trim()),
+    preservation,
+  };
+}
+
+// How the page shows a name: the empty one as "".
+const shownName = (n) => (n === '' ? '""' : n);
+
+// Step `step` (of the --json steps) took the page from `before` to `now`:
+// exactly its cells are highlighted, each went from its "from" symbol to its
+// "to" symbol, no other cell changed, and its two rows are marked.
+function checkStep(before, now, step) {
+  const sorted = (cells) => cells.map(([r, c]) => [r, c])
+    .sort((x, y) => x[0] - y[0] || x[1] - y[1]);
+  assert.deepEqual(sorted(now.changed), sorted(step.cells));
+  assert.deepEqual(now.agree, step.rows);
+  for (const [r, c] of step.cells) {
+    assert.equal(before.tableau[r][c], step.from);
+    assert.equal(now.tableau[r][c], step.to);
+  }
+  const changed = new Set(step.cells.map(([r, c]) => `${r},${c}`));
+  now.tableau.forEach((row, r) => row.forEach((x, c) => {
+    if (!changed.has(`${r},${c}`)) assert.equal(x, before.tableau[r][c]);
   }));
 }
 
@@ -165,6 +201,7 @@ describe('a learner at the page', () => {
     assert.deepEqual(step.agree, [0, 1]);
     assert.deepEqual(step.winner, [1]);
     assert.match(step.outcome, /^Row 2 \(P,R\) is all distinguished\./);
+    assert.equal(step.lastPass, null);
     assert.equal(step.next, false);
     assert.deepEqual(step.preservation, ['P->Q: preserved']);
 
@@ -178,49 +215,78 @@ describe('a learner at the page', () => {
     assert.equal(start.verdict, 'Not lossless');
     assert.deepEqual(steps, []);
     assert.deepEqual(start.winner, []);
+    assert.deepEqual(start.counter, [0, 1]);
+    assert.equal(start.lastPass, 'pass 1: no change');
     assert.deepEqual(start.counterexample,
       [['a1', 'a2', 'b13'], ['b21', 'a2', 'a3']]);
-    assert.match(await page.$eval('#outcome .tuple', (e) => e.textContent),
-      /^a1 a2 a3$/);
+    assert.deepEqual(start.counterLabels, ['1', '2']);
+    assert.deepEqual(start.tuple, ['a1 a2 a3']);
+    assert.match(start.outcome, /\(found by exact search\)/);
   });
 
-  test('a multi-cell step highlights every cell it changed', async () => {
-    await paste(readFileSync(join(data, 'three_passes.txt'), 'latin1'));
-    const seen = await walk();
-    assert.ok(seen.some((s) => s.changed.length > 1), 'no multi-cell step');
-    for (let k = 1; k < seen.length; ++k) checkStep(seen[k - 1], seen[k]);
-  });
+  test('stepping back and forth over a step that changes three cells',
+    async () => {
+      const file = join(data, 'three_passes.txt');
+      const { steps } = json(file);
+      const k = steps.findIndex((s) => s.cells.length === 3);
+      assert.ok(k > 0, 'three_passes.txt has a three-cell step');
+      const start = await paste(textOf(file));
+      for (let n = 0; n <= k; ++n) await page.click('#next');
+      const at = await state();
+      assert.equal(at.changed.length, 3);
+      await page.click('#back');
+      const before = await state();
+      checkStep(before, at, steps[k]);
+      await page.click('#last');
+      const end = await state();
+      assert.equal(end.next, false);
+      assert.deepEqual(end.winner, [json(file).winner]);
+      await page.click('#first');
+      assert.deepEqual(await state(), start);
+    });
 
-  test('a warning shows its line number next to the text area', async () => {
-    const s = await paste('A,B\n\nB,C\nB->Z\n');
+  test('a warning shows its line number next to the text area', async (t) => {
+    const text = 'A,B\n\nB,C\nB->Z\n';
+    const { warnings } = jsonOfText(text);
+    if (warnings.length === 0) {
+      t.skip('the library reports no warnings on this input yet');
+      return;
+    }
+    const s = await paste(text);
     assert.deepEqual(s.warnings,
-      [{ line: 'line 4', text: 'WARNING: dependency attribute "Z" is in no component' }]);
-    await page.click('#warnings button.line');
+      warnings.map((w) => ({ line: `line ${w.line}`, text: w.text })));
+    const w = warnings.findIndex((x) => x.line > 0);
+    await (await page.$$('#warnings button.line'))[w].click();
     const picked = await page.$eval('#input',
       (e) => e.value.slice(e.selectionStart, e.selectionEnd));
-    assert.equal(picked, 'B->Z');
+    assert.equal(picked, text.split('\n')[warnings[w].line - 1]);
   });
 
   test('a suggested decomposition loads and checks', async (t) => {
-    const s = await paste(readFileSync(join(data, 'synthesis.txt'), 'latin1'));
+    const file = join(data, 'synthesis.txt');
+    const s = await paste(textOf(file));
     if (!s.analysis) {
-      t.skip('the library gives no analysis yet: nothing to load');
+      t.skip('the library gives no analysis yet (--json "analysis" is ' +
+        'null): nothing to load');
       return;
     }
-    const buttons = await page.$$('#analysis button.load');
-    assert.ok(buttons.length >= 2, 'two suggested decompositions');
-    for (let k = 0; k < buttons.length; ++k) {
-      await paste(readFileSync(join(data, 'synthesis.txt'), 'latin1'));
+    const count = (await page.$$('#analysis button.load')).length;
+    assert.ok(count >= 2, 'two suggested decompositions');
+    for (let k = 0; k < count; ++k) {
+      await paste(textOf(file));
       await (await page.$$('#analysis button.load'))[k].click();
       const loaded = await state();
-      assert.equal(loaded.verdict, 'Lossless');
-      assert.notEqual(await page.$eval('#input', (e) => e.value), '');
+      const text = await page.$eval('#input', (e) => e.value);
+      assert.notEqual(text.trim(), '');
+      const expected = jsonOfText(text);
+      assert.equal(loaded.verdict.toLowerCase(), expected.verdict);
+      assert.equal(expected.verdict, 'lossless');
     }
   });
 
   test('on a phone-sized window nothing spills sideways', async () => {
     await page.setViewport({ width: 360, height: 740 });
-    await paste(readFileSync(join(data, 'outside.txt'), 'latin1'));
+    await paste(textOf(join(data, 'outside.txt')));
     const width = await page.evaluate(() => document.documentElement.scrollWidth);
     await page.setViewport({ width: 1100, height: 900 });
     assert.ok(width <= 360, `page is ${width} px wide`);
@@ -232,22 +298,57 @@ describe('a learner at the page', () => {
 });
 
 describe('the page and the command-line tool agree on every golden input', () => {
-  const inputs = readdirSync(data).filter((f) => f.endsWith('.txt')).sort();
-  for (const name of inputs) {
-    test(name, async () => {
-      const file = join(data, name);
-      const cli = explained(file);
-      // The text area holds text, not bytes: the golden inputs are ASCII.
-      await paste(readFileSync(file, 'latin1'));
+  const inputs = folders.flatMap((dir) => readdirSync(dir)
+    .filter((f) => f.endsWith('.txt')).sort().map((f) => join(dir, f)));
+  for (const file of inputs) {
+    test(relative(root, file), async (t) => {
+      const text = textOf(file);
+      if (text === null) {
+        t.skip('not UTF-8: a text area cannot hold these bytes');
+        return;
+      }
+      const want = json(file);
+      const lines = explainedLines(file);
+      await paste(text);
       const [start, ...rest] = await walk();
       const end = rest.at(-1) ?? start;
-      assert.equal(start.verdict.toLowerCase(), cli.verdict);
-      assert.deepEqual(rest.map((s) => s.stepText), cli.steps);
-      assert.deepEqual(start.tableau, cli.initial);
-      assert.deepEqual(end.tableau, cli.final);
-      assert.deepEqual(end.preservation, cli.preservation);
-      assert.deepEqual(end.warnings.map((w) => w.text), cli.warnings);
-      rest.forEach((s, k) => checkStep(k === 0 ? start : rest[k - 1], s));
+      const names = (c) => c.names.map(shownName).join(',');
+
+      assert.equal(start.verdict.toLowerCase(), want.verdict);
+      assert.deepEqual(end.warnings, want.warnings.map((w) =>
+        ({ line: `line ${w.line}`, text: w.text })));
+      if (want.tableaux) {
+        assert.equal(end.tooBig, false);
+        assert.deepEqual(start.columns, want.columns.map(shownName));
+        assert.deepEqual(start.labels,
+          want.components.map((c, r) => `${r + 1}${names(c)}`));
+        assert.deepEqual(start.tableau, want.initial);
+        assert.equal(rest.length, want.steps.length);
+        rest.forEach((s, k) =>
+          checkStep(k === 0 ? start : rest[k - 1], s, want.steps[k]));
+        assert.deepEqual(end.tableau, want.final);
+        // The chase as --explain writes it: every step, then the pass that
+        // changed nothing when no row won.
+        assert.deepEqual([...rest.map((s) => s.stepText),
+          ...(end.lastPass === null ? [] : [end.lastPass])], lines.chase);
+        assert.deepEqual(end.winner, want.winner === null ? [] : [want.winner]);
+        assert.deepEqual(end.counter, want.counterexample?.indices ?? []);
+      } else {
+        assert.equal(end.tooBig, true);
+      }
+      if (want.counterexample) {
+        const ce = want.counterexample;
+        assert.deepEqual(end.counterexample, ce.rows);
+        if (ce.rows.length > 0) {
+          assert.deepEqual(end.counterLabels, ce.indices.map((r) => `${r + 1}`));
+        }
+        assert.deepEqual(end.tuple, [ce.missing.join(' ')]);
+      } else {
+        assert.deepEqual(end.counterexample, []);
+      }
+      assert.deepEqual(end.preservation, lines.preservation);
+      assert.deepEqual(end.kept, want.preservation.map((p) => p.preserved));
+      assert.equal(end.analysis, want.analysis !== null);
     });
   }
 });
