@@ -272,11 +272,14 @@
     const list = clear($('warnings'));
     for (const w of shown.warnings) {
       const li = list.appendChild(el('li'));
-      const go = li.appendChild(el('button', 'line', 'line ' + w.line));
-      go.type = 'button';
-      go.title = 'Select line ' + w.line;
-      go.addEventListener('click', () => selectLine(w.line));
-      li.appendChild(el('span', '', w.text));
+      // Line 0: a warning about the whole input, with no line to select.
+      if (w.line > 0) {
+        const go = li.appendChild(el('button', 'line', 'line ' + w.line));
+        go.type = 'button';
+        go.title = 'Select line ' + w.line;
+        go.addEventListener('click', () => selectLine(w.line));
+      }
+      li.appendChild(el('span', 'warning-text', w.text));
     }
     $('no-warnings').hidden = shown.warnings.length > 0;
   }

@@ -72,8 +72,8 @@ function state() {
       preservation: q('#preservation li').map(text),
       kept: q('#preservation li').map((li) => li.classList.contains('kept')),
       warnings: q('#warnings li').map((li) => ({
-        line: text(li.querySelector('button.line')),
-        text: text(li.querySelector('span')),
+        line: li.querySelector('button.line')?.textContent ?? null,
+        text: text(li.querySelector('span.warning-text')),
       })),
       next: !document.getElementById('next').disabled,
       analysis: !document.getElementById('analysis').hidden,
@@ -166,6 +166,11 @@ function explainedLines(file) {
 // How the page shows a name: the empty one as "".
 const shownName = (n) => (n === '' ? '""' : n);
 
+// How the page lists a warning: its line on a button that selects it, none
+// for line 0 (the whole input).
+const shownWarning = (w) =>
+  ({ line: w.line > 0 ? `line ${w.line}` : null, text: w.text });
+
 // Step `step` (of the --json steps) took the page from `before` to `now`:
 // exactly its cells are highlighted, each went from its "from" symbol to its
 // "to" symbol, no other cell changed, and its two rows are marked.
@@ -253,13 +258,13 @@ describe('a learner at the page', () => {
       return;
     }
     const s = await paste(text);
-    assert.deepEqual(s.warnings,
-      warnings.map((w) => ({ line: `line ${w.line}`, text: w.text })));
-    const w = warnings.findIndex((x) => x.line > 0);
-    await (await page.$$('#warnings button.line'))[w].click();
+    assert.deepEqual(s.warnings, warnings.map(shownWarning));
+    // The first button is the first warning with a line.
+    const { line } = warnings.find((x) => x.line > 0);
+    await page.click('#warnings button.line');
     const picked = await page.$eval('#input',
       (e) => e.value.slice(e.selectionStart, e.selectionEnd));
-    assert.equal(picked, text.split('\n')[warnings[w].line - 1]);
+    assert.equal(picked, text.split('\n')[line - 1]);
   });
 
   test('a suggested decomposition loads and checks', async (t) => {
@@ -315,8 +320,7 @@ describe('the page and the command-line tool agree on every golden input', () =>
       const names = (c) => c.names.map(shownName).join(',');
 
       assert.equal(start.verdict.toLowerCase(), want.verdict);
-      assert.deepEqual(end.warnings, want.warnings.map((w) =>
-        ({ line: `line ${w.line}`, text: w.text })));
+      assert.deepEqual(end.warnings, want.warnings.map(shownWarning));
       if (want.tableaux) {
         assert.equal(end.tooBig, false);
         assert.deepEqual(start.columns, want.columns.map(shownName));
