@@ -64,7 +64,7 @@ attrbits bits_of(std::size_t n, std::span<const column> xs) {
 }
 
 bool within(std::span<const column> xs, const attrbits& s) {
-  return std::ranges::all_of(xs, [&](column x) { return s[x]; });
+  return std::all_of(xs.begin(), xs.end(), [&](column x) { return s[x]; });
 }
 
 // Whether `a` comes before `b`: fewer names first, then by column.
@@ -72,8 +72,9 @@ bool earlier(const model& m, const names_list& a, const names_list& b) {
   if (a.size() != b.size()) {
     return a.size() < b.size();
   }
-  return std::ranges::lexicographical_compare(
-      a, b, [&](column x, column y) { return m.colof[x] < m.colof[y]; });
+  return std::lexicographical_compare(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [&](column x, column y) { return m.colof[x] < m.colof[y]; });
 }
 
 // Calls `f(combo)` with every `k` of `xs`, in order of their columns when `xs`
@@ -203,7 +204,8 @@ keyset keys_of_schema(const model& m, const std::vector<fd>& g,
   }
   const auto superkey = [&](const attrbits& s) {
     const attrbits c = closure(gi, s);
-    return std::ranges::all_of(m.order, [&](column a) { return c[a]; });
+    return std::all_of(m.order.begin(), m.order.end(),
+                       [&](column a) { return c[a]; });
   };
   // A minimal key inside the superkey `s`, or nothing when the budget ran out.
   const auto minimize = [&](attrbits s) -> std::optional<names_list> {
@@ -245,9 +247,8 @@ keyset keys_of_schema(const model& m, const std::vector<fd>& g,
       for (const column a : f.lhs) {
         s[a] = true;
       }
-      if (std::ranges::any_of(found.keys, [&](const names_list& key) {
-            return within(key, s);
-          })) {
+      if (std::any_of(found.keys.begin(), found.keys.end(),
+                      [&](const names_list& key) { return within(key, s); })) {
         continue;
       }
       std::optional<names_list> key = minimize(std::move(s));
@@ -258,9 +259,10 @@ keyset keys_of_schema(const model& m, const std::vector<fd>& g,
       found.keys.push_back(std::move(*key));
     }
   }
-  std::ranges::sort(found.keys, [&](const names_list& a, const names_list& b) {
-    return earlier(m, a, b);
-  });
+  std::sort(found.keys.begin(), found.keys.end(),
+            [&](const names_list& a, const names_list& b) {
+              return earlier(m, a, b);
+            });
   attrbits prime(n);
   for (const names_list& key : found.keys) {
     for (const column a : key) {
@@ -272,14 +274,14 @@ keyset keys_of_schema(const model& m, const std::vector<fd>& g,
 }
 
 bool holds_key(const keyset& keys, const attrbits& s) {
-  return std::ranges::any_of(
-      keys.keys, [&](const names_list& key) { return within(key, s); });
+  return std::any_of(keys.keys.begin(), keys.keys.end(),
+                     [&](const names_list& key) { return within(key, s); });
 }
 
 // The first of `fds` that `breaks` says breaks a form.
 template <class P>
 const fd* first_of(const std::vector<fd>& fds, P&& breaks) {
-  const auto it = std::ranges::find_if(fds, breaks);
+  const auto it = std::find_if(fds.begin(), fds.end(), breaks);
   return it == fds.end() ? nullptr : &*it;
 }
 
@@ -326,8 +328,8 @@ part analyse_part(const model& m, std::uint32_t row,
         if (!spend.work(lefts.size() * x.size())) {
           return false;
         }
-        if (std::ranges::none_of(
-                lefts, [&](const names_list& l) { return within(l, xs); })) {
+        if (std::none_of(lefts.begin(), lefts.end(),
+                         [&](const names_list& l) { return within(l, xs); })) {
           lefts.push_back(x);
           all.push_back({x, a});
         }
@@ -344,7 +346,8 @@ part analyse_part(const model& m, std::uint32_t row,
   std::vector<fd> trial;
   for (const bool preferred : {false, true}) {
     for (const fd& f : all) {
-      if ((std::ranges::find(cover, f) != cover.end()) == preferred) {
+      if ((std::find(cover.begin(), cover.end(), f) != cover.end()) ==
+          preferred) {
         trial.push_back(f);
       }
     }
@@ -361,7 +364,7 @@ part analyse_part(const model& m, std::uint32_t row,
     }
   }
   for (const fd& f : all) {
-    if (std::ranges::find(trial, f) != trial.end()) {
+    if (std::find(trial.begin(), trial.end(), f) != trial.end()) {
       p.cover.push_back(f);
     }
   }
@@ -410,6 +413,7 @@ std::vector<names_list> without_contained(const model& m,
                                           std::vector<names_list> comps) {
   const std::size_t n = m.names.size();
   std::vector<attrbits> sets;
+  sets.reserve(comps.size());
   for (const names_list& c : comps) {
     sets.push_back(bits_of(n, c));
   }
@@ -465,7 +469,7 @@ decomposition synthesise(const model& m, const analysis& a, meter& spend) {
   std::vector<names_list> lefts;
   std::vector<attrbits> groups;
   for (const fd& f : a.cover) {
-    auto it = std::ranges::find(lefts, f.lhs);
+    auto it = std::find(lefts.begin(), lefts.end(), f.lhs);
     if (it == lefts.end()) {
       lefts.push_back(f.lhs);
       groups.push_back(bits_of(n, f.lhs));
@@ -503,8 +507,9 @@ decomposition split_bcnf(const model& m, const analysis& a, const fdindex& gi,
     // Whether X, its closure `c`, breaks BCNF in s: its closure holds more
     // of s than X and not all of it.
     const auto breaks = [&](const attrbits& x, const attrbits& c) {
-      return !within(s, c) &&
-             std::ranges::any_of(s, [&](column b) { return c[b] && !x[b]; });
+      return !within(s, c) && std::any_of(s.begin(), s.end(), [&](column b) {
+        return c[b] && !x[b];
+      });
     };
     bool checked = s.size() <= 2;
     for (const fd& f : a.cover) {
@@ -532,9 +537,9 @@ decomposition split_bcnf(const model& m, const analysis& a, const fdindex& gi,
         if (!spend.work(n + superkeys.size() * x.size())) {
           return false;
         }
-        if (std::ranges::any_of(superkeys, [&](const names_list& key) {
-              return within(key, xs);
-            })) {
+        if (std::any_of(
+                superkeys.begin(), superkeys.end(),
+                [&](const names_list& key) { return within(key, xs); })) {
           return true;
         }
         if (!spend.take()) {
@@ -617,8 +622,8 @@ repair find_repair(const model& m, const names_list& schema, bool lossless,
       if (!spend.work(sets.size() * k)) {
         return false;
       }
-      if (std::ranges::any_of(
-              sets, [&](const attrbits& s) { return within(x, s); })) {
+      if (std::any_of(sets.begin(), sets.end(),
+                      [&](const attrbits& s) { return within(x, s); })) {
         return true;
       }
       if (!spend.take()) {

@@ -220,8 +220,8 @@ void odd_characters(std::string_view name, std::string& out) {
 }
 
 bool same_but_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](char x, char y) { return lower(x) == lower(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The line each name is first used on.
@@ -300,7 +300,7 @@ bool letter(char c) {
 }
 
 bool capitals(std::string_view name) {
-  return name.size() >= 2 && std::ranges::all_of(name, capital);
+  return name.size() >= 2 && std::all_of(name.begin(), name.end(), capital);
 }
 
 // Whether the names are single letters and runs of capitals, both.
@@ -386,7 +386,8 @@ bool comment(std::string_view line) {
 
 bool has_empty(const scan& s, slice names) {
   return s.empty != nullptr &&
-         std::ranges::find(s.m.of(names), *s.empty) != s.m.of(names).end();
+         std::find(s.m.of(names).begin(), s.m.of(names).end(), *s.empty) !=
+             s.m.of(names).end();
 }
 
 // Whether no check can find anything on the component line `line` of names

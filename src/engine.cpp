@@ -98,7 +98,8 @@ rules group(const model& m) {
     side.erase(std::unique(side.begin(), side.end()), side.end());
     std::uint32_t& head = first[hash(side)];
     std::uint32_t d = head;
-    while (d != kNone && !std::ranges::equal(out.lhs(d), side)) {
+    while (d != kNone && !std::equal(out.lhs(d).begin(), out.lhs(d).end(),
+                                     side.begin(), side.end())) {
       d = next[d];
     }
     if (d == kNone) {
@@ -430,7 +431,7 @@ class engine {
   bool holds(column y, std::span<const column> xs) const {
     for (const row s : holders_[y]) {
       const auto cs = set(s);
-      if (std::ranges::all_of(xs, [&](column x) {
+      if (std::all_of(xs.begin(), xs.end(), [&](column x) {
             return std::binary_search(cs.begin(), cs.end(), x);
           })) {
         return true;
@@ -584,7 +585,7 @@ class engine {
   // again.
   void check(row r, std::uint32_t d) {
     const auto lhs = deps_.lhs(d);
-    if (!long_[d] && std::ranges::any_of(lhs, [&](column c) {
+    if (!long_[d] && std::any_of(lhs.begin(), lhs.end(), [&](column c) {
           return cells_.get(r, c) == kNone;
         })) {
       return;  // an own symbol: the row agrees with no other row

@@ -200,6 +200,7 @@ std::string lost(const explanation& e, const symbols& sym) {
 
 std::string names_of(const explanation& e, const std::vector<column>& xs) {
   std::vector<std::string> out;
+  out.reserve(xs.size());
   for (const column x : xs) {
     out.push_back(e.names[x]);
   }

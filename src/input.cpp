@@ -62,7 +62,10 @@ slice settle_set(model& m, slice names, std::uint32_t index) {
   std::uint32_t& head = m.sets[hash(mine)];
   for (std::uint32_t r = head; r != flat_map::kAbsent; r = m.samehash[r]) {
     const slice other = m.comps[m.rows[r]].set;
-    if (std::ranges::equal(m.of(other), mine)) {
+    // Not std::ranges::equal: the page's build (Emscripten 3.1.6's libc++)
+    // has no such algorithm.
+    const std::span<const column> theirs = m.of(other);
+    if (std::equal(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
       m.lists.resize(at);
       return other;
     }
