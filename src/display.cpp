@@ -4,10 +4,50 @@
 
 namespace {
 
-// The length of the well-formed UTF-8 character at the start of `s`, or 0
-// when its first byte starts none (a stray continuation byte, an overlong
-// form, a surrogate, a code point beyond U+10FFFF, or a cut-short sequence).
-std::size_t character(std::string_view s) {
+bool control(std::string_view c) {
+  const auto b = static_cast<unsigned char>(c[0]);
+  if (c.size() == 1) {
+    return b < 0x20 || b == 0x7F;
+  }
+  return c.size() == 2 && b == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0;
+}
+
+void escape(std::string_view bytes, std::string& out) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+}
+
+}  // namespace
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t n = utf8_length(text);
+    const std::string_view c = text.substr(0, n == 0 ? 1 : n);
+    if (n == 0 || control(c)) {
+      escape(c, out);
+    } else {
+      out += c;
+    }
+    text.remove_prefix(c.size());
+  }
+  return out;
+}
+
+std::string shown(std::string_view name) {
+  return name.empty() ? std::string("\"\"") : escaped(name);
+}
+
+std::size_t utf8_length(std::string_view s) {
+  if (s.empty()) {
+    return 0;
+  }
   const auto byte = [&](std::size_t i) {
     return static_cast<unsigned char>(s[i]);
   };
@@ -40,44 +80,4 @@ std::size_t character(std::string_view s) {
     }
   }
   return n;
-}
-
-bool control(std::string_view c) {
-  const auto b = static_cast<unsigned char>(c[0]);
-  if (c.size() == 1) {
-    return b < 0x20 || b == 0x7F;
-  }
-  return c.size() == 2 && b == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0;
-}
-
-void escape(std::string_view bytes, std::string& out) {
-  constexpr std::string_view kHex = "0123456789abcdef";
-  for (const char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
-  }
-}
-
-}  // namespace
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const std::size_t n = character(text);
-    const std::string_view c = text.substr(0, n == 0 ? 1 : n);
-    if (n == 0 || control(c)) {
-      escape(c, out);
-    } else {
-      out += c;
-    }
-    text.remove_prefix(c.size());
-  }
-  return out;
-}
-
-std::string shown(std::string_view name) {
-  return name.empty() ? std::string("\"\"") : escaped(name);
 }

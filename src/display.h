@@ -6,6 +6,7 @@
 #ifndef LOSSLESS_DISPLAY_H_
 #define LOSSLESS_DISPLAY_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,11 @@
 // The same escapes, but the empty text stays empty: for text shown between
 // quotes.
 [[nodiscard]] std::string escaped(std::string_view text);
+
+// The length of the well-formed UTF-8 character at the start of `s`, or 0
+// when `s` is empty or its first byte starts none (a stray continuation byte,
+// an overlong form, a surrogate, a code point beyond U+10FFFF, or a cut-short
+// sequence).
+[[nodiscard]] std::size_t utf8_length(std::string_view s);
 
 #endif  // LOSSLESS_DISPLAY_H_

@@ -21,44 +21,6 @@ std::vector<std::string> texts(const model& m, slice s) {
 
 }  // namespace
 
-std::size_t utf8_length(std::string_view s) {
-  if (s.empty()) {
-    return 0;
-  }
-  const auto b = [&](std::size_t k) {
-    return static_cast<unsigned char>(s[k]);
-  };
-  const unsigned char lead = b(0);
-  std::size_t n = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (lead < 0x80) {
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    lo = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-    hi = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    lo = lead == 0xF0 ? 0x90 : 0x80;
-    hi = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 0;
-  }
-  if (s.size() < n || b(1) < lo || b(1) > hi) {
-    return 0;
-  }
-  for (std::size_t k = 2; k < n; ++k) {
-    if (b(k) < 0x80 || b(k) > 0xBF) {
-      return 0;
-    }
-  }
-  return n;
-}
-
 namespace {
 
 // Exact: the rows whose patterns cover every component, fewest first, the

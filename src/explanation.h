@@ -107,10 +107,6 @@ struct explanation {
 // for control bytes and bytes that are not UTF-8, written \xNN.
 [[nodiscard]] std::string name_text(std::string_view name);
 
-// The length of the well-formed UTF-8 sequence that `s` starts with; 0 when
-// it starts with a byte that begins none (or `s` is empty).
-[[nodiscard]] std::size_t utf8_length(std::string_view s);
-
 // The symbol `x` in the notation of a tableau of `rows` x `columns`: a3 is
 // column 3's distinguished symbol, b23 row 2's own symbol in column 3 (from
 // 1); with ten or more rows or columns a dot parts the numbers: b12.3.

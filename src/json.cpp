@@ -3,6 +3,7 @@
 #include <span>
 
 #include "analysis_render.h"
+#include "display.h"
 #include "explain.h"
 
 namespace {
