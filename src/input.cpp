@@ -60,16 +60,26 @@ void add_component(model& m, const std::vector<std::string_view>& names,
     ids.push_back(intern(m, name));
   }
   component_lines& lines = m.comps;
-  std::uint32_t& head = lines.by_hash_[hash(ids)];
-  std::uint32_t k = head;
-  while (k != flat_map::kAbsent &&
-         !std::ranges::equal(m.of(lines.spellings_[k].names), ids)) {
-    k = lines.samehash_[k];
+  std::vector<std::uint32_t>& table = lines.table_;
+  const auto slot_of = [&](std::span<const column> names) {
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = hash(names) & mask;
+    while (table[i] != model::kNoName &&
+           !std::ranges::equal(m.of(lines.spellings_[table[i]].names), names)) {
+      i = (i + 1) & mask;
+    }
+    return i;
+  };
+  if (2 * (lines.spellings_.size() + 1) > table.size()) {
+    // Twice the size, at most half full: every spelling finds its slot again.
+    table.assign(std::max<std::size_t>(16, 2 * table.size()), model::kNoName);
+    for (std::uint32_t k = 0; k < lines.spellings_.size(); ++k) {
+      table[slot_of(m.of(lines.spellings_[k].names))] = k;
+    }
   }
-  if (k == flat_map::kAbsent) {
+  std::uint32_t& k = table[slot_of(ids)];
+  if (k == model::kNoName) {
     k = static_cast<std::uint32_t>(lines.spellings_.size());
-    lines.samehash_.push_back(head);
-    head = k;
     const slice written{static_cast<std::uint32_t>(m.lists.size()),
                         static_cast<std::uint32_t>(ids.size())};
     m.lists.insert(m.lists.end(), ids.begin(), ids.end());

@@ -89,9 +89,9 @@ class component_lines {
   // The distinct name lists as written, and each line's.
   std::vector<spelling> spellings_;
   std::vector<entry> lines_;
-  // The spellings by a hash of their numbers, equal hashes chained.
-  flat_map by_hash_;
-  std::vector<std::uint32_t> samehash_;
+  // The spellings by a hash of their numbers: open addressing, 4 bytes a
+  // slot, kNoName marking an empty one.
+  std::vector<std::uint32_t> table_;
 };
 
 // One functional dependency lhs -> rhs, each side as written. Neither side is
