@@ -521,9 +521,11 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
     std::size_t di = 0;
     each_line(text, [&](std::string_view line, std::uint32_t n) {
       const component* comp = nullptr;
+      component here{};
       const dep* d = nullptr;
       if (ci < m.comps.size() && m.comps[ci].line == n) {
-        comp = &m.comps[ci++];
+        here = m.comps[ci++];
+        comp = &here;
         if (plain(line, comp->names, s)) {
           return;
         }

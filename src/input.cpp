@@ -48,6 +48,47 @@ std::uint64_t hash(std::span<const column> set) {
   return h >> 1;  // the table reserves the two highest keys
 }
 
+slice settle_set(model& m, slice names, std::uint32_t index);
+
+// Files component line `number`, of names `names`: a list of names spelled
+// like an earlier line's is shared with it.
+void add_component(model& m, const std::vector<std::string_view>& names,
+                   std::uint32_t number) {
+  thread_local std::vector<column> ids;
+  ids.clear();
+  for (const std::string_view name : names) {
+    ids.push_back(intern(m, name));
+  }
+  component_lines& lines = m.comps;
+  std::vector<std::uint32_t>& table = lines.table_;
+  const auto slot_of = [&](std::span<const column> names) {
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = hash(names) & mask;
+    while (table[i] != model::kNoName &&
+           !std::ranges::equal(m.of(lines.spellings_[table[i]].names), names)) {
+      i = (i + 1) & mask;
+    }
+    return i;
+  };
+  if (2 * (lines.spellings_.size() + 1) > table.size()) {
+    // Twice the size, at most half full: every spelling finds its slot again.
+    table.assign(std::max<std::size_t>(16, 2 * table.size()), model::kNoName);
+    for (std::uint32_t k = 0; k < lines.spellings_.size(); ++k) {
+      table[slot_of(m.of(lines.spellings_[k].names))] = k;
+    }
+  }
+  std::uint32_t& k = table[slot_of(ids)];
+  if (k == model::kNoName) {
+    k = static_cast<std::uint32_t>(lines.spellings_.size());
+    const slice written{static_cast<std::uint32_t>(m.lists.size()),
+                        static_cast<std::uint32_t>(ids.size())};
+    m.lists.insert(m.lists.end(), ids.begin(), ids.end());
+    const auto index = static_cast<std::uint32_t>(lines.size());
+    lines.spellings_.push_back({written, settle_set(m, written, index)});
+  }
+  lines.lines_.push_back({k, number});
+}
+
 // The component's set: its names sorted, each once. A set seen before is
 // shared, and the component adds no row.
 slice settle_set(model& m, slice names, std::uint32_t index) {
@@ -148,9 +189,7 @@ void classify(std::string_view line, std::uint32_t number, model& m) {
   const std::size_t arrow = line.find(kArrow);
   if (arrow == std::string_view::npos) {
     explode(line, ",", left);
-    const slice names = append(m, left);
-    const auto index = static_cast<std::uint32_t>(m.comps.size());
-    m.comps.push_back(component{names, settle_set(m, names, index), number});
+    add_component(m, left, number);
     return;
   }
   // Only the text up to a second arrow belongs to the right side.
@@ -165,6 +204,10 @@ void classify(std::string_view line, std::uint32_t number, model& m) {
 
 model read(std::string_view text) {
   model m;
+  // Room for every line to be a component line: one allocation, 8 bytes a
+  // line, where growing by doubling would copy them and leave gaps.
+  m.comps.lines_.reserve(
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   m.lastempty =
       each_line(text, [&](std::string_view line, std::uint32_t number) {
         classify(line, number, m);

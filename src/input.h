@@ -39,6 +39,61 @@ struct component {
   std::uint32_t line;  // its line number, from 1
 };
 
+// Every component line, 8 bytes a line: a line keeps only its number and the
+// number of its name list as written. Lines that list the same names in the
+// same order share one list (and its set), so a file of millions of short,
+// mostly repeated lines costs little more than its line count.
+class component_lines {
+ public:
+  struct spelling {
+    slice names, set;
+  };
+  struct entry {
+    std::uint32_t spelling, line;
+  };
+
+  [[nodiscard]] component operator[](std::size_t i) const {
+    const entry e = lines_[i];
+    const spelling& w = spellings_[e.spelling];
+    return {w.names, w.set, e.line};
+  }
+  [[nodiscard]] std::size_t size() const { return lines_.size(); }
+  [[nodiscard]] bool empty() const { return lines_.empty(); }
+
+  // Walks the lines, each as a `component` value.
+  class iterator {
+   public:
+    using value_type = component;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const component_lines* all, std::size_t i) : all_(all), i_(i) {}
+    component operator*() const { return (*all_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const component_lines* all_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  [[nodiscard]] iterator begin() const { return {this, 0}; }
+  [[nodiscard]] iterator end() const { return {this, lines_.size()}; }
+
+  // The distinct name lists as written, and each line's.
+  std::vector<spelling> spellings_;
+  std::vector<entry> lines_;
+  // The spellings by a hash of their numbers: open addressing, 4 bytes a
+  // slot, kNoName marking an empty one.
+  std::vector<std::uint32_t> table_;
+};
+
 // One functional dependency lhs -> rhs, each side as written. Neither side is
 // ever empty, but either may hold the empty name.
 struct dep {
@@ -51,7 +106,7 @@ struct model {
   std::vector<std::string> names;   // attribute c is names[c]
   std::vector<bool> held;           // whether some component holds c
   std::vector<column> lists;        // every name list, one after another
-  std::vector<component> comps;     // every component line, in input order
+  component_lines comps;            // every component line, in input order
   std::vector<std::uint32_t> rows;  // the first component line of each
                                     // distinct set, in input order: a
                                     // repeated component is chased once
