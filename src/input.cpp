@@ -61,11 +61,16 @@ void add_component(model& m, const std::vector<std::string_view>& names,
   }
   component_lines& lines = m.comps;
   std::vector<std::uint32_t>& table = lines.table_;
-  const auto slot_of = [&](std::span<const column> names) {
+  const auto slot_of = [&](std::span<const column> written) {
     const std::size_t mask = table.size() - 1;
-    std::size_t i = hash(names) & mask;
-    while (table[i] != model::kNoName &&
-           !std::ranges::equal(m.of(lines.spellings_[table[i]].names), names)) {
+    std::size_t i = hash(written) & mask;
+    while (table[i] != model::kNoName) {
+      const std::span<const column> other =
+          m.of(lines.spellings_[table[i]].names);
+      if (std::equal(other.begin(), other.end(), written.begin(),
+                     written.end())) {
+        break;
+      }
       i = (i + 1) & mask;
     }
     return i;
