@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "analysis_render.h"
+#include "display.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ cells numbers(const std::vector<std::size_t>& rows) {
 cells header_of(const explanation& e) {
   cells out;
   for (const std::string& name : e.columns) {
-    out.push_back(name_text(name));
+    out.push_back(shown(name));
   }
   return out;
 }
@@ -202,7 +203,7 @@ std::string names_of(const explanation& e, const std::vector<column>& xs) {
   std::vector<std::string> out;
   out.reserve(xs.size());
   for (const column x : xs) {
-    out.push_back(e.names[x]);
+    out.push_back(e.source.names[x]);
   }
   return joined(out);
 }
@@ -265,7 +266,7 @@ std::string joined(const std::vector<std::string>& names) {
     if (k > 0) {
       out += ',';
     }
-    out += name_text(names[k]);
+    out += shown(names[k]);
   }
   return out;
 }
@@ -291,7 +292,7 @@ std::string_view own(std::string_view name) {
 }  // namespace
 
 std::string joined(const model& m, std::span<const column> xs) {
-  return joined_by(m, xs, name_text);
+  return joined_by(m, xs, shown);
 }
 
 std::string spelled(const model& m, const dep& d) {

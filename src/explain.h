@@ -15,7 +15,7 @@
 #include "input.h"
 
 // Names joined by ",", as a component or a side is written, each as
-// `name_text` prints it.
+// `shown` (display.h) prints it.
 [[nodiscard]] std::string joined(const std::vector<std::string>& names);
 
 // A dependency as written: its left names joined by ",", "->", its right

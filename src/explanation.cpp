@@ -5,7 +5,6 @@
 #include <map>
 #include <queue>
 
-#include "display.h"
 #include "preserve.h"
 #include "trace.h"
 
@@ -181,10 +180,6 @@ counterexample smallest_cover(
   return out;
 }
 
-std::string name_text(std::string_view name) {
-  return shown(name);
-}
-
 std::string notation(const item& x, std::size_t rows, std::size_t columns) {
   const bool own = x.kind == symbol_kind::own;
   std::string out(1, own ? 'b' : 'a');
@@ -200,7 +195,7 @@ std::string notation(const item& x, std::size_t rows, std::size_t columns) {
 
 explanation explained(const model& m) {
   explanation e;
-  e.names = m.names;
+  e.source = m;
   for (const column c : m.order) {
     e.columns.push_back(m.names[c]);
   }
@@ -264,7 +259,6 @@ explanation explained(const model& m) {
                               std::move(k.missing), std::move(k.nowhere)});
   }
   e.analyses = analyse(m, scaled(m), e.lossless);
-  e.source = m;
   return e;
 }
 

@@ -79,11 +79,11 @@ struct explanation {
   std::optional<counterexample> counter;
   std::vector<shown_preservation> preservation;  // one per dependency
   // The rest of the exercise: keys, minimal cover, normal forms and
-  // decompositions (analysis.h), and the model they speak of by number.
+  // decompositions (analysis.h).
   std::optional<analysis> analyses;
+  // The model explained: its names by number, for `reached` and friends and
+  // for the analyses.
   model source;
-  // Attribute names by number, for `reached` and friends.
-  std::vector<std::string> names;
 };
 
 // Builds the explanation of `m`.
@@ -102,10 +102,6 @@ struct explanation {
     const std::vector<std::vector<std::uint32_t>>& patterns,
     const std::vector<std::vector<std::uint32_t>>& components,
     std::size_t exact_limit = 20);
-
-// How a name is printed: the empty name as "", anything else as it is but
-// for control bytes and bytes that are not UTF-8, written \xNN.
-[[nodiscard]] std::string name_text(std::string_view name);
 
 // The symbol `x` in the notation of a tableau of `rows` x `columns`: a3 is
 // column 3's distinguished symbol, b23 row 2's own symbol in column 3 (from

@@ -90,7 +90,7 @@ class writer {
 // A name as the JSON gives it: as the text prints it, but for the empty
 // name, which JSON can write as it is.
 std::string name_json(const std::string& name) {
-  return name.empty() ? std::string() : name_text(name);
+  return name.empty() ? std::string() : shown(name);
 }
 
 void names(writer& w, const std::vector<std::string>& xs) {
@@ -99,7 +99,8 @@ void names(writer& w, const std::vector<std::string>& xs) {
 
 void attributes(writer& w, const explanation& e,
                 const std::vector<column>& xs) {
-  w.list(xs, [&](writer& v, column x) { v.text(name_json(e.names[x])); });
+  w.list(xs,
+         [&](writer& v, column x) { v.text(name_json(e.source.names[x])); });
 }
 
 void rows(writer& w, const std::vector<std::vector<item>>& t,

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "display.h"
 #include "gen.h"
 #include "support.h"
 
@@ -155,7 +156,7 @@ TEST(NameText, ShowsTheEmptyNameAndEscapesWhatIsNoPrintableUtf8) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name));
-    EXPECT_EQ(name_text(c.name), c.shown);
+    EXPECT_EQ(::shown(c.name), c.shown);
   }
   EXPECT_EQ(display_width("N\xC3\xA9v"), 3U);
   EXPECT_EQ(display_width("\xF0\x9F\x98\x80!"), 2U);
