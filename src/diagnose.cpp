@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
-#include <unordered_map>
+#include <string>
 #include <utility>
 
 #include "display.h"
@@ -181,10 +183,11 @@ char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// What a name looks like on paper: look-alikes as the letters they resemble,
-// invisible characters dropped, blanks at either end dropped, small letters.
-std::string likeness(std::string_view name) {
-  std::string out;
+// What a name looks like on paper, into `out`: look-alikes as the letters
+// they resemble, invisible characters dropped, blanks at either end dropped,
+// small letters.
+void likeness(std::string_view name, std::string& out) {
+  out.clear();
   while (!name.empty()) {
     const auto [c, n] = decode(name);
     const char like = c >= 0x80 ? lookalike(c) : '\0';
@@ -197,7 +200,9 @@ std::string likeness(std::string_view name) {
     }
     name.remove_prefix(n);
   }
-  return std::string(trim(out));
+  const std::string_view kept = trim(out);
+  out.erase(0, static_cast<std::size_t>(kept.data() - out.data()));
+  out.resize(kept.size());
 }
 
 // The characters of `name` that look like something else, as U+XXXX.
@@ -264,17 +269,45 @@ class first_use {
 // Names that differ only in letter case or by characters that look like
 // others: each against the first name that looks the same. Names are
 // numbered in the order they are first used, so the earlier name comes
-// first.
+// first. The likenesses are not kept: names are sorted by a hash of theirs,
+// and only names of equal hash are compared.
 void twins(const model& m, first_use& first, std::vector<warning>& out) {
-  std::unordered_map<std::string, column> seen;
+  std::vector<std::uint64_t> by_hash(m.names.size());
+  std::string mine;
   for (column c = 0; c < m.names.size(); ++c) {
-    const auto [it, fresh] = seen.emplace(likeness(m.names[c]), c);
-    if (fresh) {
-      continue;
+    likeness(m.names[c], mine);
+    const auto h = static_cast<std::uint32_t>(std::hash<std::string>{}(mine));
+    by_hash[c] = std::uint64_t{h} << 32 | c;
+  }
+  std::sort(by_hash.begin(), by_hash.end());
+  std::vector<std::pair<column, column>> pairs;  // (name, its earlier twin)
+  std::string theirs;
+  for (std::size_t i = 0; i < by_hash.size();) {
+    std::size_t end = i + 1;
+    while (end < by_hash.size() && by_hash[end] >> 32 == by_hash[i] >> 32) {
+      ++end;
     }
-    const std::string& name = m.names[c];
-    const std::string& other = m.names[it->second];
-    const std::string where = number(first(it->second));
+    // A run of equal hash, earlier names first: each name against the
+    // earliest name of the run that looks the same.
+    for (std::size_t k = i + 1; k < end; ++k) {
+      const auto c = static_cast<column>(by_hash[k]);
+      likeness(m.names[c], mine);
+      for (std::size_t j = i; j < k; ++j) {
+        const auto o = static_cast<column>(by_hash[j]);
+        likeness(m.names[o], theirs);
+        if (theirs == mine) {
+          pairs.emplace_back(c, o);
+          break;
+        }
+      }
+    }
+    i = end;
+  }
+  std::sort(pairs.begin(), pairs.end());
+  for (const auto& [c, o] : pairs) {
+    const std::string_view name = m.names[c];
+    const std::string_view other = m.names[o];
+    const std::string where = number(first(o));
     if (same_but_case(name, other)) {
       out.push_back({first(c), slip::letter_case,
                      fill(kLetterCase, {quoted(name), quoted(other), where})});
@@ -307,7 +340,7 @@ bool capitals(std::string_view name) {
 bool shorthand_file(const model& m) {
   bool single = false;
   bool run = false;
-  for (const std::string& name : m.names) {
+  for (const std::string_view name : m.names) {
     if (name.size() == 1 && letter(name[0])) {
       single = true;
     } else if (capitals(name)) {

@@ -203,7 +203,7 @@ std::string names_of(const explanation& e, const std::vector<column>& xs) {
   std::vector<std::string> out;
   out.reserve(xs.size());
   for (const column x : xs) {
-    out.push_back(e.source.names[x]);
+    out.emplace_back(e.source.names[x]);
   }
   return joined(out);
 }

@@ -13,7 +13,7 @@ namespace {
 std::vector<std::string> texts(const model& m, slice s) {
   std::vector<std::string> out;
   for (const column x : m.of(s)) {
-    out.push_back(m.names[x]);
+    out.emplace_back(m.names[x]);
   }
   return out;
 }
@@ -197,7 +197,7 @@ explanation explained(const model& m) {
   explanation e;
   e.source = m;
   for (const column c : m.order) {
-    e.columns.push_back(m.names[c]);
+    e.columns.emplace_back(m.names[c]);
   }
   e.inside = m.inside;
   for (const component& c : m.comps) {

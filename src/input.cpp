@@ -1,6 +1,8 @@
 #include "input.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 namespace {
 
@@ -16,7 +18,7 @@ column intern(model& m, std::string_view name) {
     return m.ids[at];
   }
   const auto id = static_cast<column>(m.names.size());
-  m.names.emplace_back(name);
+  m.names.push_back(name);
   m.held.push_back(false);
   if (2 * m.names.size() > m.ids.size()) {
     // Twice the size, at most half full: every name finds its slot again.
@@ -139,13 +141,32 @@ void settle_columns(model& m) {
       }
     }
   }
+  // Sorted by the first 8 bytes as one number, most names' whole order,
+  // and by the names themselves only where those are equal.
+  struct keyed {
+    std::uint64_t prefix;
+    column c;
+  };
+  std::vector<keyed> held;
   for (column c = 0; c < m.names.size(); ++c) {
     if (m.held[c]) {
-      m.order.push_back(c);
+      std::uint64_t prefix = 0;
+      const std::string_view name = m.names[c];
+      for (std::size_t i = 0; i < 8; ++i) {
+        prefix = prefix << 8 |
+                 (i < name.size() ? static_cast<unsigned char>(name[i]) : 0U);
+      }
+      held.push_back({prefix, c});
     }
   }
-  std::sort(m.order.begin(), m.order.end(),
-            [&](column a, column b) { return m.names[a] < m.names[b]; });
+  std::sort(held.begin(), held.end(), [&](const keyed& a, const keyed& b) {
+    return a.prefix != b.prefix ? a.prefix < b.prefix
+                                : m.names[a.c] < m.names[b.c];
+  });
+  m.order.reserve(m.names.size());
+  for (const keyed& k : held) {
+    m.order.push_back(k.c);
+  }
   m.inside = m.order.size();
   m.order.insert(m.order.end(), m.outside.begin(), m.outside.end());
   m.colof.assign(m.names.size(), 0);
@@ -155,6 +176,16 @@ void settle_columns(model& m) {
 }
 
 }  // namespace
+
+void name_store::push_back(std::string_view name) {
+  // Offsets are 4 bytes: more than 4 GiB of distinct names is more than this
+  // tool can hold, and says so as it does when memory runs out.
+  if (name.size() > UINT32_MAX - chars_.size()) {
+    throw std::bad_alloc();
+  }
+  chars_.append(name);
+  start_.push_back(static_cast<std::uint32_t>(chars_.size()));
+}
 
 std::string_view trim(std::string_view s) {
   std::size_t lead = 0;

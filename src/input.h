@@ -94,6 +94,48 @@ class component_lines {
   std::vector<std::uint32_t> table_;
 };
 
+// Every attribute's name, numbered as first seen: the bytes of all names in
+// one store with offsets, 4 bytes a name besides its bytes, where a string
+// apiece would cost 32 and an allocation for a long name.
+class name_store {
+ public:
+  [[nodiscard]] std::string_view operator[](std::size_t c) const {
+    return {chars_.data() + start_[c], start_[c + 1] - start_[c]};
+  }
+  [[nodiscard]] std::size_t size() const { return start_.size() - 1; }
+  [[nodiscard]] bool empty() const { return size() == 0; }
+  void push_back(std::string_view name);
+
+  class iterator {
+   public:
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const name_store* all, std::size_t i) : all_(all), i_(i) {}
+    std::string_view operator*() const { return (*all_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++i_;
+      return old;
+    }
+    bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const name_store* all_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  [[nodiscard]] iterator begin() const { return {this, 0}; }
+  [[nodiscard]] iterator end() const { return {this, size()}; }
+
+ private:
+  std::string chars_;
+  std::vector<std::uint32_t> start_{0};  // name c is [start_[c], start_[c+1])
+};
+
 // One functional dependency lhs -> rhs, each side as written. Neither side is
 // ever empty, but either may hold the empty name.
 struct dep {
@@ -103,7 +145,7 @@ struct dep {
 
 // The whole input.
 struct model {
-  std::vector<std::string> names;   // attribute c is names[c]
+  name_store names;                 // attribute c is names[c]
   std::vector<bool> held;           // whether some component holds c
   std::vector<column> lists;        // every name list, one after another
   component_lines comps;            // every component line, in input order

@@ -89,7 +89,7 @@ class writer {
 
 // A name as the JSON gives it: as the text prints it, but for the empty
 // name, which JSON can write as it is.
-std::string name_json(const std::string& name) {
+std::string name_json(std::string_view name) {
   return name.empty() ? std::string() : shown(name);
 }
 

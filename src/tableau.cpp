@@ -27,7 +27,7 @@ bool agree(const tab& t, std::size_t i, std::size_t j, const model& m,
 tab build(const model& m) {
   tab t;
   for (const column c : m.order) {
-    t.attrs.push_back(m.names[c]);
+    t.attrs.emplace_back(m.names[c]);
   }
   t.inside = m.inside;
   for (std::size_t r = 0; r < m.comps.size(); ++r) {

@@ -24,7 +24,7 @@ namespace {
 const std::string kBin = LOSSLESS_BIN;
 
 // Appends `piece` to `out`, after `sep` unless `out` is empty.
-void add(std::string& out, const char* sep, const std::string& piece) {
+void add(std::string& out, const char* sep, std::string_view piece) {
   if (!out.empty()) {
     out += sep;
   }
@@ -52,8 +52,8 @@ std::string text_of(const model& m, const std::vector<names_list>& xs) {
 std::string text_of(const model& m, const std::vector<fd>& fds) {
   std::string out;
   for (const fd& f : fds) {
-    out +=
-        (out.empty() ? "" : "; ") + text_of(m, f.lhs) + "->" + m.names[f.rhs];
+    out += (out.empty() ? "" : "; ") + text_of(m, f.lhs) + "->";
+    out += m.names[f.rhs];
   }
   return out;
 }

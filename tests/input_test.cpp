@@ -103,7 +103,7 @@ TEST(Classify, SortsLinesIntoComponentsAndDependencies) {
     names held;
     for (column x = 0; x < m.names.size(); ++x) {
       if (m.held[x]) {
-        held.push_back(m.names[x]);
+        held.emplace_back(m.names[x]);
       }
     }
     names expected;
@@ -157,14 +157,14 @@ TEST(Read, ByteOrderMarkAtTheStartIsNoPartOfTheFirstName) {
     SCOPED_TRACE(text);
     const model plain = read(text);
     const model marked = read(bom + text);
-    EXPECT_EQ(marked.names, plain.names);
+    EXPECT_EQ(names_of(marked), names_of(plain));
     EXPECT_EQ(marked.lastempty, plain.lastempty);
     EXPECT_EQ(decide(marked), decide(plain));
     EXPECT_EQ(explain(marked), explain(plain));
   }
   EXPECT_FALSE(decide(read("P,Q\nP,R\n" + bom + "P->Q\n")));
-  EXPECT_EQ(read(" " + bom + "P").names, names{bom + "P"});
-  EXPECT_EQ(read("\n" + bom + "P").names, names{bom + "P"});
+  EXPECT_EQ(names_of(read(" " + bom + "P")), names{bom + "P"});
+  EXPECT_EQ(names_of(read("\n" + bom + "P")), names{bom + "P"});
 }
 
 }  // namespace

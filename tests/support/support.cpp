@@ -25,9 +25,13 @@ bool lossless(const model& m) {
 names names_of(const model& m, std::span<const column> xs) {
   names out;
   for (const column x : xs) {
-    out.push_back(m.names[x]);
+    out.emplace_back(m.names[x]);
   }
   return out;
+}
+
+names names_of(const model& m) {
+  return {m.names.begin(), m.names.end()};
 }
 
 std::vector<column> columns_of(const model& m, const names& xs) {

@@ -30,6 +30,8 @@ using names = std::vector<std::string>;
 
 // The names of the attributes `xs`, in order.
 [[nodiscard]] names names_of(const model& m, std::span<const column> xs);
+// Every name of `m`, by number.
+[[nodiscard]] names names_of(const model& m);
 
 // The attribute numbers of `xs`, which the model must know.
 [[nodiscard]] std::vector<column> columns_of(const model& m, const names& xs);
