@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -367,8 +368,8 @@ std::string spread(std::string_view name) {
 // What the line checks need besides the line, worked out once.
 struct scan {
   const model& m;
-  bool shorthand;       // whether the file is written in textbook shorthand
-  const column* empty;  // the empty name's number, when some line has it
+  bool shorthand;  // whether the file is written in textbook shorthand
+  std::optional<column> empty;  // the empty name's number, if any
 };
 
 // The bytes some check of a line looks for, so that most lines are passed
@@ -418,7 +419,7 @@ bool comment(std::string_view line) {
 }
 
 bool has_empty(const scan& s, slice names) {
-  return s.empty != nullptr &&
+  return s.empty.has_value() &&
          std::find(s.m.of(names).begin(), s.m.of(names).end(), *s.empty) !=
              s.m.of(names).end();
 }
@@ -475,7 +476,7 @@ std::string arrow_like(std::string_view line, const model& m) {
         right.find_first_of(marks) != std::string_view::npos) {
       continue;
     }
-    if (m.find(left) != nullptr || m.find(right) != nullptr ||
+    if (m.find(left).has_value() || m.find(right).has_value() ||
         (left.size() == 1 && right.size() == 1)) {
       return with_arrow(line, at, 1);
     }

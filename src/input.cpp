@@ -13,22 +13,25 @@ bool blank(char c) {
 constexpr std::string_view kArrow = "->";
 
 column intern(model& m, std::string_view name) {
-  std::size_t at = m.slot(name);
-  if (at < m.ids.size() && m.ids[at] != model::kNoName) {
-    return m.ids[at];
+  const std::uint64_t h = model::hash_of(name);
+  std::size_t at = m.slot(name, h);
+  if (at < m.ids.size() && m.ids[at] != model::kEmptySlot) {
+    return static_cast<column>(m.ids[at]);
   }
   const auto id = static_cast<column>(m.names.size());
   m.names.push_back(name);
   m.held.push_back(false);
   if (2 * m.names.size() > m.ids.size()) {
     // Twice the size, at most half full: every name finds its slot again.
-    m.ids.assign(std::max<std::size_t>(16, 2 * m.ids.size()), model::kNoName);
+    m.ids.assign(std::max<std::size_t>(16, 2 * m.ids.size()),
+                 model::kEmptySlot);
     for (column c = 0; c < m.names.size(); ++c) {
-      m.ids[m.slot(m.names[c])] = c;
+      const std::uint64_t hc = model::hash_of(m.names[c]);
+      m.ids[m.slot(m.names[c], hc)] = hc >> 32 << 32 | c;
     }
     return id;
   }
-  m.ids[at] = id;
+  m.ids[at] = h >> 32 << 32 | id;
   return id;
 }
 

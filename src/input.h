@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -163,12 +165,15 @@ struct model {
   std::size_t inside = 0;  // columns [0, inside) are held by components
   bool lastempty = false;  // whether the last line read was empty
 
-  // The number of each name: open addressing over `names`, kNoName marking
-  // an empty slot; and the distinct component sets by a hash of their
-  // numbers (each row's first component line, rows of equal hash chained
-  // through `samehash`). No name is stored twice.
+  // The number of each name: open addressing over `names`, a slot holding
+  // the name's number and the high 32 bits of its hash, so that a probe
+  // looks at another name's bytes only when those agree; kEmptySlot marks an
+  // empty slot. And the distinct component sets by a hash of their numbers
+  // (each row's first component line, rows of equal hash chained through
+  // `samehash`). No name is stored twice.
   static constexpr column kNoName = 0xFFFFFFFF;
-  std::vector<column> ids;
+  static constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
+  std::vector<std::uint64_t> ids;
   flat_map sets;
   std::vector<std::uint32_t> samehash;
 
@@ -176,22 +181,32 @@ struct model {
     return {lists.data() + s.at, s.size};
   }
   // The number of `name`, if some line uses it.
-  [[nodiscard]] const column* find(std::string_view name) const {
-    const std::size_t at = slot(name);
-    return at == ids.size() || ids[at] == kNoName ? nullptr : &ids[at];
+  [[nodiscard]] std::optional<column> find(std::string_view name) const {
+    const std::size_t at = slot(name, hash_of(name));
+    if (at == ids.size() || ids[at] == kEmptySlot) {
+      return std::nullopt;
+    }
+    return static_cast<column>(ids[at]);
   }
-  // The slot of `name` in `ids`, or of the empty slot where it would go;
-  // ids.size() while `ids` is empty.
-  [[nodiscard]] std::size_t slot(std::string_view name) const {
+  [[nodiscard]] static std::uint64_t hash_of(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+  }
+  // The slot of `name`, of hash `h`, in `ids`, or of the empty slot where it
+  // would go; ids.size() while `ids` is empty.
+  [[nodiscard]] std::size_t slot(std::string_view name, std::uint64_t h) const {
     if (ids.empty()) {
       return 0;
     }
     const std::size_t mask = ids.size() - 1;
-    std::size_t i = std::hash<std::string_view>{}(name)&mask;
-    while (ids[i] != kNoName && names[ids[i]] != name) {
-      i = (i + 1) & mask;
+    const std::uint64_t tag = h >> 32 << 32;
+    std::size_t i = h & mask;
+    for (;; i = (i + 1) & mask) {
+      const std::uint64_t e = ids[i];
+      if (e == kEmptySlot || ((e & ~std::uint64_t{kNoName}) == tag &&
+                              names[static_cast<column>(e)] == name)) {
+        return i;
+      }
     }
-    return i;
   }
 };
 
