@@ -161,6 +161,9 @@ inline std::string check(std::string_view text) {
   }
 
   const bool verdict = decide(m);
+  if (decide(m, nullptr, 0) != verdict) {
+    return "the verdict depends on how the chase stores its cells";
+  }
   std::string report(text);
   report += report_tail(m.lastempty, verdict);
   if (report != expected_report(text, verdict)) {

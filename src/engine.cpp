@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -135,16 +136,24 @@ rules group(const model& m) {
   return out;
 }
 
-// The stored cells of the tableau, each holding its class. A row's cells live
-// in one shared map until the row holds a quarter of the columns; then the row
-// gets an array of its own, 4 bytes a cell, and its entries leave the map.
+// The stored cells of the tableau, each holding its class. In a tableau of
+// more than `dense_cells` cells, a row's cells live in one shared map until
+// the row holds an eighth of the columns (where an array costs about what
+// its entries in the map do); then the row gets an array of its own, 4 bytes
+// a cell, and its entries leave the map. A smaller tableau has every row's
+// array from the start.
 class cell_store {
  public:
-  void reset(std::size_t rows, std::size_t cols) {
+  void reset(std::size_t rows, std::size_t cols, std::size_t dense_cells) {
     cols_ = cols;
     dense_.assign(rows, {});
     sparse_.assign(rows, {});
     count_.assign(rows, 0);
+    if (rows * cols <= dense_cells) {
+      for (std::vector<cls>& cells : dense_) {
+        cells.assign(cols, kNone);
+      }
+    }
   }
 
   [[nodiscard]] cls get(row r, column c) const {
@@ -177,7 +186,7 @@ class cell_store {
     }
     ++count_[r];
     sparse_[r].push_back(c);
-    if (4 * sparse_[r].size() > cols_) {
+    if (8 * sparse_[r].size() > cols_) {
       std::vector<cls>& cells = dense_[r];
       cells.assign(cols_, kNone);
       for (const column old : sparse_[r]) {
@@ -199,7 +208,8 @@ class cell_store {
 
 class engine {
  public:
-  engine(const model& m, effort& work) : m_(m), work_(work) {}
+  engine(const model& m, effort& work, std::size_t dense_cells)
+      : m_(m), work_(work), dense_cells_(dense_cells) {}
 
   bool run() {
     const std::size_t rows = m_.rows.size();
@@ -449,7 +459,7 @@ class engine {
     for (column c = 0; c < cols_; ++c) {
       classes_.push_back(cell_class{c, true, {}});
     }
-    cells_.reset(count_.size(), cols_);
+    cells_.reset(count_.size(), cols_, dense_cells_);
     std::vector<bool> used(cols_, false);
     for (const column c : deps_.arena) {
       used[c] = true;
@@ -467,7 +477,6 @@ class engine {
     fresh_.assign(count_.size(), true);
     queued_.assign(count_.size(), true);
     stamp_.assign(deps_.size(), kNone);
-    filed_.assign(deps_.size(), kNone);
     for (row r = 0; r < count_.size(); ++r) {
       dirty_.push_back(r);
     }
@@ -579,10 +588,7 @@ class engine {
 
   // Looks row r up by rule d and the classes of its left side; a row
   // already filed under the same classes agrees with r, so their right sides
-  // are equated. The keys form a trie: node d is rule d, and each class of
-  // the left side leads from one node to the next. An entry whose row has
-  // since moved on holds a class that no longer exists, so it is never found
-  // again.
+  // are equated.
   void check(row r, std::uint32_t d) {
     const auto lhs = deps_.lhs(d);
     if (!long_[d] && std::any_of(lhs.begin(), lhs.end(), [&](column c) {
@@ -591,23 +597,88 @@ class engine {
       return;  // an own symbol: the row agrees with no other row
     }
     ++work_.lookups;
-    std::uint32_t node = d;
-    for (const column c : lhs) {
-      std::uint32_t& next = trie_[at(node, cells_.get(r, c))];
-      if (next == kNone) {
-        next = static_cast<std::uint32_t>(filed_.size());
-        filed_.push_back(kNone);
-      }
-      node = next;
-    }
-    const row other = filed_[node];
-    if (other == kNone) {
-      filed_[node] = r;
-    } else if (other != r) {
+    const row other = file(r, d);
+    if (other != kNone && other != r) {
       for (const column c : deps_.rhs(d)) {
         const cls a = cells_.get(other, c);
         if (a == kNone || a != cells_.get(r, c)) {
           merges_.push_back(pending{other, r, c});
+        }
+      }
+    }
+  }
+
+  // A hash of rule d and the classes row r holds on its left side.
+  std::uint64_t signature(row r, std::uint32_t d) const {
+    std::uint64_t h = d;
+    for (const column c : deps_.lhs(d)) {
+      h = (h ^ cells_.get(r, c)) * 0x9E3779B97F4A7C15ULL;
+      h ^= h >> 31;
+    }
+    return h;
+  }
+
+  bool same_classes(row a, row b, std::uint32_t d) const {
+    const auto lhs = deps_.lhs(d);
+    return std::all_of(lhs.begin(), lhs.end(), [&](column c) {
+      return cells_.get(a, c) == cells_.get(b, c);
+    });
+  }
+
+  // Files row r under rule d and its left side's classes, and returns the
+  // row filed there before it (or r), or kNone when r is the first. One
+  // table holds every filing, by its signature: an entry whose row has since
+  // moved on no longer matches any row's classes, and is dropped when the
+  // table next grows.
+  row file(row r, std::uint32_t d) {
+    if (2 * (filings_used_ + 1) > filings_.size()) {
+      refile();
+    }
+    const std::uint64_t h = signature(r, d);
+    const std::size_t mask = filings_.size() - 1;
+    for (std::size_t i = (h * 0x9E3779B97F4A7C15ULL) >> shift_;;
+         i = (i + 1) & mask) {
+      filing& e = filings_[i];
+      if (e.rule == kNone) {
+        e = filing{h, r, d};
+        ++filings_used_;
+        return kNone;
+      }
+      if (e.hash == h && e.rule == d &&
+          (e.who == r || same_classes(e.who, r, d))) {
+        return e.who;
+      }
+    }
+  }
+
+  // Rebuilds the filings, keeping those whose row still holds the classes
+  // it was filed under, in a table at most a quarter full.
+  void refile() {
+    std::vector<filing> old;
+    old.swap(filings_);
+    std::size_t live = 0;
+    for (filing& e : old) {
+      if (e.rule != kNone && signature(e.who, e.rule) != e.hash) {
+        e.rule = kNone;
+      }
+      live += e.rule != kNone ? 1U : 0U;
+    }
+    std::size_t size = 16;
+    while (size < 4 * (live + 1)) {
+      size *= 2;
+    }
+    filings_.assign(size, filing{0, 0, kNone});
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
+    filings_used_ = live;
+    for (const filing& e : old) {
+      if (e.rule == kNone) {
+        continue;
+      }
+      for (std::size_t i = (e.hash * 0x9E3779B97F4A7C15ULL) >> shift_;;
+           i = (i + 1) & (size - 1)) {
+        if (filings_[i].rule == kNone) {
+          filings_[i] = e;
+          break;
         }
       }
     }
@@ -689,6 +760,7 @@ class engine {
 
   const model& m_;
   effort& work_;
+  std::size_t dense_cells_;
   std::size_t cols_ = 0;
   rules deps_;
   lists holders_;              // column -> the rows whose set holds it
@@ -708,8 +780,15 @@ class engine {
   std::vector<bool> long_;
   flat_map progress_of_;  // (rule, row) -> index in progress_
   std::vector<progress> progress_;
-  flat_map trie_;           // (node, class) -> next node
-  std::vector<row> filed_;  // node -> the row filed there, or kNone
+  // Rows filed by rule and the classes of its left side (see `file`).
+  struct filing {
+    std::uint64_t hash;
+    row who;
+    std::uint32_t rule;  // kNone in an empty slot
+  };
+  std::vector<filing> filings_;
+  std::size_t filings_used_ = 0;
+  unsigned shift_ = 64;
   std::vector<pending> merges_;
   // Rows waiting for a visit, first come first served (a row visited late
   // has seen more of the merges before it, which files it under fewer
@@ -724,7 +803,7 @@ class engine {
 
 }  // namespace
 
-bool decide(const model& m, effort* work) {
+bool decide(const model& m, effort* work, std::size_t dense_cells) {
   effort local;
-  return engine(m, work != nullptr ? *work : local).run();
+  return engine(m, work != nullptr ? *work : local, dense_cells).run();
 }

@@ -23,7 +23,14 @@ struct effort {
   std::size_t closure = 0;  // columns a row gained before the chase proper
 };
 
+// A tableau of at most this many cells keeps every row as an array from the
+// start (8 MiB at most); a larger one keeps a row's few cells in a hash table
+// until it holds an eighth of the columns.
+inline constexpr std::size_t kDenseCells = std::size_t{1} << 21;
+
 // True when the decomposition `m` is lossless. Fills `work` when given.
-[[nodiscard]] bool decide(const model& m, effort* work = nullptr);
+// `dense_cells` is kDenseCells but for tests of the hashed rows.
+[[nodiscard]] bool decide(const model& m, effort* work = nullptr,
+                          std::size_t dense_cells = kDenseCells);
 
 #endif  // LOSSLESS_ENGINE_H_

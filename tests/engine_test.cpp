@@ -16,8 +16,13 @@ bool reference(const std::string& text) {
   return lossless(read(text));
 }
 
+// The fast chase's verdict, which must not depend on how it stores cells:
+// small tableaux are dense from the start, so the hashed rows are tried too.
 bool fast(const std::string& text) {
-  return decide(read(text));
+  const model m = read(text);
+  const bool verdict = decide(m);
+  EXPECT_EQ(decide(m, nullptr, 0), verdict) << text;
+  return verdict;
 }
 
 TEST(Engine, AgreesWithTheTableauOnKnownCases) {
@@ -97,6 +102,7 @@ TEST(Engine, AgreesWithTheTableauOnTheBenchmarkShapes) {
     const bool want = lossless(m);
     EXPECT_EQ(plain(m), want);
     EXPECT_EQ(decide(m), want);
+    EXPECT_EQ(decide(m, nullptr, 0), want);
   }
 }
 
