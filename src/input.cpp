@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <new>
 
 namespace {
@@ -12,26 +13,56 @@ bool blank(char c) {
 
 constexpr std::string_view kArrow = "->";
 
+// A hash of a list of numbers, its high and low bits both well mixed.
+std::uint64_t hash(std::span<const column> xs) {
+  std::uint64_t h = xs.size();
+  for (const column c : xs) {
+    h = (h ^ c) * 0x100000001B3ULL;
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// Makes room in a table of `probe`'s for one key more than `count`: when it
+// would be more than half full, the table doubles (or grows to fit, after
+// `read` let it go) and takes back keys 0 to count-1, key k of hash
+// hash_of(k).
+template <class Hash>
+void make_room(std::vector<std::uint64_t>& slots, std::size_t count,
+               Hash&& hash_of) {
+  if (2 * (count + 1) <= slots.size()) {
+    return;
+  }
+  std::size_t size = std::max<std::size_t>(16, 2 * slots.size());
+  while (size < 2 * (count + 1)) {
+    size *= 2;
+  }
+  slots.assign(size, kEmptySlot);
+  const std::size_t mask = slots.size() - 1;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint64_t h = hash_of(k);
+    std::size_t i = h & mask;
+    while (slots[i] != kEmptySlot) {  // the keys are distinct
+      i = (i + 1) & mask;
+    }
+    slots[i] = h >> 32 << 32 | k;
+  }
+}
+
 column intern(model& m, std::string_view name) {
+  make_room(m.ids, m.names.size(),
+            [&](column c) { return model::hash_of(m.names[c]); });
   const std::uint64_t h = model::hash_of(name);
-  std::size_t at = m.slot(name, h);
-  if (at < m.ids.size() && m.ids[at] != model::kEmptySlot) {
-    return static_cast<column>(m.ids[at]);
+  std::uint64_t& slot = m.ids[m.slot(name, h)];
+  if (slot != kEmptySlot) {
+    return static_cast<column>(slot);
   }
   const auto id = static_cast<column>(m.names.size());
   m.names.push_back(name);
   m.held.push_back(false);
-  if (2 * m.names.size() > m.ids.size()) {
-    // Twice the size, at most half full: every name finds its slot again.
-    m.ids.assign(std::max<std::size_t>(16, 2 * m.ids.size()),
-                 model::kEmptySlot);
-    for (column c = 0; c < m.names.size(); ++c) {
-      const std::uint64_t hc = model::hash_of(m.names[c]);
-      m.ids[m.slot(m.names[c], hc)] = hc >> 32 << 32 | c;
-    }
-    return id;
-  }
-  m.ids[at] = h >> 32 << 32 | id;
+  slot = h >> 32 << 32 | id;
   return id;
 }
 
@@ -45,12 +76,10 @@ slice append(model& m, const std::vector<std::string_view>& names) {
   return s;
 }
 
-std::uint64_t hash(std::span<const column> set) {
-  std::uint64_t h = set.size();
-  for (const column c : set) {
-    h = (h ^ c) * 0x100000001B3ULL;
-  }
-  return h >> 1;  // the table reserves the two highest keys
+// Not std::ranges::equal: the page's build (Emscripten 3.1.6's libc++) has no
+// such algorithm.
+bool same(std::span<const column> a, std::span<const column> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 slice settle_set(model& m, slice names, std::uint32_t index);
@@ -65,64 +94,59 @@ void add_component(model& m, const std::vector<std::string_view>& names,
     ids.push_back(intern(m, name));
   }
   component_lines& lines = m.comps;
-  std::vector<std::uint32_t>& table = lines.table_;
-  const auto slot_of = [&](std::span<const column> written) {
-    const std::size_t mask = table.size() - 1;
-    std::size_t i = hash(written) & mask;
-    while (table[i] != model::kNoName) {
-      const std::span<const column> other =
-          m.of(lines.spellings_[table[i]].names);
-      if (std::equal(other.begin(), other.end(), written.begin(),
-                     written.end())) {
-        break;
-      }
-      i = (i + 1) & mask;
-    }
-    return i;
+  const auto spelled = [&](std::uint32_t k) {
+    return m.of(lines.spellings_[k].names);
   };
-  if (2 * (lines.spellings_.size() + 1) > table.size()) {
-    // Twice the size, at most half full: every spelling finds its slot again.
-    table.assign(std::max<std::size_t>(16, 2 * table.size()), model::kNoName);
-    for (std::uint32_t k = 0; k < lines.spellings_.size(); ++k) {
-      table[slot_of(m.of(lines.spellings_[k].names))] = k;
-    }
-  }
-  std::uint32_t& k = table[slot_of(ids)];
-  if (k == model::kNoName) {
-    k = static_cast<std::uint32_t>(lines.spellings_.size());
+  make_room(lines.table_, lines.spellings_.size(),
+            [&](std::uint32_t k) { return hash(spelled(k)); });
+  const std::uint64_t h = hash(ids);
+  std::uint64_t& slot = lines.table_[probe(
+      lines.table_, h, [&](std::uint32_t k) { return same(spelled(k), ids); })];
+  if (slot == kEmptySlot) {
+    const auto k = static_cast<std::uint32_t>(lines.spellings_.size());
+    slot = h >> 32 << 32 | k;
     const slice written{static_cast<std::uint32_t>(m.lists.size()),
                         static_cast<std::uint32_t>(ids.size())};
     m.lists.insert(m.lists.end(), ids.begin(), ids.end());
     const auto index = static_cast<std::uint32_t>(lines.size());
     lines.spellings_.push_back({written, settle_set(m, written, index)});
   }
-  lines.lines_.push_back({k, number});
+  lines.lines_.push_back({static_cast<std::uint32_t>(slot), number});
 }
 
 // The component's set: its names sorted, each once. A set seen before is
-// shared, and the component adds no row.
+// shared, and the component adds no row. Most lines list their names in the
+// order they were first seen, which is the set's order: such a list is its
+// own set.
 slice settle_set(model& m, slice names, std::uint32_t index) {
-  const auto at = static_cast<std::uint32_t>(m.lists.size());
-  m.lists.insert(m.lists.end(), m.lists.begin() + names.at,
-                 m.lists.begin() + names.at + names.size);
-  const auto first = m.lists.begin() + at;
-  std::sort(first, m.lists.end());
-  m.lists.erase(std::unique(first, m.lists.end()), m.lists.end());
-  const slice set{at, static_cast<std::uint32_t>(m.lists.size() - at)};
-  const std::span<const column> mine = m.of(set);
-  std::uint32_t& head = m.sets[hash(mine)];
-  for (std::uint32_t r = head; r != flat_map::kAbsent; r = m.samehash[r]) {
-    const slice other = m.comps[m.rows[r]].set;
-    // Not std::ranges::equal: the page's build (Emscripten 3.1.6's libc++)
-    // has no such algorithm.
-    const std::span<const column> theirs = m.of(other);
-    if (std::equal(theirs.begin(), theirs.end(), mine.begin(), mine.end())) {
-      m.lists.resize(at);
-      return other;
-    }
+  const std::span<const column> written = m.of(names);
+  slice set = names;
+  if (std::adjacent_find(written.begin(), written.end(),
+                         std::greater_equal<>()) != written.end()) {
+    set.at = static_cast<std::uint32_t>(m.lists.size());
+    m.lists.insert(m.lists.end(), m.lists.begin() + names.at,
+                   m.lists.begin() + names.at + names.size);
+    const auto first = m.lists.begin() + set.at;
+    std::sort(first, m.lists.end());
+    m.lists.erase(std::unique(first, m.lists.end()), m.lists.end());
+    set.size = static_cast<std::uint32_t>(m.lists.size() - set.at);
   }
-  m.samehash.push_back(head);
-  head = static_cast<std::uint32_t>(m.rows.size());
+  const auto row_set = [&](std::uint32_t r) {
+    return m.of(m.comps[m.rows[r]].set);
+  };
+  make_room(m.sets, m.rows.size(),
+            [&](std::uint32_t r) { return hash(row_set(r)); });
+  const std::span<const column> mine = m.of(set);
+  const std::uint64_t h = hash(mine);
+  std::uint64_t& slot = m.sets[probe(
+      m.sets, h, [&](std::uint32_t r) { return same(row_set(r), mine); })];
+  if (slot != kEmptySlot) {
+    if (set.at != names.at) {
+      m.lists.resize(set.at);
+    }
+    return m.comps[m.rows[static_cast<std::uint32_t>(slot)]].set;
+  }
+  slot = h >> 32 << 32 | m.rows.size();
   m.rows.push_back(index);
   for (const column c : mine) {
     m.held[c] = true;
@@ -251,6 +275,10 @@ model read(std::string_view text) {
       each_line(text, [&](std::string_view line, std::uint32_t number) {
         classify(line, number, m);
       });
+  // The tables that find repeated lines are not needed once every line is
+  // in: a million distinct lines hold 32 MB in them.
+  std::vector<std::uint64_t>().swap(m.comps.table_);
+  std::vector<std::uint64_t>().swap(m.sets);
   settle_columns(m);
   return m;
 }

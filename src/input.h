@@ -23,8 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "flat_map.h"
-
 // An attribute's number: names are numbered as they are first seen.
 using column = std::uint32_t;
 
@@ -33,6 +31,33 @@ struct slice {
   std::uint32_t at = 0;
   std::uint32_t size = 0;
 };
+
+// A table slot of `probe`'s: a number in the low 32 bits and the high 32
+// bits of its key's hash above them; all bits set when empty.
+inline constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
+inline constexpr column kNoName = 0xFFFFFFFF;
+
+// Open addressing over a power-of-two table of slots (see kEmptySlot): the
+// slot of the key of hash `h` for which `same(number)` holds, or the empty
+// slot where it would go; slots.size() while the table is empty. Numbers
+// are compared only where the stored hash bits agree, so a probe rarely
+// looks at another key.
+template <class Same>
+[[nodiscard]] std::size_t probe(const std::vector<std::uint64_t>& slots,
+                                std::uint64_t h, Same&& same) {
+  if (slots.empty()) {
+    return 0;
+  }
+  const std::size_t mask = slots.size() - 1;
+  const std::uint64_t tag = h >> 32 << 32;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::uint64_t e = slots[i];
+    if (e == kEmptySlot || ((e & ~std::uint64_t{kNoName}) == tag &&
+                            same(static_cast<std::uint32_t>(e)))) {
+      return i;
+    }
+  }
+}
 
 // One component line.
 struct component {
@@ -91,9 +116,8 @@ class component_lines {
   // The distinct name lists as written, and each line's.
   std::vector<spelling> spellings_;
   std::vector<entry> lines_;
-  // The spellings by a hash of their numbers: open addressing, 4 bytes a
-  // slot, kNoName marking an empty one.
-  std::vector<std::uint32_t> table_;
+  // The spellings by a hash of their numbers (see `probe`), while reading.
+  std::vector<std::uint64_t> table_;
 };
 
 // Every attribute's name, numbered as first seen: the bytes of all names in
@@ -165,17 +189,11 @@ struct model {
   std::size_t inside = 0;  // columns [0, inside) are held by components
   bool lastempty = false;  // whether the last line read was empty
 
-  // The number of each name: open addressing over `names`, a slot holding
-  // the name's number and the high 32 bits of its hash, so that a probe
-  // looks at another name's bytes only when those agree; kEmptySlot marks an
-  // empty slot. And the distinct component sets by a hash of their numbers
-  // (each row's first component line, rows of equal hash chained through
-  // `samehash`). No name is stored twice.
-  static constexpr column kNoName = 0xFFFFFFFF;
-  static constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
+  // The number of each name and the row of each distinct component set, by
+  // hash (see `probe`); `read` lets the sets' table go once it is done. No
+  // name is stored twice.
   std::vector<std::uint64_t> ids;
-  flat_map sets;
-  std::vector<std::uint32_t> samehash;
+  std::vector<std::uint64_t> sets;
 
   [[nodiscard]] std::span<const column> of(slice s) const {
     return {lists.data() + s.at, s.size};
@@ -194,19 +212,7 @@ struct model {
   // The slot of `name`, of hash `h`, in `ids`, or of the empty slot where it
   // would go; ids.size() while `ids` is empty.
   [[nodiscard]] std::size_t slot(std::string_view name, std::uint64_t h) const {
-    if (ids.empty()) {
-      return 0;
-    }
-    const std::size_t mask = ids.size() - 1;
-    const std::uint64_t tag = h >> 32 << 32;
-    std::size_t i = h & mask;
-    for (;; i = (i + 1) & mask) {
-      const std::uint64_t e = ids[i];
-      if (e == kEmptySlot || ((e & ~std::uint64_t{kNoName}) == tag &&
-                              names[static_cast<column>(e)] == name)) {
-        return i;
-      }
-    }
+    return probe(ids, h, [&](column c) { return names[c] == name; });
   }
 };
 
