@@ -25,15 +25,6 @@ std::uint64_t at(std::uint32_t hi, std::uint32_t lo) {
   return (std::uint64_t{hi} << 32) | lo;
 }
 
-std::uint64_t hash(std::span<const column> xs) {
-  std::uint64_t h = xs.size();
-  for (const column c : xs) {
-    h = (h ^ c) * 0x100000001B3ULL;
-  }
-  // The table reserves the two highest keys.
-  return h >> 1;
-}
-
 // Lists of numbers by a key in [0, n), in one array with offsets: what
 // vectors of vectors would hold, without an allocation per key.
 struct lists {
@@ -88,8 +79,7 @@ struct rules {
 // Groups the dependencies by their left sides, found by hashing.
 rules group(const model& m) {
   rules out;
-  flat_map first;                   // hash of a left side -> a rule
-  std::vector<std::uint32_t> next;  // rule -> the next rule of equal hash
+  std::vector<std::uint64_t> table;  // left sides by hash (see `probe`)
   std::vector<std::uint32_t> of(m.deps.size());
   std::vector<column> side;
   for (std::size_t i = 0; i < m.deps.size(); ++i) {
@@ -97,22 +87,22 @@ rules group(const model& m) {
     side.assign(names.begin(), names.end());
     std::sort(side.begin(), side.end());
     side.erase(std::unique(side.begin(), side.end()), side.end());
-    std::uint32_t& head = first[hash(side)];
-    std::uint32_t d = head;
-    while (d != kNone && !std::equal(out.lhs(d).begin(), out.lhs(d).end(),
-                                     side.begin(), side.end())) {
-      d = next[d];
-    }
-    if (d == kNone) {
-      d = static_cast<std::uint32_t>(out.at.size());
+    make_room(table, out.size(),
+              [&](std::uint32_t d) { return hash_of(out.lhs(d)); });
+    const std::uint64_t h = hash_of(side);
+    std::uint64_t& slot = table[probe(table, h, [&](std::uint32_t d) {
+      return std::equal(out.lhs(d).begin(), out.lhs(d).end(), side.begin(),
+                        side.end());
+    })];
+    if (slot == kEmptySlot) {
+      slot = h >> 32 << 32 | out.at.size();
       out.at.push_back({static_cast<std::uint32_t>(out.arena.size()),
                         static_cast<std::uint32_t>(side.size()), 0, 0});
       out.arena.insert(out.arena.end(), side.begin(), side.end());
-      next.push_back(head);
-      head = d;
     }
-    of[i] = d;
+    of[i] = static_cast<std::uint32_t>(slot);
   }
+  std::vector<std::uint64_t>().swap(table);
   // The right sides, rule by rule.
   const lists rhs = lists::of(out.size(), [&](auto emit) {
     for (std::size_t i = 0; i < m.deps.size(); ++i) {
@@ -382,7 +372,10 @@ class engine {
     std::vector<std::uint32_t> seen(cols_, kNone);  // column -> last row
     std::vector<std::uint32_t> left(deps_.size());  // columns still missing
     std::vector<std::uint32_t> met(deps_.size(), kNone);
-    flat_map witness;  // (rule, column) -> 1 if some component holds both
+    // Per right-side column of a rule (its place in the rules' arena):
+    // whether some component holds the left side and it, once known.
+    enum : std::uint8_t { unknown, held, not_held };
+    std::vector<std::uint8_t> witness(deps_.arena.size(), unknown);
     std::vector<column> todo;
     for (const row r : hopeful) {
       std::size_t have = 0;
@@ -408,21 +401,22 @@ class engine {
           if (--left[d] != 0) {
             continue;
           }
-          for (const column y : deps_.rhs(d)) {
+          const auto rhs = deps_.rhs(d);
+          for (std::size_t k = 0; k < rhs.size(); ++k) {
+            const column y = rhs[k];
             if (seen[y] == r || !m_.held[y]) {
               continue;
             }
-            std::uint32_t& known =
-                witness[at(static_cast<std::uint32_t>(d), y)];
-            if (known == kNone) {
+            std::uint8_t& known = witness[deps_.at[d].rhs + k];
+            if (known == unknown) {
               const std::size_t cost = holders_.size(y);
               if (cost > budget) {
                 return false;
               }
               budget -= cost;
-              known = holds(y, deps_.lhs(d)) ? 1 : 0;
+              known = holds(y, deps_.lhs(d)) ? held : not_held;
             }
-            if (known == 1) {
+            if (known == held) {
               ++work_.closure;
               seen[y] = r;
               todo.push_back(y);

@@ -13,44 +13,6 @@ bool blank(char c) {
 
 constexpr std::string_view kArrow = "->";
 
-// A hash of a list of numbers, its high and low bits both well mixed.
-std::uint64_t hash(std::span<const column> xs) {
-  std::uint64_t h = xs.size();
-  for (const column c : xs) {
-    h = (h ^ c) * 0x100000001B3ULL;
-  }
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  return h;
-}
-
-// Makes room in a table of `probe`'s for one key more than `count`: when it
-// would be more than half full, the table doubles (or grows to fit, after
-// `read` let it go) and takes back keys 0 to count-1, key k of hash
-// hash_of(k).
-template <class Hash>
-void make_room(std::vector<std::uint64_t>& slots, std::size_t count,
-               Hash&& hash_of) {
-  if (2 * (count + 1) <= slots.size()) {
-    return;
-  }
-  std::size_t size = std::max<std::size_t>(16, 2 * slots.size());
-  while (size < 2 * (count + 1)) {
-    size *= 2;
-  }
-  slots.assign(size, kEmptySlot);
-  const std::size_t mask = slots.size() - 1;
-  for (std::uint32_t k = 0; k < count; ++k) {
-    const std::uint64_t h = hash_of(k);
-    std::size_t i = h & mask;
-    while (slots[i] != kEmptySlot) {  // the keys are distinct
-      i = (i + 1) & mask;
-    }
-    slots[i] = h >> 32 << 32 | k;
-  }
-}
-
 column intern(model& m, std::string_view name) {
   make_room(m.ids, m.names.size(),
             [&](column c) { return model::hash_of(m.names[c]); });
@@ -98,8 +60,8 @@ void add_component(model& m, const std::vector<std::string_view>& names,
     return m.of(lines.spellings_[k].names);
   };
   make_room(lines.table_, lines.spellings_.size(),
-            [&](std::uint32_t k) { return hash(spelled(k)); });
-  const std::uint64_t h = hash(ids);
+            [&](std::uint32_t k) { return hash_of(spelled(k)); });
+  const std::uint64_t h = hash_of(ids);
   std::uint64_t& slot = lines.table_[probe(
       lines.table_, h, [&](std::uint32_t k) { return same(spelled(k), ids); })];
   if (slot == kEmptySlot) {
@@ -135,9 +97,9 @@ slice settle_set(model& m, slice names, std::uint32_t index) {
     return m.of(m.comps[m.rows[r]].set);
   };
   make_room(m.sets, m.rows.size(),
-            [&](std::uint32_t r) { return hash(row_set(r)); });
+            [&](std::uint32_t r) { return hash_of(row_set(r)); });
   const std::span<const column> mine = m.of(set);
-  const std::uint64_t h = hash(mine);
+  const std::uint64_t h = hash_of(mine);
   std::uint64_t& slot = m.sets[probe(
       m.sets, h, [&](std::uint32_t r) { return same(row_set(r), mine); })];
   if (slot != kEmptySlot) {
@@ -203,6 +165,17 @@ void settle_columns(model& m) {
 }
 
 }  // namespace
+
+std::uint64_t hash_of(std::span<const column> xs) {
+  std::uint64_t h = xs.size();
+  for (const column c : xs) {
+    h = (h ^ c) * 0x100000001B3ULL;
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  return h;
+}
 
 void name_store::push_back(std::string_view name) {
   // Offsets are 4 bytes: more than 4 GiB of distinct names is more than this

@@ -59,6 +59,35 @@ template <class Same>
   }
 }
 
+// Makes room in a table of `probe`'s for one key more than `count`: when it
+// would be more than half full, the table doubles (or grows to fit) and takes
+// back keys 0 to count-1, key k of hash key_hash(k).
+template <class Hash>
+inline void make_room(std::vector<std::uint64_t>& slots, std::size_t count,
+                      Hash&& key_hash) {
+  if (2 * (count + 1) <= slots.size()) {
+    return;
+  }
+  std::size_t size = std::max<std::size_t>(16, 2 * slots.size());
+  while (size < 2 * (count + 1)) {
+    size *= 2;
+  }
+  slots.assign(size, kEmptySlot);
+  const std::size_t mask = slots.size() - 1;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint64_t h = key_hash(k);
+    std::size_t i = h & mask;
+    while (slots[i] != kEmptySlot) {  // the keys are distinct
+      i = (i + 1) & mask;
+    }
+    slots[i] = h >> 32 << 32 | k;
+  }
+}
+
+// A hash of a list of numbers, its high and low bits both well mixed, for
+// `probe`.
+[[nodiscard]] std::uint64_t hash_of(std::span<const column> xs);
+
 // One component line.
 struct component {
   slice names;         // as written: input order, repeats kept
