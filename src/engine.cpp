@@ -491,16 +491,25 @@ class engine {
         changed.push_back(c | kFresh);
       }
     }
+    // The long rule last met in this visit and its progress: a row that
+    // gains many columns of one long left side looks it up once.
+    std::uint32_t last = kNone;
+    std::uint32_t k = 0;
     for (const std::uint32_t e : changed) {
       const column c = e & ~kFresh;
       const bool gained = (e & kFresh) != 0;
       each_rule(r, c, [&](std::uint32_t d) {
         if (long_[d]) {
-          std::uint32_t& k = progress_of_[at(d, r)];
-          if (k == kNone) {
-            k = static_cast<std::uint32_t>(progress_.size());
-            progress_.push_back({missing(r, d), visits_});
-          } else if (gained && progress_[k].since != visits_) {
+          if (d != last) {
+            std::uint32_t& index = progress_of_[at(d, r)];
+            if (index == kNone) {
+              index = static_cast<std::uint32_t>(progress_.size());
+              progress_.push_back({missing(r, d), visits_});
+            }
+            last = d;
+            k = index;
+          }
+          if (gained && progress_[k].since != visits_) {
             --progress_[k].missing;
           }
           if (progress_[k].missing != 0) {
