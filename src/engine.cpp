@@ -136,23 +136,23 @@ class cell_store {
  public:
   void reset(std::size_t rows, std::size_t cols, std::size_t dense_cells) {
     cols_ = cols;
-    dense_.assign(rows, {});
+    dense_.assign(rows, nullptr);
     sparse_.assign(rows, {});
     count_.assign(rows, 0);
-    if (rows * cols <= dense_cells) {
-      for (std::vector<cls>& cells : dense_) {
-        cells.assign(cols, kNone);
+    if (cols > 0 && rows * cols <= dense_cells) {
+      for (row r = 0; r < rows; ++r) {
+        dense_[r] = new_row();
       }
     }
   }
 
   [[nodiscard]] cls get(row r, column c) const {
-    return dense_[r].empty() ? map_.get(at(r, c)) : dense_[r][c];
+    return dense_[r] == nullptr ? map_.get(at(r, c)) : dense_[r][c];
   }
 
   // How many cells of row r are stored.
   [[nodiscard]] std::size_t count(row r) const { return count_[r]; }
-  [[nodiscard]] bool dense(row r) const { return !dense_[r].empty(); }
+  [[nodiscard]] bool dense(row r) const { return dense_[r] != nullptr; }
   // The stored columns of a row that is not dense.
   [[nodiscard]] std::span<const column> columns(row r) const {
     return sparse_[r];
@@ -161,7 +161,7 @@ class cell_store {
 
   // Stores cell (r, c) with class k; returns whether it was not stored.
   bool set(row r, column c, cls k) {
-    if (!dense_[r].empty()) {
+    if (dense_[r] != nullptr) {
       cls& cell = dense_[r][c];
       const bool fresh = cell == kNone;
       count_[r] += fresh ? 1 : 0;
@@ -177,22 +177,40 @@ class cell_store {
     ++count_[r];
     sparse_[r].push_back(c);
     if (8 * sparse_[r].size() > cols_) {
-      std::vector<cls>& cells = dense_[r];
-      cells.assign(cols_, kNone);
+      cls* cells = new_row();
       for (const column old : sparse_[r]) {
         cells[old] = map_.get(at(r, old));
         map_.erase(at(r, old));
       }
+      dense_[r] = cells;
       std::vector<column>().swap(sparse_[r]);
     }
     return true;
   }
 
  private:
+  // A row of cols_ cells, none stored, cut from a block of about 4 MiB:
+  // rows come to lie side by side, and a block that large can be given
+  // huge pages. A block's storage is reserved at once and filled a row at a
+  // time, so its rows never move and untouched rows cost nothing.
+  cls* new_row() {
+    if (blocks_.empty() ||
+        blocks_.back().capacity() - blocks_.back().size() < cols_) {
+      blocks_.emplace_back();
+      blocks_.back().reserve(std::max(cols_, kBlock / cols_ * cols_));
+    }
+    std::vector<cls>& block = blocks_.back();
+    block.insert(block.end(), cols_, kNone);
+    return block.data() + block.size() - cols_;
+  }
+
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;  // cells
+
   std::size_t cols_ = 0;
   flat_map map_;
   std::vector<std::vector<column>> sparse_;  // columns stored in map_, per row
-  std::vector<std::vector<cls>> dense_;      // per row, once it is dense
+  std::vector<cls*> dense_;  // per row, once it is dense: its cells
+  std::vector<std::vector<cls>> blocks_;  // where the dense rows live
   std::vector<std::uint32_t> count_;
 };
 
