@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -650,23 +651,36 @@ class engine {
   // row filed there before it (or r), or kNone when r is the first. One
   // table holds every filing, by its signature: an entry whose row has since
   // moved on no longer matches any row's classes, and is dropped when the
-  // table next grows.
+  // table next grows. A short left side's classes are kept in the entry
+  // itself: a cell only ever changes class when its class is merged away,
+  // and a class merged away never comes back, so an entry whose classes are
+  // r's (which are all alive) still holds for its row, which need not be
+  // read.
   row file(row r, std::uint32_t d) {
     if (2 * (filings_used_ + 1) > filings_.size()) {
       refile();
     }
     const std::uint64_t h = signature(r, d);
+    const auto lhs = deps_.lhs(d);
+    const bool inline_classes = lhs.size() <= kInline;
+    std::array<cls, kInline> mine{};
+    if (inline_classes) {
+      for (std::size_t k = 0; k < lhs.size(); ++k) {
+        mine[k] = cells_.get(r, lhs[k]);
+      }
+    }
     const std::size_t mask = filings_.size() - 1;
     for (std::size_t i = (h * 0x9E3779B97F4A7C15ULL) >> shift_;;
          i = (i + 1) & mask) {
       filing& e = filings_[i];
       if (e.rule == kNone) {
-        e = filing{h, r, d};
+        e = filing{h, r, d, mine};
         ++filings_used_;
         return kNone;
       }
       if (e.hash == h && e.rule == d &&
-          (e.who == r || same_classes(e.who, r, d))) {
+          (inline_classes ? e.classes == mine
+                          : e.who == r || same_classes(e.who, r, d))) {
         return e.who;
       }
     }
@@ -688,7 +702,7 @@ class engine {
     while (size < 4 * (live + 1)) {
       size *= 2;
     }
-    filings_.assign(size, filing{0, 0, kNone});
+    filings_.assign(size, filing{0, 0, kNone, {}});
     shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
     filings_used_ = live;
     for (const filing& e : old) {
@@ -802,10 +816,12 @@ class engine {
   flat_map progress_of_;  // (rule, row) -> index in progress_
   std::vector<progress> progress_;
   // Rows filed by rule and the classes of its left side (see `file`).
+  static constexpr std::size_t kInline = 3;
   struct filing {
     std::uint64_t hash;
     row who;
-    std::uint32_t rule;  // kNone in an empty slot
+    std::uint32_t rule;                // kNone in an empty slot
+    std::array<cls, kInline> classes;  // of a left side this short, or 0
   };
   std::vector<filing> filings_;
   std::size_t filings_used_ = 0;
