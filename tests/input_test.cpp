@@ -145,6 +145,34 @@ TEST(Read, KeepsEveryLineButEachDistinctComponentSetOnce) {
   EXPECT_EQ(m.deps[2].line, 7U);
 }
 
+// Thousands of lines make the tables that find names, spellings and sets
+// grow many times over; reading lets the line tables go at the end, and a
+// line classified afterwards is still matched against every earlier one.
+TEST(Read, RepeatedLinesAreFoundAtAnySize) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    const bool n_first = (i / 500) % 2 == 0;
+    text += n_first ? 'N' : 'M';
+    text += std::to_string(i % 500);
+    text += n_first ? ",M" : ",N";
+    text += std::to_string(i % 500);
+    text += '\n';
+  }
+  model m = read(text);
+  ASSERT_EQ(m.comps.size(), 3000U);
+  ASSERT_EQ(m.rows.size(), 500U);
+  for (std::size_t i = 0; i < m.comps.size(); ++i) {
+    // Line i is spelled as line i % 1000 and holds the set of row i % 500.
+    EXPECT_EQ(m.comps[i].names.at, m.comps[i % 1000].names.at) << i;
+    EXPECT_EQ(m.comps[i].set.at, m.comps[m.rows[i % 500]].set.at) << i;
+  }
+  classify("M7 , N7", 3001, m);
+  classify("N7,Q", 3002, m);
+  EXPECT_EQ(m.comps[3000].names.at, m.comps[507].names.at);
+  EXPECT_EQ(m.comps[3000].set.at, m.comps[7].set.at);
+  EXPECT_EQ(m.rows.size(), 501U);
+}
+
 // Editors that save UTF-8 may put a byte-order mark before the first line.
 // It is not part of the first name: the file reads, decides and explains as
 // it does without it. Once the first line, the blanks around a name or a
