@@ -4,11 +4,11 @@
 // Symbols of a column are classes in a union-find; a row's cell in a column
 // that no dependency reads or writes is never stored, and neither is a cell
 // that still holds the row's own symbol (no other row can agree with it).
-// Work is driven by what changed, as in congruence closure: each dependency
-// keeps a table from the classes of its left side to a row holding them; when
-// a class is merged into another, only the rows that held it are looked up
-// again, and only for the dependencies that read that column. The verdict of
-// the chase does not depend on the order of its steps.
+// Work is driven by what changed, as in congruence closure: rows are filed in
+// one table by a dependency and the classes of its left side; when a class
+// is merged into another, only the rows that held it are looked up again,
+// and only for the dependencies that read that column. The verdict of the
+// chase does not depend on the order of its steps.
 #ifndef LOSSLESS_ENGINE_H_
 #define LOSSLESS_ENGINE_H_
 
@@ -19,7 +19,7 @@
 // Work the fast chase did, for measurements.
 struct effort {
   std::size_t merges = 0;   // classes merged into others
-  std::size_t lookups = 0;  // rows looked up in a dependency's table
+  std::size_t lookups = 0;  // rows looked up in the filing table
   std::size_t closure = 0;  // columns a row gained before the chase proper
 };
 
