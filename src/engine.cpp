@@ -96,7 +96,7 @@ rules group(const model& m) {
                         side.end());
     })];
     if (slot == kEmptySlot) {
-      slot = h >> 32 << 32 | out.at.size();
+      slot = tagged(h, out.at.size());
       out.at.push_back({static_cast<std::uint32_t>(out.arena.size()),
                         static_cast<std::uint32_t>(side.size()), 0, 0});
       out.arena.insert(out.arena.end(), side.begin(), side.end());
@@ -630,12 +630,17 @@ class engine {
     }
   }
 
+  // One more class k into the hash h of a left side's classes.
+  static std::uint64_t mixed(std::uint64_t h, cls k) {
+    h = (h ^ k) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 31);
+  }
+
   // A hash of rule d and the classes row r holds on its left side.
   std::uint64_t signature(row r, std::uint32_t d) const {
     std::uint64_t h = d;
     for (const column c : deps_.lhs(d)) {
-      h = (h ^ cells_.get(r, c)) * 0x9E3779B97F4A7C15ULL;
-      h ^= h >> 31;
+      h = mixed(h, cells_.get(r, c));
     }
     return h;
   }
@@ -660,14 +665,17 @@ class engine {
     if (2 * (filings_used_ + 1) > filings_.size()) {
       refile();
     }
-    const std::uint64_t h = signature(r, d);
     const auto lhs = deps_.lhs(d);
     const bool inline_classes = lhs.size() <= kInline;
     std::array<cls, kInline> mine{};
+    std::uint64_t h = d;  // signature(r, d), from the classes read once
     if (inline_classes) {
       for (std::size_t k = 0; k < lhs.size(); ++k) {
         mine[k] = cells_.get(r, lhs[k]);
+        h = mixed(h, mine[k]);
       }
+    } else {
+      h = signature(r, d);
     }
     const std::size_t mask = filings_.size() - 1;
     for (std::size_t i = (h * 0x9E3779B97F4A7C15ULL) >> shift_;;

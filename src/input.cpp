@@ -24,7 +24,7 @@ column intern(model& m, std::string_view name) {
   const auto id = static_cast<column>(m.names.size());
   m.names.push_back(name);
   m.held.push_back(false);
-  slot = h >> 32 << 32 | id;
+  slot = tagged(h, id);
   return id;
 }
 
@@ -66,7 +66,7 @@ void add_component(model& m, const std::vector<std::string_view>& names,
       lines.table_, h, [&](std::uint32_t k) { return same(spelled(k), ids); })];
   if (slot == kEmptySlot) {
     const auto k = static_cast<std::uint32_t>(lines.spellings_.size());
-    slot = h >> 32 << 32 | k;
+    slot = tagged(h, k);
     const slice written{static_cast<std::uint32_t>(m.lists.size()),
                         static_cast<std::uint32_t>(ids.size())};
     m.lists.insert(m.lists.end(), ids.begin(), ids.end());
@@ -108,7 +108,7 @@ slice settle_set(model& m, slice names, std::uint32_t index) {
     }
     return m.comps[m.rows[static_cast<std::uint32_t>(slot)]].set;
   }
-  slot = h >> 32 << 32 | m.rows.size();
+  slot = tagged(h, m.rows.size());
   m.rows.push_back(index);
   for (const column c : mine) {
     m.held[c] = true;

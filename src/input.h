@@ -37,6 +37,11 @@ struct slice {
 inline constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
 inline constexpr column kNoName = 0xFFFFFFFF;
 
+// The slot of `probe`'s table that holds number `k`, of key hash `h`.
+[[nodiscard]] constexpr std::uint64_t tagged(std::uint64_t h, std::size_t k) {
+  return h >> 32 << 32 | k;
+}
+
 // Open addressing over a power-of-two table of slots (see kEmptySlot): the
 // slot of the key of hash `h` for which `same(number)` holds, or the empty
 // slot where it would go; slots.size() while the table is empty. Numbers
@@ -49,7 +54,7 @@ template <class Same>
     return 0;
   }
   const std::size_t mask = slots.size() - 1;
-  const std::uint64_t tag = h >> 32 << 32;
+  const std::uint64_t tag = tagged(h, 0);
   for (std::size_t i = h & mask;; i = (i + 1) & mask) {
     const std::uint64_t e = slots[i];
     if (e == kEmptySlot || ((e & ~std::uint64_t{kNoName}) == tag &&
@@ -80,7 +85,7 @@ inline void make_room(std::vector<std::uint64_t>& slots, std::size_t count,
     while (slots[i] != kEmptySlot) {  // the keys are distinct
       i = (i + 1) & mask;
     }
-    slots[i] = h >> 32 << 32 | k;
+    slots[i] = tagged(h, k);
   }
 }
 
@@ -93,6 +98,32 @@ struct component {
   slice names;         // as written: input order, repeats kept
   slice set;           // the same names sorted by number, each once
   std::uint32_t line;  // its line number, from 1
+};
+
+// Walks a store that hands out its items by value, `(*store)[i]`, in order of
+// index: what a range-for over the component lines or the names needs.
+template <class Store, class Value>
+class by_index {
+ public:
+  using value_type = Value;
+  using difference_type = std::ptrdiff_t;
+  by_index() = default;
+  by_index(const Store* all, std::size_t i) : all_(all), i_(i) {}
+  Value operator*() const { return (*all_)[i_]; }
+  by_index& operator++() {
+    ++i_;
+    return *this;
+  }
+  by_index operator++(int) {
+    by_index old = *this;
+    ++i_;
+    return old;
+  }
+  bool operator==(const by_index& o) const { return i_ == o.i_; }
+
+ private:
+  const Store* all_ = nullptr;
+  std::size_t i_ = 0;
 };
 
 // Every component line, 8 bytes a line: a line keeps only its number and the
@@ -117,28 +148,7 @@ class component_lines {
   [[nodiscard]] bool empty() const { return lines_.empty(); }
 
   // Walks the lines, each as a `component` value.
-  class iterator {
-   public:
-    using value_type = component;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    iterator(const component_lines* all, std::size_t i) : all_(all), i_(i) {}
-    component operator*() const { return (*all_)[i_]; }
-    iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator old = *this;
-      ++i_;
-      return old;
-    }
-    bool operator==(const iterator& o) const { return i_ == o.i_; }
-
-   private:
-    const component_lines* all_ = nullptr;
-    std::size_t i_ = 0;
-  };
+  using iterator = by_index<component_lines, component>;
   [[nodiscard]] iterator begin() const { return {this, 0}; }
   [[nodiscard]] iterator end() const { return {this, lines_.size()}; }
 
@@ -161,28 +171,7 @@ class name_store {
   [[nodiscard]] bool empty() const { return size() == 0; }
   void push_back(std::string_view name);
 
-  class iterator {
-   public:
-    using value_type = std::string_view;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    iterator(const name_store* all, std::size_t i) : all_(all), i_(i) {}
-    std::string_view operator*() const { return (*all_)[i_]; }
-    iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator old = *this;
-      ++i_;
-      return old;
-    }
-    bool operator==(const iterator& o) const { return i_ == o.i_; }
-
-   private:
-    const name_store* all_ = nullptr;
-    std::size_t i_ = 0;
-  };
+  using iterator = by_index<name_store, std::string_view>;
   [[nodiscard]] iterator begin() const { return {this, 0}; }
   [[nodiscard]] iterator end() const { return {this, size()}; }
 
