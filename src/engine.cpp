@@ -619,13 +619,23 @@ class engine {
       return;  // an own symbol: the row agrees with no other row
     }
     ++work_.lookups;
-    const row other = file(r, d);
-    if (other != kNone && other != r) {
-      for (const column c : deps_.rhs(d)) {
-        const cls a = cells_.get(other, c);
-        if (a == kNone || a != cells_.get(r, c)) {
-          merges_.push_back(pending{other, r, c});
-        }
+    filing* e = file(r, d);
+    if (e == nullptr || e->who == r) {
+      return;
+    }
+    const auto rhs = deps_.rhs(d);
+    for (std::size_t k = 0; k < rhs.size(); ++k) {
+      const column c = rhs[k];
+      const cls mine = cells_.get(r, c);
+      if (k < kInline && mine != kNone && e->hints[k] == mine) {
+        continue;  // the filed row still holds this class (see `file`)
+      }
+      const cls theirs = cells_.get(e->who, c);
+      if (k < kInline) {
+        e->hints[k] = theirs;
+      }
+      if (theirs == kNone || theirs != mine) {
+        merges_.push_back(pending{e->who, r, c});
       }
     }
   }
@@ -653,15 +663,20 @@ class engine {
   }
 
   // Files row r under rule d and its left side's classes, and returns the
-  // row filed there before it (or r), or kNone when r is the first. One
+  // entry of the row filed there before it (or of r), or null when r is the
+  // first. One
   // table holds every filing, by its signature: an entry whose row has since
   // moved on no longer matches any row's classes, and is dropped when the
   // table next grows. A short left side's classes are kept in the entry
   // itself: a cell only ever changes class when its class is merged away,
   // and a class merged away never comes back, so an entry whose classes are
   // r's (which are all alive) still holds for its row, which need not be
-  // read.
-  row file(row r, std::uint32_t d) {
+  // read. For the same reason the entry keeps, as hints, classes the filed
+  // row held on the first columns of the right side: a hint equal to r's
+  // class is still the filed row's class there, so agreeing right sides
+  // are found without reading the filed row, which seldom lies in cache.
+  struct filing;
+  filing* file(row r, std::uint32_t d) {
     if (2 * (filings_used_ + 1) > filings_.size()) {
       refile();
     }
@@ -682,14 +697,18 @@ class engine {
          i = (i + 1) & mask) {
       filing& e = filings_[i];
       if (e.rule == kNone) {
-        e = filing{h, r, d, mine};
+        e = filing{h, r, d, mine, {kNone, kNone, kNone}};
+        const auto rhs = deps_.rhs(d);
+        for (std::size_t k = 0; k < std::min(rhs.size(), kInline); ++k) {
+          e.hints[k] = cells_.get(r, rhs[k]);
+        }
         ++filings_used_;
-        return kNone;
+        return nullptr;
       }
       if (e.hash == h && e.rule == d &&
           (inline_classes ? e.classes == mine
                           : e.who == r || same_classes(e.who, r, d))) {
-        return e.who;
+        return &e;
       }
     }
   }
@@ -710,7 +729,7 @@ class engine {
     while (size < 4 * (live + 1)) {
       size *= 2;
     }
-    filings_.assign(size, filing{0, 0, kNone, {}});
+    filings_.assign(size, filing{0, 0, kNone, {}, {}});
     shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
     filings_used_ = live;
     for (const filing& e : old) {
@@ -830,6 +849,8 @@ class engine {
     row who;
     std::uint32_t rule;                // kNone in an empty slot
     std::array<cls, kInline> classes;  // of a left side this short, or 0
+    std::array<cls, kInline> hints;    // the first right-side columns' (see
+                                       // `file`), or kNone
   };
   std::vector<filing> filings_;
   std::size_t filings_used_ = 0;
