@@ -161,8 +161,9 @@ inline std::string check(std::string_view text) {
   }
 
   const bool verdict = decide(m);
-  if (decide(m, nullptr, 0) != verdict) {
-    return "the verdict depends on how the chase stores its cells";
+  if (decide(m, nullptr, {.dense_cells = 0}) != verdict ||
+      decide(m, nullptr, {.passes = false}) != verdict) {
+    return "the verdict depends on how the chase goes about its work";
   }
   std::string report(text);
   report += report_tail(m.lastempty, verdict);

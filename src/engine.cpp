@@ -22,6 +22,10 @@ constexpr std::uint32_t kNone = flat_map::kAbsent;
 // gains.
 constexpr std::size_t kLong = 8;
 
+// The plain passes tried on a small tableau stop before their work (cells
+// read) passes this many times the tableau's cells.
+constexpr std::size_t kPassWork = 16;
+
 std::uint64_t at(std::uint32_t hi, std::uint32_t lo) {
   return (std::uint64_t{hi} << 32) | lo;
 }
@@ -60,11 +64,13 @@ struct lists {
 
 // What the chase applies: dependencies with the same left side act as one
 // rule with the union of their right sides; names of the left side on the
-// right change nothing. Both sides sorted, each name once, in one arena.
+// right change nothing. Each name once on a side, in one arena: the left
+// side sorted, the right side's held columns (those of some component) first.
 struct rules {
   std::vector<column> arena;
   struct side_pair {
     std::uint32_t lhs, nl, rhs, nr;
+    std::uint32_t held;  // of the right side's columns
   };
   std::vector<side_pair> at;
 
@@ -98,7 +104,7 @@ rules group(const model& m) {
     if (slot == kEmptySlot) {
       slot = tagged(h, out.at.size());
       out.at.push_back({static_cast<std::uint32_t>(out.arena.size()),
-                        static_cast<std::uint32_t>(side.size()), 0, 0});
+                        static_cast<std::uint32_t>(side.size()), 0, 0, 0});
       out.arena.insert(out.arena.end(), side.begin(), side.end());
     }
     of[i] = static_cast<std::uint32_t>(slot);
@@ -120,6 +126,10 @@ rules group(const model& m) {
     std::erase_if(side, [&](column c) {
       return std::binary_search(lhs.begin(), lhs.end(), c);
     });
+    out.at[d].held = static_cast<std::uint32_t>(
+        std::stable_partition(side.begin(), side.end(),
+                              [&](column c) { return m.held[c]; }) -
+        side.begin());
     out.at[d].rhs = static_cast<std::uint32_t>(out.arena.size());
     out.at[d].nr = static_cast<std::uint32_t>(side.size());
     out.arena.insert(out.arena.end(), side.begin(), side.end());
@@ -217,8 +227,11 @@ class cell_store {
 
 class engine {
  public:
-  engine(const model& m, effort& work, std::size_t dense_cells)
-      : m_(m), work_(work), dense_cells_(dense_cells) {}
+  engine(const model& m, effort& work, const strategy& how)
+      : m_(m),
+        work_(work),
+        dense_cells_(how.dense_cells),
+        try_passes_(how.passes) {}
 
   bool run() {
     const std::size_t rows = m_.rows.size();
@@ -253,8 +266,18 @@ class engine {
     if (shortcut(hopeful)) {
       return true;
     }
+    if (try_passes_) {
+      const outcome settled = passes();
+      if (settled != outcome::undecided) {
+        return settled == outcome::lossless;
+      }
+    }
     index();
-    start();
+    if (!laid_out_) {
+      lay_out();
+      hold();
+    }
+    holders_ = lists{};
     while (!won_) {
       if (!merges_.empty()) {
         const auto [a, b, c] = merges_.back();
@@ -421,9 +444,9 @@ class engine {
             continue;
           }
           const auto rhs = deps_.rhs(d);
-          for (std::size_t k = 0; k < rhs.size(); ++k) {
+          for (std::size_t k = 0; k < deps_.at[d].held; ++k) {
             const column y = rhs[k];
-            if (seen[y] == r || !m_.held[y]) {
+            if (seen[y] == r) {
               continue;
             }
             std::uint8_t& known = witness[deps_.at[d].rhs + k];
@@ -450,6 +473,235 @@ class engine {
     return false;
   }
 
+  enum class outcome { lossless, lossy, undecided };
+
+  // A small tableau is first chased the plain way: rule after rule over
+  // the rows, in passes, with one flat union-find over all its cells. Its
+  // cells fit in cache, and on shapes where a pass or two settles every
+  // cell (a long left side, a staircase of them), flat passes beat the
+  // bookkeeping that makes the chase below fast on everything else. A rule
+  // looks only at the rows that share the symbol of its left side's column
+  // shared by fewest rows: any other row holds an own symbol there. Passes
+  // stop at the first all-distinguished row, at a pass that changes
+  // nothing (the chase's fixpoint), or before their work (cells read)
+  // would pass kPassWork times the tableau's cells; the chase below then
+  // starts afresh, having lost at most that.
+  outcome passes() {
+    std::vector<std::uint32_t> slot(cols_, kNone);  // column -> used column
+    std::uint32_t used = 0;
+    for (const column c : deps_.arena) {
+      if (slot[c] == kNone) {
+        slot[c] = used++;
+      }
+    }
+    const std::size_t rows = count_.size();
+    const std::size_t cells = rows * used;
+    if (used == 0 || cells > kDenseCells) {
+      return outcome::undecided;
+    }
+    std::size_t budget = kPassWork * cells;
+    // The rules over the used columns' numbers.
+    std::vector<std::uint32_t> at_slot(deps_.arena.size());
+    for (std::size_t i = 0; i < at_slot.size(); ++i) {
+      at_slot[i] = slot[deps_.arena[i]];
+    }
+    auto side = [&](std::uint32_t from, std::uint32_t n) {
+      return std::span<const std::uint32_t>(at_slot.data() + from, n);
+    };
+    // Node s < used is column s's distinguished symbol; the rest are the
+    // cells, row by row. A cell that is its own root and not shared still
+    // holds its row's own symbol.
+    std::vector<std::uint32_t> up(used + cells);
+    for (std::uint32_t i = 0; i < up.size(); ++i) {
+      up[i] = i;
+    }
+    std::vector<bool> shared(up.size(), false);
+    auto cell = [&](row r, std::uint32_t s) {
+      return static_cast<std::uint32_t>(used + r * used + s);
+    };
+    auto find = [&](std::uint32_t x) {
+      while (up[x] != x) {
+        up[x] = up[up[x]];
+        x = up[x];
+      }
+      return x;
+    };
+    auto own = [&](std::uint32_t x) { return up[x] == x && !shared[x]; };
+    std::vector<std::vector<row>> sharers(used);  // used column -> its rows
+                                                  // without an own symbol
+    // Per row: how many component columns it holds outside the used ones;
+    // with the used columns whose symbol is distinguished, that decides a
+    // win.
+    std::vector<std::uint32_t> base(rows);
+    for (row r = 0; r < rows; ++r) {
+      base[r] = static_cast<std::uint32_t>(count_[r]);
+      for (const column c : set(r)) {
+        if (slot[c] != kNone) {
+          up[cell(r, slot[c])] = slot[c];
+          sharers[slot[c]].push_back(r);
+          --base[r];
+        }
+      }
+    }
+    std::vector<std::uint32_t> held;  // used columns that components hold
+    for (column c = 0; c < cols_; ++c) {
+      if (m_.held[c] && slot[c] != kNone) {
+        held.push_back(slot[c]);
+      }
+    }
+    auto won = [&] {
+      for (row r = 0; r < rows; ++r) {
+        std::size_t have = base[r];
+        for (const std::uint32_t s : held) {
+          have += find(cell(r, s)) == s ? 1U : 0U;
+        }
+        if (have == m_.inside) {
+          return true;
+        }
+      }
+      return false;
+    };
+    // Out of budget, the chase below goes on from here: every union so far
+    // was a step of the chase, so its classes are where the chase stands.
+    auto hand_over = [&] {
+      lay_out();
+      std::vector<column> column_of(used);
+      for (column c = 0; c < cols_; ++c) {
+        if (slot[c] != kNone) {
+          column_of[slot[c]] = c;
+        }
+      }
+      std::vector<cls> class_of(up.size(), kNone);  // root -> class
+      for (row r = 0; r < rows; ++r) {
+        count_[r] = base[r];
+      }
+      for (std::uint32_t s = 0; s < used; ++s) {
+        const column c = column_of[s];
+        for (const row r : sharers[s]) {
+          const std::uint32_t root = find(cell(r, s));
+          cls k = c;
+          if (root >= used) {
+            if (class_of[root] == kNone) {
+              class_of[root] = static_cast<cls>(classes_.size());
+              classes_.push_back(cell_class{c, false, {}});
+            }
+            k = class_of[root];
+          } else if (m_.held[c]) {
+            won_ = won_ || ++count_[r] == m_.inside;
+          }
+          cells_.set(r, c, k);
+          classes_[k].rows.push_back(r);
+        }
+      }
+    };
+    std::vector<row> everyone(rows);  // for a rule with no left side
+    for (row r = 0; r < rows; ++r) {
+      everyone[r] = r;
+    }
+    // Rows filed by the roots of a rule's left side. A slot holds the
+    // rule's turn in its high half, so a new rule starts on an empty table
+    // without clearing it, and in its low half a first row: the first of
+    // the rows that agree on the left side, its hash and its roots.
+    std::size_t size = 16;
+    while (size < 2 * rows) {
+      size *= 2;
+    }
+    const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(size));
+    std::vector<std::uint64_t> filed(size, 0);
+    struct first {
+      row who;
+      std::uint64_t hash;
+    };
+    std::vector<first> firsts;
+    std::vector<std::uint32_t>
+        keys;  // the first rows' roots, one after another
+    std::vector<std::uint32_t> key;
+    std::uint32_t turn = 0;
+    for (;;) {
+      bool changed = false;
+      bool grew = false;
+      for (std::size_t d = 0; d < deps_.size(); ++d) {
+        const auto lhs = side(deps_.at[d].lhs, deps_.at[d].nl);
+        const auto rhs = side(deps_.at[d].rhs, deps_.at[d].nr);
+        const std::vector<row>* who = &everyone;
+        for (const std::uint32_t c : lhs) {
+          if (who == &everyone || sharers[c].size() < who->size()) {
+            who = &sharers[c];
+          }
+        }
+        const std::size_t cost = who->size() * (lhs.size() + rhs.size() + 1);
+        if (cost > budget) {
+          hand_over();
+          return outcome::undecided;
+        }
+        budget -= cost;
+        ++turn;
+        firsts.clear();
+        keys.clear();
+        // Unions below touch right-side columns only, never this list.
+        for (std::size_t k = 0; k < who->size(); ++k) {
+          const row r = (*who)[k];
+          if (std::any_of(lhs.begin(), lhs.end(),
+                          [&](std::uint32_t c) { return own(cell(r, c)); })) {
+            continue;  // an own symbol: the row agrees with no other row
+          }
+          std::uint64_t h = d;
+          key.clear();
+          for (const std::uint32_t c : lhs) {
+            key.push_back(find(cell(r, c)));
+            h = mixed(h, key.back());
+          }
+          row other = kNone;
+          for (std::size_t i = (h * 0x9E3779B97F4A7C15ULL) >> shift;;
+               i = (i + 1) & (size - 1)) {
+            if (filed[i] >> 32 != turn) {
+              filed[i] = at(turn, static_cast<std::uint32_t>(firsts.size()));
+              firsts.push_back({r, h});
+              keys.insert(keys.end(), key.begin(), key.end());
+              break;
+            }
+            const auto f = static_cast<std::uint32_t>(filed[i]);
+            if (firsts[f].hash == h &&
+                std::equal(key.begin(), key.end(),
+                           keys.begin() + std::ptrdiff_t(f * lhs.size()))) {
+              other = firsts[f].who;
+              break;
+            }
+          }
+          if (other == kNone) {
+            continue;
+          }
+          for (const std::uint32_t c : rhs) {
+            for (const row x : {other, r}) {
+              if (own(cell(x, c))) {
+                sharers[c].push_back(x);
+              }
+            }
+            std::uint32_t a = find(cell(other, c));
+            std::uint32_t b = find(cell(r, c));
+            if (a == b) {
+              continue;
+            }
+            if (b < used) {
+              std::swap(a, b);  // a column's distinguished symbol stays root
+            }
+            up[b] = a;
+            shared[a] = true;
+            changed = true;
+            grew = grew || a < used;
+          }
+        }
+      }
+      work_.passes += 1;
+      if (grew && won()) {
+        return outcome::lossless;
+      }
+      if (!changed) {
+        return outcome::lossy;
+      }
+    }
+  }
+
   // Whether some component holds y and every column of `xs`.
   bool holds(column y, std::span<const column> xs) const {
     for (const row s : holders_[y]) {
@@ -467,12 +719,24 @@ class engine {
   // number); only the cells of columns that dependencies use are stored.
   // Every row then gets a visit, which looks it up by the rules its columns
   // lead to: the first checks come one row at a time, not all at once.
-  void start() {
+  void lay_out() {
+    laid_out_ = true;
     classes_.reserve(cols_);
     for (column c = 0; c < cols_; ++c) {
       classes_.push_back(cell_class{c, true, {}});
     }
     cells_.reset(count_.size(), cols_, dense_cells_);
+    changed_.resize(count_.size());
+    fresh_.assign(count_.size(), true);
+    queued_.assign(count_.size(), true);
+    stamp_.assign(deps_.size(), kNone);
+    for (row r = 0; r < count_.size(); ++r) {
+      dirty_.push_back(r);
+    }
+  }
+
+  // The tableau as laid out: each component's columns distinguished.
+  void hold() {
     std::vector<bool> used(cols_, false);
     for (const column c : deps_.arena) {
       used[c] = true;
@@ -484,14 +748,6 @@ class engine {
           cells_.set(r, c, c);
         }
       }
-    }
-    holders_ = lists{};
-    changed_.resize(count_.size());
-    fresh_.assign(count_.size(), true);
-    queued_.assign(count_.size(), true);
-    stamp_.assign(deps_.size(), kNone);
-    for (row r = 0; r < count_.size(); ++r) {
-      dirty_.push_back(r);
     }
   }
 
@@ -823,6 +1079,8 @@ class engine {
   const model& m_;
   effort& work_;
   std::size_t dense_cells_;
+  bool try_passes_;
+  bool laid_out_ = false;
   std::size_t cols_ = 0;
   rules deps_;
   lists holders_;              // column -> the rows whose set holds it
@@ -869,7 +1127,7 @@ class engine {
 
 }  // namespace
 
-bool decide(const model& m, effort* work, std::size_t dense_cells) {
+bool decide(const model& m, effort* work, const strategy& how) {
   effort local;
-  return engine(m, work != nullptr ? *work : local, dense_cells).run();
+  return engine(m, work != nullptr ? *work : local, how).run();
 }

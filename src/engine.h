@@ -21,6 +21,7 @@ struct effort {
   std::size_t merges = 0;   // classes merged into others
   std::size_t lookups = 0;  // rows looked up in the filing table
   std::size_t closure = 0;  // columns a row gained before the chase proper
+  std::size_t passes = 0;   // plain passes over a small tableau
 };
 
 // A tableau of at most this many cells keeps every row as an array from the
@@ -28,9 +29,15 @@ struct effort {
 // until it holds an eighth of the columns.
 inline constexpr std::size_t kDenseCells = std::size_t{1} << 21;
 
+// How the chase goes about its work; tests change it to reach every path on
+// small inputs, which the defaults would settle one way only.
+struct strategy {
+  std::size_t dense_cells = kDenseCells;  // bound for rows dense from the start
+  bool passes = true;  // a small tableau tries plain passes first
+};
+
 // True when the decomposition `m` is lossless. Fills `work` when given.
-// `dense_cells` is kDenseCells but for tests of the hashed rows.
 [[nodiscard]] bool decide(const model& m, effort* work = nullptr,
-                          std::size_t dense_cells = kDenseCells);
+                          const strategy& how = {});
 
 #endif  // LOSSLESS_ENGINE_H_

@@ -16,12 +16,21 @@ bool reference(const std::string& text) {
   return lossless(read(text));
 }
 
-// The fast chase's verdict, which must not depend on how it stores cells:
-// small tableaux are dense from the start, so the hashed rows are tried too.
+// The ways the fast chase can go about small inputs, which by default it
+// settles in plain passes over dense rows: they must all agree.
+const strategy kStrategies[] = {
+    {},
+    {.passes = false},
+    {.dense_cells = 0, .passes = false},
+};
+
+// The fast chase's verdict, which must not depend on its strategy.
 bool fast(const std::string& text) {
   const model m = read(text);
   const bool verdict = decide(m);
-  EXPECT_EQ(decide(m, nullptr, 0), verdict) << text;
+  for (const strategy& how : kStrategies) {
+    EXPECT_EQ(decide(m, nullptr, how), verdict) << text;
+  }
   return verdict;
 }
 
@@ -101,8 +110,9 @@ TEST(Engine, AgreesWithTheTableauOnTheBenchmarkShapes) {
     const model m = read(c.text);
     const bool want = lossless(m);
     EXPECT_EQ(plain(m), want);
-    EXPECT_EQ(decide(m), want);
-    EXPECT_EQ(decide(m, nullptr, 0), want);
+    for (const strategy& how : kStrategies) {
+      EXPECT_EQ(decide(m, nullptr, how), want);
+    }
   }
 }
 
@@ -115,27 +125,34 @@ TEST(Engine, PlainChaseAgreesWithTheTableau) {
 
 // A long left side is walked once per row, not once per column the row
 // gains; a row gains a column of the forward chain in one step, without the
-// rest of the tableau.
+// rest of the tableau. Over so few rows, plain passes settle the long left
+// sides in two; the fast chase is held linear without them.
 TEST(Engine, LongLeftSidesAndForwardChainsTakeWorkLinearInTheirSize) {
   const struct {
     const char* name;
     std::string (*make)(std::size_t n);
     std::size_t merges, lookups, closure;  // per unit of n
+    std::size_t passes;
   } shapes[] = {
       {"long left side", [](std::size_t n) { return gen::long_left(n, 16); },
-       20, 1, 0},
+       20, 1, 0, 2},
       {"staircase", [](std::size_t n) { return gen::staircase(n, 16); }, 20, 20,
+       0, 2},
+      {"forward chain", [](std::size_t n) { return gen::forward(n); }, 0, 0, 1,
        0},
-      {"forward chain", [](std::size_t n) { return gen::forward(n); }, 0, 0, 1},
       {"forward chain, reversed",
-       [](std::size_t n) { return gen::forward(n, true); }, 0, 0, 1},
+       [](std::size_t n) { return gen::forward(n, true); }, 0, 0, 1, 0},
   };
   for (const auto& shape : shapes) {
     SCOPED_TRACE(shape.name);
     for (const std::size_t n : {250U, 1000U, 4000U}) {
       SCOPED_TRACE(n);
+      const model m = read(shape.make(n));
       effort work;
-      EXPECT_TRUE(decide(read(shape.make(n)), &work));
+      EXPECT_TRUE(decide(m, &work));
+      EXPECT_EQ(work.passes, shape.passes);
+      work = effort{};
+      EXPECT_TRUE(decide(m, &work, {.passes = false}));
       EXPECT_LE(work.merges, shape.merges * n + 100);
       EXPECT_LE(work.lookups, shape.lookups * n + 100);
       EXPECT_LE(work.closure, shape.closure * n + 100);
