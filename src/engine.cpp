@@ -22,6 +22,10 @@ constexpr std::uint32_t kNone = flat_map::kAbsent;
 // gains.
 constexpr std::size_t kLong = 8;
 
+// A filing keeps the classes of a left side this short, and of this many
+// columns of the right side (see `file`).
+constexpr std::size_t kInline = 3;
+
 // The plain passes tried on a small tableau stop before their work (cells
 // read) passes this many times the tableau's cells.
 constexpr std::size_t kPassWork = 16;
@@ -304,7 +308,8 @@ class engine {
   };
 
   // A class of symbols of one column known to be equal, with the rows that
-  // hold it. (The tableau's `item` is one symbol; a class stands for all.)
+  // hold it, but for a distinguished class (see `merge`). (The tableau's
+  // `item` is one symbol; a class stands for all.)
   struct cell_class {
     column col;
     bool distinguished;
@@ -590,7 +595,9 @@ class engine {
             won_ = won_ || ++count_[r] == m_.inside;
           }
           cells_.set(r, c, k);
-          classes_[k].rows.push_back(r);
+          if (k != c) {
+            classes_[k].rows.push_back(r);
+          }
         }
       }
     };
@@ -726,6 +733,7 @@ class engine {
       classes_.push_back(cell_class{c, true, {}});
     }
     cells_.reset(count_.size(), cols_, dense_cells_);
+    settled_.assign(deps_.size(), filing{0, 0, kNone, {}, {}});
     changed_.resize(count_.size());
     fresh_.assign(count_.size(), true);
     queued_.assign(count_.size(), true);
@@ -743,7 +751,6 @@ class engine {
     }
     for (column c = 0; c < cols_; ++c) {
       if (used[c]) {
-        classes_[c].rows.assign(holders_[c].begin(), holders_[c].end());
         for (const row r : holders_[c]) {
           cells_.set(r, c, c);
         }
@@ -940,24 +947,32 @@ class engine {
     const bool inline_classes = lhs.size() <= kInline;
     std::array<cls, kInline> mine{};
     std::uint64_t h = d;  // signature(r, d), from the classes read once
-    if (inline_classes) {
-      for (std::size_t k = 0; k < lhs.size(); ++k) {
-        mine[k] = cells_.get(r, lhs[k]);
-        h = mixed(h, mine[k]);
+    bool settled = true;
+    for (std::size_t k = 0; k < lhs.size(); ++k) {
+      const cls x = cells_.get(r, lhs[k]);
+      settled = settled && x == lhs[k];
+      h = mixed(h, x);
+      if (k < kInline) {
+        mine[k] = x;
       }
-    } else {
-      h = signature(r, d);
+    }
+    if (settled) {
+      // Every class is its column's distinguished one, whose number is the
+      // column's: one key per rule, and the one most looked up, kept out of
+      // the table in an entry of its own.
+      filing& e = settled_[d];
+      if (e.rule != kNone) {
+        return &e;
+      }
+      e = filing{h, r, d, mine, hinted(r, d)};
+      return nullptr;
     }
     const std::size_t mask = filings_.size() - 1;
     for (std::size_t i = (h * 0x9E3779B97F4A7C15ULL) >> shift_;;
          i = (i + 1) & mask) {
       filing& e = filings_[i];
       if (e.rule == kNone) {
-        e = filing{h, r, d, mine, {kNone, kNone, kNone}};
-        const auto rhs = deps_.rhs(d);
-        for (std::size_t k = 0; k < std::min(rhs.size(), kInline); ++k) {
-          e.hints[k] = cells_.get(r, rhs[k]);
-        }
+        e = filing{h, r, d, mine, hinted(r, d)};
         ++filings_used_;
         return nullptr;
       }
@@ -967,6 +982,16 @@ class engine {
         return &e;
       }
     }
+  }
+
+  // Row r's classes on the first columns of rule d's right side.
+  std::array<cls, kInline> hinted(row r, std::uint32_t d) const {
+    std::array<cls, kInline> out{kNone, kNone, kNone};
+    const auto rhs = deps_.rhs(d);
+    for (std::size_t k = 0; k < std::min(rhs.size(), kInline); ++k) {
+      out[k] = cells_.get(r, rhs[k]);
+    }
+    return out;
   }
 
   // Rebuilds the filings, keeping those whose row still holds the classes
@@ -1023,15 +1048,21 @@ class engine {
   void join(row r, column c, cls k) {
     cells_.set(r, c, k);
     cell_class& to = classes_[k];
-    to.rows.push_back(r);
     if (to.distinguished) {
       gain(r, c);
+    } else {
+      to.rows.push_back(r);
     }
     changed(r, c, true);
   }
 
   // Equates the symbols of rows a and b in column c: the smaller class moves
-  // into the larger, so a cell moves O(log n) times at most.
+  // into the larger, so a cell moves O(log n) times at most, except that a
+  // column's distinguished class never moves (a cell moves into it once).
+  // So a row keeps the class number of a distinguished cell, its column's
+  // number, for good: the rows filed under an all-distinguished left side
+  // stay filed (see `file`), and the distinguished classes need no list of
+  // their rows.
   void merge(row a, row b, column c) {
     cls big = cells_.get(a, c);
     cls small = cells_.get(b, c);
@@ -1051,25 +1082,22 @@ class engine {
       join(big == kNone ? a : b, c, big == kNone ? small : big);
       return;
     }
-    if (classes_[big].rows.size() < classes_[small].rows.size()) {
+    if (classes_[small].distinguished ||
+        (!classes_[big].distinguished &&
+         classes_[big].rows.size() < classes_[small].rows.size())) {
       std::swap(big, small);
     }
     cell_class& to = classes_[big];
     cell_class& from = classes_[small];
-    if (from.distinguished && !to.distinguished) {
-      for (const row r : to.rows) {
-        gain(r, c);
-      }
-      to.distinguished = true;
-    } else if (to.distinguished && !from.distinguished) {
-      for (const row r : from.rows) {
-        gain(r, c);
-      }
-    }
     for (const row r : from.rows) {
       cells_.set(r, c, big);
-      to.rows.push_back(r);
+      if (to.distinguished) {
+        gain(r, c);
+      }
       changed(r, c, false);
+    }
+    if (!to.distinguished) {
+      to.rows.insert(to.rows.end(), from.rows.begin(), from.rows.end());
     }
     std::vector<row>().swap(from.rows);
   }
@@ -1101,7 +1129,6 @@ class engine {
   flat_map progress_of_;  // (rule, row) -> index in progress_
   std::vector<progress> progress_;
   // Rows filed by rule and the classes of its left side (see `file`).
-  static constexpr std::size_t kInline = 3;
   struct filing {
     std::uint64_t hash;
     row who;
@@ -1112,6 +1139,9 @@ class engine {
   };
   std::vector<filing> filings_;
   std::size_t filings_used_ = 0;
+  // Per rule, the filing of rows whose left side is all distinguished, kept
+  // apart from the table: they are the most looked-up of all.
+  std::vector<filing> settled_;
   unsigned shift_ = 64;
   std::vector<pending> merges_;
   // Rows waiting for a visit, first come first served (a row visited late
