@@ -142,11 +142,11 @@ rules group(const model& m) {
 }
 
 // The stored cells of the tableau, each holding its class. In a tableau of
-// more than `dense_cells` cells, a row's cells live in one shared map until
-// the row holds an eighth of the columns (where an array costs about what
-// its entries in the map do); then the row gets an array of its own, 4 bytes
-// a cell, and its entries leave the map. A smaller tableau has every row's
-// array from the start.
+// more than `dense_cells` cells, a row's cells live in a small hash table of
+// its own until the row holds an eighth of the columns (where an array costs
+// about what the table does); then the row gets an array, 4 bytes a cell. A
+// smaller tableau has every row's array from the start. A row's table lies
+// in one piece, so looking a cell up reads one or two cache lines.
 class cell_store {
  public:
   void reset(std::size_t rows, std::size_t cols, std::size_t dense_cells) {
@@ -162,15 +162,34 @@ class cell_store {
   }
 
   [[nodiscard]] cls get(row r, column c) const {
-    return dense_[r] == nullptr ? map_.get(at(r, c)) : dense_[r][c];
+    if (dense_[r] != nullptr) {
+      return dense_[r][c];
+    }
+    const std::vector<std::uint64_t>& table = sparse_[r];
+    if (table.empty()) {
+      return kNone;
+    }
+    for (std::size_t i = slot_of(table, c);; i = (i + 1) & (table.size() - 1)) {
+      if (table[i] == 0) {
+        return kNone;
+      }
+      if (table[i] >> 32 == c + std::uint64_t{1}) {
+        return static_cast<cls>(table[i]);
+      }
+    }
   }
 
   // How many cells of row r are stored.
   [[nodiscard]] std::size_t count(row r) const { return count_[r]; }
   [[nodiscard]] bool dense(row r) const { return dense_[r] != nullptr; }
-  // The stored columns of a row that is not dense.
-  [[nodiscard]] std::span<const column> columns(row r) const {
-    return sparse_[r];
+  // Calls f(c) for each stored column c of a row that is not dense.
+  template <class F>
+  void each_column(row r, F&& f) const {
+    for (const std::uint64_t e : sparse_[r]) {
+      if (e != 0) {
+        f(static_cast<column>((e >> 32) - 1));
+      }
+    }
   }
   [[nodiscard]] std::size_t cols() const { return cols_; }
 
@@ -183,22 +202,30 @@ class cell_store {
       cell = k;
       return fresh;
     }
-    cls& cell = map_[at(r, c)];
-    const bool fresh = cell == kNone;
-    cell = k;
+    std::vector<std::uint64_t>& table = sparse_[r];
+    if (2 * (count_[r] + 1) > table.size()) {
+      grow(table);
+    }
+    const std::uint64_t key = (c + std::uint64_t{1}) << 32;
+    std::size_t i = slot_of(table, c);
+    while (table[i] != 0 && (table[i] >> 32) != (key >> 32)) {
+      i = (i + 1) & (table.size() - 1);
+    }
+    const bool fresh = table[i] == 0;
+    table[i] = key | k;
     if (!fresh) {
       return false;
     }
     ++count_[r];
-    sparse_[r].push_back(c);
-    if (8 * sparse_[r].size() > cols_) {
+    if (8 * count_[r] > cols_) {
       cls* cells = new_row();
-      for (const column old : sparse_[r]) {
-        cells[old] = map_.get(at(r, old));
-        map_.erase(at(r, old));
+      for (const std::uint64_t e : table) {
+        if (e != 0) {
+          cells[(e >> 32) - 1] = static_cast<cls>(e);
+        }
       }
       dense_[r] = cells;
-      std::vector<column>().swap(sparse_[r]);
+      std::vector<std::uint64_t>().swap(table);
     }
     return true;
   }
@@ -221,9 +248,36 @@ class cell_store {
 
   static constexpr std::size_t kBlock = std::size_t{1} << 20;  // cells
 
+  // Where column c's cell would lie in a row's table: its slot holds c + 1
+  // in the high half and the class in the low half; 0 is an empty slot.
+  static std::size_t slot_of(const std::vector<std::uint64_t>& table,
+                             column c) {
+    const auto bits = static_cast<unsigned>(std::countr_zero(table.size()));
+    return bits == 0 ? 0
+                     : static_cast<std::size_t>(
+                           ((c + std::uint64_t{1}) * 0x9E3779B97F4A7C15ULL) >>
+                           (64 - bits));
+  }
+
+  // Doubles a row's table (4 slots to begin with).
+  static void grow(std::vector<std::uint64_t>& table) {
+    std::vector<std::uint64_t> old(std::max<std::size_t>(4, 2 * table.size()),
+                                   0);
+    old.swap(table);
+    for (const std::uint64_t e : old) {
+      if (e != 0) {
+        std::size_t i = slot_of(table, static_cast<column>((e >> 32) - 1));
+        while (table[i] != 0) {
+          i = (i + 1) & (table.size() - 1);
+        }
+        table[i] = e;
+      }
+    }
+  }
+
   std::size_t cols_ = 0;
-  flat_map map_;
-  std::vector<std::vector<column>> sparse_;  // columns stored in map_, per row
+  std::vector<std::vector<std::uint64_t>> sparse_;  // a row's table, until
+                                                    // it is dense
   std::vector<cls*> dense_;  // per row, once it is dense: its cells
   std::vector<std::vector<cls>> blocks_;  // where the dense rows live
   std::vector<std::uint32_t> count_;
@@ -811,11 +865,11 @@ class engine {
   }
 
   std::vector<column> stored(row r) const {
-    if (!cells_.dense(r)) {
-      const auto cs = cells_.columns(r);
-      return {cs.begin(), cs.end()};
-    }
     std::vector<column> out;
+    if (!cells_.dense(r)) {
+      cells_.each_column(r, [&](column c) { out.push_back(c); });
+      return out;
+    }
     for (column c = 0; c < cols_; ++c) {
       if (cells_.get(r, c) != kNone) {
         out.push_back(c);
@@ -858,10 +912,8 @@ class engine {
       }
     };
     if (!cells_.dense(r)) {
-      // `group` may store cells of other rows only, so this list holds.
-      for (const column x : cells_.columns(r)) {
-        partner(x);
-      }
+      // `group` may store cells of other rows only, so r's table holds.
+      cells_.each_column(r, partner);
       return;
     }
     for (column x = 0; x < cols_; ++x) {
