@@ -362,13 +362,14 @@ class engine {
   };
 
   // A class of symbols of one column known to be equal, with the rows that
-  // hold it, but for a distinguished class (see `merge`). (The tableau's
-  // `item` is one symbol; a class stands for all.)
+  // hold it. (The tableau's `item` is one symbol; a class stands for all.)
+  // Column c's distinguished class is class number c, and keeps no list of
+  // its rows (see `merge`).
   struct cell_class {
-    column col;
-    bool distinguished;
     std::vector<row> rows;
   };
+
+  [[nodiscard]] bool distinguished(cls k) const { return k < cols_; }
 
   // A long left side as one row sees it: how many of its columns the row
   // does not store yet, counted when `visit` number `since` first met it.
@@ -642,7 +643,7 @@ class engine {
           if (root >= used) {
             if (class_of[root] == kNone) {
               class_of[root] = static_cast<cls>(classes_.size());
-              classes_.push_back(cell_class{c, false, {}});
+              classes_.emplace_back();
             }
             k = class_of[root];
           } else if (m_.held[c]) {
@@ -782,10 +783,7 @@ class engine {
   // lead to: the first checks come one row at a time, not all at once.
   void lay_out() {
     laid_out_ = true;
-    classes_.reserve(cols_);
-    for (column c = 0; c < cols_; ++c) {
-      classes_.push_back(cell_class{c, true, {}});
-    }
+    classes_.resize(cols_);
     cells_.reset(count_.size(), cols_, dense_cells_);
     settled_.assign(deps_.size(), filing{0, 0, kNone, {}, {}});
     changed_.resize(count_.size());
@@ -886,7 +884,8 @@ class engine {
   }
 
   // Calls f(d) for each rule d filed under (c, x) for a column x that row r
-  // stores.
+  // stores, or for every rule reading c when r stores most columns: then
+  // reading the partners' cells first would only repeat what `check` reads.
   template <class F>
   void each_rule(row r, column c, F&& f) const {
     const std::uint32_t g0 = groups_[c];
@@ -896,6 +895,12 @@ class engine {
         f(readers_.items[i]);
       }
     };
+    if (2 * cells_.count(r) > cols_) {
+      for (std::uint32_t i = group_at_[g0]; i < group_at_[g1]; ++i) {
+        f(readers_.items[i]);
+      }
+      return;
+    }
     const std::size_t mine = cells_.dense(r) ? cells_.cols() : cells_.count(r);
     if (g1 - g0 <= mine) {
       for (std::uint32_t g = g0; g < g1; ++g) {
@@ -1099,11 +1104,10 @@ class engine {
   // merge of all, which needs no class of its own.
   void join(row r, column c, cls k) {
     cells_.set(r, c, k);
-    cell_class& to = classes_[k];
-    if (to.distinguished) {
+    if (distinguished(k)) {
       gain(r, c);
     } else {
-      to.rows.push_back(r);
+      classes_[k].rows.push_back(r);
     }
     changed(r, c, true);
   }
@@ -1125,7 +1129,7 @@ class engine {
     if (big == kNone && small == kNone) {
       // Two own symbols: the earlier row's becomes a class of its own.
       big = static_cast<cls>(classes_.size());
-      classes_.push_back(cell_class{c, false, {}});
+      classes_.emplace_back();
       join(a, c, big);
       join(b, c, big);
       return;
@@ -1134,24 +1138,24 @@ class engine {
       join(big == kNone ? a : b, c, big == kNone ? small : big);
       return;
     }
-    if (classes_[small].distinguished ||
-        (!classes_[big].distinguished &&
+    if (distinguished(small) ||
+        (!distinguished(big) &&
          classes_[big].rows.size() < classes_[small].rows.size())) {
       std::swap(big, small);
     }
-    cell_class& to = classes_[big];
-    cell_class& from = classes_[small];
-    for (const row r : from.rows) {
+    std::vector<row> from;
+    from.swap(classes_[small].rows);
+    for (const row r : from) {
       cells_.set(r, c, big);
-      if (to.distinguished) {
+      if (distinguished(big)) {
         gain(r, c);
       }
       changed(r, c, false);
     }
-    if (!to.distinguished) {
-      to.rows.insert(to.rows.end(), from.rows.begin(), from.rows.end());
+    if (!distinguished(big)) {
+      std::vector<row>& to = classes_[big].rows;
+      to.insert(to.end(), from.begin(), from.end());
     }
-    std::vector<row>().swap(from.rows);
   }
 
   static constexpr std::uint32_t kFresh = 0x80000000U;
