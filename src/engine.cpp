@@ -26,10 +26,6 @@ constexpr std::size_t kLong = 8;
 // columns of the right side (see `file`).
 constexpr std::size_t kInline = 3;
 
-// The plain passes tried on a small tableau stop before their work (cells
-// read) passes this many times the tableau's cells.
-constexpr std::size_t kPassWork = 16;
-
 std::uint64_t at(std::uint32_t hi, std::uint32_t lo) {
   return (std::uint64_t{hi} << 32) | lo;
 }
@@ -289,7 +285,7 @@ class engine {
       : m_(m),
         work_(work),
         dense_cells_(how.dense_cells),
-        try_passes_(how.passes) {}
+        pass_work_(how.pass_work) {}
 
   bool run() {
     const std::size_t rows = m_.rows.size();
@@ -324,7 +320,7 @@ class engine {
     if (shortcut(hopeful)) {
       return true;
     }
-    if (try_passes_) {
+    if (pass_work_ > 0) {
       const outcome settled = passes();
       if (settled != outcome::undecided) {
         return settled == outcome::lossless;
@@ -544,7 +540,7 @@ class engine {
   // shared by fewest rows: any other row holds an own symbol there. Passes
   // stop at the first all-distinguished row, at a pass that changes
   // nothing (the chase's fixpoint), or before their work (cells read)
-  // would pass kPassWork times the tableau's cells; the chase below then
+  // would pass `pass_work_` times the tableau's cells; the chase below then
   // starts afresh, having lost at most that.
   outcome passes() {
     std::vector<std::uint32_t> slot(cols_, kNone);  // column -> used column
@@ -559,7 +555,7 @@ class engine {
     if (used == 0 || cells > kDenseCells) {
       return outcome::undecided;
     }
-    std::size_t budget = kPassWork * cells;
+    std::size_t budget = pass_work_ * cells;
     // The rules over the used columns' numbers.
     std::vector<std::uint32_t> at_slot(deps_.arena.size());
     for (std::size_t i = 0; i < at_slot.size(); ++i) {
@@ -1163,7 +1159,7 @@ class engine {
   const model& m_;
   effort& work_;
   std::size_t dense_cells_;
-  bool try_passes_;
+  std::size_t pass_work_;
   bool laid_out_ = false;
   std::size_t cols_ = 0;
   rules deps_;

@@ -7,7 +7,9 @@
 // Work is driven by what changed, as in congruence closure: rows are filed in
 // one table by a dependency and the classes of its left side; when a class
 // is merged into another, only the rows that held it are looked up again,
-// and only for the dependencies that read that column. The verdict of the
+// and only for the dependencies that read that column. A small tableau is
+// first chased in plain passes over flat union-find, which settle some
+// shapes faster; the chase goes on from where they stop. The verdict of the
 // chase does not depend on the order of its steps.
 #ifndef LOSSLESS_ENGINE_H_
 #define LOSSLESS_ENGINE_H_
@@ -29,11 +31,15 @@ struct effort {
 // until it holds an eighth of the columns.
 inline constexpr std::size_t kDenseCells = std::size_t{1} << 21;
 
+// Plain passes over a tableau of at most kDenseCells cells stop before their
+// work (cells read) passes this many times the tableau's cells.
+inline constexpr std::size_t kPassWork = 16;
+
 // How the chase goes about its work; tests change it to reach every path on
 // small inputs, which the defaults would settle one way only.
 struct strategy {
   std::size_t dense_cells = kDenseCells;  // bound for rows dense from the start
-  bool passes = true;  // a small tableau tries plain passes first
+  std::size_t pass_work = kPassWork;      // 0: no plain passes
 };
 
 // True when the decomposition `m` is lossless. Fills `work` when given.

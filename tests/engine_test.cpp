@@ -17,11 +17,14 @@ bool reference(const std::string& text) {
 }
 
 // The ways the fast chase can go about small inputs, which by default it
-// settles in plain passes over dense rows: they must all agree.
+// settles in plain passes over dense rows: they must all agree. With little
+// work allowed, the passes stop early and hand their classes over.
 const strategy kStrategies[] = {
     {},
-    {.passes = false},
-    {.dense_cells = 0, .passes = false},
+    {.pass_work = 0},
+    {.pass_work = 1},
+    {.dense_cells = 0, .pass_work = 0},
+    {.dense_cells = 0, .pass_work = 1},
 };
 
 // The fast chase's verdict, which must not depend on its strategy.
@@ -152,7 +155,7 @@ TEST(Engine, LongLeftSidesAndForwardChainsTakeWorkLinearInTheirSize) {
       EXPECT_TRUE(decide(m, &work));
       EXPECT_EQ(work.passes, shape.passes);
       work = effort{};
-      EXPECT_TRUE(decide(m, &work, {.passes = false}));
+      EXPECT_TRUE(decide(m, &work, {.pass_work = 0}));
       EXPECT_LE(work.merges, shape.merges * n + 100);
       EXPECT_LE(work.lookups, shape.lookups * n + 100);
       EXPECT_LE(work.closure, shape.closure * n + 100);
