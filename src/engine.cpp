@@ -541,7 +541,7 @@ class engine {
   // stop at the first all-distinguished row, at a pass that changes
   // nothing (the chase's fixpoint), or before their work (cells read)
   // would pass `pass_work_` times the tableau's cells; the chase below then
-  // starts afresh, having lost at most that.
+  // goes on from the classes they reached.
   outcome passes() {
     std::vector<std::uint32_t> slot(cols_, kNone);  // column -> used column
     std::uint32_t used = 0;
@@ -671,8 +671,8 @@ class engine {
       std::uint64_t hash;
     };
     std::vector<first> firsts;
-    std::vector<std::uint32_t>
-        keys;  // the first rows' roots, one after another
+    // The first rows' roots, one after another, and the row's at hand.
+    std::vector<std::uint32_t> keys;
     std::vector<std::uint32_t> key;
     std::uint32_t turn = 0;
     for (;;) {
