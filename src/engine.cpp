@@ -536,8 +536,9 @@ class engine {
   // cells fit in cache, and on shapes where a pass or two settles every
   // cell (a long left side, a staircase of them), flat passes beat the
   // bookkeeping that makes the chase below fast on everything else. A rule
-  // looks only at the rows that share the symbol of its left side's column
-  // shared by fewest rows: any other row holds an own symbol there. Passes
+  // is passed over while a column of its left side is shared by fewer than
+  // two rows (the others hold own symbols there), and so is a row that
+  // holds an own symbol on the left side. Passes
   // stop at the first all-distinguished row, at a pass that changes
   // nothing (the chase's fixpoint), or before their work (cells read)
   // would pass `pass_work_` times the tableau's cells; the chase below then
@@ -565,26 +566,32 @@ class engine {
       return std::span<const std::uint32_t>(at_slot.data() + from, n);
     };
     // Node s < used is column s's distinguished symbol; the rest are the
-    // cells, row by row. A cell that is its own root and not shared still
-    // holds its row's own symbol.
-    std::vector<std::uint32_t> up(used + cells);
-    for (std::uint32_t i = 0; i < up.size(); ++i) {
-      up[i] = i;
+    // cells, row by row. A root points to itself, but a cell that still
+    // holds its row's own symbol (a root of its own) holds kNone.
+    std::vector<std::uint32_t> up(used + cells, kNone);
+    for (std::uint32_t s = 0; s < used; ++s) {
+      up[s] = s;
     }
-    std::vector<bool> shared(up.size(), false);
     auto cell = [&](row r, std::uint32_t s) {
       return static_cast<std::uint32_t>(used + r * used + s);
     };
     auto find = [&](std::uint32_t x) {
-      while (up[x] != x) {
-        up[x] = up[up[x]];
-        x = up[x];
+      for (;;) {
+        const std::uint32_t p = up[x];
+        if (p == x || p == kNone) {
+          return x;
+        }
+        const std::uint32_t g = up[p];  // p has a child, so it is not own
+        if (g == p) {
+          return p;
+        }
+        up[x] = g;
+        x = g;
       }
-      return x;
     };
-    auto own = [&](std::uint32_t x) { return up[x] == x && !shared[x]; };
-    std::vector<std::vector<row>> sharers(used);  // used column -> its rows
-                                                  // without an own symbol
+    auto own = [&](std::uint32_t x) { return up[x] == kNone; };
+    // Per used column, how many rows hold no own symbol there.
+    std::vector<std::uint32_t> sharing(used, 0);
     // Per row: how many component columns it holds outside the used ones;
     // with the used columns whose symbol is distinguished, that decides a
     // win.
@@ -594,7 +601,7 @@ class engine {
       for (const column c : set(r)) {
         if (slot[c] != kNone) {
           up[cell(r, slot[c])] = slot[c];
-          sharers[slot[c]].push_back(r);
+          ++sharing[slot[c]];
           --base[r];
         }
       }
@@ -633,7 +640,10 @@ class engine {
       }
       for (std::uint32_t s = 0; s < used; ++s) {
         const column c = column_of[s];
-        for (const row r : sharers[s]) {
+        for (row r = 0; r < rows; ++r) {
+          if (own(cell(r, s))) {
+            continue;
+          }
           const std::uint32_t root = find(cell(r, s));
           cls k = c;
           if (root >= used) {
@@ -652,10 +662,6 @@ class engine {
         }
       }
     };
-    std::vector<row> everyone(rows);  // for a rule with no left side
-    for (row r = 0; r < rows; ++r) {
-      everyone[r] = r;
-    }
     // Rows filed by the roots of a rule's left side. A slot holds the
     // rule's turn in its high half, so a new rule starts on an empty table
     // without clearing it, and in its low half a first row: the first of
@@ -681,13 +687,12 @@ class engine {
       for (std::size_t d = 0; d < deps_.size(); ++d) {
         const auto lhs = side(deps_.at[d].lhs, deps_.at[d].nl);
         const auto rhs = side(deps_.at[d].rhs, deps_.at[d].nr);
-        const std::vector<row>* who = &everyone;
-        for (const std::uint32_t c : lhs) {
-          if (who == &everyone || sharers[c].size() < who->size()) {
-            who = &sharers[c];
-          }
+        // No two rows agree on a column that fewer than two rows share.
+        if (std::any_of(lhs.begin(), lhs.end(),
+                        [&](std::uint32_t c) { return sharing[c] < 2; })) {
+          continue;
         }
-        const std::size_t cost = who->size() * (lhs.size() + rhs.size() + 1);
+        const std::size_t cost = rows * (lhs.size() + rhs.size() + 1);
         if (cost > budget) {
           hand_over();
           return outcome::undecided;
@@ -696,19 +701,16 @@ class engine {
         ++turn;
         firsts.clear();
         keys.clear();
-        // Unions below touch right-side columns only, never this list.
-        for (std::size_t k = 0; k < who->size(); ++k) {
-          const row r = (*who)[k];
+        for (row r = 0; r < rows; ++r) {
           if (std::any_of(lhs.begin(), lhs.end(),
                           [&](std::uint32_t c) { return own(cell(r, c)); })) {
             continue;  // an own symbol: the row agrees with no other row
           }
-          std::uint64_t h = d;
           key.clear();
           for (const std::uint32_t c : lhs) {
             key.push_back(find(cell(r, c)));
-            h = mixed(h, key.back());
           }
+          const std::uint64_t h = hash_of(key);  // the table is the rule's
           row other = kNone;
           for (std::size_t i = (h * 0x9E3779B97F4A7C15ULL) >> shift;;
                i = (i + 1) & (size - 1)) {
@@ -730,21 +732,24 @@ class engine {
             continue;
           }
           for (const std::uint32_t c : rhs) {
-            for (const row x : {other, r}) {
-              if (own(cell(x, c))) {
-                sharers[c].push_back(x);
-              }
-            }
-            std::uint32_t a = find(cell(other, c));
-            std::uint32_t b = find(cell(r, c));
+            const std::uint32_t x = cell(other, c);
+            const std::uint32_t y = cell(r, c);
+            bool a_own = own(x);
+            bool b_own = own(y);
+            sharing[c] += (a_own ? 1U : 0U) + (b_own ? 1U : 0U);
+            std::uint32_t a = a_own ? x : find(x);
+            std::uint32_t b = b_own ? y : find(y);
             if (a == b) {
               continue;
             }
             if (b < used) {
               std::swap(a, b);  // a column's distinguished symbol stays root
+              std::swap(a_own, b_own);
             }
             up[b] = a;
-            shared[a] = true;
+            if (a_own) {
+              up[a] = a;  // a root now, no longer an own symbol
+            }
             changed = true;
             grew = grew || a < used;
           }
