@@ -702,15 +702,22 @@ class engine {
         firsts.clear();
         keys.clear();
         for (row r = 0; r < rows; ++r) {
-          if (std::any_of(lhs.begin(), lhs.end(),
-                          [&](std::uint32_t c) { return own(cell(r, c)); })) {
-            continue;  // an own symbol: the row agrees with no other row
-          }
+          // The roots and their hash (each rule has the table to itself),
+          // unless the row holds an own symbol there and agrees with none.
           key.clear();
+          std::uint64_t h = lhs.size();
           for (const std::uint32_t c : lhs) {
-            key.push_back(find(cell(r, c)));
+            const std::uint32_t x = cell(r, c);
+            if (own(x)) {
+              break;
+            }
+            key.push_back(find(x));
+            h = (h ^ key.back()) * 0x100000001B3ULL;
           }
-          const std::uint64_t h = hash_of(key);  // the table is the rule's
+          if (key.size() < lhs.size()) {
+            continue;
+          }
+          h ^= h >> 29;
           row other = kNone;
           for (std::size_t i = (h * 0x9E3779B97F4A7C15ULL) >> shift;;
                i = (i + 1) & (size - 1)) {
