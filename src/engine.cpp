@@ -793,7 +793,7 @@ class engine {
     laid_out_ = true;
     classes_.resize(cols_);
     cells_.reset(count_.size(), cols_, dense_cells_);
-    settled_.assign(deps_.size(), filing{0, 0, kNone, {}, {}});
+    settled_.assign(deps_.size(), filed_row{kNone, {}});
     changed_.resize(count_.size());
     fresh_.assign(count_.size(), true);
     queued_.assign(count_.size(), true);
@@ -947,7 +947,7 @@ class engine {
       return;  // an own symbol: the row agrees with no other row
     }
     ++work_.lookups;
-    filing* e = file(r, d);
+    filed_row* e = file(r, d);
     if (e == nullptr || e->who == r) {
       return;
     }
@@ -1003,8 +1003,8 @@ class engine {
   // row held on the first columns of the right side: a hint equal to r's
   // class is still the filed row's class there, so agreeing right sides
   // are found without reading the filed row, which seldom lies in cache.
-  struct filing;
-  filing* file(row r, std::uint32_t d) {
+  struct filed_row;
+  filed_row* file(row r, std::uint32_t d) {
     if (2 * (filings_used_ + 1) > filings_.size()) {
       refile();
     }
@@ -1025,11 +1025,11 @@ class engine {
       // Every class is its column's distinguished one, whose number is the
       // column's: one key per rule, and the one most looked up, kept out of
       // the table in an entry of its own.
-      filing& e = settled_[d];
-      if (e.rule != kNone) {
+      filed_row& e = settled_[d];
+      if (e.who != kNone) {
         return &e;
       }
-      e = filing{h, r, d, mine, hinted(r, d)};
+      e = filed_row{r, hinted(r, d)};
       return nullptr;
     }
     const std::size_t mask = filings_.size() - 1;
@@ -1037,14 +1037,15 @@ class engine {
          i = (i + 1) & mask) {
       filing& e = filings_[i];
       if (e.rule == kNone) {
-        e = filing{h, r, d, mine, hinted(r, d)};
+        e = filing{h, d, mine, {r, hinted(r, d)}};
         ++filings_used_;
         return nullptr;
       }
       if (e.hash == h && e.rule == d &&
-          (inline_classes ? e.classes == mine
-                          : e.who == r || same_classes(e.who, r, d))) {
-        return &e;
+          (inline_classes
+               ? e.classes == mine
+               : e.filed.who == r || same_classes(e.filed.who, r, d))) {
+        return &e.filed;
       }
     }
   }
@@ -1066,7 +1067,7 @@ class engine {
     old.swap(filings_);
     std::size_t live = 0;
     for (filing& e : old) {
-      if (e.rule != kNone && signature(e.who, e.rule) != e.hash) {
+      if (e.rule != kNone && signature(e.filed.who, e.rule) != e.hash) {
         e.rule = kNone;
       }
       live += e.rule != kNone ? 1U : 0U;
@@ -1075,7 +1076,7 @@ class engine {
     while (size < 4 * (live + 1)) {
       size *= 2;
     }
-    filings_.assign(size, filing{0, 0, kNone, {}, {}});
+    filings_.assign(size, filing{0, kNone, {}, {kNone, {}}});
     shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
     filings_used_ = live;
     for (const filing& e : old) {
@@ -1192,20 +1193,24 @@ class engine {
   std::vector<bool> long_;
   flat_map progress_of_;  // (rule, row) -> index in progress_
   std::vector<progress> progress_;
-  // Rows filed by rule and the classes of its left side (see `file`).
+  // Rows filed by rule and the classes of its left side (see `file`): the
+  // row filed first, with hints of its classes on the first right-side
+  // columns (or kNone).
+  struct filed_row {
+    row who;
+    std::array<cls, kInline> hints;
+  };
   struct filing {
     std::uint64_t hash;
-    row who;
     std::uint32_t rule;                // kNone in an empty slot
     std::array<cls, kInline> classes;  // of a left side this short, or 0
-    std::array<cls, kInline> hints;    // the first right-side columns' (see
-                                       // `file`), or kNone
+    filed_row filed;
   };
   std::vector<filing> filings_;
   std::size_t filings_used_ = 0;
   // Per rule, the filing of rows whose left side is all distinguished, kept
   // apart from the table: they are the most looked-up of all.
-  std::vector<filing> settled_;
+  std::vector<filed_row> settled_;  // who is kNone while none is filed
   unsigned shift_ = 64;
   std::vector<pending> merges_;
   // Rows waiting for a visit, first come first served (a row visited late
