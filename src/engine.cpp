@@ -199,7 +199,7 @@ class cell_store {
       return fresh;
     }
     std::vector<std::uint64_t>& table = sparse_[r];
-    if (2 * (count_[r] + 1) > table.size()) {
+    if (2 * (std::size_t{count_[r]} + 1) > table.size()) {
       grow(table);
     }
     const std::uint64_t key = (c + std::uint64_t{1}) << 32;
@@ -213,7 +213,7 @@ class cell_store {
       return false;
     }
     ++count_[r];
-    if (8 * count_[r] > cols_) {
+    if (8 * std::size_t{count_[r]} > cols_) {
       cls* cells = new_row();
       for (const std::uint64_t e : table) {
         if (e != 0) {
