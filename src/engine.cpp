@@ -165,14 +165,8 @@ class cell_store {
     if (table.empty()) {
       return kNone;
     }
-    for (std::size_t i = slot_of(table, c);; i = (i + 1) & (table.size() - 1)) {
-      if (table[i] == 0) {
-        return kNone;
-      }
-      if (table[i] >> 32 == c + std::uint64_t{1}) {
-        return static_cast<cls>(table[i]);
-      }
-    }
+    const std::uint64_t e = table[place(table, c)];
+    return e == 0 ? kNone : static_cast<cls>(e);
   }
 
   // How many cells of row r are stored.
@@ -202,13 +196,9 @@ class cell_store {
     if (2 * (std::size_t{count_[r]} + 1) > table.size()) {
       grow(table);
     }
-    const std::uint64_t key = (c + std::uint64_t{1}) << 32;
-    std::size_t i = slot_of(table, c);
-    while (table[i] != 0 && (table[i] >> 32) != (key >> 32)) {
-      i = (i + 1) & (table.size() - 1);
-    }
-    const bool fresh = table[i] == 0;
-    table[i] = key | k;
+    std::uint64_t& slot = table[place(table, c)];
+    const bool fresh = slot == 0;
+    slot = (c + std::uint64_t{1}) << 32 | k;
     if (!fresh) {
       return false;
     }
@@ -244,15 +234,18 @@ class cell_store {
 
   static constexpr std::size_t kBlock = std::size_t{1} << 20;  // cells
 
-  // Where column c's cell would lie in a row's table: its slot holds c + 1
-  // in the high half and the class in the low half; 0 is an empty slot.
-  static std::size_t slot_of(const std::vector<std::uint64_t>& table,
-                             column c) {
+  // The slot of a row's table (not empty) that holds column c's cell, or
+  // the empty slot where it would go. A slot holds c + 1 in its high half
+  // and the class in its low half; 0 is an empty slot.
+  static std::size_t place(const std::vector<std::uint64_t>& table, column c) {
+    const std::uint64_t key = c + std::uint64_t{1};
     const auto bits = static_cast<unsigned>(std::countr_zero(table.size()));
-    return bits == 0 ? 0
-                     : static_cast<std::size_t>(
-                           ((c + std::uint64_t{1}) * 0x9E3779B97F4A7C15ULL) >>
-                           (64 - bits));
+    auto i =
+        static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+    while (table[i] != 0 && table[i] >> 32 != key) {
+      i = (i + 1) & (table.size() - 1);
+    }
+    return i;
   }
 
   // Doubles a row's table (4 slots to begin with).
@@ -262,11 +255,7 @@ class cell_store {
     old.swap(table);
     for (const std::uint64_t e : old) {
       if (e != 0) {
-        std::size_t i = slot_of(table, static_cast<column>((e >> 32) - 1));
-        while (table[i] != 0) {
-          i = (i + 1) & (table.size() - 1);
-        }
-        table[i] = e;
+        table[place(table, static_cast<column>((e >> 32) - 1))] = e;
       }
     }
   }
