@@ -274,7 +274,9 @@ class engine {
       : m_(m),
         work_(work),
         dense_cells_(how.dense_cells),
-        pass_work_(how.pass_work) {}
+        pass_work_(how.pass_work),
+        sweep_from_(how.sweep_from),
+        sweep_later_(how.sweep_after) {}
 
   bool run() {
     const std::size_t rows = m_.rows.size();
@@ -326,6 +328,11 @@ class engine {
         const auto [a, b, c] = merges_.back();
         merges_.pop_back();
         merge(a, b, c);
+        if (!sweeping_ && sweep_after_ != 0 && --sweep_after_ == 0) {
+          start_sweeping();
+        }
+      } else if (!touched_cols_.empty()) {
+        sweep();
       } else if (next_ < dirty_.size()) {
         const row r = dirty_[next_++];
         if (next_ == dirty_.size()) {
@@ -644,7 +651,7 @@ class engine {
           } else if (m_.held[c]) {
             won_ = won_ || ++count_[r] == m_.inside;
           }
-          cells_.set(r, c, k);
+          put(r, c, k);
           if (k != c) {
             classes_[k].rows.push_back(r);
           }
@@ -790,6 +797,21 @@ class engine {
     for (row r = 0; r < count_.size(); ++r) {
       dirty_.push_back(r);
     }
+    const std::size_t rows = count_.size();
+    const std::size_t cells = rows * cols_;
+    words_ = (rows + 63) / 64;
+    if (cells >= sweep_from_ && cells <= kSweepCells &&
+        std::none_of(deps_.at.begin(), deps_.at.end(),
+                     [](const rules::side_pair& p) { return p.nl >= kLong; })) {
+      // The bits cost three words per 64 cells; they are laid down once
+      // the chase has merged about as many cells, so that a chase that
+      // merges little never pays for them.
+      sweep_after_ =
+          sweep_later_ == kSweepLater ? cols_ * words_ : sweep_later_;
+      if (sweep_after_ == 0) {
+        start_sweeping();
+      }
+    }
   }
 
   // The tableau as laid out: each component's columns distinguished.
@@ -801,7 +823,7 @@ class engine {
     for (column c = 0; c < cols_; ++c) {
       if (used[c]) {
         for (const row r : holders_[c]) {
-          cells_.set(r, c, c);
+          put(r, c, c);
         }
       }
     }
@@ -1082,12 +1104,162 @@ class engine {
     }
   }
 
-  // Row r's cell in column c changed; `gained` when it was r's own symbol.
-  void changed(row r, column c, bool gained) {
+  // Row r's cell in column c changed to class k; `gained` when it was r's
+  // own symbol. While sweeping, a cell turned distinguished waits for the
+  // next sweep instead of a visit.
+  void changed(row r, column c, cls k, bool gained) {
+    if (sweeping_ && distinguished(k)) {
+      std::uint64_t& word = bits(news_, c)[r / 64];
+      if (word == 0) {
+        if (touched_[c].empty()) {
+          touched_cols_.push_back(c);
+        }
+        touched_[c].push_back(r / 64);
+      }
+      word |= std::uint64_t{1} << (r % 64);
+      return;
+    }
     changed_[r].push_back(gained ? c | kFresh : c);
     if (!queued_[r]) {
       queued_[r] = true;
       dirty_.push_back(r);
+    }
+  }
+
+  // Lays down the bits of the cells stored so far; from now on, a cell that
+  // turns distinguished waits for a sweep.
+  void start_sweeping() {
+    sweeping_ = true;
+    news_.assign(cols_ * words_, 0);
+    stored_.assign(cols_ * words_, 0);
+    plain_.assign(cols_ * words_, 0);
+    touched_.resize(cols_);
+    word_seen_.assign(words_, kNone);
+    rule_seen_.assign(deps_.size(), kNone);
+    for (row r = 0; r < count_.size(); ++r) {
+      for (const column c : stored(r)) {
+        mark(r, c, cells_.get(r, c));
+      }
+    }
+  }
+
+  // Stores cell (r, c) with class k, and its bits while sweeping.
+  void put(row r, column c, cls k) {
+    cells_.set(r, c, k);
+    if (sweeping_) {
+      mark(r, c, k);
+    }
+  }
+
+  void mark(row r, column c, cls k) {
+    const std::uint64_t bit = std::uint64_t{1} << (r % 64);
+    bits(stored_, c)[r / 64] |= bit;
+    if (distinguished(k)) {
+      bits(plain_, c)[r / 64] |= bit;
+    }
+  }
+
+  // Column c's words in one of the per-column bit arrays.
+  std::uint64_t* bits(std::vector<std::uint64_t>& v, column c) {
+    return v.data() + std::size_t{c} * words_;
+  }
+
+  // Applies the rules to the rows whose cells turned distinguished since the
+  // last sweep: each rule that reads such a column, over the words of rows
+  // that changed there. A row whose left side is all distinguished agrees
+  // with the rule's settled row (see `file`); where that row's right-side
+  // cell is distinguished, the rows whose cell already is need nothing, and
+  // a word of 64 rows is passed over at once. Rows that hold the left side
+  // with other classes are looked up one by one, as a visit would.
+  void sweep() {
+    ++work_.sweeps;
+    std::vector<column> cols;
+    cols.swap(touched_cols_);
+    std::vector<std::uint32_t> now;
+    ++sweeps_;
+    for (const column c : cols) {
+      for (const std::uint32_t d : readers_[c]) {
+        if (rule_seen_[d] != sweeps_) {
+          rule_seen_[d] = sweeps_;
+          now.push_back(d);
+        }
+      }
+    }
+    for (const std::uint32_t d : now) {
+      ++turn_;
+      for (const column x : deps_.lhs(d)) {
+        for (const std::uint32_t w : touched_[x]) {
+          if (word_seen_[w] != turn_) {
+            word_seen_[w] = turn_;
+            apply(d, w);
+          }
+        }
+      }
+    }
+    for (const column c : cols) {
+      for (const std::uint32_t w : touched_[c]) {
+        bits(news_, c)[w] = 0;
+      }
+      touched_[c].clear();
+    }
+  }
+
+  // Rule d over the rows of word w (see `sweep`).
+  void apply(std::uint32_t d, std::uint32_t w) {
+    std::uint64_t fresh = 0;
+    std::uint64_t held = ~std::uint64_t{0};
+    std::uint64_t plain = ~std::uint64_t{0};
+    for (const column x : deps_.lhs(d)) {
+      fresh |= bits(news_, x)[w];
+      held &= bits(stored_, x)[w];
+      plain &= bits(plain_, x)[w];
+    }
+    const std::uint64_t found = fresh & held;
+    // The row of the lowest bit of a word's set, and each row of a set.
+    auto at_bit = [&](std::uint64_t set) {
+      return static_cast<row>(std::size_t{w} * 64 +
+                              static_cast<unsigned>(std::countr_zero(set)));
+    };
+    auto each = [&](std::uint64_t set, auto&& f) {
+      for (; set != 0; set &= set - 1) {
+        f(at_bit(set));
+      }
+    };
+    each(found & ~plain, [&](row r) { check(r, d); });
+    std::uint64_t settled = found & plain;
+    if (settled == 0) {
+      return;
+    }
+    if (settled_[d].who == kNone) {
+      check(at_bit(settled), d);
+      settled &= settled - 1;
+    }
+    const row first = settled_[d].who;
+    if (first / 64 == w) {
+      settled &= ~(std::uint64_t{1} << (first % 64));
+    }
+    for (const column y : deps_.rhs(d)) {
+      const cls theirs = cells_.get(first, y);
+      const std::uint64_t plain_y = bits(plain_, y)[w];
+      if (theirs == y || (settled & plain_y) != 0) {
+        // The rows' class there is, or is about to be, distinguished: the
+        // rows already distinguished there need nothing, and the others
+        // join a row that is, without being read.
+        row anchor = first;
+        if (theirs != y) {
+          anchor = at_bit(settled & plain_y);
+          merges_.push_back(pending{anchor, first, y});
+        }
+        each(settled & ~plain_y, [&](row r) {
+          merges_.push_back(pending{anchor, r, y});
+        });
+        continue;
+      }
+      each(settled, [&](row r) {
+        if (theirs == kNone || cells_.get(r, y) != theirs) {
+          merges_.push_back(pending{first, r, y});
+        }
+      });
     }
   }
 
@@ -1101,13 +1273,13 @@ class engine {
   // Cell (r, c) still holds r's own symbol and takes class k: the commonest
   // merge of all, which needs no class of its own.
   void join(row r, column c, cls k) {
-    cells_.set(r, c, k);
+    put(r, c, k);
     if (distinguished(k)) {
       gain(r, c);
     } else {
       classes_[k].rows.push_back(r);
     }
-    changed(r, c, true);
+    changed(r, c, k, true);
   }
 
   // Equates the symbols of rows a and b in column c: the smaller class moves
@@ -1144,11 +1316,11 @@ class engine {
     std::vector<row> from;
     from.swap(classes_[small].rows);
     for (const row r : from) {
-      cells_.set(r, c, big);
+      put(r, c, big);
       if (distinguished(big)) {
         gain(r, c);
       }
-      changed(r, c, false);
+      changed(r, c, big, false);
     }
     if (!distinguished(big)) {
       std::vector<row>& to = classes_[big].rows;
@@ -1162,6 +1334,8 @@ class engine {
   effort& work_;
   std::size_t dense_cells_;
   std::size_t pass_work_;
+  std::size_t sweep_from_;
+  std::size_t sweep_later_;
   bool laid_out_ = false;
   std::size_t cols_ = 0;
   rules deps_;
@@ -1211,6 +1385,20 @@ class engine {
   std::vector<bool> fresh_, queued_;
   std::vector<std::uint32_t> stamp_;  // rule -> the visit that last checked it
   std::uint32_t visits_ = 0;
+  // Sweeping (see `sweep`): per column, a word of bits for each 64 rows:
+  // rows whose cell turned distinguished since the last sweep (news_), rows
+  // that store a cell (stored_), rows whose cell is distinguished (plain_);
+  // the words of news_ that are not zero, by column, and those columns.
+  bool sweeping_ = false;
+  std::size_t sweep_after_ = 0;  // merges until sweeping starts; 0: never
+  std::size_t words_ = 0;
+  std::vector<std::uint64_t> news_, stored_, plain_;
+  std::vector<std::vector<std::uint32_t>> touched_;
+  std::vector<column> touched_cols_;
+  std::vector<std::uint32_t> word_seen_;  // word -> the rule turn that met it
+  std::vector<std::uint32_t> rule_seen_;  // rule -> the sweep that met it
+  std::uint32_t sweeps_ = 0;
+  std::uint32_t turn_ = 0;
 };
 
 }  // namespace

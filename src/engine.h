@@ -24,6 +24,7 @@ struct effort {
   std::size_t lookups = 0;  // rows looked up in the filing table
   std::size_t closure = 0;  // columns a row gained before the chase proper
   std::size_t passes = 0;   // plain passes over a small tableau
+  std::size_t sweeps = 0;   // sweeps over the rows' bits (see kSweepCells)
 };
 
 // A tableau of at most this many cells keeps every row as an array from the
@@ -35,11 +36,23 @@ inline constexpr std::size_t kDenseCells = std::size_t{1} << 21;
 // work (cells read) passes this many times the tableau's cells.
 inline constexpr std::size_t kPassWork = 16;
 
+// A tableau of more than kDenseCells cells and at most this many keeps, per
+// column, bits of the rows that store a cell there and of those whose cell
+// is distinguished (16 MiB at most each). A row's cell that turns
+// distinguished is then not visited on its own: rules are applied to all
+// such rows together, 64 at a time, in a sweep.
+inline constexpr std::size_t kSweepCells = std::size_t{1} << 27;
+
+inline constexpr std::size_t kSweepLater = ~std::size_t{0};
+
 // How the chase goes about its work; tests change it to reach every path on
 // small inputs, which the defaults would settle one way only.
 struct strategy {
   std::size_t dense_cells = kDenseCells;  // bound for rows dense from the start
   std::size_t pass_work = kPassWork;      // 0: no plain passes
+  std::size_t sweep_from = kDenseCells + 1;  // least cells for sweeps
+  // Merges before sweeping starts; kSweepLater: as many as the bits' words.
+  std::size_t sweep_after = kSweepLater;
 };
 
 // True when the decomposition `m` is lossless. Fills `work` when given.

@@ -25,6 +25,10 @@ const strategy kStrategies[] = {
     {.pass_work = 1},
     {.dense_cells = 0, .pass_work = 0},
     {.dense_cells = 0, .pass_work = 1},
+    {.pass_work = 0, .sweep_from = 0, .sweep_after = 0},
+    {.dense_cells = 0, .pass_work = 0, .sweep_from = 0, .sweep_after = 0},
+    {.pass_work = 1, .sweep_from = 0, .sweep_after = 0},
+    {.pass_work = 0, .sweep_from = 0, .sweep_after = 3},
 };
 
 // The fast chase's verdict, which must not depend on its strategy.
