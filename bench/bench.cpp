@@ -376,6 +376,7 @@ void engine_on(benchmark::State& state, const char* shape) {
   state.counters["merges"] = static_cast<double>(work.merges);
   state.counters["lookups"] = static_cast<double>(work.lookups);
   state.counters["passes"] = static_cast<double>(work.passes);
+  state.counters["sweeps"] = static_cast<double>(work.sweeps);
 }
 
 void plain_on(benchmark::State& state, const char* shape) {

@@ -26,6 +26,9 @@ constexpr std::size_t kLong = 8;
 // columns of the right side (see `file`).
 constexpr std::size_t kInline = 3;
 
+// How many merges ahead the chase asks for the cells a merge will read.
+constexpr std::size_t kAhead = 8;
+
 std::uint64_t at(std::uint32_t hi, std::uint32_t lo) {
   return (std::uint64_t{hi} << 32) | lo;
 }
@@ -167,6 +170,14 @@ class cell_store {
     }
     const std::uint64_t e = table[place(table, c)];
     return e == 0 ? kNone : static_cast<cls>(e);
+  }
+
+  // Asks for cell (r, c) to be brought into cache, where the row is dense:
+  // a caller that knows the cells it will read next overlaps their misses.
+  void prefetch(row r, column c) const {
+    if (dense_[r] != nullptr) {
+      __builtin_prefetch(dense_[r] + c);
+    }
   }
 
   // How many cells of row r are stored.
@@ -323,12 +334,19 @@ class engine {
       hold();
     }
     holders_ = lists{};
+    if (may_sweep_ && sweep_after_ == 0) {
+      start_sweeping();
+    }
     while (!won_) {
       if (!merges_.empty()) {
+        if (merges_.size() > kAhead) {
+          const pending& next = merges_[merges_.size() - 1 - kAhead];
+          cells_.prefetch(next.b, next.col);
+        }
         const auto [a, b, c] = merges_.back();
         merges_.pop_back();
         merge(a, b, c);
-        if (!sweeping_ && sweep_after_ != 0 && --sweep_after_ == 0) {
+        if (!sweeping_ && may_sweep_ && --sweep_after_ == 0) {
           start_sweeping();
         }
       } else if (!touched_cols_.empty()) {
@@ -806,11 +824,9 @@ class engine {
       // The bits cost three words per 64 cells; they are laid down once
       // the chase has merged about as many cells, so that a chase that
       // merges little never pays for them.
+      may_sweep_ = true;
       sweep_after_ =
           sweep_later_ == kSweepLater ? cols_ * words_ : sweep_later_;
-      if (sweep_after_ == 0) {
-        start_sweeping();
-      }
     }
   }
 
@@ -851,6 +867,9 @@ class engine {
     for (const std::uint32_t e : changed) {
       const column c = e & ~kFresh;
       const bool gained = (e & kFresh) != 0;
+      if (sweeping_ && distinguished(cells_.get(r, c))) {
+        continue;  // the sweeps apply the rules reading c to r (see `sweep`)
+      }
       each_rule(r, c, [&](std::uint32_t d) {
         if (long_[d]) {
           if (d != last) {
@@ -1141,6 +1160,20 @@ class engine {
         mark(r, c, cells_.get(r, c));
       }
     }
+    // The first sweep takes every distinguished cell as new: from now on a
+    // visit passes over a row's distinguished cells, so the sweeps must
+    // have met all of them.
+    for (column c = 0; c < cols_; ++c) {
+      for (std::uint32_t w = 0; w < words_; ++w) {
+        if (bits(plain_, c)[w] != 0) {
+          bits(news_, c)[w] = bits(plain_, c)[w];
+          touched_[c].push_back(w);
+        }
+      }
+      if (!touched_[c].empty()) {
+        touched_cols_.push_back(c);
+      }
+    }
   }
 
   // Stores cell (r, c) with class k, and its bits while sweeping.
@@ -1255,6 +1288,7 @@ class engine {
         });
         continue;
       }
+      each(settled, [&](row r) { cells_.prefetch(r, y); });
       each(settled, [&](row r) {
         if (theirs == kNone || cells_.get(r, y) != theirs) {
           merges_.push_back(pending{first, r, y});
@@ -1390,7 +1424,8 @@ class engine {
   // that store a cell (stored_), rows whose cell is distinguished (plain_);
   // the words of news_ that are not zero, by column, and those columns.
   bool sweeping_ = false;
-  std::size_t sweep_after_ = 0;  // merges until sweeping starts; 0: never
+  bool may_sweep_ = false;
+  std::size_t sweep_after_ = 0;  // merges until sweeping starts
   std::size_t words_ = 0;
   std::vector<std::uint64_t> news_, stored_, plain_;
   std::vector<std::vector<std::uint32_t>> touched_;

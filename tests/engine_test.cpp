@@ -167,6 +167,23 @@ TEST(Engine, LongLeftSidesAndForwardChainsTakeWorkLinearInTheirSize) {
   }
 }
 
+// On a tableau that fills up, nearly every row comes to hold some rule's left
+// side all distinguished; the sweeps apply the rules to such rows 64 at a
+// time, so that few are looked up one by one.
+TEST(Engine, SweepsTakeOverTheLookupsOfAFillingTableau) {
+  for (const std::size_t n : {300U, 1200U}) {
+    SCOPED_TRACE(n);
+    const model m = read(gen::fixpoint(n));
+    effort alone;
+    effort swept;
+    const bool verdict = decide(m, &alone, {.pass_work = 0});
+    EXPECT_EQ(decide(m, &swept, {.pass_work = 0, .sweep_from = 0}), verdict);
+    EXPECT_EQ(alone.sweeps, 0U);
+    EXPECT_GT(swept.sweeps, 0U);
+    EXPECT_LT(4 * swept.lookups, alone.lookups);
+  }
+}
+
 // A pass-based chase needs a pass per link of this chain; the fast chase does
 // a bounded number of merges and lookups per link.
 TEST(Engine, ReverseChainTakesWorkLinearInItsLength) {
