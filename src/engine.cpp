@@ -371,6 +371,11 @@ class engine {
     column col;
   };
 
+  // Three words of a column's bits for the same 64 rows (see `sweep`).
+  struct word_bits {
+    std::uint64_t news, stored, plain;
+  };
+
   // A class of symbols of one column known to be equal, with the rows that
   // hold it. (The tableau's `item` is one symbol; a class stands for all.)
   // Column c's distinguished class is class number c, and keeps no list of
@@ -1128,7 +1133,7 @@ class engine {
   // next sweep instead of a visit.
   void changed(row r, column c, cls k, bool gained) {
     if (sweeping_ && distinguished(k)) {
-      std::uint64_t& word = bits(news_, c)[r / 64];
+      std::uint64_t& word = bits(c)[r / 64].news;
       if (word == 0) {
         if (touched_[c].empty()) {
           touched_cols_.push_back(c);
@@ -1149,9 +1154,7 @@ class engine {
   // turns distinguished waits for a sweep.
   void start_sweeping() {
     sweeping_ = true;
-    news_.assign(cols_ * words_, 0);
-    stored_.assign(cols_ * words_, 0);
-    plain_.assign(cols_ * words_, 0);
+    bits_.assign(cols_ * words_, {});
     touched_.resize(cols_);
     word_seen_.assign(words_, kNone);
     rule_seen_.assign(deps_.size(), kNone);
@@ -1165,8 +1168,8 @@ class engine {
     // have met all of them.
     for (column c = 0; c < cols_; ++c) {
       for (std::uint32_t w = 0; w < words_; ++w) {
-        if (bits(plain_, c)[w] != 0) {
-          bits(news_, c)[w] = bits(plain_, c)[w];
+        if (bits(c)[w].plain != 0) {
+          bits(c)[w].news = bits(c)[w].plain;
           touched_[c].push_back(w);
         }
       }
@@ -1186,16 +1189,14 @@ class engine {
 
   void mark(row r, column c, cls k) {
     const std::uint64_t bit = std::uint64_t{1} << (r % 64);
-    bits(stored_, c)[r / 64] |= bit;
+    bits(c)[r / 64].stored |= bit;
     if (distinguished(k)) {
-      bits(plain_, c)[r / 64] |= bit;
+      bits(c)[r / 64].plain |= bit;
     }
   }
 
-  // Column c's words in one of the per-column bit arrays.
-  std::uint64_t* bits(std::vector<std::uint64_t>& v, column c) {
-    return v.data() + std::size_t{c} * words_;
-  }
+  // Column c's words of bits.
+  word_bits* bits(column c) { return bits_.data() + std::size_t{c} * words_; }
 
   // Applies the rules to the rows whose cells turned distinguished since the
   // last sweep: each rule that reads such a column, over the words of rows
@@ -1231,7 +1232,7 @@ class engine {
     }
     for (const column c : cols) {
       for (const std::uint32_t w : touched_[c]) {
-        bits(news_, c)[w] = 0;
+        bits(c)[w].news = 0;
       }
       touched_[c].clear();
     }
@@ -1243,9 +1244,10 @@ class engine {
     std::uint64_t held = ~std::uint64_t{0};
     std::uint64_t plain = ~std::uint64_t{0};
     for (const column x : deps_.lhs(d)) {
-      fresh |= bits(news_, x)[w];
-      held &= bits(stored_, x)[w];
-      plain &= bits(plain_, x)[w];
+      const word_bits& b = bits(x)[w];
+      fresh |= b.news;
+      held &= b.stored;
+      plain &= b.plain;
     }
     const std::uint64_t found = fresh & held;
     // The row of the lowest bit of a word's set, and each row of a set.
@@ -1273,7 +1275,7 @@ class engine {
     }
     for (const column y : deps_.rhs(d)) {
       const cls theirs = cells_.get(first, y);
-      const std::uint64_t plain_y = bits(plain_, y)[w];
+      const std::uint64_t plain_y = bits(y)[w].plain;
       if (theirs == y || (settled & plain_y) != 0) {
         // The rows' class there is, or is about to be, distinguished: the
         // rows already distinguished there need nothing, and the others
@@ -1419,15 +1421,16 @@ class engine {
   std::vector<bool> fresh_, queued_;
   std::vector<std::uint32_t> stamp_;  // rule -> the visit that last checked it
   std::uint32_t visits_ = 0;
-  // Sweeping (see `sweep`): per column, a word of bits for each 64 rows:
-  // rows whose cell turned distinguished since the last sweep (news_), rows
-  // that store a cell (stored_), rows whose cell is distinguished (plain_);
-  // the words of news_ that are not zero, by column, and those columns.
+  // Sweeping (see `sweep`): per column, three words of bits for each 64
+  // rows, side by side as a sweep reads them: rows whose cell turned
+  // distinguished since the last sweep (news), rows that store a cell
+  // (stored), rows whose cell is distinguished (plain); the words whose
+  // news are not zero, by column, and those columns.
   bool sweeping_ = false;
   bool may_sweep_ = false;
   std::size_t sweep_after_ = 0;  // merges until sweeping starts
   std::size_t words_ = 0;
-  std::vector<std::uint64_t> news_, stored_, plain_;
+  std::vector<word_bits> bits_;
   std::vector<std::vector<std::uint32_t>> touched_;
   std::vector<column> touched_cols_;
   std::vector<std::uint32_t> word_seen_;  // word -> the rule turn that met it
