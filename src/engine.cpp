@@ -827,8 +827,9 @@ class engine {
         std::none_of(deps_.at.begin(), deps_.at.end(),
                      [](const rules::side_pair& p) { return p.nl >= kLong; })) {
       // The bits cost three words per 64 cells; they are laid down once
-      // the chase has merged about as many cells, so that a chase that
-      // merges little never pays for them.
+      // the chase has merged one cell per 64, so that a chase that merges
+      // little never pays for them. (Rules with a long left side count
+      // each row's progress along it in visits, which sweeps would skip.)
       may_sweep_ = true;
       sweep_after_ =
           sweep_later_ == kSweepLater ? cols_ * words_ : sweep_later_;

@@ -9,8 +9,10 @@
 // is merged into another, only the rows that held it are looked up again,
 // and only for the dependencies that read that column. A small tableau is
 // first chased in plain passes over flat union-find, which settle some
-// shapes faster; the chase goes on from where they stop. The verdict of the
-// chase does not depend on the order of its steps.
+// shapes faster; the chase goes on from where they stop. A larger tableau
+// that fills up is chased in sweeps: cells that turn distinguished are kept
+// as bits per column, and rules are applied to 64 rows at a time. The
+// verdict of the chase does not depend on the order of its steps.
 #ifndef LOSSLESS_ENGINE_H_
 #define LOSSLESS_ENGINE_H_
 
@@ -36,13 +38,15 @@ inline constexpr std::size_t kDenseCells = std::size_t{1} << 21;
 // work (cells read) passes this many times the tableau's cells.
 inline constexpr std::size_t kPassWork = 16;
 
-// A tableau of more than kDenseCells cells and at most this many keeps, per
-// column, bits of the rows that store a cell there and of those whose cell
-// is distinguished (16 MiB at most each). A row's cell that turns
-// distinguished is then not visited on its own: rules are applied to all
-// such rows together, 64 at a time, in a sweep.
+// A tableau of more than kDenseCells cells and at most this many, once the
+// chase has merged a 64th of its cells, keeps per column bits of the rows
+// that store a cell there, of those whose cell is distinguished and of those
+// whose cell turned distinguished lately (48 MiB at most). A row's cell that
+// turns distinguished is then not visited on its own: rules are applied to
+// all such rows together, 64 at a time, in a sweep.
 inline constexpr std::size_t kSweepCells = std::size_t{1} << 27;
 
+// For `strategy::sweep_after`: sweeping starts after a 64th of the cells.
 inline constexpr std::size_t kSweepLater = ~std::size_t{0};
 
 // How the chase goes about its work; tests change it to reach every path on
@@ -51,8 +55,7 @@ struct strategy {
   std::size_t dense_cells = kDenseCells;  // bound for rows dense from the start
   std::size_t pass_work = kPassWork;      // 0: no plain passes
   std::size_t sweep_from = kDenseCells + 1;  // least cells for sweeps
-  // Merges before sweeping starts; kSweepLater: as many as the bits' words.
-  std::size_t sweep_after = kSweepLater;
+  std::size_t sweep_after = kSweepLater;     // merges before sweeping starts
 };
 
 // True when the decomposition `m` is lossless. Fills `work` when given.
