@@ -338,7 +338,9 @@ class engine {
       start_sweeping();
     }
     while (!won_) {
-      if (!merges_.empty()) {
+      if (!batches_.empty()) {
+        next_of_batch();
+      } else if (!merges_.empty()) {
         if (merges_.size() > kAhead) {
           const pending& next = merges_[merges_.size() - 1 - kAhead];
           cells_.prefetch(next.b, next.col);
@@ -370,6 +372,62 @@ class engine {
     row a, b;
     column col;
   };
+
+  // Merges a sweep sends: row a with each row of word w in `rows`, in
+  // column col. A sweep may send tens of millions; an entry for up to 64
+  // keeps them small.
+  struct batch {
+    row a;
+    column col;
+    std::uint32_t w;
+    std::uint64_t rows;
+  };
+
+  // Takes the next merge of the last batch. The batches are only taken
+  // from, until none is left, so a cursor kAhead merges further down asks
+  // for the cell that merge will read.
+  void next_of_batch() {
+    if (!ahead_set_) {
+      ahead_set_ = true;
+      ahead_at_ = batches_.size() - 1;
+      ahead_rows_ = batches_.back().rows;
+      for (std::size_t i = 0; i < kAhead; ++i) {
+        step_ahead();
+      }
+    } else {
+      step_ahead();
+    }
+    if (ahead_rows_ != 0) {
+      cells_.prefetch(row_of(batches_[ahead_at_].w, ahead_rows_),
+                      batches_[ahead_at_].col);
+    }
+    batch& b = batches_.back();
+    const row r = row_of(b.w, b.rows);
+    const row a = b.a;
+    const column c = b.col;
+    b.rows &= b.rows - 1;
+    if (b.rows == 0) {
+      batches_.pop_back();
+      ahead_set_ = !batches_.empty();
+    }
+    merge(a, r, c);
+  }
+
+  void step_ahead() {
+    if (ahead_rows_ == 0) {
+      return;
+    }
+    ahead_rows_ &= ahead_rows_ - 1;
+    while (ahead_rows_ == 0 && ahead_at_ > 0) {
+      ahead_rows_ = batches_[--ahead_at_].rows;
+    }
+  }
+
+  // The row of the lowest bit of `rows`, in word w.
+  static row row_of(std::uint32_t w, std::uint64_t rows) {
+    return static_cast<row>(std::size_t{w} * 64 +
+                            static_cast<unsigned>(std::countr_zero(rows)));
+  }
 
   // Three words of a column's bits for the same 64 rows (see `sweep`).
   struct word_bits {
@@ -1286,17 +1344,23 @@ class engine {
           anchor = at_bit(settled & plain_y);
           merges_.push_back(pending{anchor, first, y});
         }
-        each(settled & ~plain_y, [&](row r) {
-          merges_.push_back(pending{anchor, r, y});
-        });
+        send(anchor, y, w, settled & ~plain_y);
         continue;
       }
       each(settled, [&](row r) { cells_.prefetch(r, y); });
+      std::uint64_t need = 0;
       each(settled, [&](row r) {
         if (theirs == kNone || cells_.get(r, y) != theirs) {
-          merges_.push_back(pending{first, r, y});
+          need |= std::uint64_t{1} << (r % 64);
         }
       });
+      send(first, y, w, need);
+    }
+  }
+
+  void send(row a, column c, std::uint32_t w, std::uint64_t rows) {
+    if (rows != 0) {
+      batches_.push_back(batch{a, c, w, rows});
     }
   }
 
@@ -1413,6 +1477,11 @@ class engine {
   std::vector<filed_row> settled_;  // who is kNone while none is filed
   unsigned shift_ = 64;
   std::vector<pending> merges_;
+  std::vector<batch> batches_;
+  // The cursor of `next_of_batch`: a batch and the rows of it still ahead.
+  bool ahead_set_ = false;
+  std::size_t ahead_at_ = 0;
+  std::uint64_t ahead_rows_ = 0;
   // Rows waiting for a visit, first come first served (a row visited late
   // has seen more of the merges before it, which files it under fewer
   // passing classes), and what changed in each since its last visit.
