@@ -228,15 +228,18 @@ class cell_store {
   }
 
  private:
-  // A row of cols_ cells, none stored, cut from a block of about 4 MiB:
-  // rows come to lie side by side, and a block that large can be given
-  // huge pages. A block's storage is reserved at once and filled a row at a
-  // time, so its rows never move and untouched rows cost nothing.
+  // A row of cols_ cells, none stored, cut from a block of about 4 MiB (or
+  // of every row, if they take less): rows come to lie side by side, and a
+  // block that large can be given huge pages. A block's storage is reserved
+  // at once and filled a row at a time, so its rows never move and
+  // untouched rows cost nothing.
   cls* new_row() {
     if (blocks_.empty() ||
         blocks_.back().capacity() - blocks_.back().size() < cols_) {
       blocks_.emplace_back();
-      blocks_.back().reserve(std::max(cols_, kBlock / cols_ * cols_));
+      blocks_.back().reserve(
+          std::max<std::size_t>(1, std::min(kBlock / cols_, dense_.size())) *
+          cols_);
     }
     std::vector<cls>& block = blocks_.back();
     block.insert(block.end(), cols_, kNone);
