@@ -163,8 +163,11 @@ inline std::string check(std::string_view text) {
   const bool verdict = decide(m);
   if (decide(m, nullptr, {.dense_cells = 0, .pass_work = 1}) != verdict ||
       decide(m, nullptr, {.pass_work = 0}) != verdict ||
-      decide(m, nullptr, {.pass_work = 0, .sweep_from = 0, .sweep_after = 2}) !=
-          verdict) {
+      decide(m, nullptr,
+             {.pass_work = 0,
+              .sweep_from = 0,
+              .sweep_after = 2,
+              .sweep_pause = 1}) != verdict) {
     return "the verdict depends on how the chase goes about its work";
   }
   std::string report(text);

@@ -290,7 +290,8 @@ class engine {
         dense_cells_(how.dense_cells),
         pass_work_(how.pass_work),
         sweep_from_(how.sweep_from),
-        sweep_later_(how.sweep_after) {}
+        sweep_later_(how.sweep_after),
+        sweep_pause_(std::max<std::size_t>(1, how.sweep_pause)) {}
 
   bool run() {
     const std::size_t rows = m_.rows.size();
@@ -354,7 +355,7 @@ class engine {
         if (!sweeping_ && may_sweep_ && --sweep_after_ == 0) {
           start_sweeping();
         }
-      } else if (!touched_cols_.empty()) {
+      } else if (in_sweep_ || !touched_cols_.empty()) {
         sweep();
       } else if (next_ < dirty_.size()) {
         const row r = dirty_[next_++];
@@ -435,6 +436,7 @@ class engine {
   // Three words of a column's bits for the same 64 rows (see `sweep`).
   struct word_bits {
     std::uint64_t news, stored, plain;
+    std::uint64_t taken;  // the news of the sweep under way
   };
 
   // A class of symbols of one column known to be equal, with the rows that
@@ -1218,6 +1220,7 @@ class engine {
     sweeping_ = true;
     bits_.assign(cols_ * words_, {});
     touched_.resize(cols_);
+    taken_.resize(cols_);
     word_seen_.assign(words_, kNone);
     rule_seen_.assign(deps_.size(), kNone);
     for (row r = 0; r < count_.size(); ++r) {
@@ -1268,36 +1271,56 @@ class engine {
   // a word of 64 rows is passed over at once. Rows that hold the left side
   // with other classes are looked up one by one, as a visit would.
   void sweep() {
-    ++work_.sweeps;
-    std::vector<column> cols;
-    cols.swap(touched_cols_);
-    std::vector<std::uint32_t> now;
-    ++sweeps_;
-    for (const column c : cols) {
-      for (const std::uint32_t d : readers_[c]) {
-        if (rule_seen_[d] != sweeps_) {
-          rule_seen_[d] = sweeps_;
-          now.push_back(d);
+    if (!in_sweep_) {
+      // The sweep takes the changed words as its own, so that cells that
+      // turn distinguished while it pauses wait for the next sweep.
+      ++work_.sweeps;
+      in_sweep_ = true;
+      sweep_cols_.swap(touched_cols_);
+      touched_cols_.clear();
+      sweep_rules_.clear();
+      sweep_next_ = 0;
+      ++sweeps_;
+      for (const column c : sweep_cols_) {
+        taken_[c].swap(touched_[c]);
+        touched_[c].clear();
+        for (const std::uint32_t w : taken_[c]) {
+          bits(c)[w].taken = bits(c)[w].news;
+          bits(c)[w].news = 0;
+        }
+        for (const std::uint32_t d : readers_[c]) {
+          if (rule_seen_[d] != sweeps_) {
+            rule_seen_[d] = sweeps_;
+            sweep_rules_.push_back(d);
+          }
         }
       }
     }
-    for (const std::uint32_t d : now) {
+    while (sweep_next_ < sweep_rules_.size()) {
+      const std::uint32_t d = sweep_rules_[sweep_next_++];
       ++turn_;
       for (const column x : deps_.lhs(d)) {
-        for (const std::uint32_t w : touched_[x]) {
+        for (const std::uint32_t w : taken_[x]) {
           if (word_seen_[w] != turn_) {
             word_seen_[w] = turn_;
             apply(d, w);
           }
         }
       }
-    }
-    for (const column c : cols) {
-      for (const std::uint32_t w : touched_[c]) {
-        bits(c)[w].news = 0;
+      // A sweep over a filling tableau may send millions of merges: it
+      // pauses for them to be done once they fill a few megabytes.
+      if (batches_.size() >= sweep_pause_) {
+        return;
       }
-      touched_[c].clear();
     }
+    for (const column c : sweep_cols_) {
+      for (const std::uint32_t w : taken_[c]) {
+        bits(c)[w].taken = 0;
+      }
+      taken_[c].clear();
+    }
+    sweep_cols_.clear();
+    in_sweep_ = false;
   }
 
   // Rule d over the rows of word w (see `sweep`).
@@ -1307,7 +1330,7 @@ class engine {
     std::uint64_t plain = ~std::uint64_t{0};
     for (const column x : deps_.lhs(d)) {
       const word_bits& b = bits(x)[w];
-      fresh |= b.news;
+      fresh |= b.taken;
       held &= b.stored;
       plain &= b.plain;
     }
@@ -1440,6 +1463,7 @@ class engine {
   std::size_t pass_work_;
   std::size_t sweep_from_;
   std::size_t sweep_later_;
+  std::size_t sweep_pause_;
   bool laid_out_ = false;
   std::size_t cols_ = 0;
   rules deps_;
@@ -1506,6 +1530,12 @@ class engine {
   std::vector<word_bits> bits_;
   std::vector<std::vector<std::uint32_t>> touched_;
   std::vector<column> touched_cols_;
+  // The sweep under way: its columns and their words, its rules, the next.
+  bool in_sweep_ = false;
+  std::vector<column> sweep_cols_;
+  std::vector<std::vector<std::uint32_t>> taken_;
+  std::vector<std::uint32_t> sweep_rules_;
+  std::size_t sweep_next_ = 0;
   std::vector<std::uint32_t> word_seen_;  // word -> the rule turn that met it
   std::vector<std::uint32_t> rule_seen_;  // rule -> the sweep that met it
   std::uint32_t sweeps_ = 0;

@@ -46,6 +46,10 @@ inline constexpr std::size_t kPassWork = 16;
 // all such rows together, 64 at a time, in a sweep.
 inline constexpr std::size_t kSweepCells = std::size_t{1} << 27;
 
+// A sweep pauses, for the merges it has sent to be done, once they fill this
+// many batches (of up to 64 rows each, 24 bytes a batch).
+inline constexpr std::size_t kSweepPause = std::size_t{1} << 16;
+
 // For `strategy::sweep_after`: sweeping starts after a 64th of the cells.
 inline constexpr std::size_t kSweepLater = ~std::size_t{0};
 
@@ -56,6 +60,7 @@ struct strategy {
   std::size_t pass_work = kPassWork;      // 0: no plain passes
   std::size_t sweep_from = kDenseCells + 1;  // least cells for sweeps
   std::size_t sweep_after = kSweepLater;     // merges before sweeping starts
+  std::size_t sweep_pause = kSweepPause;     // batches a sweep pauses for
 };
 
 // True when the decomposition `m` is lossless. Fills `work` when given.

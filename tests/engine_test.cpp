@@ -28,7 +28,7 @@ const strategy kStrategies[] = {
     {.pass_work = 0, .sweep_from = 0, .sweep_after = 0},
     {.dense_cells = 0, .pass_work = 0, .sweep_from = 0, .sweep_after = 0},
     {.pass_work = 1, .sweep_from = 0, .sweep_after = 0},
-    {.pass_work = 0, .sweep_from = 0, .sweep_after = 3},
+    {.pass_work = 0, .sweep_from = 0, .sweep_after = 3, .sweep_pause = 1},
 };
 
 // The fast chase's verdict, which must not depend on its strategy.
