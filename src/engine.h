@@ -41,9 +41,10 @@ inline constexpr std::size_t kPassWork = 16;
 // A tableau of more than kDenseCells cells and at most this many, once the
 // chase has merged a 64th of its cells, keeps per column bits of the rows
 // that store a cell there, of those whose cell is distinguished and of those
-// whose cell turned distinguished lately (48 MiB at most). A row's cell that
-// turns distinguished is then not visited on its own: rules are applied to
-// all such rows together, 64 at a time, in a sweep.
+// whose cell turned distinguished lately, with those a sweep under way works
+// on (64 MiB at most). A row's cell that turns distinguished is then not
+// visited on its own: rules are applied to all such rows together, 64 at a
+// time, in a sweep.
 inline constexpr std::size_t kSweepCells = std::size_t{1} << 27;
 
 // A sweep pauses, for the merges it has sent to be done, once they fill this
