@@ -1525,13 +1525,14 @@ class engine {
   // news are not zero, by column, and those columns.
   bool sweeping_ = false;
   bool may_sweep_ = false;
+  bool in_sweep_ = false;        // a sweep has paused for its merges
   std::size_t sweep_after_ = 0;  // merges until sweeping starts
   std::size_t words_ = 0;
   std::vector<word_bits> bits_;
   std::vector<std::vector<std::uint32_t>> touched_;
   std::vector<column> touched_cols_;
-  // The sweep under way: its columns and their words, its rules, the next.
-  bool in_sweep_ = false;
+  // The sweep under way (see `in_sweep_`): its columns and their words, its
+  // rules, the next.
   std::vector<column> sweep_cols_;
   std::vector<std::vector<std::uint32_t>> taken_;
   std::vector<std::uint32_t> sweep_rules_;
