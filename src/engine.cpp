@@ -1335,14 +1335,10 @@ class engine {
       plain &= b.plain;
     }
     const std::uint64_t found = fresh & held;
-    // The row of the lowest bit of a word's set, and each row of a set.
-    auto at_bit = [&](std::uint64_t set) {
-      return static_cast<row>(std::size_t{w} * 64 +
-                              static_cast<unsigned>(std::countr_zero(set)));
-    };
+    // Calls f with each row of a set of word w.
     auto each = [&](std::uint64_t set, auto&& f) {
       for (; set != 0; set &= set - 1) {
-        f(at_bit(set));
+        f(row_of(w, set));
       }
     };
     each(found & ~plain, [&](row r) { check(r, d); });
@@ -1351,7 +1347,7 @@ class engine {
       return;
     }
     if (settled_[d].who == kNone) {
-      check(at_bit(settled), d);
+      check(row_of(w, settled), d);
       settled &= settled - 1;
     }
     const row first = settled_[d].who;
@@ -1367,7 +1363,7 @@ class engine {
         // join a row that is, without being read.
         row anchor = first;
         if (theirs != y) {
-          anchor = at_bit(settled & plain_y);
+          anchor = row_of(w, settled & plain_y);
           merges_.push_back(pending{anchor, first, y});
         }
         send(anchor, y, w, settled & ~plain_y);
