@@ -44,7 +44,66 @@ bool same(std::span<const column> a, std::span<const column> b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
-slice settle_set(model& m, slice names, std::uint32_t index);
+// The component lines' table (see `probe`) holds every distinct list of
+// names: each spelling, and each set that no line has spelled yet, by its
+// row. Every set is thus in it, and finding a list there finds its set too.
+constexpr std::uint32_t kRowKey = 0x80000000U;
+
+// The names that key k of the table lists.
+std::span<const column> listed(const model& m, std::uint32_t k) {
+  return (k & kRowKey) != 0 ? m.of(m.comps[m.rows[k & ~kRowKey]].set)
+                            : m.of(m.comps.spellings_[k].names);
+}
+
+// The slot of the table that holds `ids`, of hash `h`, or the empty slot
+// where it would go, with room for one key more. A table that would be more
+// than half full doubles (or grows to fit) and takes back every spelling and
+// every set no spelling lists; so does an empty one, as after `read`.
+std::uint64_t& list_slot(model& m, std::span<const column> ids,
+                         std::uint64_t h) {
+  component_lines& lines = m.comps;
+  std::vector<std::uint64_t>& table = lines.table_;
+  const auto find = [&](std::span<const column> xs,
+                        std::uint64_t hx) -> std::uint64_t& {
+    return table[probe(
+        table, hx, [&](std::uint32_t k) { return same(listed(m, k), xs); })];
+  };
+  // Every spelling is a key, so a table sized for them has room for all the
+  // keys, which are at most one per spelling more.
+  while (2 * (lines.keys_ + 1) > table.size() ||
+         (table.empty() && !lines.spellings_.empty())) {
+    std::size_t size = std::max<std::size_t>(16, 2 * table.size());
+    while (size < 2 * (std::max(lines.keys_, lines.spellings_.size()) + 1)) {
+      size *= 2;
+    }
+    table.assign(size, kEmptySlot);
+    lines.keys_ = 0;
+    for (std::uint32_t k = 0; k < lines.spellings_.size(); ++k) {
+      const std::span<const column> xs = listed(m, k);
+      const std::uint64_t hk = hash_of(xs);
+      find(xs, hk) = tagged(hk, k);  // the spellings are distinct
+      ++lines.keys_;
+    }
+    for (std::uint32_t r = 0; r < m.rows.size(); ++r) {
+      const std::span<const column> xs = listed(m, r | kRowKey);
+      const std::uint64_t hr = hash_of(xs);
+      std::uint64_t& slot = find(xs, hr);
+      if (slot == kEmptySlot) {
+        slot = tagged(hr, r | kRowKey);
+        ++lines.keys_;
+      }
+    }
+  }
+  return find(ids, h);
+}
+
+// Files key k in the empty slot of the table that list_slot returned.
+void file_key(model& m, std::uint64_t& slot, std::uint64_t h, std::uint32_t k) {
+  slot = tagged(h, k);
+  ++m.comps.keys_;
+}
+
+void settle_set(model& m, std::uint32_t k);
 
 // Files component line `number`, of names `names`: a list of names spelled
 // like an earlier line's is shared with it.
@@ -56,64 +115,70 @@ void add_component(model& m, const std::vector<std::string_view>& names,
     ids.push_back(intern(m, name));
   }
   component_lines& lines = m.comps;
-  const auto spelled = [&](std::uint32_t k) {
-    return m.of(lines.spellings_[k].names);
-  };
-  make_room(lines.table_, lines.spellings_.size(),
-            [&](std::uint32_t k) { return hash_of(spelled(k)); });
+  const auto k = static_cast<std::uint32_t>(lines.spellings_.size());
   const std::uint64_t h = hash_of(ids);
-  std::uint64_t& slot = lines.table_[probe(
-      lines.table_, h, [&](std::uint32_t k) { return same(spelled(k), ids); })];
+  std::uint64_t& slot = list_slot(m, ids, h);
   if (slot == kEmptySlot) {
-    const auto k = static_cast<std::uint32_t>(lines.spellings_.size());
-    slot = tagged(h, k);
     const slice written{static_cast<std::uint32_t>(m.lists.size()),
                         static_cast<std::uint32_t>(ids.size())};
     m.lists.insert(m.lists.end(), ids.begin(), ids.end());
-    const auto index = static_cast<std::uint32_t>(lines.size());
-    lines.spellings_.push_back({written, settle_set(m, written, index)});
+    lines.spellings_.push_back({written, written});
+    file_key(m, slot, h, k);
+    lines.lines_.push_back({k, number});
+    settle_set(m, k);
+    return;
   }
-  lines.lines_.push_back({static_cast<std::uint32_t>(slot), number});
+  auto found = static_cast<std::uint32_t>(slot);
+  if ((found & kRowKey) != 0) {
+    // The first line to spell a set as it is, sorted: the set's key becomes
+    // this spelling.
+    const slice set = m.comps[m.rows[found & ~kRowKey]].set;
+    lines.spellings_.push_back({set, set});
+    slot = tagged(h, k);
+    found = k;
+  }
+  lines.lines_.push_back({found, number});
 }
 
-// The component's set: its names sorted, each once. A set seen before is
-// shared, and the component adds no row. Most lines list their names in the
-// order they were first seen, which is the set's order: such a list is its
-// own set.
-slice settle_set(model& m, slice names, std::uint32_t index) {
+// The set of spelling k, new, of the latest line: its names sorted, each
+// once. A set seen before is shared, and the component adds no row. Most
+// lines list their names in the order they were first seen, which is the
+// set's order: such a list is its own set, and new since its spelling is.
+void settle_set(model& m, std::uint32_t k) {
+  component_lines& lines = m.comps;
+  const slice names = lines.spellings_[k].names;
   const std::span<const column> written = m.of(names);
-  slice set = names;
   if (std::adjacent_find(written.begin(), written.end(),
-                         std::greater_equal<>()) != written.end()) {
-    set.at = static_cast<std::uint32_t>(m.lists.size());
-    m.lists.insert(m.lists.end(), m.lists.begin() + names.at,
-                   m.lists.begin() + names.at + names.size);
+                         std::greater_equal<>()) == written.end()) {
+    m.rows.push_back(static_cast<std::uint32_t>(lines.size() - 1));
+  } else {
+    slice set{static_cast<std::uint32_t>(m.lists.size()), 0};
+    m.lists.resize(m.lists.size() + names.size);
+    std::copy_n(m.lists.begin() + names.at, names.size,
+                m.lists.begin() + set.at);
     const auto first = m.lists.begin() + set.at;
     std::sort(first, m.lists.end());
     m.lists.erase(std::unique(first, m.lists.end()), m.lists.end());
     set.size = static_cast<std::uint32_t>(m.lists.size() - set.at);
-  }
-  const auto row_set = [&](std::uint32_t r) {
-    return m.of(m.comps[m.rows[r]].set);
-  };
-  make_room(m.sets, m.rows.size(),
-            [&](std::uint32_t r) { return hash_of(row_set(r)); });
-  const std::span<const column> mine = m.of(set);
-  const std::uint64_t h = hash_of(mine);
-  std::uint64_t& slot = m.sets[probe(
-      m.sets, h, [&](std::uint32_t r) { return same(row_set(r), mine); })];
-  if (slot != kEmptySlot) {
-    if (set.at != names.at) {
+    const std::span<const column> mine = m.of(set);
+    const std::uint64_t h = hash_of(mine);
+    std::uint64_t& slot = list_slot(m, mine, h);
+    if (slot != kEmptySlot) {
       m.lists.resize(set.at);
+      const auto found = static_cast<std::uint32_t>(slot);
+      lines.spellings_[k].set = (found & kRowKey) != 0
+                                    ? m.comps[m.rows[found & ~kRowKey]].set
+                                    : lines.spellings_[found].set;
+      return;
     }
-    return m.comps[m.rows[static_cast<std::uint32_t>(slot)]].set;
+    lines.spellings_[k].set = set;
+    const auto r = static_cast<std::uint32_t>(m.rows.size());
+    m.rows.push_back(static_cast<std::uint32_t>(lines.size() - 1));
+    file_key(m, slot, h, r | kRowKey);
   }
-  slot = tagged(h, m.rows.size());
-  m.rows.push_back(index);
-  for (const column c : mine) {
+  for (const column c : m.of(lines.spellings_[k].set)) {
     m.held[c] = true;
   }
-  return set;
 }
 
 // The columns, once every line is in: the held names in byte order, then the
@@ -248,10 +313,10 @@ model read(std::string_view text) {
       each_line(text, [&](std::string_view line, std::uint32_t number) {
         classify(line, number, m);
       });
-  // The tables that find repeated lines are not needed once every line is
-  // in: a million distinct lines hold 32 MB in them.
+  // The table that finds repeated lines is not needed once every line is
+  // in: a million distinct lines hold 16 MB in it.
   std::vector<std::uint64_t>().swap(m.comps.table_);
-  std::vector<std::uint64_t>().swap(m.sets);
+  m.comps.keys_ = 0;
   settle_columns(m);
   return m;
 }

@@ -155,8 +155,10 @@ class component_lines {
   // The distinct name lists as written, and each line's.
   std::vector<spelling> spellings_;
   std::vector<entry> lines_;
-  // The spellings by a hash of their numbers (see `probe`), while reading.
+  // While reading: the spellings, and the sets no line spells, by a hash of
+  // their numbers (see `probe`), and how many.
   std::vector<std::uint64_t> table_;
+  std::size_t keys_ = 0;
 };
 
 // Every attribute's name, numbered as first seen: the bytes of all names in
@@ -207,11 +209,9 @@ struct model {
   std::size_t inside = 0;  // columns [0, inside) are held by components
   bool lastempty = false;  // whether the last line read was empty
 
-  // The number of each name and the row of each distinct component set, by
-  // hash (see `probe`); `read` lets the sets' table go once it is done. No
-  // name is stored twice.
+  // The number of each name, by hash (see `probe`). No name is stored
+  // twice.
   std::vector<std::uint64_t> ids;
-  std::vector<std::uint64_t> sets;
 
   [[nodiscard]] std::span<const column> of(slice s) const {
     return {lists.data() + s.at, s.size};

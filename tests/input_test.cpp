@@ -145,6 +145,37 @@ TEST(Read, KeepsEveryLineButEachDistinctComponentSetOnce) {
   EXPECT_EQ(m.deps[2].line, 7U);
 }
 
+// A set first listed out of order, then as it is, then with a repeat: one
+// row, one list of its names, and the lines that spell it alike share it.
+TEST(Read, ASetIsFoundHoweverItWasFirstSpelled) {
+  const model m = read("A\nB,A\nA,B\nB,A,B\nA,B\nB,A\n");
+  ASSERT_EQ(m.comps.size(), 6U);
+  EXPECT_EQ(m.rows, (std::vector<std::uint32_t>{0, 1}));
+  const slice set = m.comps[1].set;
+  EXPECT_EQ(names_of(m, m.of(set)), (names{"A", "B"}));
+  for (std::size_t i = 2; i < 6; ++i) {
+    EXPECT_EQ(m.comps[i].set.at, set.at) << i;
+  }
+  EXPECT_EQ(m.comps[2].names.at, set.at);  // spelled as the set is
+  EXPECT_EQ(m.comps[4].names.at, set.at);
+  EXPECT_EQ(m.comps[5].names.at, m.comps[1].names.at);
+  EXPECT_EQ(names_of(m, m.of(m.comps[3].names)), (names{"B", "A", "B"}));
+}
+
+// Reading lets its tables go; lines classified afterwards still find the
+// sets of earlier ones, a set that no line spelled as it is among them.
+TEST(Read, ALineClassifiedAfterReadingFindsEverySet) {
+  model m = read("C\nD,C\n");
+  classify("D,C,D", 3, m);
+  classify("C,D", 4, m);
+  classify("C", 5, m);
+  ASSERT_EQ(m.comps.size(), 5U);
+  EXPECT_EQ(m.rows, (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(m.comps[2].set.at, m.comps[1].set.at);
+  EXPECT_EQ(m.comps[3].names.at, m.comps[1].set.at);
+  EXPECT_EQ(m.comps[4].names.at, m.comps[0].names.at);
+}
+
 // Thousands of lines make the tables that find names, spellings and sets
 // grow many times over; reading lets the line tables go at the end, and a
 // line classified afterwards is still matched against every earlier one.
