@@ -402,8 +402,10 @@ class engine {
       step_ahead();
     }
     if (ahead_rows_ != 0) {
-      cells_.prefetch(row_of(batches_[ahead_at_].w, ahead_rows_),
-                      batches_[ahead_at_].col);
+      // A row's own symbol and its distinguished cell live in the bits (see
+      // `cell`): a cell of another class is read from the row.
+      const batch& next = batches_[ahead_at_];
+      __builtin_prefetch(&bits(next.col)[next.w]);
     }
     batch& b = batches_.back();
     const row r = row_of(b.w, b.rows);
@@ -936,7 +938,7 @@ class engine {
     for (const std::uint32_t e : changed) {
       const column c = e & ~kFresh;
       const bool gained = (e & kFresh) != 0;
-      if (sweeping_ && distinguished(cells_.get(r, c))) {
+      if (sweeping_ && distinguished(cell(r, c))) {
         continue;  // the sweeps apply the rules reading c to r (see `sweep`)
       }
       each_rule(r, c, [&](std::uint32_t d) {
@@ -985,9 +987,8 @@ class engine {
 
   std::uint32_t missing(row r, std::uint32_t d) const {
     const auto lhs = deps_.lhs(d);
-    return static_cast<std::uint32_t>(
-        std::count_if(lhs.begin(), lhs.end(),
-                      [&](column c) { return cells_.get(r, c) == kNone; }));
+    return static_cast<std::uint32_t>(std::count_if(
+        lhs.begin(), lhs.end(), [&](column c) { return cell(r, c) == kNone; }));
   }
 
   // Calls f(d) for each rule d filed under (c, x) for a column x that row r
@@ -1008,10 +1009,13 @@ class engine {
       }
       return;
     }
-    const std::size_t mine = cells_.dense(r) ? cells_.cols() : cells_.count(r);
+    // While sweeping, a row's table lacks the cells that live in bits alone
+    // (see `cell`): the groups are tried one by one.
+    const std::size_t mine =
+        cells_.dense(r) || sweeping_ ? cells_.cols() : cells_.count(r);
     if (g1 - g0 <= mine) {
       for (std::uint32_t g = g0; g < g1; ++g) {
-        if (cells_.get(r, group_with_[g]) != kNone) {
+        if (cell(r, group_with_[g]) != kNone) {
           group(g);
         }
       }
@@ -1029,7 +1033,7 @@ class engine {
       return;
     }
     for (column x = 0; x < cols_; ++x) {
-      if (cells_.get(r, x) != kNone) {
+      if (cell(r, x) != kNone) {
         partner(x);
       }
     }
@@ -1041,7 +1045,7 @@ class engine {
   void check(row r, std::uint32_t d) {
     const auto lhs = deps_.lhs(d);
     if (!long_[d] && std::any_of(lhs.begin(), lhs.end(), [&](column c) {
-          return cells_.get(r, c) == kNone;
+          return cell(r, c) == kNone;
         })) {
       return;  // an own symbol: the row agrees with no other row
     }
@@ -1053,11 +1057,11 @@ class engine {
     const auto rhs = deps_.rhs(d);
     for (std::size_t k = 0; k < rhs.size(); ++k) {
       const column c = rhs[k];
-      const cls mine = cells_.get(r, c);
+      const cls mine = cell(r, c);
       if (k < kInline && mine != kNone && e->hints[k] == mine) {
         continue;  // the filed row still holds this class (see `file`)
       }
-      const cls theirs = cells_.get(e->who, c);
+      const cls theirs = cell(e->who, c);
       if (k < kInline) {
         e->hints[k] = theirs;
       }
@@ -1077,16 +1081,15 @@ class engine {
   std::uint64_t signature(row r, std::uint32_t d) const {
     std::uint64_t h = d;
     for (const column c : deps_.lhs(d)) {
-      h = mixed(h, cells_.get(r, c));
+      h = mixed(h, cell(r, c));
     }
     return h;
   }
 
   bool same_classes(row a, row b, std::uint32_t d) const {
     const auto lhs = deps_.lhs(d);
-    return std::all_of(lhs.begin(), lhs.end(), [&](column c) {
-      return cells_.get(a, c) == cells_.get(b, c);
-    });
+    return std::all_of(lhs.begin(), lhs.end(),
+                       [&](column c) { return cell(a, c) == cell(b, c); });
   }
 
   // Files row r under rule d and its left side's classes, and returns the
@@ -1113,7 +1116,7 @@ class engine {
     std::uint64_t h = d;  // signature(r, d), from the classes read once
     bool settled = true;
     for (std::size_t k = 0; k < lhs.size(); ++k) {
-      const cls x = cells_.get(r, lhs[k]);
+      const cls x = cell(r, lhs[k]);
       settled = settled && x == lhs[k];
       h = mixed(h, x);
       if (k < kInline) {
@@ -1154,7 +1157,7 @@ class engine {
     std::array<cls, kInline> out{kNone, kNone, kNone};
     const auto rhs = deps_.rhs(d);
     for (std::size_t k = 0; k < std::min(rhs.size(), kInline); ++k) {
-      out[k] = cells_.get(r, rhs[k]);
+      out[k] = cell(r, rhs[k]);
     }
     return out;
   }
@@ -1244,12 +1247,37 @@ class engine {
     }
   }
 
-  // Stores cell (r, c) with class k, and its bits while sweeping.
+  // Stores cell (r, c) with class k, and its bits while sweeping. A cell
+  // that turns distinguished while sweeping lives in its bits alone (see
+  // `cell`): most merges of a filling tableau are such, and a word of bits
+  // takes 64 of them where the rows lie far apart.
   void put(row r, column c, cls k) {
-    cells_.set(r, c, k);
-    if (sweeping_) {
-      mark(r, c, k);
+    if (!sweeping_) {
+      cells_.set(r, c, k);
+      return;
     }
+    if (!distinguished(k)) {
+      cells_.set(r, c, k);
+    }
+    mark(r, c, k);
+  }
+
+  // The class of cell (r, c), kNone for r's own symbol. While sweeping, the
+  // bits answer first: a distinguished cell may be stored in them alone,
+  // and a cell not stored there is r's own symbol. Only a cell of another
+  // class is read from the row.
+  [[nodiscard]] cls cell(row r, column c) const {
+    if (sweeping_) {
+      const word_bits& b = bits(c)[r / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (r % 64);
+      if ((b.plain & bit) != 0) {
+        return c;
+      }
+      if ((b.stored & bit) == 0) {
+        return kNone;
+      }
+    }
+    return cells_.get(r, c);
   }
 
   void mark(row r, column c, cls k) {
@@ -1262,6 +1290,9 @@ class engine {
 
   // Column c's words of bits.
   word_bits* bits(column c) { return bits_.data() + std::size_t{c} * words_; }
+  const word_bits* bits(column c) const {
+    return bits_.data() + std::size_t{c} * words_;
+  }
 
   // Applies the rules to the rows whose cells turned distinguished since the
   // last sweep: each rule that reads such a column, over the words of rows
@@ -1355,7 +1386,7 @@ class engine {
       settled &= ~(std::uint64_t{1} << (first % 64));
     }
     for (const column y : deps_.rhs(d)) {
-      const cls theirs = cells_.get(first, y);
+      const cls theirs = cell(first, y);
       const std::uint64_t plain_y = bits(y)[w].plain;
       if (theirs == y || (settled & plain_y) != 0) {
         // The rows' class there is, or is about to be, distinguished: the
@@ -1372,7 +1403,7 @@ class engine {
       each(settled, [&](row r) { cells_.prefetch(r, y); });
       std::uint64_t need = 0;
       each(settled, [&](row r) {
-        if (theirs == kNone || cells_.get(r, y) != theirs) {
+        if (theirs == kNone || cell(r, y) != theirs) {
           need |= std::uint64_t{1} << (r % 64);
         }
       });
@@ -1413,8 +1444,8 @@ class engine {
   // stay filed (see `file`), and the distinguished classes need no list of
   // their rows.
   void merge(row a, row b, column c) {
-    cls big = cells_.get(a, c);
-    cls small = cells_.get(b, c);
+    cls big = cell(a, c);
+    cls small = cell(b, c);
     if (big == small && big != kNone) {
       return;
     }
