@@ -11,7 +11,7 @@
 // first chased in plain passes over flat union-find, which settle some
 // shapes faster; the chase goes on from where they stop. A larger tableau
 // that fills up is chased in sweeps: cells that turn distinguished are kept
-// as bits per column, and rules are applied to 64 rows at a time. The
+// as bits per column alone, and rules are applied to 64 rows at a time. The
 // verdict of the chase does not depend on the order of its steps.
 #ifndef LOSSLESS_ENGINE_H_
 #define LOSSLESS_ENGINE_H_
@@ -42,9 +42,9 @@ inline constexpr std::size_t kPassWork = 16;
 // chase has merged a 64th of its cells, keeps per column bits of the rows
 // that store a cell there, of those whose cell is distinguished and of those
 // whose cell turned distinguished lately, with those a sweep under way works
-// on (64 MiB at most). A row's cell that turns distinguished is then not
-// visited on its own: rules are applied to all such rows together, 64 at a
-// time, in a sweep.
+// on (64 MiB at most). A row's cell that turns distinguished is then kept in
+// these bits alone and not visited on its own: rules are applied to all
+// such rows together, 64 at a time, in a sweep.
 inline constexpr std::size_t kSweepCells = std::size_t{1} << 27;
 
 // A sweep pauses, for the merges it has sent to be done, once they fill this
