@@ -971,6 +971,8 @@ class engine {
     }
   }
 
+  // The columns whose cells row r stores in its row: while sweeping, not
+  // those kept in bits alone (see `cell`), which a visit passes over.
   std::vector<column> stored(row r) const {
     std::vector<column> out;
     if (!cells_.dense(r)) {
