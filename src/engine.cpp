@@ -402,8 +402,8 @@ class engine {
       step_ahead();
     }
     if (ahead_rows_ != 0) {
-      // A row's own symbol and its distinguished cell live in the bits (see
-      // `cell`): a cell of another class is read from the row.
+      // Most merges of a batch read the batch's word of bits alone (see
+      // `cell`): a row is read only for a cell of another class.
       const batch& next = batches_[ahead_at_];
       __builtin_prefetch(&bits(next.col)[next.w]);
     }
@@ -435,7 +435,7 @@ class engine {
                             static_cast<unsigned>(std::countr_zero(rows)));
   }
 
-  // Three words of a column's bits for the same 64 rows (see `sweep`).
+  // The words of a column's bits for the same 64 rows (see `sweep`).
   struct word_bits {
     std::uint64_t news, stored, plain;
     std::uint64_t taken;  // the news of the sweep under way
@@ -891,7 +891,7 @@ class engine {
     if (cells >= sweep_from_ && cells <= kSweepCells &&
         std::none_of(deps_.at.begin(), deps_.at.end(),
                      [](const rules::side_pair& p) { return p.nl >= kLong; })) {
-      // The bits cost three words per 64 cells; they are laid down once
+      // The bits cost four words per 64 cells; they are laid down once
       // the chase has merged one cell per 64, so that a chase that merges
       // little never pays for them. (Rules with a long left side count
       // each row's progress along it in visits, which sweeps would skip.)
@@ -1254,14 +1254,12 @@ class engine {
   // `cell`): most merges of a filling tableau are such, and a word of bits
   // takes 64 of them where the rows lie far apart.
   void put(row r, column c, cls k) {
-    if (!sweeping_) {
-      cells_.set(r, c, k);
-      return;
-    }
-    if (!distinguished(k)) {
+    if (!sweeping_ || !distinguished(k)) {
       cells_.set(r, c, k);
     }
-    mark(r, c, k);
+    if (sweeping_) {
+      mark(r, c, k);
+    }
   }
 
   // The class of cell (r, c), kNone for r's own symbol. While sweeping, the
@@ -1402,7 +1400,8 @@ class engine {
         send(anchor, y, w, settled & ~plain_y);
         continue;
       }
-      each(settled, [&](row r) { cells_.prefetch(r, y); });
+      // Only a row that stores a cell there is read (see `cell`).
+      each(settled & bits(y)[w].stored, [&](row r) { cells_.prefetch(r, y); });
       std::uint64_t need = 0;
       each(settled, [&](row r) {
         if (theirs == kNone || cell(r, y) != theirs) {
@@ -1547,11 +1546,12 @@ class engine {
   std::vector<bool> fresh_, queued_;
   std::vector<std::uint32_t> stamp_;  // rule -> the visit that last checked it
   std::uint32_t visits_ = 0;
-  // Sweeping (see `sweep`): per column, three words of bits for each 64
-  // rows, side by side as a sweep reads them: rows whose cell turned
+  // Sweeping (see `sweep`): per column, words of bits for each 64 rows,
+  // side by side as a sweep reads them: rows whose cell turned
   // distinguished since the last sweep (news), rows that store a cell
-  // (stored), rows whose cell is distinguished (plain); the words whose
-  // news are not zero, by column, and those columns.
+  // (stored), rows whose cell is distinguished (plain), and the news the
+  // sweep under way took (taken); the words whose news are not zero, by
+  // column, and those columns.
   bool sweeping_ = false;
   bool may_sweep_ = false;
   bool in_sweep_ = false;        // a sweep has paused for its merges

@@ -49,10 +49,15 @@ bool same(std::span<const column> a, std::span<const column> b) {
 // row. Every set is thus in it, and finding a list there finds its set too.
 constexpr std::uint32_t kRowKey = 0x80000000U;
 
+// The set of key k of the table: its row's, or its spelling's.
+slice key_set(const model& m, std::uint32_t k) {
+  return (k & kRowKey) != 0 ? m.comps[m.rows[k & ~kRowKey]].set
+                            : m.comps.spellings_[k].set;
+}
+
 // The names that key k of the table lists.
 std::span<const column> listed(const model& m, std::uint32_t k) {
-  return (k & kRowKey) != 0 ? m.of(m.comps[m.rows[k & ~kRowKey]].set)
-                            : m.of(m.comps.spellings_[k].names);
+  return m.of((k & kRowKey) != 0 ? key_set(m, k) : m.comps.spellings_[k].names);
 }
 
 // The slot of the table that holds `ids`, of hash `h`, or the empty slot
@@ -132,7 +137,7 @@ void add_component(model& m, const std::vector<std::string_view>& names,
   if ((found & kRowKey) != 0) {
     // The first line to spell a set as it is, sorted: the set's key becomes
     // this spelling.
-    const slice set = m.comps[m.rows[found & ~kRowKey]].set;
+    const slice set = key_set(m, found);
     lines.spellings_.push_back({set, set});
     slot = tagged(h, k);
     found = k;
@@ -165,10 +170,7 @@ void settle_set(model& m, std::uint32_t k) {
     std::uint64_t& slot = list_slot(m, mine, h);
     if (slot != kEmptySlot) {
       m.lists.resize(set.at);
-      const auto found = static_cast<std::uint32_t>(slot);
-      lines.spellings_[k].set = (found & kRowKey) != 0
-                                    ? m.comps[m.rows[found & ~kRowKey]].set
-                                    : lines.spellings_[found].set;
+      lines.spellings_[k].set = key_set(m, static_cast<std::uint32_t>(slot));
       return;
     }
     lines.spellings_[k].set = set;
