@@ -13,15 +13,15 @@ bool blank(char c) {
 
 constexpr std::string_view kArrow = "->";
 
-column intern(model& m, std::string_view name) {
+attr intern(model& m, std::string_view name) {
   make_room(m.ids, m.names.size(),
-            [&](column c) { return model::hash_of(m.names[c]); });
+            [&](attr c) { return model::hash_of(m.names[c]); });
   const std::uint64_t h = model::hash_of(name);
   std::uint64_t& slot = m.ids[m.slot(name, h)];
   if (slot != kEmptySlot) {
-    return static_cast<column>(slot);
+    return static_cast<attr>(slot);
   }
-  const auto id = static_cast<column>(m.names.size());
+  const auto id = static_cast<attr>(m.names.size());
   m.names.push_back(name);
   m.held.push_back(false);
   slot = tagged(h, id);
@@ -40,7 +40,7 @@ slice append(model& m, const std::vector<std::string_view>& names) {
 
 // Not std::ranges::equal: the page's build (Emscripten 3.1.6's libc++) has no
 // such algorithm.
-bool same(std::span<const column> a, std::span<const column> b) {
+bool same(std::span<const attr> a, std::span<const attr> b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
@@ -56,7 +56,7 @@ slice key_set(const model& m, std::uint32_t k) {
 }
 
 // The names that key k of the table lists.
-std::span<const column> listed(const model& m, std::uint32_t k) {
+std::span<const attr> listed(const model& m, std::uint32_t k) {
   return m.of((k & kRowKey) != 0 ? key_set(m, k) : m.comps.spellings_[k].names);
 }
 
@@ -64,11 +64,10 @@ std::span<const column> listed(const model& m, std::uint32_t k) {
 // where it would go, with room for one key more. A table that would be more
 // than half full doubles (or grows to fit) and takes back every spelling and
 // every set no spelling lists; so does an empty one, as after `read`.
-std::uint64_t& list_slot(model& m, std::span<const column> ids,
-                         std::uint64_t h) {
+std::uint64_t& list_slot(model& m, std::span<const attr> ids, std::uint64_t h) {
   component_lines& lines = m.comps;
   std::vector<std::uint64_t>& table = lines.table_;
-  const auto find = [&](std::span<const column> xs,
+  const auto find = [&](std::span<const attr> xs,
                         std::uint64_t hx) -> std::uint64_t& {
     return table[probe(
         table, hx, [&](std::uint32_t k) { return same(listed(m, k), xs); })];
@@ -84,13 +83,13 @@ std::uint64_t& list_slot(model& m, std::span<const column> ids,
     table.assign(size, kEmptySlot);
     lines.keys_ = 0;
     for (std::uint32_t k = 0; k < lines.spellings_.size(); ++k) {
-      const std::span<const column> xs = listed(m, k);
+      const std::span<const attr> xs = listed(m, k);
       const std::uint64_t hk = hash_of(xs);
       find(xs, hk) = tagged(hk, k);  // the spellings are distinct
       ++lines.keys_;
     }
     for (std::uint32_t r = 0; r < m.rows.size(); ++r) {
-      const std::span<const column> xs = listed(m, r | kRowKey);
+      const std::span<const attr> xs = listed(m, r | kRowKey);
       const std::uint64_t hr = hash_of(xs);
       std::uint64_t& slot = find(xs, hr);
       if (slot == kEmptySlot) {
@@ -114,7 +113,7 @@ void settle_set(model& m, std::uint32_t k);
 // like an earlier line's is shared with it.
 void add_component(model& m, const std::vector<std::string_view>& names,
                    std::uint32_t number) {
-  thread_local std::vector<column> ids;
+  thread_local std::vector<attr> ids;
   ids.clear();
   for (const std::string_view name : names) {
     ids.push_back(intern(m, name));
@@ -152,7 +151,7 @@ void add_component(model& m, const std::vector<std::string_view>& names,
 void settle_set(model& m, std::uint32_t k) {
   component_lines& lines = m.comps;
   const slice names = lines.spellings_[k].names;
-  const std::span<const column> written = m.of(names);
+  const std::span<const attr> written = m.of(names);
   if (std::adjacent_find(written.begin(), written.end(),
                          std::greater_equal<>()) == written.end()) {
     m.rows.push_back(static_cast<std::uint32_t>(lines.size() - 1));
@@ -165,7 +164,7 @@ void settle_set(model& m, std::uint32_t k) {
     std::sort(first, m.lists.end());
     m.lists.erase(std::unique(first, m.lists.end()), m.lists.end());
     set.size = static_cast<std::uint32_t>(m.lists.size() - set.at);
-    const std::span<const column> mine = m.of(set);
+    const std::span<const attr> mine = m.of(set);
     const std::uint64_t h = hash_of(mine);
     std::uint64_t& slot = list_slot(m, mine, h);
     if (slot != kEmptySlot) {
@@ -178,7 +177,7 @@ void settle_set(model& m, std::uint32_t k) {
     m.rows.push_back(static_cast<std::uint32_t>(lines.size() - 1));
     file_key(m, slot, h, r | kRowKey);
   }
-  for (const column c : m.of(lines.spellings_[k].set)) {
+  for (const attr c : m.of(lines.spellings_[k].set)) {
     m.held[c] = true;
   }
 }
@@ -189,7 +188,7 @@ void settle_columns(model& m) {
   std::vector<bool> seen(m.names.size(), false);
   for (const dep& d : m.deps) {
     for (const slice side : {d.lhs, d.rhs}) {
-      for (const column c : m.of(side)) {
+      for (const attr c : m.of(side)) {
         if (!m.held[c] && !seen[c]) {
           seen[c] = true;
           m.outside.push_back(c);
@@ -201,10 +200,10 @@ void settle_columns(model& m) {
   // and by the names themselves only where those are equal.
   struct keyed {
     std::uint64_t prefix;
-    column c;
+    attr c;
   };
   std::vector<keyed> held;
-  for (column c = 0; c < m.names.size(); ++c) {
+  for (attr c = 0; c < m.names.size(); ++c) {
     if (m.held[c]) {
       std::uint64_t prefix = 0;
       const std::string_view name = m.names[c];
@@ -233,9 +232,9 @@ void settle_columns(model& m) {
 
 }  // namespace
 
-std::uint64_t hash_of(std::span<const column> xs) {
+std::uint64_t hash_of(std::span<const attr> xs) {
   std::uint64_t h = xs.size();
-  for (const column c : xs) {
+  for (const attr c : xs) {
     h = (h ^ c) * 0x100000001B3ULL;
   }
   h ^= h >> 33;

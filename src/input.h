@@ -24,6 +24,10 @@
 #include <vector>
 
 // An attribute's number: names are numbered as they are first seen.
+using attr = std::uint32_t;
+
+// A tableau column: `model::order` lists the attribute of each, and
+// `model::colof` maps an attribute to its column.
 using column = std::uint32_t;
 
 // A stretch of `model::lists`: the numbers of one name list.
@@ -35,7 +39,7 @@ struct slice {
 // A table slot of `probe`'s: a number in the low 32 bits and the high 32
 // bits of its key's hash above them; all bits set when empty.
 inline constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
-inline constexpr column kNoName = 0xFFFFFFFF;
+inline constexpr attr kNoName = 0xFFFFFFFF;
 
 // The slot of `probe`'s table that holds number `k`, of key hash `h`.
 [[nodiscard]] constexpr std::uint64_t tagged(std::uint64_t h, std::size_t k) {
@@ -91,7 +95,7 @@ inline void make_room(std::vector<std::uint64_t>& slots, std::size_t count,
 
 // A hash of a list of numbers, its high and low bits both well mixed, for
 // `probe`.
-[[nodiscard]] std::uint64_t hash_of(std::span<const column> xs);
+[[nodiscard]] std::uint64_t hash_of(std::span<const attr> xs);
 
 // One component line.
 struct component {
@@ -193,19 +197,19 @@ struct dep {
 struct model {
   name_store names;                 // attribute c is names[c]
   std::vector<bool> held;           // whether some component holds c
-  std::vector<column> lists;        // every name list, one after another
+  std::vector<attr> lists;          // every name list, one after another
   component_lines comps;            // every component line, in input order
   std::vector<std::uint32_t> rows;  // the first component line of each
                                     // distinct set, in input order: a
                                     // repeated component is chased once
   std::vector<dep> deps;            // in input order
-  std::vector<column> outside;      // dependency names no component holds, in
-                                // order of first appearance (left side first)
+  std::vector<attr> outside;        // dependency names no component holds, in
+                              // order of first appearance (left side first)
   // The tableau's columns: the component names ascending by unsigned bytes
   // (a proper prefix first), then `outside`. order[k] is the attribute in
   // column k, and colof[c] the column of attribute c.
-  std::vector<column> order;
-  std::vector<std::uint32_t> colof;
+  std::vector<attr> order;
+  std::vector<column> colof;
   std::size_t inside = 0;  // columns [0, inside) are held by components
   bool lastempty = false;  // whether the last line read was empty
 
@@ -213,16 +217,16 @@ struct model {
   // twice.
   std::vector<std::uint64_t> ids;
 
-  [[nodiscard]] std::span<const column> of(slice s) const {
+  [[nodiscard]] std::span<const attr> of(slice s) const {
     return {lists.data() + s.at, s.size};
   }
   // The number of `name`, if some line uses it.
-  [[nodiscard]] std::optional<column> find(std::string_view name) const {
+  [[nodiscard]] std::optional<attr> find(std::string_view name) const {
     const std::size_t at = slot(name, hash_of(name));
     if (at == ids.size() || ids[at] == kEmptySlot) {
       return std::nullopt;
     }
-    return static_cast<column>(ids[at]);
+    return static_cast<attr>(ids[at]);
   }
   [[nodiscard]] static std::uint64_t hash_of(std::string_view name) {
     return std::hash<std::string_view>{}(name);
@@ -230,7 +234,7 @@ struct model {
   // The slot of `name`, of hash `h`, in `ids`, or of the empty slot where it
   // would go; ids.size() while `ids` is empty.
   [[nodiscard]] std::size_t slot(std::string_view name, std::uint64_t h) const {
-    return probe(ids, h, [&](column c) { return names[c] == name; });
+    return probe(ids, h, [&](attr c) { return names[c] == name; });
   }
 };
 
