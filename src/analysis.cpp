@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "engine.h"
-#include "explain.h"
 #include "preserve.h"
+#include "spelling.h"
 
 namespace {
 
@@ -55,16 +55,16 @@ std::size_t input_cost(const model& m) {
   return closure_cost(m) + m.lists.size();
 }
 
-attrbits bits_of(std::size_t n, std::span<const column> xs) {
+attrbits bits_of(std::size_t n, std::span<const attr> xs) {
   attrbits s(n);
-  for (const column x : xs) {
+  for (const attr x : xs) {
     s[x] = true;
   }
   return s;
 }
 
-bool within(std::span<const column> xs, const attrbits& s) {
-  return std::all_of(xs.begin(), xs.end(), [&](column x) { return s[x]; });
+bool within(std::span<const attr> xs, const attrbits& s) {
+  return std::all_of(xs.begin(), xs.end(), [&](attr x) { return s[x]; });
 }
 
 // Whether `a` comes before `b`: fewer names first, then by column.
@@ -74,7 +74,7 @@ bool earlier(const model& m, const names_list& a, const names_list& b) {
   }
   return std::lexicographical_compare(
       a.begin(), a.end(), b.begin(), b.end(),
-      [&](column x, column y) { return m.colof[x] < m.colof[y]; });
+      [&](attr x, attr y) { return m.colof[x] < m.colof[y]; });
 }
 
 // Calls `f(combo)` with every `k` of `xs`, in order of their columns when `xs`
@@ -111,10 +111,10 @@ bool each_subset(const names_list& xs, std::size_t k, F&& f) {
 }
 
 // The dependencies `fds` ready for closures over the `n` names.
-fdindex index_of(std::size_t n, const std::vector<fd>& fds) {
+rule_index index_of(std::size_t n, const std::vector<rule>& fds) {
   std::vector<names_list> lhs;
   std::vector<names_list> rhs;
-  for (const fd& f : fds) {
+  for (const rule& f : fds) {
     lhs.push_back(f.lhs);
     rhs.push_back({f.rhs});
   }
@@ -123,8 +123,8 @@ fdindex index_of(std::size_t n, const std::vector<fd>& fds) {
 
 // Drops every dependency of `fds` that the others imply, in order; false when
 // the budget ran out first (then `fds` is still equivalent).
-bool drop_redundant(std::size_t n, std::vector<fd>& fds, meter& spend) {
-  const fdindex g = index_of(n, fds);
+bool drop_redundant(std::size_t n, std::vector<rule>& fds, meter& spend) {
+  const rule_index g = index_of(n, fds);
   std::vector<bool> off(fds.size());
   bool finished = true;
   for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -135,7 +135,7 @@ bool drop_redundant(std::size_t n, std::vector<fd>& fds, meter& spend) {
     off[i] = true;
     off[i] = closure(g, bits_of(n, fds[i].lhs), off)[fds[i].rhs];
   }
-  std::vector<fd> kept;
+  std::vector<rule> kept;
   for (std::size_t i = 0; i < fds.size(); ++i) {
     if (!off[i]) {
       kept.push_back(std::move(fds[i]));
@@ -147,15 +147,15 @@ bool drop_redundant(std::size_t n, std::vector<fd>& fds, meter& spend) {
 
 // F with one name on each right side, trivial and repeated ones dropped, then
 // each left side reduced and the redundant dependencies dropped.
-std::vector<fd> minimal_cover(const model& m, meter& spend, bool& finished) {
+std::vector<rule> minimal_cover(const model& m, meter& spend, bool& finished) {
   const std::size_t n = m.names.size();
-  std::vector<fd> g;
-  std::set<std::pair<names_list, column>> seen;
+  std::vector<rule> g;
+  std::set<std::pair<names_list, attr>> seen;
   for (const dep& d : m.deps) {
     const auto l = m.of(d.lhs);
     const attrbits left = bits_of(n, l);
     const names_list lhs = ordered(m, left);
-    for (const column b : m.of(d.rhs)) {
+    for (const attr b : m.of(d.rhs)) {
       if (!left[b] && seen.emplace(lhs, b).second) {
         g.push_back({lhs, b});
       }
@@ -163,9 +163,9 @@ std::vector<fd> minimal_cover(const model& m, meter& spend, bool& finished) {
   }
   // Closures under the split dependencies are those under F, so one index
   // serves while the left sides shrink.
-  const fdindex split = index_of(n, g);
+  const rule_index split = index_of(n, g);
   finished = true;
-  for (fd& f : g) {
+  for (rule& f : g) {
     for (std::size_t i = 0; i < f.lhs.size() && f.lhs.size() > 1 && finished;) {
       if (!spend.take()) {
         finished = false;
@@ -191,25 +191,25 @@ std::vector<fd> minimal_cover(const model& m, meter& spend, bool& finished) {
 // when it holds no key found so far it holds a new one. Names on no right
 // side are in every key and names on a right side but no left side in none,
 // so only the others are ever tried for removal.
-keyset keys_of_schema(const model& m, const std::vector<fd>& g,
-                      const fdindex& gi, meter& spend) {
+keyset keys_of_schema(const model& m, const std::vector<rule>& g,
+                      const rule_index& gi, meter& spend) {
   const std::size_t n = m.names.size();
   attrbits onlhs(n);
   attrbits onrhs(n);
-  for (const fd& f : g) {
+  for (const rule& f : g) {
     onrhs[f.rhs] = true;
-    for (const column a : f.lhs) {
+    for (const attr a : f.lhs) {
       onlhs[a] = true;
     }
   }
   const auto superkey = [&](const attrbits& s) {
     const attrbits c = closure(gi, s);
     return std::all_of(m.order.begin(), m.order.end(),
-                       [&](column a) { return c[a]; });
+                       [&](attr a) { return c[a]; });
   };
   // A minimal key inside the superkey `s`, or nothing when the budget ran out.
   const auto minimize = [&](attrbits s) -> std::optional<names_list> {
-    for (const column a : m.order) {
+    for (const attr a : m.order) {
       if (s[a] && onlhs[a] && onrhs[a]) {
         if (!spend.take()) {
           return std::nullopt;
@@ -222,7 +222,7 @@ keyset keys_of_schema(const model& m, const std::vector<fd>& g,
   };
   keyset found;
   attrbits all(n);
-  for (const column a : m.order) {
+  for (const attr a : m.order) {
     all[a] = !onrhs[a] || onlhs[a];
   }
   std::optional<names_list> first = minimize(all);
@@ -233,7 +233,7 @@ keyset keys_of_schema(const model& m, const std::vector<fd>& g,
   found.keys.push_back(std::move(*first));
   for (std::size_t k = 0; k < found.keys.size() && found.finished; ++k) {
     const attrbits key_k = bits_of(n, found.keys[k]);
-    for (const fd& f : g) {
+    for (const rule& f : g) {
       std::size_t names_in_keys = 0;
       for (const names_list& key : found.keys) {
         names_in_keys += key.size();
@@ -244,7 +244,7 @@ keyset keys_of_schema(const model& m, const std::vector<fd>& g,
       }
       attrbits s = key_k;
       s[f.rhs] = false;
-      for (const column a : f.lhs) {
+      for (const attr a : f.lhs) {
         s[a] = true;
       }
       if (std::any_of(found.keys.begin(), found.keys.end(),
@@ -265,7 +265,7 @@ keyset keys_of_schema(const model& m, const std::vector<fd>& g,
             });
   attrbits prime(n);
   for (const names_list& key : found.keys) {
-    for (const column a : key) {
+    for (const attr a : key) {
       prime[a] = true;
     }
   }
@@ -280,7 +280,7 @@ bool holds_key(const keyset& keys, const attrbits& s) {
 
 // The first of `fds` that `breaks` says breaks a form.
 template <class P>
-const fd* first_of(const std::vector<fd>& fds, P&& breaks) {
+const rule* first_of(const std::vector<rule>& fds, P&& breaks) {
   const auto it = std::find_if(fds.begin(), fds.end(), breaks);
   return it == fds.end() ? nullptr : &*it;
 }
@@ -293,14 +293,14 @@ const fd* first_of(const std::vector<fd>& fds, P&& breaks) {
 // minimal cover; every dependency implied that breaks a form has one among
 // them that breaks it too.
 part analyse_part(const model& m, std::uint32_t row,
-                  const std::vector<fd>& cover, const fdindex& gi,
+                  const std::vector<rule>& cover, const rule_index& gi,
                   meter& spend) {
   const std::size_t n = m.names.size();
   part p;
   p.row = row;
   const attrbits mine = bits_of(n, m.of(m.comps[row].set));
   p.names = ordered(m, mine);
-  std::vector<fd> all;
+  std::vector<rule> all;
   // For each name, the left sides of `all` that determine it.
   std::vector<std::vector<names_list>> determinants(n);
   for (std::size_t k = 1; k <= p.names.size() && p.finished; ++k) {
@@ -320,7 +320,7 @@ part analyse_part(const model& m, std::uint32_t row,
         return false;
       }
       const attrbits c = closure(gi, xs);
-      for (const column a : p.names) {
+      for (const attr a : p.names) {
         if (!c[a] || xs[a]) {
           continue;
         }
@@ -343,9 +343,9 @@ part analyse_part(const model& m, std::uint32_t row,
   // Of two ways to cover the same dependencies, keep those of F's minimal
   // cover that lie in the component: the others are tried for redundancy
   // first, while everything else still stands.
-  std::vector<fd> trial;
+  std::vector<rule> trial;
   for (const bool preferred : {false, true}) {
-    for (const fd& f : all) {
+    for (const rule& f : all) {
       if ((std::find(cover.begin(), cover.end(), f) != cover.end()) ==
           preferred) {
         trial.push_back(f);
@@ -359,21 +359,21 @@ part analyse_part(const model& m, std::uint32_t row,
   }
   attrbits prime(n);
   for (const names_list& key : p.keys.keys) {
-    for (const column a : key) {
+    for (const attr a : key) {
       prime[a] = true;
     }
   }
-  for (const fd& f : all) {
+  for (const rule& f : all) {
     if (std::find(trial.begin(), trial.end(), f) != trial.end()) {
       p.cover.push_back(f);
     }
   }
   p.keys.prime = ordered(m, prime);
-  const auto superkey = [&](const fd& f) {
+  const auto superkey = [&](const rule& f) {
     return holds_key(p.keys, bits_of(n, f.lhs));
   };
   const names_list* part_of = nullptr;
-  const auto partial = [&](const fd& f) {
+  const auto partial = [&](const rule& f) {
     if (prime[f.rhs]) {
       return false;
     }
@@ -385,13 +385,14 @@ part analyse_part(const model& m, std::uint32_t row,
     }
     return false;
   };
-  const fd* second = first_of(p.cover, partial);
+  const rule* second = first_of(p.cover, partial);
   if (second == nullptr) {
     second = first_of(all, partial);
   }
-  const fd* third = first_of(
-      p.cover, [&](const fd& f) { return !superkey(f) && !prime[f.rhs]; });
-  const fd* bc = first_of(p.cover, [&](const fd& f) { return !superkey(f); });
+  const rule* third = first_of(
+      p.cover, [&](const rule& f) { return !superkey(f) && !prime[f.rhs]; });
+  const rule* bc =
+      first_of(p.cover, [&](const rule& f) { return !superkey(f); });
   if (second != nullptr) {
     p.breaches.push_back({normal_form::second, *second, *part_of});
   }
@@ -468,7 +469,7 @@ decomposition synthesise(const model& m, const analysis& a, meter& spend) {
   const std::size_t n = m.names.size();
   std::vector<names_list> lefts;
   std::vector<attrbits> groups;
-  for (const fd& f : a.cover) {
+  for (const rule& f : a.cover) {
     auto it = std::find(lefts.begin(), lefts.end(), f.lhs);
     if (it == lefts.end()) {
       lefts.push_back(f.lhs);
@@ -494,8 +495,8 @@ decomposition synthesise(const model& m, const analysis& a, meter& spend) {
 // closure of X within S and X with the rest of S, until no piece has one.
 // The cover's dependencies are tried first; a piece they leave alone is
 // checked by closing its subsets in order of size.
-decomposition split_bcnf(const model& m, const analysis& a, const fdindex& gi,
-                         meter& spend) {
+decomposition split_bcnf(const model& m, const analysis& a,
+                         const rule_index& gi, meter& spend) {
   const std::size_t n = m.names.size();
   decomposition d;
   std::vector<names_list> todo = {a.schema};
@@ -507,12 +508,12 @@ decomposition split_bcnf(const model& m, const analysis& a, const fdindex& gi,
     // Whether X, its closure `c`, breaks BCNF in s: its closure holds more
     // of s than X and not all of it.
     const auto breaks = [&](const attrbits& x, const attrbits& c) {
-      return !within(s, c) && std::any_of(s.begin(), s.end(), [&](column b) {
+      return !within(s, c) && std::any_of(s.begin(), s.end(), [&](attr b) {
         return c[b] && !x[b];
       });
     };
     bool checked = s.size() <= 2;
-    for (const fd& f : a.cover) {
+    for (const rule& f : a.cover) {
       if (checked || cut) {
         break;
       }
@@ -571,11 +572,11 @@ decomposition split_bcnf(const model& m, const analysis& a, const fdindex& gi,
     }
     const auto& [x, c] = *cut;
     attrbits rest = bits_of(n, x);
-    for (const column b : s) {
+    for (const attr b : s) {
       rest[b] = rest[b] || !c[b];
     }
     attrbits closed(n);
-    for (const column b : s) {
+    for (const attr b : s) {
       closed[b] = c[b];
     }
     todo.push_back(ordered(m, rest));
@@ -702,7 +703,7 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
   const std::size_t unit = kCheap * closure_cost(m);
   meter cover{spend.cover, unit};
   a.cover = minimal_cover(m, cover, a.cover_finished);
-  const fdindex gi = index_of(n, a.cover);
+  const rule_index gi = index_of(n, a.cover);
   meter keys{spend.keys, unit};
   a.keys = keys_of_schema(m, a.cover, gi, keys);
   meter parts{spend.components, unit};

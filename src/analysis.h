@@ -25,7 +25,7 @@
 
 #include "input.h"
 
-using names_list = std::vector<column>;
+using names_list = std::vector<attr>;
 
 // What each section may spend: closures (each linear in the size of the
 // dependencies) or, for the repair, candidate components chased.
@@ -44,10 +44,10 @@ struct budgets {
 [[nodiscard]] budgets scaled(const model& m, budgets full = {});
 
 // A dependency with one name on the right.
-struct fd {
+struct rule {
   names_list lhs;
-  column rhs = 0;
-  bool operator==(const fd&) const = default;
+  attr rhs = 0;
+  bool operator==(const rule&) const = default;
 };
 
 // The keys of a schema and its prime names.
@@ -62,17 +62,17 @@ enum class normal_form { first, second, third, boyce_codd };
 // A dependency that keeps a component out of a normal form.
 struct breach {
   normal_form missed = normal_form::second;  // 2NF, 3NF or BCNF
-  fd by;
+  rule by;
   names_list key;  // for 2NF: the key whose proper part `by.lhs` is
 };
 
 // One component (one per distinct set of names, in input order).
 struct part {
-  std::uint32_t row = 0;  // index of its first component line in `comps`
-  names_list names;       // its names
-  std::vector<fd> cover;  // a minimal cover of the dependencies F implies on it
-  keyset keys;            // its keys under those dependencies
-  bool finished = true;   // false: the budget ran out; nothing below is known
+  std::uint32_t row = 0;    // index of its first component line in `comps`
+  names_list names;         // its names
+  std::vector<rule> cover;  // a minimal cover of what F implies on it
+  keyset keys;              // its keys under those dependencies
+  bool finished = true;     // false: the budget ran out; nothing below is known
   normal_form form = normal_form::first;  // the highest it is in
   std::vector<breach> breaches;           // one per form it misses
 };
@@ -104,7 +104,7 @@ struct analysis {
   budgets given;
   names_list schema;  // R
   keyset keys;        // of R under F
-  std::vector<fd> cover;
+  std::vector<rule> cover;
   bool cover_finished = true;  // false: equivalent to F, maybe not minimal
   std::vector<part> parts;
   decomposition synthesis;  // 3NF, lossless, dependency-preserving

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "display.h"
+#include "spelling.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ std::string fill(std::string_view format,
 
 // Text from the input between quotes, escaped, and cut short (at a character,
 // followed by "...") when it is long: a warning stays one readable line.
-std::string quoted(std::string_view text) {
+std::string excerpt(std::string_view text) {
   constexpr std::size_t kLongest = 60;
   std::string_view cut = text;
   if (cut.size() > kLongest) {
@@ -104,33 +104,24 @@ bool wide(std::string_view text) {
 // A byte that starts no well-formed character, as `decode` returns it.
 constexpr char32_t kStray = 0x110000;
 
-// The code point at the start of `s` and its length in bytes: an ASCII byte,
-// a character of two or three bytes (all that `lookalike` knows), or one byte
-// of anything else, as kStray.
+// The code point at the start of `s` and its length in bytes: a well-formed
+// character of one to four bytes (utf8_length), or one byte of anything else,
+// as kStray.
 std::pair<char32_t, std::size_t> decode(std::string_view s) {
+  const std::size_t n = utf8_length(s);
+  if (n == 0) {
+    return {kStray, 1};
+  }
   const auto b = [&](std::size_t i) {
     return static_cast<unsigned char>(s[i]);
   };
-  const auto more = [&](std::size_t n) {
-    if (s.size() < n) {
-      return false;
-    }
-    for (std::size_t i = 1; i < n; ++i) {
-      if ((b(i) & 0xC0) != 0x80) {
-        return false;
-      }
-    }
-    return true;
-  };
-  if (b(0) >= 0xC2 && b(0) < 0xE0 && more(2)) {
-    return {char32_t((b(0) & 0x1FU) << 6 | (b(1) & 0x3FU)), 2};
+  // The lead byte keeps 7, 5, 4 or 3 bits; each continuation byte 6.
+  constexpr unsigned kLead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  auto c = static_cast<char32_t>(b(0) & kLead[n]);
+  for (std::size_t i = 1; i < n; ++i) {
+    c = c << 6 | (b(i) & 0x3FU);
   }
-  if (b(0) >= 0xE0 && b(0) < 0xF0 && more(3)) {
-    return {
-        char32_t((b(0) & 0x0FU) << 12 | (b(1) & 0x3FU) << 6 | (b(2) & 0x3FU)),
-        3};
-  }
-  return {b(0) < 0x80 ? char32_t(b(0)) : kStray, 1};
+  return {c, n};
 }
 
 // What a character looks like: nothing (zero-width characters, the byte-order
@@ -310,15 +301,16 @@ void twins(const model& m, first_use& first, std::vector<warning>& out) {
     const std::string_view other = m.names[o];
     const std::string where = number(first(o));
     if (same_but_case(name, other)) {
-      out.push_back({first(c), slip::letter_case,
-                     fill(kLetterCase, {quoted(name), quoted(other), where})});
+      out.push_back(
+          {first(c), slip::letter_case,
+           fill(kLetterCase, {excerpt(name), excerpt(other), where})});
     } else {
       std::string odd;
       odd_characters(other, odd);
       odd_characters(name, odd);
       out.push_back(
           {first(c), slip::look_alike,
-           fill(kLookAlike, {quoted(name), quoted(other), where, odd})});
+           fill(kLookAlike, {excerpt(name), excerpt(other), where, odd})});
     }
   }
 }
@@ -493,35 +485,35 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
   };
   const std::uint8_t kinds = byte_kinds(line);
   if ((kinds & has_nul) != 0) {
-    add(slip::nul_byte, fill(kNulByte, {quoted(line)}));
+    add(slip::nul_byte, fill(kNulByte, {excerpt(line)}));
   }
   if (comment(line)) {
     add(slip::comment,
-        fill(kComment, {quoted(line), comp ? kAsComponent : kAsDependency}));
+        fill(kComment, {excerpt(line), comp ? kAsComponent : kAsDependency}));
     return;
   }
   if (comp != nullptr) {
     if (comp->names.size == 1 && has_empty(s, comp->names)) {
-      add(slip::blank_line, fill(kBlankLine, {quoted(line)}));
+      add(slip::blank_line, fill(kBlankLine, {excerpt(line)}));
       return;
     }
     if (has_empty(s, comp->names)) {
-      add(slip::empty_name, fill(kEmptyName, {quoted(line)}));
+      add(slip::empty_name, fill(kEmptyName, {excerpt(line)}));
     }
     if ((kinds & has_mark) != 0) {
       if (const std::string fix = arrow_like(line, m); !fix.empty()) {
-        add(slip::arrow_like, fill(kArrowLike, {quoted(line), quoted(fix)}));
+        add(slip::arrow_like, fill(kArrowLike, {excerpt(line), excerpt(fix)}));
       }
     }
   } else {
     if (has_empty(s, d->lhs) || has_empty(s, d->rhs)) {
-      add(slip::empty_name, fill(kEmptyName, {quoted(line)}));
+      add(slip::empty_name, fill(kEmptyName, {excerpt(line)}));
     }
     const std::size_t arrow = line.find("->");
     if (const std::size_t again = line.find("->", arrow + 2);
         again != std::string_view::npos) {
       add(slip::second_arrow,
-          fill(kSecondArrow, {quoted(line), quoted(line.substr(again + 2))}));
+          fill(kSecondArrow, {excerpt(line), excerpt(line.substr(again + 2))}));
     }
   }
   if (s.shorthand) {
@@ -530,8 +522,8 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
     for (const slice side : sides) {
       for (const column c : m.of(side)) {
         if (capitals(m.names[c])) {
-          add(slip::shorthand, fill(kShorthand, {quoted(m.names[c]),
-                                                 quoted(spread(m.names[c]))}));
+          add(slip::shorthand, fill(kShorthand, {excerpt(m.names[c]),
+                                                 excerpt(spread(m.names[c]))}));
           return;
         }
       }

@@ -42,7 +42,7 @@ struct warning {
   std::uint32_t line = 0;  // the line it is about, from 1; 0: the whole input
   slip kind = slip::no_component;
   std::string text;  // one sentence, names and lines quoted and escaped
-                     // (display.h); no "WARNING: line N: " before it
+                     // (spelling.h); no "WARNING: line N: " before it
 };
 
 // How many warnings of one kind the console shows before it only counts them.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "analysis_render.h"
-#include "display.h"
+#include "sentences.h"
+#include "spelling.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ std::string table(const cells& header, std::size_t inside, const cells& labels,
                   const std::vector<cells>& rows) {
   std::vector<std::size_t> widths(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) {
-    widths[c] = display_width(header[c]);
+    widths[c] = width(header[c]);
     for (const cells& row : rows) {
-      widths[c] = std::max(widths[c], display_width(row[c]));
+      widths[c] = std::max(widths[c], width(row[c]));
     }
   }
   std::size_t lw = 0;
@@ -50,7 +50,7 @@ std::string table(const cells& header, std::size_t inside, const cells& labels,
         out += c == inside ? " | " : "  ";
       }
       out += row[c];
-      out.append(widths[c] - display_width(row[c]), ' ');
+      out.append(widths[c] - width(row[c]), ' ');
     }
     return ended(std::move(out));
   };
@@ -88,10 +88,27 @@ cells numbers(const std::vector<std::size_t>& rows) {
 
 cells header_of(const explanation& e) {
   cells out;
-  for (const std::string& name : e.columns) {
-    out.push_back(shown(name));
+  for (const attr a : e.source.order) {
+    out.push_back(shown(e.source.names[a]));
   }
   return out;
+}
+
+std::size_t inside(const explanation& e) {
+  return e.source.inside;
+}
+
+std::size_t rows(const explanation& e) {
+  return e.source.comps.size();
+}
+
+std::size_t columns(const explanation& e) {
+  return e.source.order.size();
+}
+
+// The names of component line `r`, as written.
+std::string component_names(const explanation& e, std::size_t r) {
+  return joined(e.source, e.source.of(e.source.comps[r].names));
 }
 
 std::string tableau(const explanation& e, const symbols& sym,
@@ -102,21 +119,22 @@ std::string tableau(const explanation& e, const symbols& sym,
     all.push_back(rows.size());
     rows.push_back(sym.of(row));
   }
-  return table(header_of(e), e.inside, numbers(all), rows);
+  return table(header_of(e), inside(e), numbers(all), rows);
 }
 
 std::string too_big(const explanation& e) {
-  return "not shown, it has " + num(e.components.size()) + " rows and " +
-         num(e.columns.size()) + " columns (more than " + num(kMaxShown) +
-         ").\n";
+  return "not shown, it has " + num(rows(e)) + " rows and " + num(columns(e)) +
+         " columns (more than " + num(kMaxShown) + ").\n";
 }
 
 std::string describe(const explanation& e, const shown_step& s,
                      const symbols& sym) {
-  const shown_dependency& d = e.dependencies[s.dep];
-  std::string out = "  pass " + num(s.pass) + ": " + spelled(d) + " rows " +
+  const model& m = e.source;
+  const dep& d = m.deps[s.dep];
+  std::string out = "  pass " + num(s.pass) + ": " + spelled(m, d) + " rows " +
                     num(s.i + 1) + "," + num(s.j + 1) + " agree on " +
-                    joined(d.lhs) + ": " + sym(s.from) + " := " + sym(s.to);
+                    joined(m, m.of(d.lhs)) + ": " + sym(s.from) +
+                    " := " + sym(s.to);
   if (s.count > 1) {
     out += " in " + num(s.count) + " cells";
   }
@@ -142,9 +160,9 @@ std::string chase(const explanation& e, const symbols& sym) {
 }
 
 std::string won(const explanation& e, std::size_t r) {
-  const bool wider = e.inside < e.columns.size();
+  const bool wider = inside(e) < columns(e);
   return "verdict: lossless.\nRow " + num(r + 1) + " (" +
-         joined(e.components[r].names) + ") is all distinguished" +
+         component_names(e, r) + ") is all distinguished" +
          (wider ? " in the components' columns" : "") + ".\n" +
          (wider ? "So, for every relation that satisfies the dependencies, "
                   "the join of its\n"
@@ -171,7 +189,7 @@ std::string lost(const explanation& e, const symbols& sym) {
                           : "(found greedily: a smaller one may exist)") +
       " is a counterexample r";
   cells missing;
-  for (std::size_t c = 0; c < e.inside; ++c) {
+  for (std::size_t c = 0; c < inside(e); ++c) {
     missing.push_back(sym(
         item{symbol_kind::distinguished, -1, static_cast<std::int32_t>(c)}));
   }
@@ -193,124 +211,15 @@ std::string lost(const explanation& e, const symbols& sym) {
     rows.push_back(sym.of(tuple));
   }
   const cells header = header_of(e);
-  const cells inside(header.begin(),
-                     header.begin() + static_cast<std::ptrdiff_t>(e.inside));
-  return head + ":\n" + table(header, e.inside, numbers(x.rows), rows) + join +
-         "\n" + table(inside, e.inside, {}, {missing}) + none;
+  const std::size_t in = inside(e);
+  const cells held(header.begin(),
+                   header.begin() + static_cast<std::ptrdiff_t>(in));
+  return head + ":\n" + table(header, in, numbers(x.rows), rows) + join + "\n" +
+         table(held, in, {}, {missing}) + none;
 }
 
-std::string names_of(const explanation& e, const std::vector<column>& xs) {
-  std::vector<std::string> out;
-  out.reserve(xs.size());
-  for (const column x : xs) {
-    out.emplace_back(e.source.names[x]);
-  }
-  return joined(out);
-}
-
-// Which dependencies the components alone still enforce, and why not.
-std::string preservation(const explanation& e) {
-  std::string out = "dependency preservation:\n";
-  std::size_t lost = 0;
-  for (std::size_t d = 0; d < e.dependencies.size(); ++d) {
-    out += "  " + spelled(e.dependencies[d]) + ": ";
-    if (e.preservation[d].preserved) {
-      out += "preserved\n";
-    } else {
-      ++lost;
-      out += "not preserved: " + reason(e, d) + '\n';
-    }
-  }
-  return out + summary(lost, e.dependencies.size());
-}
-
-}  // namespace
-
-namespace {
-
-// The rest of the exercise (analysis.h), after an empty line.
-std::string analysed(const explanation& e) {
-  if (!e.analyses) {
-    return "";
-  }
-  std::string out = "\n";
-  analysis_text(e.source, *e.analyses, out);
-  return out;
-}
-
-}  // namespace
-
-std::string reason(const explanation& e, std::size_t d) {
-  const shown_preservation& k = e.preservation[d];
-  if (k.preserved) {
-    return "";
-  }
-  if (!k.nowhere.empty()) {
-    return "no component holds " + names_of(e, k.nowhere) +
-           ", so nothing can reach " + (k.nowhere.size() == 1 ? "it" : "them");
-  }
-  return "from " + joined(e.dependencies[d].lhs) +
-         " the components reach only " + names_of(e, k.reached) + ", not " +
-         names_of(e, k.missing);
-}
-
-std::size_t display_width(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(),
-      [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
-}
-
-std::string joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    if (k > 0) {
-      out += ',';
-    }
-    out += shown(names[k]);
-  }
-  return out;
-}
-
-namespace {
-
-template <class Name>
-std::string joined_by(const model& m, std::span<const column> xs, Name name) {
-  std::string out;
-  for (std::size_t k = 0; k < xs.size(); ++k) {
-    if (k > 0) {
-      out += ',';
-    }
-    out += name(m.names[xs[k]]);
-  }
-  return out;
-}
-
-std::string_view own(std::string_view name) {
-  return name;
-}
-
-}  // namespace
-
-std::string joined(const model& m, std::span<const column> xs) {
-  return joined_by(m, xs, shown);
-}
-
-std::string spelled(const model& m, const dep& d) {
-  return joined(m, m.of(d.lhs)) + "->" + joined(m, m.of(d.rhs));
-}
-
-std::string joined_raw(const model& m, std::span<const column> xs) {
-  return joined_by(m, xs, own);
-}
-
-std::string spelled_raw(const model& m, const dep& d) {
-  return joined_raw(m, m.of(d.lhs)) + "->" + joined_raw(m, m.of(d.rhs));
-}
-
-std::string spelled(const shown_dependency& d) {
-  return joined(d.lhs) + "->" + joined(d.rhs);
-}
-
+// The closing line of the preservation section: `lost` of `total`
+// dependencies are not preserved.
 std::string summary(std::size_t lost, std::size_t total) {
   const std::string all = num(total);
   if (total == 0) {
@@ -330,27 +239,208 @@ std::string summary(std::size_t lost, std::size_t total) {
          (lost == 1 ? "is" : "are") + " not preserved.\n";
 }
 
+// Which dependencies the components alone still enforce, and why not.
+std::string preservation(const explanation& e) {
+  std::string out = "dependency preservation:\n";
+  std::size_t lost = 0;
+  const std::vector<dep>& deps = e.source.deps;
+  for (std::size_t d = 0; d < deps.size(); ++d) {
+    out += "  " + spelled(e.source, deps[d]) + ": ";
+    if (e.preservation[d].preserved) {
+      out += "preserved\n";
+    } else {
+      ++lost;
+      out += "not preserved: " + reason(e, d) + '\n';
+    }
+  }
+  return out + summary(lost, deps.size());
+}
+
+// Items joined by "; ", or "none".
+template <class T, class F>
+std::string listed(const std::vector<T>& xs, F&& text) {
+  std::string out;
+  for (const T& x : xs) {
+    if (!out.empty()) {
+      out += "; ";
+    }
+    out += text(x);
+  }
+  return out.empty() ? "none" : out;
+}
+
+// `text` as a line: without blanks at its end (an empty name may leave one),
+// then a newline.
+void put(std::string& out, std::string text) {
+  while (!text.empty() && text.back() == ' ') {
+    text.pop_back();
+  }
+  out += text;
+  out += '\n';
+}
+
+std::string closures(std::size_t n) {
+  return "the budget of " + num(n) + (n == 1 ? " closure" : " closures");
+}
+
+void keys_text(const model& m, const analysis& a, std::string& out) {
+  put(out, "schema R, every name the input uses: " + joined(m, a.schema));
+  put(out, "keys of R:");
+  for (const names_list& key : a.keys.keys) {
+    put(out, "  " + joined(m, key));
+  }
+  if (!a.keys.finished) {
+    put(out, "  not finished: " + closures(a.given.keys) +
+                 " ran out; R may have more keys");
+  }
+  put(out, "prime names: " + joined(m, a.keys.prime));
+}
+
+void cover_text(const model& m, const analysis& a, std::string& out) {
+  put(out, "minimal cover of the dependencies:");
+  if (a.cover.empty()) {
+    put(out, "  none");
+  }
+  for (const rule& f : a.cover) {
+    put(out, "  " + rule_text(m, f));
+  }
+  if (!a.cover_finished) {
+    put(out, "  not finished: " + closures(a.given.cover) +
+                 " ran out; these are equivalent to the dependencies but may "
+                 "not be minimal");
+  }
+}
+
+void part_text(const model& m, const analysis& a, const part& p,
+               std::string& out) {
+  put(out, "component " + num(p.row + 1) + ": " + joined(m, p.names));
+  if (!p.finished) {
+    put(out, "  not finished: " + closures(a.given.components) +
+                 " for the components ran out");
+    return;
+  }
+  put(out, "  implied dependencies: " +
+               listed(p.cover, [&](const rule& f) { return rule_text(m, f); }));
+  put(out, "  keys: " + listed(p.keys.keys, [&](const names_list& k) {
+             return joined(m, k);
+           }));
+  put(out, std::string("  normal form: ") + form_name(p.form));
+  for (const breach& b : p.breaches) {
+    put(out, "  " + reason(m, p, b));
+  }
+}
+
+void decomposition_text(const model& m, const char* title,
+                        const decomposition& d, std::size_t budget,
+                        std::string& out) {
+  if (!d.done) {
+    put(out, std::string(title) + ": not made: " + d.note);
+    return;
+  }
+  put(out, std::string(title) + ", " +
+               (d.lossless ? "lossless" : "not lossless") +
+               ", as an input file:");
+  std::size_t from = 0;
+  while (from < d.text.size()) {
+    const std::size_t end = d.text.find('\n', from);
+    put(out, "  " + escaped(std::string_view(d.text).substr(from, end - from)));
+    from = end + 1;
+  }
+  if (!d.preservation) {
+    put(out, "Whether it preserves the dependencies was not tested: " +
+                 closures(budget) + " ran out.");
+  } else if (d.lost.empty()) {
+    put(out, "It preserves every dependency.");
+  } else {
+    put(out, "It does not preserve:");
+    for (const std::size_t i : d.lost) {
+      put(out, "  " + spelled(m, m.deps[i]));
+    }
+  }
+  if (!d.finished) {
+    put(out, "not finished: " + d.note);
+  }
+}
+
+void repair_text(const model& m, const analysis& a, std::string& out) {
+  const repair& r = a.fix;
+  if (!r.needed) {
+    put(out, "repair: none needed, the decomposition is lossless.");
+  } else if (a.schema.empty()) {
+    put(out, "repair: R is empty, so there is no name to add.");
+  } else if (r.finished) {
+    put(out, "repair: adding the component " + joined(m, r.names) +
+                 " makes the decomposition lossless;");
+    put(out, "no component of fewer names does.");
+  } else {
+    put(out, "repair: not finished: the budget of " + num(a.given.repair) +
+                 " candidate components ran out" +
+                 (r.size > 0 ? " at " + num(r.size) + " names" : "") + ";");
+    put(out, "adding a component of all of R, " + joined(m, a.schema) +
+                 ", always makes the decomposition lossless.");
+  }
+}
+
+// The analyses' sections, each after an empty line but the first.
+void analysis_sections(const model& m, const analysis& a, std::string& out) {
+  if (a.schema.empty()) {
+    put(out,
+        "schema R: no names, so there are no keys, dependencies or "
+        "decompositions to find.");
+    out += '\n';
+    repair_text(m, a, out);
+    return;
+  }
+  keys_text(m, a, out);
+  out += '\n';
+  cover_text(m, a, out);
+  for (const part& p : a.parts) {
+    out += '\n';
+    part_text(m, a, p, out);
+  }
+  out += '\n';
+  decomposition_text(m, "3NF synthesis", a.synthesis, a.given.decomposition,
+                     out);
+  out += '\n';
+  decomposition_text(m, "BCNF decomposition", a.bcnf, a.given.decomposition,
+                     out);
+  out += '\n';
+  repair_text(m, a, out);
+}
+
+// The rest of the exercise (analysis.h), after an empty line.
+std::string analysed(const explanation& e) {
+  if (!e.analyses) {
+    return "";
+  }
+  std::string out = "\n";
+  analysis_sections(e.source, *e.analyses, out);
+  return out;
+}
+
+}  // namespace
+
 std::string text_of(const explanation& e) {
-  if (e.components.empty()) {
+  if (e.source.comps.empty()) {
     return "components: none, so the tableau has no rows.\n\n"
            "verdict: not lossless.\n"
            "Without rows, no row can become all distinguished.\n\n" +
            preservation(e) + analysed(e);
   }
-  const symbols sym{e.components.size(), e.columns.size()};
+  const symbols sym{rows(e), columns(e)};
   std::string out = "components, one row each:\n";
-  const std::size_t lw = num(e.components.size()).size();
-  for (std::size_t r = 0; r < e.components.size(); ++r) {
+  const std::size_t lw = num(rows(e)).size();
+  for (std::size_t r = 0; r < rows(e); ++r) {
     const std::string label = num(r + 1);
     out += ended("  " + std::string(lw - label.size(), ' ') + label + "  " +
-                 joined(e.components[r].names));
+                 component_names(e, r));
   }
   out += "\ninitial tableau:";
   out += e.tableaux ? "\n" + tableau(e, sym, e.initial) : " " + too_big(e);
   out += std::string("a1 is column 1's distinguished symbol; ") +
          (sym.dotted() ? "b2.1" : "b21") +
          " is row 2's own symbol in column 1.\n";
-  if (e.tableaux && e.inside < e.columns.size()) {
+  if (e.tableaux && inside(e) < columns(e)) {
     out += "Right of |: named only in dependencies, in no component.\n";
   }
   out += '\n' + chase(e, sym);

@@ -5,20 +5,7 @@
 #include <map>
 #include <queue>
 
-#include "preserve.h"
 #include "trace.h"
-
-namespace {
-
-std::vector<std::string> texts(const model& m, slice s) {
-  std::vector<std::string> out;
-  for (const column x : m.of(s)) {
-    out.emplace_back(m.names[x]);
-  }
-  return out;
-}
-
-}  // namespace
 
 namespace {
 
@@ -196,16 +183,6 @@ std::string notation(const item& x, std::size_t rows, std::size_t columns) {
 explanation explained(const model& m) {
   explanation e;
   e.source = m;
-  for (const column c : m.order) {
-    e.columns.emplace_back(m.names[c]);
-  }
-  e.inside = m.inside;
-  for (const component& c : m.comps) {
-    e.components.push_back({c.line, texts(m, c.names)});
-  }
-  for (const dep& d : m.deps) {
-    e.dependencies.push_back({d.line, texts(m, d.lhs), texts(m, d.rhs)});
-  }
   trace t = follow(m);
   e.lossless = t.winner.has_value();
   e.winner = t.winner;
@@ -243,7 +220,7 @@ explanation explained(const model& m) {
     std::vector<std::vector<std::uint32_t>> sets;
     for (const component& c : m.comps) {
       std::vector<std::uint32_t>& set = sets.emplace_back();
-      for (const column x : m.of(c.set)) {
+      for (const attr x : m.of(c.set)) {
         set.push_back(m.colof[x]);
       }
       std::sort(set.begin(), set.end());
@@ -254,10 +231,7 @@ explanation explained(const model& m) {
     }
     e.counter = std::move(found);
   }
-  for (kept& k : preserve(m)) {
-    e.preservation.push_back({k.preserved, std::move(k.reached),
-                              std::move(k.missing), std::move(k.nowhere)});
-  }
+  e.preservation = preserve(m);
   e.analyses = analyse(m, scaled(m), e.lossless);
   return e;
 }

@@ -1,9 +1,11 @@
 // The explanation of a verdict, built once as plain data and rendered as the
-// text of --explain (explain.h) and as JSON (json.h): the components and
-// dependencies as read, the tableau before and after the chase, every step of
-// the chase as a person takes it by hand (trace.h), the verdict with the row
-// that won or a smallest counterexample, and which dependencies the
-// components preserve.
+// text of --explain (explain.h) and as JSON (json.h): the model read, the
+// tableau before and after the chase, every step of the chase as a person
+// takes it by hand (trace.h), the verdict with the row that won or a smallest
+// counterexample, and which dependencies the components preserve. It holds
+// numbers, not names: line numbers, attribute numbers, tableau columns and
+// rows of the model it explains, whose names the renderers spell
+// (spelling.h).
 #ifndef LOSSLESS_EXPLANATION_H_
 #define LOSSLESS_EXPLANATION_H_
 
@@ -17,23 +19,12 @@
 #include "analysis.h"
 #include "diagnose.h"
 #include "input.h"
+#include "preserve.h"
 #include "tableau.h"
 
 // Tableaux with more rows or columns than this are not shown: the steps and
 // the verdict still are.
 constexpr std::size_t kMaxShown = 100;
-
-// A component line: one tableau row.
-struct shown_component {
-  std::uint32_t line = 0;
-  std::vector<std::string> names;  // as written, trimmed
-};
-
-// A dependency line, each side as written, trimmed.
-struct shown_dependency {
-  std::uint32_t line = 0;
-  std::vector<std::string> lhs, rhs;
-};
 
 // One step of the chase: the rows i < j agree on the left side of dependency
 // `dep`, so symbol `from` becomes `to` in column `column`, in the cells of
@@ -55,21 +46,9 @@ struct counterexample {
   std::vector<std::vector<item>> tuples;  // those rows of the final tableau
 };
 
-// Whether the components still enforce one dependency, and why not.
-struct shown_preservation {
-  bool preserved = false;
-  std::vector<column> reached;  // what the components give from its left side
-  std::vector<column> missing;  // right names not reached, each once
-  std::vector<column> nowhere;  // those of `missing` that no component holds
-};
-
 struct explanation {
   bool lossless = false;
   std::vector<warning> warnings;
-  std::vector<std::string> columns;  // tableau column names, in order
-  std::size_t inside = 0;            // columns [0, inside) are components'
-  std::vector<shown_component> components;
-  std::vector<shown_dependency> dependencies;
   bool tableaux = true;  // false when too big to show: then both are empty
   std::vector<std::vector<item>> initial, final;
   std::vector<shown_step> steps;
@@ -77,12 +56,12 @@ struct explanation {
   std::size_t passes = 0;  // passes begun; 0 when no step was needed
   std::optional<std::size_t> winner;
   std::optional<counterexample> counter;
-  std::vector<shown_preservation> preservation;  // one per dependency
+  std::vector<kept> preservation;  // one per dependency (preserve.h)
   // The rest of the exercise: keys, minimal cover, normal forms and
   // decompositions (analysis.h).
   std::optional<analysis> analyses;
-  // The model explained: its names by number, for `reached` and friends and
-  // for the analyses.
+  // The model explained: its components, dependencies, columns and names,
+  // which everything above refers to by number.
   model source;
 };
 

@@ -2,9 +2,8 @@
 
 #include <span>
 
-#include "analysis_render.h"
-#include "display.h"
-#include "explain.h"
+#include "sentences.h"
+#include "spelling.h"
 
 namespace {
 
@@ -53,12 +52,6 @@ class writer {
     out_ += b ? "true" : "false";
     return *this;
   }
-  // A value written already, as JSON.
-  writer& raw(std::string_view json) {
-    comma();
-    out_ += json;
-    return *this;
-  }
   writer& null() {
     comma();
     out_ += "null";
@@ -87,71 +80,126 @@ class writer {
   int depth_ = 0;
 };
 
-// A name as the JSON gives it: as the text prints it, but for the empty
-// name, which JSON can write as it is.
-std::string name_json(std::string_view name) {
-  return name.empty() ? std::string() : shown(name);
+// A list of names by number.
+void names(writer& w, const model& m, std::span<const attr> xs) {
+  w.list(xs, [&](writer& v, attr x) { v.text(json_name(m.names[x])); });
 }
 
-void names(writer& w, const std::vector<std::string>& xs) {
-  w.list(xs, [](writer& v, const std::string& x) { v.text(name_json(x)); });
-}
-
-void attributes(writer& w, const explanation& e,
-                const std::vector<column>& xs) {
-  w.list(xs,
-         [&](writer& v, column x) { v.text(name_json(e.source.names[x])); });
+// A list of lists of names by number.
+void lists(writer& w, const model& m, const std::vector<names_list>& xs) {
+  w.list(xs, [&](writer& v, const names_list& x) { names(v, m, x); });
 }
 
 void rows(writer& w, const std::vector<std::vector<item>>& t,
           const explanation& e) {
-  const std::size_t n = e.components.size();
-  const std::size_t m = e.columns.size();
+  const std::size_t n = e.source.comps.size();
+  const std::size_t m = e.source.order.size();
   w.list(t, [&](writer& v, const std::vector<item>& row) {
     v.list(row, [&](writer& u, const item& x) { u.text(notation(x, n, m)); });
   });
 }
 
-}  // namespace
-
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t k = 0; k < text.size();) {
-    const auto b = static_cast<unsigned char>(text[k]);
-    const std::size_t n = utf8_length(text.substr(k));
-    constexpr char kHex[] = "0123456789abcdef";
-    if (b == '"' || b == '\\') {
-      out += '\\';
-      out += static_cast<char>(b);
-    } else if (b == '\n') {
-      out += "\\n";
-    } else if (b == '\t') {
-      out += "\\t";
-    } else if (b < 0x20 || b == 0x7F) {
-      out += "\\u00";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else if (n == 0) {
-      constexpr char kUpper[] = "0123456789ABCDEF";
-      out += "\\\\x";
-      out += kUpper[b >> 4];
-      out += kUpper[b & 15];
-      ++k;
-      continue;
-    } else {
-      out.append(text.substr(k, n));
-      k += n;
-      continue;
-    }
-    ++k;
-  }
-  return out + '"';
+void rule_object(writer& w, const model& m, const rule& r) {
+  w.open('{').key("lhs");
+  names(w, m, r.lhs);
+  w.key("rhs");
+  names(w, m, std::span<const attr>(&r.rhs, 1));
+  w.key("text").text(rule_text(m, r)).close('}');
 }
 
+void rules(writer& w, const model& m, const std::vector<rule>& xs) {
+  w.list(xs, [&](writer& v, const rule& r) { rule_object(v, m, r); });
+}
+
+void decomposition_object(writer& w, const model& m, const decomposition& d) {
+  w.open('{').key("done").boolean(d.done).key("finished").boolean(d.finished);
+  w.key("note");
+  if (d.note.empty()) {
+    w.null();
+  } else {
+    w.text(d.note);
+  }
+  w.key("components");
+  lists(w, m, d.comps);
+  w.key("lossless").boolean(d.lossless);
+  w.key("preservation").boolean(d.preservation);
+  w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
+  w.key("text").text(d.text).close('}');
+}
+
+void part_object(writer& w, const model& m, const part& p) {
+  w.open('{').key("component").number(p.row);
+  w.key("line").number(m.comps[p.row].line).key("names");
+  names(w, m, p.names);
+  w.key("finished").boolean(p.finished).key("dependencies");
+  rules(w, m, p.cover);
+  w.key("keys");
+  lists(w, m, p.keys.keys);
+  w.key("prime");
+  names(w, m, p.keys.prime);
+  w.key("form");
+  if (p.finished) {
+    w.text(form_name(p.form));
+  } else {
+    w.null();
+  }
+  w.key("breaches").list(p.breaches, [&](writer& v, const breach& x) {
+    v.open('{').key("form").text(form_name(x.missed)).key("dependency");
+    rule_object(v, m, x.by);
+    v.key("key");
+    if (x.missed == normal_form::second) {
+      names(v, m, x.key);
+    } else {
+      v.null();
+    }
+    v.key("reason").text(reason(m, p, x)).close('}');
+  });
+  w.close('}');
+}
+
+// The analyses (analysis.h): the "analysis" member.
+void analysis_object(writer& w, const model& m, const analysis& a) {
+  w.open('{').key("schema");
+  names(w, m, a.schema);
+  const budgets& b = a.given;
+  w.key("budgets").open('{').key("keys").number(b.keys);
+  w.key("cover").number(b.cover).key("components").number(b.components);
+  w.key("decomposition").number(b.decomposition);
+  w.key("repair").number(b.repair).close('}');
+  w.key("keys").open('{').key("keys");
+  lists(w, m, a.keys.keys);
+  w.key("prime");
+  names(w, m, a.keys.prime);
+  w.key("finished").boolean(a.keys.finished).close('}');
+  w.key("cover").open('{').key("dependencies");
+  rules(w, m, a.cover);
+  w.key("finished").boolean(a.cover_finished).close('}');
+  w.key("components").list(a.parts, [&](writer& v, const part& p) {
+    part_object(v, m, p);
+  });
+  w.key("synthesis");
+  decomposition_object(w, m, a.synthesis);
+  w.key("bcnf");
+  decomposition_object(w, m, a.bcnf);
+  const repair& r = a.fix;
+  w.key("repair").open('{').key("needed").boolean(r.needed);
+  w.key("finished").boolean(r.finished).key("names");
+  if (r.needed && r.finished) {
+    names(w, m, r.names);
+  } else {
+    w.null();
+  }
+  w.key("tried").number(r.tried).key("size").number(r.size).close('}');
+  w.close('}');
+}
+
+}  // namespace
+
 std::string json_of(const explanation& e) {
-  const std::size_t n = e.components.size();
-  const std::size_t m = e.columns.size();
-  const auto symbol = [&](const item& x) { return notation(x, n, m); };
+  const model& m = e.source;
+  const auto symbol = [&](const item& x) {
+    return notation(x, m.comps.size(), m.order.size());
+  };
   writer w;
   w.open('{');
   w.key("version").number(1);
@@ -160,22 +208,20 @@ std::string json_of(const explanation& e) {
     v.open('{').key("line").number(x.line).key("text").text(x.text).close('}');
   });
   w.key("columns");
-  names(w, e.columns);
-  w.key("inside").number(e.inside);
-  w.key("components")
-      .list(e.components, [](writer& v, const shown_component& c) {
-        v.open('{').key("line").number(c.line).key("names");
-        names(v, c.names);
-        v.close('}');
-      });
-  w.key("dependencies")
-      .list(e.dependencies, [](writer& v, const shown_dependency& d) {
-        v.open('{').key("line").number(d.line).key("lhs");
-        names(v, d.lhs);
-        v.key("rhs");
-        names(v, d.rhs);
-        v.key("text").text(spelled(d)).close('}');
-      });
+  names(w, m, m.order);
+  w.key("inside").number(m.inside);
+  w.key("components").list(m.comps, [&](writer& v, const component& c) {
+    v.open('{').key("line").number(c.line).key("names");
+    names(v, m, m.of(c.names));
+    v.close('}');
+  });
+  w.key("dependencies").list(m.deps, [&](writer& v, const dep& d) {
+    v.open('{').key("line").number(d.line).key("lhs");
+    names(v, m, m.of(d.lhs));
+    v.key("rhs");
+    names(v, m, m.of(d.rhs));
+    v.key("text").text(spelled(m, d)).close('}');
+  });
   w.key("tableaux").boolean(e.tableaux);
   w.key("initial");
   rows(w, e.initial, e);
@@ -207,7 +253,7 @@ std::string json_of(const explanation& e) {
     w.key("rows");
     rows(w, x.tuples, e);
     w.key("missing").open('[');
-    for (std::size_t c = 0; c < e.inside; ++c) {
+    for (std::size_t c = 0; c < m.inside; ++c) {
       w.text(symbol(
           item{symbol_kind::distinguished, -1, static_cast<std::int32_t>(c)}));
     }
@@ -220,7 +266,7 @@ std::string json_of(const explanation& e) {
   }
   w.key("preservation").open('[');
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
-    const shown_preservation& k = e.preservation[d];
+    const kept& k = e.preservation[d];
     w.open('{')
         .key("dependency")
         .number(d)
@@ -228,16 +274,15 @@ std::string json_of(const explanation& e) {
         .boolean(k.preserved);
     w.key("reason").text(reason(e, d));
     w.key("reached");
-    attributes(w, e, k.reached);
+    names(w, m, k.reached);
     w.key("missing");
-    attributes(w, e, k.missing);
+    names(w, m, k.missing);
     w.close('}');
   }
   w.close(']');
   if (e.analyses) {
-    std::string analysis;
-    analysis_json(e.source, *e.analyses, analysis);
-    w.key("analysis").raw(analysis);
+    w.key("analysis");
+    analysis_object(w, m, *e.analyses);
   } else {
     w.key("analysis").null();
   }

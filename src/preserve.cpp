@@ -4,15 +4,15 @@
 
 namespace {
 
-void add_once(std::vector<column>& xs, column x) {
+void add_once(std::vector<attr>& xs, attr x) {
   if (std::find(xs.begin(), xs.end(), x) == xs.end()) {
     xs.push_back(x);
   }
 }
 
-attrbits bits(const model& m, std::span<const column> xs) {
+attrbits bits(const model& m, std::span<const attr> xs) {
   attrbits s(m.names.size());
-  for (const column x : xs) {
+  for (const attr x : xs) {
     s[x] = true;
   }
   return s;
@@ -20,31 +20,31 @@ attrbits bits(const model& m, std::span<const column> xs) {
 
 }  // namespace
 
-fdindex prepare(std::size_t attrs, const std::vector<std::vector<column>>& lhs,
-                const std::vector<std::vector<column>>& rhs) {
-  fdindex f;
+rule_index prepare(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
+                   const std::vector<std::vector<attr>>& rhs) {
+  rule_index f;
   f.uses.resize(attrs);
   f.rhs = rhs;
   attrbits seen(attrs);
   for (std::size_t d = 0; d < lhs.size(); ++d) {
-    std::vector<column>& once = f.lhs.emplace_back();
-    for (const column a : lhs[d]) {
+    std::vector<attr>& once = f.lhs.emplace_back();
+    for (const attr a : lhs[d]) {
       if (!seen[a]) {
         seen[a] = true;
         once.push_back(a);
         f.uses[a].push_back(d);
       }
     }
-    for (const column a : once) {
+    for (const attr a : once) {
       seen[a] = false;
     }
   }
   return f;
 }
 
-fdindex prepare(const model& m) {
-  std::vector<std::vector<column>> lhs;
-  std::vector<std::vector<column>> rhs;
+rule_index prepare(const model& m) {
+  std::vector<std::vector<attr>> lhs;
+  std::vector<std::vector<attr>> rhs;
   for (const dep& d : m.deps) {
     const auto l = m.of(d.lhs);
     const auto r = m.of(d.rhs);
@@ -54,9 +54,9 @@ fdindex prepare(const model& m) {
   return prepare(m.names.size(), lhs, rhs);
 }
 
-std::vector<column> ordered(const model& m, const attrbits& s) {
-  std::vector<column> xs;
-  for (const column a : m.order) {
+std::vector<attr> ordered(const model& m, const attrbits& s) {
+  std::vector<attr> xs;
+  for (const attr a : m.order) {
     if (s[a]) {
       xs.push_back(a);
     }
@@ -64,29 +64,29 @@ std::vector<column> ordered(const model& m, const attrbits& s) {
   return xs;
 }
 
-attrbits closure(const fdindex& f, attrbits start) {
+attrbits closure(const rule_index& f, attrbits start) {
   return closure(f, std::move(start), {});
 }
 
-attrbits closure(const fdindex& f, attrbits start,
+attrbits closure(const rule_index& f, attrbits start,
                  const std::vector<bool>& off) {
   // waiting[d]: left names of dependency d not reached yet. Each attribute is
   // taken from `todo` once and each dependency fires once, so the work is
   // linear in the size of the dependencies.
   std::vector<std::size_t> waiting(f.lhs.size());
-  std::vector<column> todo;
-  const auto reach = [&](column a) {
+  std::vector<attr> todo;
+  const auto reach = [&](attr a) {
     if (!start[a]) {
       start[a] = true;
       todo.push_back(a);
     }
   };
   const auto fire = [&](std::size_t d) {
-    for (const column b : f.rhs[d]) {
+    for (const attr b : f.rhs[d]) {
       reach(b);
     }
   };
-  for (column a = 0; a < start.size(); ++a) {
+  for (attr a = 0; a < start.size(); ++a) {
     if (start[a]) {
       todo.push_back(a);
     }
@@ -99,7 +99,7 @@ attrbits closure(const fdindex& f, attrbits start,
     }
   }
   while (!todo.empty()) {
-    const column a = todo.back();
+    const attr a = todo.back();
     todo.pop_back();
     for (const std::size_t d : f.uses[a]) {
       if (--waiting[d] == 0) {
@@ -111,13 +111,13 @@ attrbits closure(const fdindex& f, attrbits start,
 }
 
 std::vector<kept> preserve(const model& m) {
-  const fdindex f = prepare(m);
+  const rule_index f = prepare(m);
   std::vector<attrbits> parts;
   std::vector<std::vector<std::size_t>> within(
       m.names.size());  // per
                         // attribute, the components holding it
   for (const std::uint32_t first : m.rows) {
-    for (const column x : m.of(m.comps[first].set)) {
+    for (const attr x : m.of(m.comps[first].set)) {
       within[x].push_back(parts.size());
     }
     parts.push_back(bits(m, m.of(m.comps[first].set)));
@@ -129,14 +129,13 @@ std::vector<kept> preserve(const model& m) {
     attrbits z = bits(m, m.of(d.lhs));
     const auto rhs = m.of(d.rhs);
     const auto holds = [&] {
-      return std::all_of(rhs.begin(), rhs.end(),
-                         [&](column y) { return z[y]; });
+      return std::all_of(rhs.begin(), rhs.end(), [&](attr y) { return z[y]; });
     };
     // Z ∩ Ri changes only when Z gains an attribute of Ri: only those
     // components are looked at again. The test stops once Z holds the right
     // side.
     std::vector<std::size_t> todo;
-    const auto gained = [&](column a) {
+    const auto gained = [&](attr a) {
       for (const std::size_t i : within[a]) {
         if (!queued[i]) {
           queued[i] = true;
@@ -144,7 +143,7 @@ std::vector<kept> preserve(const model& m) {
         }
       }
     };
-    for (const column a : m.of(d.lhs)) {
+    for (const attr a : m.of(d.lhs)) {
       gained(a);
     }
     bool done = holds();
@@ -161,7 +160,7 @@ std::vector<kept> preserve(const model& m) {
       for (std::size_t a = 0; a < z.size(); ++a) {
         if (more[a] && part[a] && !z[a]) {
           z[a] = true;
-          gained(static_cast<column>(a));
+          gained(static_cast<attr>(a));
         }
       }
       done = holds();
@@ -172,7 +171,7 @@ std::vector<kept> preserve(const model& m) {
     k.preserved = done;
     if (!done) {
       k.reached = ordered(m, z);
-      for (const column y : rhs) {
+      for (const attr y : rhs) {
         if (!z[y]) {
           add_once(k.missing, y);
           if (!m.held[y]) {

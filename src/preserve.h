@@ -23,37 +23,37 @@
 using attrbits = std::vector<bool>;
 
 // The dependencies of a model ready for closures.
-struct fdindex {
-  std::vector<std::vector<column>> lhs;        // each dependency's left side,
+struct rule_index {
+  std::vector<std::vector<attr>> lhs;          // each dependency's left side,
                                                // every number once
-  std::vector<std::vector<column>> rhs;        // each dependency's right side
+  std::vector<std::vector<attr>> rhs;          // each dependency's right side
   std::vector<std::vector<std::size_t>> uses;  // for each attribute, the
                                                // dependencies whose left side
                                                // holds it
 };
 
 // Indexes the dependencies of `m`.
-[[nodiscard]] fdindex prepare(const model& m);
+[[nodiscard]] rule_index prepare(const model& m);
 
 // Indexes the dependencies lhs[d] -> rhs[d] over attributes numbered below
 // `attrs`: dependencies derived from a model's (a cover, a projection) rather
 // than read. A left side may name an attribute more than once.
-[[nodiscard]] fdindex prepare(std::size_t attrs,
-                              const std::vector<std::vector<column>>& lhs,
-                              const std::vector<std::vector<column>>& rhs);
+[[nodiscard]] rule_index prepare(std::size_t attrs,
+                                 const std::vector<std::vector<attr>>& lhs,
+                                 const std::vector<std::vector<attr>>& rhs);
 
 // The closure of `start` under all the dependencies of `f`: every attribute
 // they determine from it, `start` included.
-[[nodiscard]] attrbits closure(const fdindex& f, attrbits start);
+[[nodiscard]] attrbits closure(const rule_index& f, attrbits start);
 
 // The same under the dependencies d of `f` with `off[d]` false: a test of
 // whether a dependency follows from the others. `off` is empty or holds a
 // flag for every dependency.
-[[nodiscard]] attrbits closure(const fdindex& f, attrbits start,
+[[nodiscard]] attrbits closure(const rule_index& f, attrbits start,
                                const std::vector<bool>& off);
 
 // The attributes of `s` in the tableau's column order.
-[[nodiscard]] std::vector<column> ordered(const model& m, const attrbits& s);
+[[nodiscard]] std::vector<attr> ordered(const model& m, const attrbits& s);
 
 // What the test found for one dependency.
 struct kept {
@@ -61,10 +61,10 @@ struct kept {
   // For a dependency not preserved: Z at the end, what the components give
   // from its left side, in column order. (For a preserved one the test
   // stops as soon as Z holds the right side, and this stays empty.)
-  std::vector<column> reached;
-  std::vector<column> missing;  // its right names outside Z, each once
-  std::vector<column> nowhere;  // those of `missing` that no component holds:
-                                // nothing can ever reach them
+  std::vector<attr> reached;
+  std::vector<attr> missing;  // its right names outside Z, each once
+  std::vector<attr> nowhere;  // those of `missing` that no component holds:
+                              // nothing can ever reach them
   bool operator==(const kept&) const = default;
 };
 

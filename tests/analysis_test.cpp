@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis_render.h"
 #include "engine.h"
 #include "explain.h"
+#include "explanation.h"
 #include "gen.h"
+#include "json.h"
 #include "preserve.h"
 #include "run.h"
+#include "sentences.h"
+#include "spelling.h"
 #include "support.h"
 
 namespace {
@@ -34,7 +37,7 @@ void add(std::string& out, const char* sep, std::string_view piece) {
 // Names as a list reads: "A,B".
 std::string text_of(const model& m, const names_list& xs) {
   std::string out;
-  for (const column x : xs) {
+  for (const attr x : xs) {
     add(out, ",", m.names[x]);
   }
   return out;
@@ -49,13 +52,34 @@ std::string text_of(const model& m, const std::vector<names_list>& xs) {
   return out;
 }
 
-std::string text_of(const model& m, const std::vector<fd>& fds) {
+std::string text_of(const model& m, const std::vector<rule>& fds) {
   std::string out;
-  for (const fd& f : fds) {
+  for (const rule& f : fds) {
     out += (out.empty() ? "" : "; ") + text_of(m, f.lhs) + "->";
     out += m.names[f.rhs];
   }
   return out;
+}
+
+// The --explain text of `m`, its analyses those of `a`.
+std::string text_with(const model& m, const analysis& a) {
+  explanation e = explained(m);
+  e.analyses = a;
+  return text_of(e);
+}
+
+// The "analysis" member of the JSON of `m`, its analyses those of `a`.
+std::string json_with(const model& m, const analysis& a) {
+  explanation e = explained(m);
+  e.analyses = a;
+  const std::string json = json_of(e);
+  const std::string key = "\n\"analysis\":";
+  const std::size_t at = json.find(key);
+  if (at == std::string::npos) {
+    return json;
+  }
+  const std::size_t from = at + key.size();
+  return json.substr(from, json.find('\n', from) - from);
 }
 
 struct part_case {
@@ -237,7 +261,7 @@ struct brute {
 
   std::uint32_t mask(std::span<const column> xs) const {
     std::uint32_t s = 0;
-    for (const column x : xs) {
+    for (const attr x : xs) {
       s |= 1U << x;
     }
     return s;
@@ -260,11 +284,11 @@ struct brute {
   }
 
   // The closure of `s` under `fds`.
-  static std::uint32_t close(std::uint32_t s, const std::vector<fd>& fds,
+  static std::uint32_t close(std::uint32_t s, const std::vector<rule>& fds,
                              const brute& b) {
     for (bool grew = true; grew;) {
       grew = false;
-      for (const fd& f : fds) {
+      for (const rule& f : fds) {
         const std::uint32_t l = b.mask(f.lhs);
         if ((s & l) == l && (s & (1U << f.rhs)) == 0) {
           s |= 1U << f.rhs;
@@ -413,8 +437,8 @@ void agrees_with_brute_force(const model& m) {
     ASSERT_EQ(brute::close(x, a.cover, b), b.close(x)) << x;
   }
   for (std::size_t i = 0; i < a.cover.size(); ++i) {
-    const fd& f = a.cover[i];
-    std::vector<fd> others = a.cover;
+    const rule& f = a.cover[i];
+    std::vector<rule> others = a.cover;
     others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
     const std::uint32_t bit = 1U << f.rhs;
     EXPECT_EQ(brute::close(b.mask(f.lhs), others, b) & bit, 0U);
@@ -435,9 +459,9 @@ void agrees_with_brute_force(const model& m) {
       }
     }
     for (std::size_t i = 0; i < p.cover.size(); ++i) {
-      std::vector<fd> others = p.cover;
+      std::vector<rule> others = p.cover;
       others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-      const fd& f = p.cover[i];
+      const rule& f = p.cover[i];
       EXPECT_EQ(brute::close(b.mask(f.lhs), others, b) & (1U << f.rhs), 0U);
       for (const column x : f.lhs) {
         EXPECT_EQ(b.close(b.mask(f.lhs) & ~(1U << x)) & (1U << f.rhs), 0U);
@@ -611,8 +635,7 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   EXPECT_FALSE(a.parts[0].finished);
   EXPECT_FALSE(a.synthesis.done);
   EXPECT_EQ(a.synthesis.note, "the minimal cover is not finished");
-  std::string text;
-  analysis_text(m, a, text);
+  const std::string text = text_with(m, a);
   for (const char* said : {
            "  not finished: the budget of 3 closures ran out; R may have "
            "more keys\n",
@@ -635,8 +658,7 @@ TEST(Budgets, TheRepairSaysWhatAlwaysWorksWhenItRunsOut) {
   EXPECT_TRUE(a.fix.needed);
   EXPECT_FALSE(a.fix.finished);
   EXPECT_LE(a.fix.tried, 3U);
-  std::string text;
-  analysis_text(m, a, text);
+  const std::string text = text_with(m, a);
   EXPECT_NE(text.find("repair: not finished: the budget of 3 candidate "
                       "components ran out at 2 names;\n"
                       "adding a component of all of R, A,B,C, always makes "
@@ -659,8 +681,7 @@ TEST(Budgets, ShrinkWithTheInput) {
 
 TEST(AnalysisJson, CarriesEverySection) {
   const model m = problem({"P,Q", "Q,R", "P->Q"});
-  std::string out;
-  analysis_json(m, analyse(m, budgets{}), out);
+  const std::string out = json_with(m, analyse(m, budgets{}));
   EXPECT_EQ(
       out,
       "{\"schema\":[\"P\",\"Q\",\"R\"],\"budgets\":{\"keys\":20000,\"cover"
@@ -685,16 +706,34 @@ TEST(AnalysisJson, CarriesEverySection) {
 }
 
 // Names are shown as everywhere else, bytes that are not UTF-8 and control
-// bytes as the text \xNN; a file's text keeps its bytes as JSON escapes.
+// bytes as the text \xNN; a file's text keeps its bytes as JSON escapes but
+// for those that are not UTF-8, which it spells as names are spelled.
 TEST(AnalysisJson, EscapesNamesAsShownAndFilesByteForByte) {
   const model m = problem({"A\xFF,B\x01\"", "B\x01\"->A\xFF"});
-  std::string out;
-  analysis_json(m, analyse(m, budgets{}), out);
-  EXPECT_NE(out.find("\"schema\":[\"A\\\\xFF\",\"B\\\\x01\\\"\"]"),
+  const std::string out = json_with(m, analyse(m, budgets{}));
+  EXPECT_NE(out.find("\"schema\":[\"A\\\\xff\",\"B\\\\x01\\\"\"]"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("\"text\":\"A\\\\xFF,B\\u0001\\\"\\nB\\u0001\\\"->A"
-                     "\\\\xFF\\n\""),
+  EXPECT_NE(out.find("\"text\":\"A\\\\xff,B\\u0001\\\"\\nB\\u0001\\\"->A"
+                     "\\\\xff\\n\""),
             std::string::npos)
       << out;
+}
+
+// A byte that is not UTF-8 is spelled the same in every section of the JSON,
+// lowercase as --explain shows it: among the columns, in the components and
+// in the analyses alike.
+TEST(AnalysisJson, SpellsANameAsTheOtherSectionsDo) {
+  const model m = problem({"A\xFF,C"});
+  const std::string json = json_of(explained(m));
+  const std::string before = json.substr(0, json.find("\n\"analysis\":"));
+  const std::string analysis = json_with(m, analyse(m, budgets{}));
+  EXPECT_NE(before.find("\"columns\":[\"A\\\\xff\",\"C\"]"), std::string::npos)
+      << before;
+  EXPECT_NE(analysis.find("\"schema\":[\"A\\\\xff\",\"C\"]"), std::string::npos)
+      << analysis;
+  EXPECT_NE(analysis.find("\"text\":\"A\\\\xff,C\\n\""), std::string::npos)
+      << analysis;
+  EXPECT_EQ(json.find("xFF"), std::string::npos) << json;
+  EXPECT_NE(text_of(explained(m)).find("A\\xff,C"), std::string::npos);
 }

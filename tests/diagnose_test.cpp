@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "check.h"
-#include "display.h"
 #include "explain.h"
+#include "explanation.h"
 #include "run.h"
+#include "spelling.h"
 
 namespace {
 
@@ -304,7 +305,7 @@ TEST(Shown, NamesHoldingEscapeSequencesArePrintedEscaped) {
 
 // The column headers of --explain show the empty name as "".
 TEST(Shown, TheEmptyNameHeadsItsColumnAsQuotes) {
-  const std::string out = explain(read(" ,P\n"));
+  const std::string out = text_of(explained(read(" ,P\n")));
   EXPECT_NE(out.find("     \"\"  P\n"), std::string::npos) << out;
   EXPECT_NE(out.find("  1  \"\",P\n"), std::string::npos) << out;
 }

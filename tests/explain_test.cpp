@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "display.h"
 #include "gen.h"
+#include "json.h"
+#include "spelling.h"
 #include "support.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST(Spelled, JoinsTheTrimmedNamesAsWritten) {
     SCOPED_TRACE(std::string(c.line));
     const model m = problem({c.line});
     ASSERT_EQ(m.deps.size(), 1U);
-    EXPECT_EQ(spelled(explained(m).dependencies[0]), c.spelled);
+    EXPECT_EQ(spelled(m, m.deps[0]), c.spelled);
   }
 }
 
@@ -64,7 +65,7 @@ TEST(Notation, ADotPartsRowAndColumnFromTenRowsOrColumnsOn) {
 
 TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
   const model p = problem({"P->Q"});
-  EXPECT_EQ(explain(p),
+  EXPECT_EQ(text_of(explained(p)),
             "components: none, so the tableau has no rows.\n"
             "\n"
             "verdict: not lossless.\n"
@@ -100,22 +101,34 @@ TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
             "no component of fewer names does.\n");
 }
 
+// The closing line of the preservation section, after the line of the last
+// dependency.
 TEST(Summary, CountsTheDependenciesNotPreserved) {
   const struct {
-    std::size_t lost, total;
+    std::vector<std::string_view> input;
     std::string_view line;
   } cases[] = {
-      {0, 0, "No dependencies, so nothing to preserve.\n"},
-      {0, 1, "The dependency is preserved.\n"},
-      {1, 1, "The dependency is not preserved.\n"},
-      {0, 3, "All 3 dependencies are preserved.\n"},
-      {1, 3, "1 of 3 dependencies is not preserved.\n"},
-      {2, 3, "2 of 3 dependencies are not preserved.\n"},
-      {3, 3, "None of the 3 dependencies is preserved.\n"},
+      {{"P,Q"}, "No dependencies, so nothing to preserve.\n"},
+      {{"P,Q", "P->Q"}, "The dependency is preserved.\n"},
+      {{"P", "Q", "P->Q"}, "The dependency is not preserved.\n"},
+      {{"P,Q,R", "P->Q", "Q->R", "R->P"},
+       "All 3 dependencies are preserved.\n"},
+      {{"P,Q", "R", "P->Q", "Q->R", "Q->P"},
+       "1 of 3 dependencies is not preserved.\n"},
+      {{"P,Q", "R", "P->Q", "Q->R", "P->R"},
+       "2 of 3 dependencies are not preserved.\n"},
+      {{"P", "Q", "R", "P->Q", "Q->R", "R->P"},
+       "None of the 3 dependencies is preserved.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(summary(c.lost, c.total), c.line);
+    const std::string text = text_of(explained(problem(c.input)));
+    const std::size_t from = text.find("dependency preservation:\n");
+    ASSERT_NE(from, std::string::npos) << text;
+    const std::size_t end = text.find("\n\n", from);
+    const std::string section = text.substr(from, end + 1 - from);
+    const std::size_t last = section.rfind('\n', section.size() - 2);
+    EXPECT_EQ(section.substr(last + 1), c.line) << section;
   }
 }
 
@@ -129,7 +142,7 @@ TEST(Explanation, NoLineEndsInABlank) {
       problem({"P,Q", "Q,R", "Z->LONG_OUTSIDE_NAME"}),
   };
   for (const model& p : cases) {
-    const std::string text = explain(p);
+    const std::string text = text_of(explained(p));
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find(" \n"), std::string::npos);
   }
@@ -158,8 +171,8 @@ TEST(NameText, ShowsTheEmptyNameAndEscapesWhatIsNoPrintableUtf8) {
     SCOPED_TRACE(std::string(c.name));
     EXPECT_EQ(::shown(c.name), c.shown);
   }
-  EXPECT_EQ(display_width("N\xC3\xA9v"), 3U);
-  EXPECT_EQ(display_width("\xF0\x9F\x98\x80!"), 2U);
+  EXPECT_EQ(width("N\xC3\xA9v"), 3U);
+  EXPECT_EQ(width("\xF0\x9F\x98\x80!"), 2U);
 }
 
 // The cover that takes the row covering most first needs three rows; two
@@ -231,6 +244,37 @@ TEST(Explanation, LeavesOutTableauxOfMoreThanAHundredRowsOrColumns) {
   EXPECT_NE(text_of(singles).find("(found greedily: a smaller one may exist) "
                                   "is a counterexample r:\nrows 1,2,3,"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The line of the member `key` of the outermost JSON object, as written.
+std::string member(const std::string& json, std::string_view key) {
+  const std::string lead = "\n\"" + std::string(key) + "\":";
+  const std::size_t at = json.find(lead);
+  if (at == std::string::npos) {
+    return "";
+  }
+  return json.substr(at + 1, json.find('\n', at + 1) - at - 1);
+}
+
+// A name holding a backslash, a quote and a control byte: JSON escapes the
+// backslash and the quote that the shown name keeps, and the backslash of the
+// \xNN escape it writes; a file's text gives the control byte as \u0001.
+TEST(Json, EscapesBackslashesQuotesAndControlBytes) {
+  const std::string json =
+      json_of(explained(problem({"A\\\"B\x01,C", "C->A\\\"B\x01"})));
+  EXPECT_EQ(member(json, "columns"), R"("columns":["A\\\"B\\x01","C"],)");
+  EXPECT_EQ(member(json, "components"),
+            R"("components":[{"line":1,"names":["A\\\"B\\x01","C"]}],)");
+  EXPECT_EQ(member(json, "dependencies"),
+            R"("dependencies":[{"line":2,"lhs":["C"],"rhs":["A\\\"B\\x01"],)"
+            R"("text":"C->A\\\"B\\x01"}],)");
+  EXPECT_NE(json.find(R"("text":"A\\\"B\u0001,C\nC->A\\\"B\u0001\n")"),
+            std::string::npos)
+      << json;
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+#include "spelling.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+bool control(std::string_view c) {
+  const auto b = static_cast<unsigned char>(c[0]);
+  if (c.size() == 1) {
+    return b < 0x20 || b == 0x7F;
+  }
+  return c.size() == 2 && b == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0;
+}
+
+void escape(std::string_view bytes, std::string& out) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 0xF];
+  }
+}
+
+}  // namespace
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t n = utf8_length(text);
+    const std::string_view c = text.substr(0, n == 0 ? 1 : n);
+    if (n == 0 || control(c)) {
+      escape(c, out);
+    } else {
+      out += c;
+    }
+    text.remove_prefix(c.size());
+  }
+  return out;
+}
+
+std::string shown(std::string_view name) {
+  return name.empty() ? std::string("\"\"") : escaped(name);
+}
+
+std::size_t utf8_length(std::string_view s) {
+  if (s.empty()) {
+    return 0;
+  }
+  const auto byte = [&](std::size_t i) {
+    return static_cast<unsigned char>(s[i]);
+  };
+  const unsigned char b = byte(0);
+  if (b < 0x80) {
+    return 1;
+  }
+  std::size_t n = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    low = b == 0xE0 ? 0xA0 : 0x80;
+    high = b == 0xED ? 0x9F : 0xBF;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    low = b == 0xF0 ? 0x90 : 0x80;
+    high = b == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || byte(1) < low || byte(1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < n; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) {
+      return 0;
+    }
+  }
+  return n;
+}
+
+std::size_t width(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(),
+      [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
+std::string quoted(std::string_view text) {
+  constexpr std::string_view kHex = "0123456789abcdef";
+  constexpr std::string_view kUpper = "0123456789ABCDEF";
+  std::string out = "\"";
+  out.reserve(text.size() + 2);
+  while (!text.empty()) {
+    const auto b = static_cast<unsigned char>(text[0]);
+    const std::size_t n = utf8_length(text);
+    if (b == '"' || b == '\\') {
+      out += '\\';
+      out += static_cast<char>(b);
+    } else if (b == '\n') {
+      out += "\\n";
+    } else if (b < 0x20) {
+      out += "\\u00";
+      out += kUpper[b >> 4];
+      out += kUpper[b & 0xF];
+    } else if (n == 0) {
+      out += "\\\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += text.substr(0, n);
+      text.remove_prefix(n);
+      continue;
+    }
+    text.remove_prefix(1);
+  }
+  return out + '"';
+}
+
+std::string json_name(std::string_view name) {
+  return name.empty() ? std::string() : shown(name);
+}
+
+namespace {
+
+template <class Name>
+std::string joined_by(const model& m, std::span<const attr> xs, Name name) {
+  std::string out;
+  for (std::size_t k = 0; k < xs.size(); ++k) {
+    if (k > 0) {
+      out += ',';
+    }
+    out += name(m.names[xs[k]]);
+  }
+  return out;
+}
+
+std::string_view own(std::string_view name) {
+  return name;
+}
+
+}  // namespace
+
+std::string joined(const model& m, std::span<const attr> xs) {
+  return joined_by(m, xs, shown);
+}
+
+std::string joined_raw(const model& m, std::span<const attr> xs) {
+  return joined_by(m, xs, own);
+}
+
+std::string spelled(const model& m, const dep& d) {
+  return joined(m, m.of(d.lhs)) + "->" + joined(m, m.of(d.rhs));
+}
+
+std::string spelled_raw(const model& m, const dep& d) {
+  return joined_raw(m, m.of(d.lhs)) + "->" + joined_raw(m, m.of(d.rhs));
+}

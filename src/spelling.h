@@ -1,0 +1,62 @@
+// How names are spelled at the edges of the tool, the one place that knows:
+// on the console, in JSON, and in the text of an input file the tool writes.
+//
+// A name may hold any byte, and whoever reads a warning or an explanation
+// should see the name without the name acting on their terminal: control
+// bytes and bytes that are not UTF-8 are written as \xNN escapes, so that a
+// file cannot move the cursor or recolour the screen. Printable UTF-8 text,
+// Latin, Greek or any other, is shown as it is. JSON gives names the same
+// spelling, so that a script reads what the text shows.
+#ifndef LOSSLESS_SPELLING_H_
+#define LOSSLESS_SPELLING_H_
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "input.h"
+
+// The length of the well-formed UTF-8 character at the start of `s`, or 0
+// when `s` is empty or its first byte starts none (a stray continuation byte,
+// an overlong form, a surrogate, a code point beyond U+10FFFF, or a cut-short
+// sequence).
+[[nodiscard]] std::size_t utf8_length(std::string_view s);
+
+// The number of characters of UTF-8 text, as a terminal lays them out: its
+// bytes but continuation bytes.
+[[nodiscard]] std::size_t width(std::string_view text);
+
+// `name` safe to print: every control byte (0x00 to 0x1F and 0x7F), every C1
+// control (U+0080 to U+009F) and every byte that is not part of a well-formed
+// UTF-8 character becomes \xNN (two lowercase hex digits); everything else is
+// kept. The empty name, which would otherwise show as nothing, is "".
+[[nodiscard]] std::string shown(std::string_view name);
+
+// The same escapes, but the empty text stays empty: for text shown between
+// quotes.
+[[nodiscard]] std::string escaped(std::string_view text);
+
+// `text` as a JSON string, quotes included: quotes and backslashes escaped, a
+// newline as \n, every other byte below 0x20 as \u00XX, and a byte that is
+// not part of well-formed UTF-8 as the four characters \xNN (lowercase, as
+// `shown` writes it). Every other byte is kept, so that the text of a file
+// comes out byte for byte where JSON can carry it.
+[[nodiscard]] std::string quoted(std::string_view text);
+
+// A name as JSON gives it: as `shown` prints it, but for the empty name,
+// which JSON can write as it is.
+[[nodiscard]] std::string json_name(std::string_view name);
+
+// Names of the model by number joined by ",", as a component or a side is
+// written: as shown (`joined`), or with each name's own bytes, the text of an
+// input file that reads back to the same names (`joined_raw`).
+[[nodiscard]] std::string joined(const model& m, std::span<const attr> xs);
+[[nodiscard]] std::string joined_raw(const model& m, std::span<const attr> xs);
+
+// A dependency as written: its left names joined by ",", "->", its right
+// names joined by ",", as shown (`spelled`) or raw (`spelled_raw`).
+[[nodiscard]] std::string spelled(const model& m, const dep& d);
+[[nodiscard]] std::string spelled_raw(const model& m, const dep& d);
+
+#endif  // LOSSLESS_SPELLING_H_
