@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include <span>
+#include <variant>
 
 #include "sentences.h"
 #include "spelling.h"
@@ -193,6 +194,24 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   w.close('}');
 }
 
+// A line of a section: its text, or a table's cells.
+void line_of(writer& w, const text_line& line) {
+  if (const auto* text = std::get_if<std::string>(&line)) {
+    w.text(*text);
+    return;
+  }
+  const text_table& t = std::get<text_table>(line);
+  const auto strings = [](writer& v, const cells& xs) {
+    v.list(xs, [](writer& u, const std::string& x) { u.text(x); });
+  };
+  w.open('{').key("header");
+  strings(w, t.header);
+  w.key("inside").number(t.inside).key("labels");
+  strings(w, t.labels);
+  w.key("rows").list(t.rows, strings);
+  w.close('}');
+}
+
 }  // namespace
 
 std::string json_of(const explanation& e) {
@@ -225,6 +244,7 @@ std::string json_of(const explanation& e) {
   w.key("tableaux").boolean(e.tableaux);
   w.key("initial");
   rows(w, e.initial, e);
+  std::size_t step = 0;
   w.key("steps").list(e.steps, [&](writer& v, const shown_step& s) {
     v.open('{').key("pass").number(s.pass).key("dependency").number(s.dep);
     v.key("rows").open('[').number(s.i).number(s.j).close(']');
@@ -235,7 +255,7 @@ std::string json_of(const explanation& e) {
     v.key("cells").list(changed, [&](writer& u, std::uint32_t r) {
       u.open('[').number(r).number(s.column).close(']');
     });
-    v.close('}');
+    v.key("text").text(step_text(e, step++)).close('}');
   });
   w.key("passes").number(e.passes);
   w.key("final");
@@ -277,7 +297,7 @@ std::string json_of(const explanation& e) {
     names(w, m, k.reached);
     w.key("missing");
     names(w, m, k.missing);
-    w.close('}');
+    w.key("text").text(preservation_text(e, d)).close('}');
   }
   w.close(']');
   if (e.analyses) {
@@ -286,6 +306,11 @@ std::string json_of(const explanation& e) {
   } else {
     w.key("analysis").null();
   }
+  w.key("sections").list(sections_of(e), [](writer& v, const section& s) {
+    v.open('{').key("name").text(s.name).key("lines");
+    v.list(s.lines, [](writer& u, const text_line& line) { line_of(u, line); });
+    v.close('}');
+  });
   w.close('}');
   return std::move(w).done();
 }

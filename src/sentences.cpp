@@ -1,6 +1,452 @@
 #include "sentences.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "spelling.h"
+
+namespace {
+
+std::string num(std::size_t n) {
+  return std::to_string(n);
+}
+
+// Adds `text` to `s`, a line at each newline; a newline at its end ends the
+// last line and starts none. Names never end in a blank, so the blanks that
+// end a line are padding, and go.
+void add(section& s, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string line(text.substr(0, end));
+    while (!line.empty() && line.back() == ' ') {
+      line.pop_back();
+    }
+    s.lines.emplace_back(std::move(line));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+}
+
+std::size_t rows(const explanation& e) {
+  return e.source.comps.size();
+}
+
+std::size_t columns(const explanation& e) {
+  return e.source.order.size();
+}
+
+std::string symbol(const explanation& e, const item& x) {
+  return notation(x, rows(e), columns(e));
+}
+
+cells symbols(const explanation& e, const std::vector<item>& row) {
+  cells out;
+  for (const item& x : row) {
+    out.push_back(symbol(e, x));
+  }
+  return out;
+}
+
+bool dotted(const explanation& e) {
+  return rows(e) >= 10 || columns(e) >= 10;
+}
+
+// Row numbers from 1, as the tableau's labels.
+cells numbers(const std::vector<std::size_t>& rows) {
+  cells out;
+  for (const std::size_t r : rows) {
+    out.push_back(num(r + 1));
+  }
+  return out;
+}
+
+cells header_of(const explanation& e) {
+  cells out;
+  for (const attr a : e.source.order) {
+    out.push_back(shown(e.source.names[a]));
+  }
+  return out;
+}
+
+// The names of component line `r`, as written.
+std::string component_names(const explanation& e, std::size_t r) {
+  return joined(e.source, e.source.of(e.source.comps[r].names));
+}
+
+text_table tableau(const explanation& e,
+                   const std::vector<std::vector<item>>& t) {
+  text_table out{header_of(e), e.source.inside, {}, {}};
+  std::vector<std::size_t> all;
+  for (const auto& row : t) {
+    all.push_back(out.rows.size());
+    out.rows.push_back(symbols(e, row));
+  }
+  out.labels = numbers(all);
+  return out;
+}
+
+std::string too_big(const explanation& e) {
+  return "not shown, it has " + num(rows(e)) + " rows and " + num(columns(e)) +
+         " columns (more than " + num(kMaxShown) + ").";
+}
+
+// A tableau's section: its title, then the tableau or why it is not shown.
+section tableau_section(const explanation& e, const char* name,
+                        const std::string& title,
+                        const std::vector<std::vector<item>>& t) {
+  section s{name, {}};
+  if (e.tableaux) {
+    add(s, title + ":");
+    s.lines.emplace_back(tableau(e, t));
+  } else {
+    add(s, title + ": " + too_big(e));
+  }
+  return s;
+}
+
+section components(const explanation& e) {
+  section s{"components", {}};
+  add(s, "components, one row each:");
+  const std::size_t lw = num(rows(e)).size();
+  for (std::size_t r = 0; r < rows(e); ++r) {
+    const std::string label = num(r + 1);
+    add(s, "  " + std::string(lw - label.size(), ' ') + label + "  " +
+               component_names(e, r));
+  }
+  return s;
+}
+
+section initial(const explanation& e) {
+  section s = tableau_section(e, "initial", "initial tableau", e.initial);
+  add(s, std::string("a1 is column 1's distinguished symbol; ") +
+             (dotted(e) ? "b2.1" : "b21") +
+             " is row 2's own symbol in column 1.");
+  if (e.tableaux && e.source.inside < columns(e)) {
+    add(s, "Right of |: named only in dependencies, in no component.");
+  }
+  return s;
+}
+
+section chase(const explanation& e) {
+  section s{"chase", {}};
+  add(s, "chase:");
+  if (e.winner && e.steps.empty()) {
+    add(s, "  no step needed: row " + num(*e.winner + 1) +
+               " is all distinguished from the start");
+    return s;
+  }
+  for (std::size_t k = 0; k < e.steps.size(); ++k) {
+    add(s, "  " + step_text(e, k));
+  }
+  if (e.winner) {
+    add(s, "  row " + num(*e.winner + 1) +
+               " is now all distinguished, so the chase stops here");
+  } else {
+    add(s, "  pass " + num(e.passes) + ": no change");
+  }
+  return s;
+}
+
+section won(const explanation& e, std::size_t r) {
+  section s{"verdict", {}};
+  const bool wider = e.source.inside < columns(e);
+  add(s, "verdict: lossless.\nRow " + num(r + 1) + " (" +
+             component_names(e, r) + ") is all distinguished" +
+             (wider ? " in the components' columns" : "") + ".\n" +
+             (wider ? "So, for every relation that satisfies the "
+                      "dependencies, the join of its\n"
+                      "projections onto the components is its projection "
+                      "onto their attributes.\n"
+                    : "So every relation that satisfies the dependencies is "
+                      "the join of its\n"
+                      "projections onto the components.\n"));
+  return s;
+}
+
+// Why the chase found no winner: a smallest counterexample.
+section lost(const explanation& e) {
+  section s{"verdict", {}};
+  const counterexample& x = *e.counter;
+  add(s,
+      "verdict: not lossless.\n"
+      "No row is all distinguished, and the last pass changed nothing: read "
+      "as a\n"
+      "relation, each symbol a value, the final tableau satisfies every "
+      "dependency.\n"
+      "So does any set of its rows. A smallest one in which each component is "
+      "all\n"
+      "distinguished in some row " +
+          std::string(x.exact ? "(found by exact search)"
+                              : "(found greedily: a smaller one may exist)") +
+          " is a counterexample r:");
+  const std::size_t in = e.source.inside;
+  cells missing;
+  for (std::size_t c = 0; c < in; ++c) {
+    missing.push_back(symbol(
+        e, item{symbol_kind::distinguished, -1, static_cast<std::int32_t>(c)}));
+  }
+  const std::string join =
+      "The join of the projections of r onto the components therefore holds "
+      "the\n"
+      "all-distinguished tuple";
+  const std::string none = "but no tuple of r has these values.";
+  if (!e.tableaux) {
+    std::string listed;
+    for (const std::string& r : numbers(x.rows)) {
+      listed += (listed.empty() ? "" : ",") + r;
+    }
+    add(s, "rows " + listed + " of the final tableau.\n" + join + " (" +
+               missing.front() + " ... " + missing.back() + "),\n" + none);
+    return s;
+  }
+  text_table rows{header_of(e), in, numbers(x.rows), {}};
+  for (const auto& tuple : x.tuples) {
+    rows.rows.push_back(symbols(e, tuple));
+  }
+  const cells held(rows.header.begin(),
+                   rows.header.begin() + static_cast<std::ptrdiff_t>(in));
+  s.lines.emplace_back(std::move(rows));
+  add(s, join);
+  s.lines.emplace_back(text_table{held, in, {}, {missing}});
+  add(s, none);
+  return s;
+}
+
+section no_rows() {
+  section s{"verdict", {}};
+  add(s,
+      "verdict: not lossless.\n"
+      "Without rows, no row can become all distinguished.");
+  return s;
+}
+
+// The closing line of the preservation section: `lost` of `total`
+// dependencies are not preserved.
+std::string summary(std::size_t lost, std::size_t total) {
+  const std::string all = num(total);
+  if (total == 0) {
+    return "No dependencies, so nothing to preserve.";
+  }
+  if (total == 1) {
+    return lost == 0 ? "The dependency is preserved."
+                     : "The dependency is not preserved.";
+  }
+  if (lost == 0) {
+    return "All " + all + " dependencies are preserved.";
+  }
+  if (lost == total) {
+    return "None of the " + all + " dependencies is preserved.";
+  }
+  return num(lost) + " of " + all + " dependencies " +
+         (lost == 1 ? "is" : "are") + " not preserved.";
+}
+
+// Which dependencies the components alone still enforce, and why not.
+section preservation(const explanation& e) {
+  section s{"preservation", {}};
+  add(s, "dependency preservation:");
+  std::size_t lost = 0;
+  for (std::size_t d = 0; d < e.preservation.size(); ++d) {
+    add(s, "  " + preservation_text(e, d));
+    lost += e.preservation[d].preserved ? 0U : 1U;
+  }
+  add(s, summary(lost, e.preservation.size()));
+  return s;
+}
+
+// Items joined by "; ", or "none".
+template <class T, class F>
+std::string listed(const std::vector<T>& xs, F&& text) {
+  std::string out;
+  for (const T& x : xs) {
+    if (!out.empty()) {
+      out += "; ";
+    }
+    out += text(x);
+  }
+  return out.empty() ? "none" : out;
+}
+
+std::string closures(std::size_t n) {
+  return "the budget of " + num(n) + (n == 1 ? " closure" : " closures");
+}
+
+section keys_section(const model& m, const analysis& a) {
+  section s{"keys", {}};
+  add(s, "schema R, every name the input uses: " + joined(m, a.schema));
+  add(s, "keys of R:");
+  for (const names_list& key : a.keys.keys) {
+    add(s, "  " + joined(m, key));
+  }
+  if (!a.keys.finished) {
+    add(s, "  not finished: " + closures(a.given.keys) +
+               " ran out; R may have more keys");
+  }
+  add(s, "prime names: " + joined(m, a.keys.prime));
+  return s;
+}
+
+section cover_section(const model& m, const analysis& a) {
+  section s{"cover", {}};
+  add(s, "minimal cover of the dependencies:");
+  if (a.cover.empty()) {
+    add(s, "  none");
+  }
+  for (const rule& f : a.cover) {
+    add(s, "  " + rule_text(m, f));
+  }
+  if (!a.cover_finished) {
+    add(s, "  not finished: " + closures(a.given.cover) +
+               " ran out; these are equivalent to the dependencies but may "
+               "not be minimal");
+  }
+  return s;
+}
+
+section part_section(const model& m, const analysis& a, const part& p) {
+  section s{"component", {}};
+  add(s, "component " + num(p.row + 1) + ": " + joined(m, p.names));
+  if (!p.finished) {
+    add(s, "  not finished: " + closures(a.given.components) +
+               " for the components ran out");
+    return s;
+  }
+  add(s, "  implied dependencies: " +
+             listed(p.cover, [&](const rule& f) { return rule_text(m, f); }));
+  add(s, "  keys: " + listed(p.keys.keys, [&](const names_list& k) {
+           return joined(m, k);
+         }));
+  add(s, std::string("  normal form: ") + form_name(p.form));
+  for (const breach& b : p.breaches) {
+    add(s, "  " + reason(m, p, b));
+  }
+  return s;
+}
+
+section decomposition_section(const model& m, const char* name,
+                              const char* title, const decomposition& d,
+                              std::size_t budget) {
+  section s{name, {}};
+  if (!d.done) {
+    add(s, std::string(title) + ": not made: " + d.note);
+    return s;
+  }
+  add(s, std::string(title) + ", " +
+             (d.lossless ? "lossless" : "not lossless") +
+             ", as an input file:");
+  std::size_t from = 0;
+  while (from < d.text.size()) {
+    const std::size_t end = d.text.find('\n', from);
+    // A line of its own even when empty: escaped() keeps no newline.
+    std::string line =
+        "  " + escaped(std::string_view(d.text).substr(from, end - from));
+    while (!line.empty() && line.back() == ' ') {
+      line.pop_back();
+    }
+    s.lines.emplace_back(std::move(line));
+    from = end + 1;
+  }
+  if (!d.preservation) {
+    add(s, "Whether it preserves the dependencies was not tested: " +
+               closures(budget) + " ran out.");
+  } else if (d.lost.empty()) {
+    add(s, "It preserves every dependency.");
+  } else {
+    add(s, "It does not preserve:");
+    for (const std::size_t i : d.lost) {
+      add(s, "  " + spelled(m, m.deps[i]));
+    }
+  }
+  if (!d.finished) {
+    add(s, "not finished: " + d.note);
+  }
+  return s;
+}
+
+section repair_section(const model& m, const analysis& a) {
+  section s{"repair", {}};
+  const repair& r = a.fix;
+  if (!r.needed) {
+    add(s, "repair: none needed, the decomposition is lossless.");
+  } else if (a.schema.empty()) {
+    add(s, "repair: R is empty, so there is no name to add.");
+  } else if (r.finished) {
+    add(s, "repair: adding the component " + joined(m, r.names) +
+               " makes the decomposition lossless;");
+    add(s, "no component of fewer names does.");
+  } else {
+    add(s, "repair: not finished: the budget of " + num(a.given.repair) +
+               " candidate components ran out" +
+               (r.size > 0 ? " at " + num(r.size) + " names" : "") + ";");
+    add(s, "adding a component of all of R, " + joined(m, a.schema) +
+               ", always makes the decomposition lossless.");
+  }
+  return s;
+}
+
+// The rest of the exercise (analysis.h).
+void analysed(const model& m, const analysis& a, std::vector<section>& out) {
+  if (a.schema.empty()) {
+    section& s = out.emplace_back(section{"schema", {}});
+    add(s,
+        "schema R: no names, so there are no keys, dependencies or "
+        "decompositions to find.");
+    out.push_back(repair_section(m, a));
+    return;
+  }
+  out.push_back(keys_section(m, a));
+  out.push_back(cover_section(m, a));
+  for (const part& p : a.parts) {
+    out.push_back(part_section(m, a, p));
+  }
+  const std::size_t budget = a.given.decomposition;
+  out.push_back(decomposition_section(m, "synthesis", "3NF synthesis",
+                                      a.synthesis, budget));
+  out.push_back(
+      decomposition_section(m, "bcnf", "BCNF decomposition", a.bcnf, budget));
+  out.push_back(repair_section(m, a));
+}
+
+}  // namespace
+
+std::vector<section> sections_of(const explanation& e) {
+  std::vector<section> out;
+  if (e.source.comps.empty()) {
+    section& s = out.emplace_back(section{"components", {}});
+    add(s, "components: none, so the tableau has no rows.");
+    out.push_back(no_rows());
+  } else {
+    out.push_back(components(e));
+    out.push_back(initial(e));
+    out.push_back(chase(e));
+    out.push_back(tableau_section(e, "final", "final tableau", e.final));
+    out.push_back(e.winner ? won(e, *e.winner) : lost(e));
+  }
+  out.push_back(preservation(e));
+  if (e.analyses) {
+    analysed(e.source, *e.analyses, out);
+  }
+  return out;
+}
+
+std::string step_text(const explanation& e, std::size_t k) {
+  const shown_step& s = e.steps[k];
+  const model& m = e.source;
+  const dep& d = m.deps[s.dep];
+  std::string out = "pass " + num(s.pass) + ": " + spelled(m, d) + " rows " +
+                    num(s.i + 1) + "," + num(s.j + 1) + " agree on " +
+                    joined(m, m.of(d.lhs)) + ": " + symbol(e, s.from) +
+                    " := " + symbol(e, s.to);
+  if (s.count > 1) {
+    out += " in " + num(s.count) + " cells";
+  }
+  return out;
+}
+
+std::string preservation_text(const explanation& e, std::size_t d) {
+  const std::string head = spelled(e.source, e.source.deps[d]) + ": ";
+  return e.preservation[d].preserved ? head + "preserved"
+                                     : head + "not preserved: " + reason(e, d);
+}
 
 std::string rule_text(const model& m, const rule& r) {
   return joined(m, r.lhs) + "->" + shown(m.names[r.rhs]);

@@ -1,15 +1,57 @@
-// The sentences of an explanation (explanation.h) that say why, built here
-// once from its numbers for every renderer: the text of --explain and the
-// JSON say them in the same words.
+// The sentences of an explanation (explanation.h), built here once from its
+// numbers for every renderer: every line that --explain prints, grouped in
+// the sections it prints them in, with its tables as cells for the renderer
+// to lay out. The text (explain.h), the JSON (json.h) and through it the
+// browser page say them in the same words.
 #ifndef LOSSLESS_SENTENCES_H_
 #define LOSSLESS_SENTENCES_H_
 
 #include <cstddef>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "analysis.h"
 #include "explanation.h"
 #include "input.h"
+
+using cells = std::vector<std::string>;
+
+// A table of the text: a header, then one row of cells per line, each led by
+// its label when there are labels. The renderer decides widths and blanks;
+// the text sets " | " before column `inside` (the first outside column) when
+// it is not the first.
+struct text_table {
+  cells header;
+  std::size_t inside = 0;
+  cells labels;  // one per row, or none
+  std::vector<cells> rows;
+};
+
+// One line of a section: a sentence as the text prints it, its indentation
+// included and without a newline or blanks at its end; or a table.
+using text_line = std::variant<std::string, text_table>;
+
+// A part of the explanation: the text prints its lines and an empty line
+// between two sections. `name` says which part it is: "components",
+// "initial", "chase", "final", "verdict", "preservation", and for the
+// analyses "schema", "keys", "cover", "component" (one per distinct
+// component), "synthesis", "bcnf" and "repair".
+struct section {
+  std::string name;
+  std::vector<text_line> lines;
+};
+
+// Every section of the explanation, in the order the text prints them.
+[[nodiscard]] std::vector<section> sections_of(const explanation& e);
+
+// Step `k` of the chase, as "pass 1: A->B rows 1,2 agree on A: b12 := a2".
+[[nodiscard]] std::string step_text(const explanation& e, std::size_t k);
+
+// The line of dependency `d` in the preservation section, as "A->B:
+// preserved" or "A->B: not preserved: " and its reason.
+[[nodiscard]] std::string preservation_text(const explanation& e,
+                                            std::size_t d);
 
 // A rule as written: its left names joined by ",", "->", its right name.
 [[nodiscard]] std::string rule_text(const model& m, const rule& r);

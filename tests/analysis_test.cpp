@@ -79,7 +79,11 @@ std::string json_with(const model& m, const analysis& a) {
     return json;
   }
   const std::size_t from = at + key.size();
-  return json.substr(from, json.find('\n', from) - from);
+  std::string member = json.substr(from, json.find('\n', from) - from);
+  if (member.ends_with(',')) {
+    member.pop_back();  // the comma before the next member
+  }
+  return member;
 }
 
 struct part_case {

@@ -2,7 +2,8 @@
 """For every input NAME.txt of a folder: `lossless --json` prints one object
 that Python's json module reads, and it says what `lossless --explain` says:
 the same verdict, components, tableaux, steps, end of the chase,
-counterexample and preservation lines.
+counterexample and preservation lines; and its sections, laid out as the
+text lays them out, are the whole text.
 
 With a third argument, the example of that document (doc/json.md: the
 ```json block, for tests/data/outside.txt) is what the program prints.
@@ -42,6 +43,8 @@ def check(program, path, folder):
         return "no version 1"
     if f"verdict: {e['verdict']}." not in lines:
         return "another verdict"
+    if laid_out(e["sections"]) != text:
+        return "the sections are not the text"
     deps = [d["text"] for d in e["dependencies"]]
     for d in e["dependencies"]:
         spelled = ",".join(map(shown, d["lhs"])) + "->" + \
@@ -105,7 +108,46 @@ def check(program, path, folder):
             "not preserved: " + p["reason"])
         if want not in lines:
             return f"preservation of {deps[p['dependency']]} differs"
+        if p["text"] != want[2:]:
+            return f"preservation text of {deps[p['dependency']]} differs"
+    if [f"  {s['text']}" for s in e["steps"]] != steps:
+        return "another step text"
     return None
+
+
+def width(text):
+    """Characters of UTF-8 text, as a terminal lays them out."""
+    return len(text.encode("utf-8", "surrogateescape").decode("utf-8",
+                                                              "replace"))
+
+
+def table(t):
+    """The lines of a table of the sections, laid out as the text does."""
+    header, rows, labels = t["header"], t["rows"], t["labels"]
+    widths = [max([width(header[c])] + [width(r[c]) for r in rows])
+              for c in range(len(header))]
+    lw = max([len(label) for label in labels], default=0)
+    out = []
+    for label, row in [("", header)] + list(zip(labels + [""] * len(rows),
+                                                rows)):
+        line = "  " + label.rjust(lw) + ("  " if lw else "")
+        for c, cell in enumerate(row):
+            if c > 0:
+                line += " | " if c == t["inside"] else "  "
+            line += cell + " " * (widths[c] - width(cell))
+        out.append(line.rstrip(" "))
+    return out
+
+
+def laid_out(sections):
+    """The text of --explain rebuilt from the JSON's sections alone."""
+    out = []
+    for k, s in enumerate(sections):
+        if k > 0:
+            out.append("")
+        for line in s["lines"]:
+            out += [line] if isinstance(line, str) else table(line)
+    return "\n".join(out) + "\n"
 
 
 def main():
