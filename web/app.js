@@ -1,7 +1,8 @@
 // The page: sends the text area's input to the library (lossless.js, the
 // WebAssembly module) and draws the explanation it returns as JSON. Nothing
-// is decided here: the verdict, the steps of the chase and the analyses all
-// come from the library; this file only lays them out.
+// is decided or said here: the verdict, the steps of the chase, the analyses
+// and every sentence about them come from the library (the JSON's "text"
+// members and "sections", doc/json.md); this file only lays them out.
 'use strict';
 
 (function () {
@@ -31,10 +32,6 @@
     return el('span', s.startsWith('a') ? 'sym dist' : 'sym', s);
   }
 
-  function plural(n, one, many) {
-    return n + ' ' + (n === 1 ? one : many);
-  }
-
   // A name as the command line shows it: the empty name as "". The library
   // has already written any other unprintable byte as \xNN.
   function shownName(n) {
@@ -45,14 +42,35 @@
     return names.map(shownName).join(',');
   }
 
-  // The text of one step, as the command line's --explain writes it.
-  function describe(s) {
-    const d = shown.dependencies[s.dependency];
-    let text = 'pass ' + s.pass + ': ' + d.text + ' rows ' + (s.rows[0] + 1) +
-      ',' + (s.rows[1] + 1) + ' agree on ' + namesText(d.lhs) + ': ' + s.from +
-      ' := ' + s.to;
-    if (s.cells.length > 1) text += ' in ' + s.cells.length + ' cells';
-    return text;
+  // The library's section `name` (the first of that name), or none.
+  function section(name) {
+    return shown.sections.find((s) => s.name === name);
+  }
+
+  // The sentences of a section, its tables left out, without indentation.
+  function sentences(name) {
+    const s = section(name);
+    return s ? s.lines.filter((l) => typeof l === 'string')
+      .map((l) => l.trim()) : [];
+  }
+
+  // Lines of the text as one paragraph: the text wraps its sentences for a
+  // terminal, the page wraps them for the window.
+  function paragraph(lines) {
+    return lines.map((l) => l.trim()).join(' ');
+  }
+
+  // Text with the tableau symbols in it (a1, b21, b2.1) marked as symbols.
+  function withSymbols(text) {
+    const out = document.createDocumentFragment();
+    for (const part of text.split(/\b([ab]\d+(?:\.\d+)?)\b/)) {
+      if (/^[ab]\d/.test(part)) {
+        out.appendChild(symbol(part));
+      } else if (part) {
+        out.appendChild(document.createTextNode(part));
+      }
+    }
+    return out;
   }
 
   // The tableau after the first `k` steps.
@@ -113,18 +131,19 @@
         td.classList.add('changed');
       }
     }
-    $('position').textContent = shown.passes === 0
-      ? 'A row is all distinguished from the start: the chase has nothing to do.'
-      : steps.length === 0
-        ? 'The chase changes nothing: the initial tableau is the final one.'
-        : 'Step ' + at + ' of ' + steps.length + (end ? ': final tableau, ' +
-          plural(shown.passes, 'pass', 'passes') : '');
-    $('step-text').textContent = step ? describe(step) : 'Initial tableau.';
+    $('position').textContent = steps.length === 0 ? ''
+      : at + ' / ' + steps.length;
+    // Before the first step: the title of the initial tableau, or, when the
+    // chase takes no step, what the chase says instead.
+    const chase = sentences('chase').slice(1);
+    $('step-text').textContent = step ? step.text
+      : steps.length === 0 && shown.winner !== null ? chase.join(' ')
+        : sentences('initial')[0] || '';
     // Without a winner the chase ends with a pass that changes nothing; with
     // no rows there is nothing to chase.
     $('last-pass').hidden = !end || shown.winner !== null ||
       shown.passes === 0 || shown.components.length === 0;
-    $('last-pass').textContent = 'pass ' + shown.passes + ': no change';
+    $('last-pass').textContent = chase.at(-1) || '';
     // The outcome is read off the final tableau.
     $('outcome').hidden = !end;
     $('outcome-later').hidden = end;
@@ -132,139 +151,89 @@
     $('next').disabled = $('last').disabled = end;
   }
 
+  // Why the verdict holds: the library's verdict section after its first
+  // line (the verdict itself, which heads the page), its sentences as
+  // paragraphs and its tables drawn: the counterexample's rows, then the
+  // tuple that the join holds.
   function drawOutcome() {
     const out = clear($('outcome'));
-    if (shown.winner !== null) {
-      const r = shown.winner;
-      const wider = shown.inside < shown.columns.length;
-      out.appendChild(el('p', 'winner-text', 'Row ' + (r + 1) + ' (' +
-        namesText(shown.components[r].names) + ') is all distinguished' +
-        (wider ? ' in the components\' columns. So, for every relation ' +
-          'that satisfies the dependencies, the join of its projections ' +
-          'onto the components is its projection onto their attributes.'
-          : '. So every relation that satisfies the dependencies is the ' +
-          'join of its projections onto the components.')));
-      return;
-    }
-    if (shown.components.length === 0) {
-      out.appendChild(el('p', '', 'No components, so the tableau has no rows ' +
-        'and no row can become all distinguished.'));
-      return;
-    }
+    const verdict = section('verdict');
+    if (!verdict) return;
     const ce = shown.counterexample;
-    if (!ce) return;
-    out.appendChild(el('h3', '', 'Counterexample'));
-    const rows = ce.indices.map((r) => r + 1).join(', ');
-    out.appendChild(el('p', '', 'No row is all distinguished, and the last ' +
-      'pass changed nothing: read as a relation, each symbol a value, the ' +
-      'final tableau satisfies every dependency, and so does any set of its ' +
-      'rows. A smallest one in which each component is all distinguished in ' +
-      'some row ' + (ce.method === 'exact' ? '(found by exact search)'
-        : '(found greedily: a smaller one may exist)') + ' is a ' +
-      'counterexample r: ' + (ce.indices.length === 1 ? 'row ' : 'rows ') +
-      rows + ' of the final tableau.'));
-    if (ce.rows.length > 0) {
-      const scroll = out.appendChild(el('div', 'scroll'));
-      symbolTable(scroll.appendChild(el('table', 'counterexample')), ce.rows,
-        ce.indices);
+    if (ce) out.appendChild(el('h3', '', 'Counterexample'));
+    let text = [];
+    let tables = 0;
+    const flush = () => {
+      if (text.length === 0) return;
+      out.appendChild(el('p', shown.winner !== null ? 'winner-text' : '',
+        paragraph(text)));
+      text = [];
+    };
+    if (shown.components.length === 0) text.push(...sentences('components'));
+    for (const line of verdict.lines.slice(1)) {
+      if (typeof line === 'string') {
+        text.push(line);
+        continue;
+      }
+      flush();
+      if (tables++ === 0) {
+        const scroll = out.appendChild(el('div', 'scroll'));
+        symbolTable(scroll.appendChild(el('table', 'counterexample')), ce.rows,
+          ce.indices);
+      } else {
+        tuple(out, line.rows[0]);
+      }
     }
-    out.appendChild(el('p', '', 'r satisfies every dependency, and the ' +
-      'join of its projections onto the components holds the ' +
-      'all-distinguished tuple'));
-    const tuple = out.appendChild(el('p', 'tuple'));
-    ce.missing.forEach((s, k) => {
-      if (k > 0) tuple.appendChild(document.createTextNode(' '));
-      tuple.appendChild(symbol(s));
+    flush();
+    // Too big for tables, the text names the tuple's ends; the page can
+    // still show it whole.
+    if (ce && tables === 0) tuple(out, ce.missing);
+  }
+
+  function tuple(out, symbols) {
+    const p = out.appendChild(el('p', 'tuple'));
+    symbols.forEach((s, k) => {
+      if (k > 0) p.appendChild(document.createTextNode(' '));
+      p.appendChild(symbol(s));
     });
-    out.appendChild(el('p', '', 'but no tuple of r has these values.'));
   }
 
   function drawPreservation() {
     const list = clear($('preservation'));
-    let lost = 0;
     for (const p of shown.preservation) {
       const li = list.appendChild(el('li', p.preserved ? 'kept' : 'lost'));
-      li.appendChild(el('code', '', shown.dependencies[p.dependency].text));
-      li.appendChild(document.createTextNode(p.preserved ? ': preserved'
-        : ': not preserved' + (p.reason ? ': ' + p.reason : '')));
-      if (!p.preserved) ++lost;
+      const d = shown.dependencies[p.dependency].text;
+      li.appendChild(el('code', '', d));
+      li.appendChild(document.createTextNode(p.text.slice(d.length)));
     }
-    const total = shown.preservation.length;
-    $('preservation-summary').textContent = total === 0
-      ? 'No dependencies, so nothing to preserve.'
-      : (total - lost) + ' of ' + plural(total, 'dependency', 'dependencies') +
-        ' preserved.';
+    $('preservation-summary').textContent = sentences('preservation').at(-1);
     $('preservation-section').hidden = false;
   }
 
-  // The analyses, whatever sections the library sends: names lists are
-  // joined, nested objects become labelled lists, and every suggested
-  // decomposition (an object whose "text" is an input file, so has lines)
-  // gets a button that loads that text for checking.
-  function title(key) {
-    const words = key.replace(/_/g, ' ').replace(/\b(bcnf|\dnf)\b/gi,
-      (w) => w.toUpperCase());
-    return words.charAt(0).toUpperCase() + words.slice(1);
-  }
-
-  function isNames(v) {
-    return Array.isArray(v) && v.every((x) => typeof x === 'string');
-  }
-
-  // The members whose "text" is an input file even when it has one line.
-  const decompositions = new Set(['synthesis', 'bcnf', 'repair']);
-
-  // `v` as elements; `key` is the member name it came under, if any.
-  function value(v, key) {
-    if (v === null || v === undefined) return el('span', 'none', '—');
-    if (typeof v !== 'object') return el('span', '', String(v));
-    if (isNames(v)) {
-      return el('span', 'names', v.map(shownName).join(', ') || '—');
-    }
-    if (Array.isArray(v)) {
-      if (v.length === 0) return el('span', 'none', 'none');
-      const ul = el('ul');
-      for (const x of v) {
-        ul.appendChild(el('li')).appendChild(
-          isNames(x) ? el('code', '', namesText(x)) : value(x));
-      }
-      return ul;
-    }
-    const box = el('div', 'object');
-    // A dependency carries its text too, but only an input file has lines.
-    const file = typeof v.text === 'string' &&
-      (v.text.includes('\n') || decompositions.has(key));
-    if (file) {
-      box.classList.add('decomposition');
-      box.appendChild(el('pre', '', v.text));
-      const load = box.appendChild(el('button', 'load', 'Check this decomposition'));
-      load.type = 'button';
-      load.addEventListener('click', () => {
-        input.value = v.text;
-        run(true);
-        input.scrollIntoView({ behavior: 'smooth' });
-      });
-    }
-    const dl = el('dl');
-    for (const [k, x] of Object.entries(v)) {
-      if (k === 'text' && file) continue;
-      dl.appendChild(el('dt', '', title(k)));
-      dl.appendChild(el('dd')).appendChild(value(x, k));
-    }
-    if (dl.firstChild) box.appendChild(dl);
-    return box;
-  }
+  // The sections of the analyses, as the library words them; each suggested
+  // decomposition gets a button that loads its input file for checking.
+  const analyses = new Set(['schema', 'keys', 'cover', 'component',
+    'synthesis', 'bcnf', 'repair']);
 
   function drawAnalysis() {
     const a = shown.analysis;
     $('analysis').hidden = !a;
     const body = clear($('analysis-body'));
     if (!a) return;
-    for (const [k, v] of Object.entries(a)) {
+    for (const s of shown.sections.filter((x) => analyses.has(x.name))) {
       const part = body.appendChild(el('section', 'part'));
-      part.dataset.key = k;
-      part.appendChild(el('h3', '', title(k)));
-      part.appendChild(value(v, k));
+      part.dataset.key = s.name;
+      part.appendChild(el('pre', 'lines', s.lines.join('\n')));
+      const file = a[s.name];
+      if (!file || !file.done) continue;
+      const load = part.appendChild(el('button', 'load',
+        'Check this decomposition'));
+      load.type = 'button';
+      load.addEventListener('click', () => {
+        input.value = file.text;
+        run(true);
+        input.scrollIntoView({ behavior: 'smooth' });
+      });
     }
   }
 
@@ -314,7 +283,10 @@
     for (const b of document.querySelectorAll('.stepper, #step-text')) {
       b.hidden = big;
     }
-    $('outside-note').hidden = shown.inside === shown.columns.length;
+    // The notation, and what the bar means, as the text says them.
+    const notes = sentences('initial').slice(1);
+    clear($('legend')).appendChild(withSymbols(notes.join(' ')));
+    $('too-big').textContent = big ? sentences('initial')[0] : '';
     if (big) {
       $('outcome').hidden = false;
       $('outcome-later').hidden = true;

@@ -70,6 +70,9 @@ function state() {
       outcome: shownIf('outcome'),
       tooBig: shownIf('too-big') !== null,
       preservation: q('#preservation li').map(text),
+      summary: text(document.getElementById('preservation-summary')),
+      analysisText: q('#analysis-body pre.lines').map(text).join('\n\n'),
+      legend: text(document.getElementById('legend')),
       kept: q('#preservation li').map((li) => li.classList.contains('kept')),
       warnings: q('#warnings li').map((li) => ({
         line: li.querySelector('button.line')?.textContent ?? null,
@@ -148,18 +151,23 @@ function jsonOfText(text) {
   }
 }
 
-// The lines of `lossless --explain` that the page writes the same way: the
-// chase (every step, and the pass that changed nothing) and preservation.
+// The lines of `lossless --explain` that the page shows in the same words:
+// the chase (every step, and the pass that changed nothing), the verdict's
+// reason, the notation, preservation with its summary, and the analyses.
 function explainedLines(file) {
   const lines = cli('--explain', file).split('\n');
   const preservation = [];
-  for (const l of lines.slice(lines.indexOf('dependency preservation:') + 1)) {
-    if (!l.startsWith('  ')) break;
-    preservation.push(l.trim());
-  }
+  let k = lines.indexOf('dependency preservation:') + 1;
+  for (; lines[k].startsWith('  '); ++k) preservation.push(lines[k].trim());
+  const from = lines.findIndex((l) => l.startsWith('verdict: '));
+  const verdict = lines.slice(from, lines.indexOf('', from));
   return {
     chase: lines.filter((l) => /^ {2}pass \d+: /.test(l)).map((l) => l.trim()),
+    verdict,
+    notation: lines.find((l) => l.startsWith('a1 is column 1')) ?? null,
     preservation,
+    summary: lines[k],
+    analysis: lines.slice(k + 2).join('\n').replace(/\n+$/, ''),
   };
 }
 
@@ -195,7 +203,7 @@ describe('a learner at the page', () => {
     assert.equal(start.verdict, 'Lossless');
     assert.deepEqual(start.tableau, [['a1', 'a2', 'b13'], ['a1', 'b22', 'a3']]);
     assert.deepEqual(start.changed, []);
-    assert.equal(start.stepText, 'Initial tableau.');
+    assert.equal(start.stepText, 'initial tableau:');
     assert.deepEqual(start.distinguished, ['a1', 'a2', 'a1', 'a3']);
     assert.equal(start.outcome, null);
 
@@ -351,6 +359,12 @@ describe('the page and the command-line tool agree on every golden input', () =>
         assert.deepEqual(end.counterexample, []);
       }
       assert.deepEqual(end.preservation, lines.preservation);
+      assert.equal(end.summary, lines.summary);
+      assert.equal(end.analysisText, lines.analysis);
+      if (lines.notation !== null) assert.ok(end.legend.startsWith(lines.notation));
+      if (want.winner !== null) {
+        assert.equal(end.outcome, lines.verdict.slice(1).join(' '));
+      }
       assert.deepEqual(end.kept, want.preservation.map((p) => p.preserved));
       assert.equal(end.analysis, want.analysis !== null);
     });
