@@ -79,6 +79,9 @@ const golden kGolden[] = {
     {"outside", "WARNING: dependency attribute \"Z\" is in no component\n"},
     {"outside_lossless",
      "WARNING: dependency attribute \"Z\" is in no component\n"},
+    // Names holding a backslash, a control byte and a byte that is not UTF-8:
+    // the report echoes them as they are.
+    {"escaped_names", ""},
 };
 
 TEST(Report, MatchesGoldenFilesByteForByte) {
@@ -454,6 +457,9 @@ const golden kExplained[] = {
      "WARNING: line 4: \"P->\" has an empty name at a comma or the arrow, "
      "which was read as a name of its own\n"},
     {"utf8", ""},  // columns as wide as their characters
+    // A\B, C\x01 and A\xff: the control byte and the byte that is not UTF-8
+    // are shown as escapes, the backslash as it is.
+    {"escaped_names", ""},
 };
 
 // Inputs of tests/data whose standard output under --json is NAME.json.
