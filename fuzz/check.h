@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,13 +168,13 @@ inline bool acts_on_terminal(std::string_view text) {
   return false;
 }
 
-// Empty when the explanation of `text`, rendered, is what its readers take:
-// the --explain text shows no byte that acts on a terminal, and the --json
+// Empty when the explanation `e`, rendered, is what its readers take: its
+// --explain text `shown` has no byte that acts on a terminal, and the --json
 // output is one line-ended JSON object, well-formed UTF-8, that the strict
 // reader reads, with version 1 and the verdict `lossless`.
-inline std::string renders_well(std::string_view text, bool lossless) {
-  const explanation e = explained(text);
-  if (acts_on_terminal(text_of(e))) {
+inline std::string renders_well(const explanation& e, std::string_view shown,
+                                bool lossless) {
+  if (acts_on_terminal(shown)) {
     return "the --explain text holds a byte that acts on a terminal";
   }
   const std::string json = json_of(e);
@@ -243,8 +244,11 @@ inline std::string check(std::string_view text) {
     }
   }
 
+  std::optional<std::string> shown;  // the --explain text, once built
   if (text.size() <= kMaxExplainedBytes) {
-    if (std::string what = renders_well(text, verdict); !what.empty()) {
+    const explanation e = explained(text);
+    shown = text_of(e);
+    if (std::string what = renders_well(e, *shown, verdict); !what.empty()) {
       return what;
     }
   }
@@ -262,10 +266,12 @@ inline std::string check(std::string_view text) {
     return reference ? "the fast chase says not lossless, the tableau lossless"
                      : "the fast chase says lossless, the tableau not lossless";
   }
-  const std::string shown = explain(m);
+  if (!shown) {
+    shown = explain(m);
+  }
   const bool says_lossless =
-      shown.starts_with("verdict: lossless.\n") ||
-      shown.find("\nverdict: lossless.\n") != std::string::npos;
+      shown->starts_with("verdict: lossless.\n") ||
+      shown->find("\nverdict: lossless.\n") != std::string::npos;
   if (says_lossless != reference) {
     return "--explain gives another verdict";
   }
