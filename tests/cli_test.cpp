@@ -43,8 +43,9 @@ std::string first_difference(const std::string& want, const std::string& got) {
     const std::string a = i < w.size() ? w[i] : "(none)";
     const std::string b = i < g.size() ? g[i] : "(none)";
     if (a != b) {
-      return "line " + std::to_string(i + 1) + ": want \"" + a + "\", got \"" +
-             b + "\"";
+      std::string out = "line " + std::to_string(i + 1);
+      out.append(": want \"").append(a).append("\", got \"").append(b);
+      return out + "\"";
     }
   }
   return "no difference";
@@ -610,7 +611,7 @@ const std::string& many_names() {
     std::string t;
     for (int i = 0; i < 400'000; ++i) {
       const std::string n = std::to_string(1'000'000 + i);
-      t += "n" + n + ",m" + n + "\n";
+      t.append("n").append(n).append(",m").append(n).append("\n");
     }
     return t;
   }();
