@@ -464,7 +464,9 @@ const golden kExplained[] = {
 };
 
 // Inputs of tests/data whose standard output under --json is NAME.json.
-const char* const kJson[] = {"overview", "lossy"};
+// escaped_names: a byte that is not UTF-8 is written "\\xff", with lowercase
+// digits as the text shows it, in every section, the analyses' included.
+const char* const kJson[] = {"overview", "lossy", "escaped_names"};
 
 TEST(Json, PrintsTheExplanationAsJson) {
   for (const char* name : kJson) {
