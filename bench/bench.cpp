@@ -36,7 +36,7 @@ std::string scratch(const std::string& name) {
 
 // Writes `text` to a scratch file once per name and returns its path.
 std::string file_of(const std::string& name, const std::string& text) {
-  const std::string path = scratch(name + ".txt");
+  std::string path = scratch(name + ".txt");
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

@@ -2,15 +2,18 @@
 // the checks that what comes out is consistent: the model against its own
 // promises, the fast chase against the pass-based tableau (on inputs
 // small enough for it), the report's bytes against the report format, the
-// warnings against the terminal they are printed on, and a CR LF copy of the
-// input against the input. The fuzz target runs it on every
-// input it makes; the unit tests run it over the seed corpus, which keeps the
-// inputs the fuzzer found faults with as well.
+// warnings against the terminal they are printed on, a CR LF copy of the
+// input against the input, and (on inputs of a few KB at most) the
+// explanation as --explain and --json render it against what a terminal and a
+// strict JSON reader take. The fuzz target runs it on every input it makes;
+// the unit tests run it over the seed corpus, which keeps the inputs the
+// fuzzer found faults with as well.
 #ifndef LOSSLESS_FUZZ_CHECK_H_
 #define LOSSLESS_FUZZ_CHECK_H_
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +22,11 @@
 #include "display.h"
 #include "engine.h"
 #include "explain.h"
+#include "explanation.h"
 #include "input.h"
+#include "json.h"
 #include "report.h"
+#include "strict_json.h"
 #include "support.h"
 #include "tableau.h"
 
@@ -31,6 +37,12 @@ namespace fuzz {
 constexpr std::size_t kMaxRows = 12;
 constexpr std::size_t kMaxColumns = 16;
 constexpr std::size_t kMaxDependencyNames = 64;
+
+// The explanation runs the analyses (keys, covers, normal forms) within their
+// budgets, which take far longer than the chase: only inputs up to this many
+// bytes are explained and rendered, so that a fuzzing run stays fast and the
+// corpus replays in a moment.
+constexpr std::size_t kMaxExplainedBytes = 4096;
 
 // The report as its format describes it, written without the tool's code:
 // every line of `text` (cut at each newline, the text after the last one a
@@ -137,6 +149,55 @@ inline std::string consistent(const model& m) {
   return "";
 }
 
+// Whether `text`, shown on a terminal, holds a byte that could act on it:
+// a control byte other than the newline (0x00 to 0x1F, 0x7F), a C1 control
+// (U+0080 to U+009F) or a byte that is not well-formed UTF-8.
+inline bool acts_on_terminal(std::string_view text) {
+  if (!valid_utf8(text)) {
+    return true;
+  }
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    const bool control = (c < 0x20 && c != '\n') || c == 0x7F;
+    const bool c1 = c == 0xC2 && k + 1 < text.size() &&
+                    static_cast<unsigned char>(text[k + 1]) <= 0x9F;
+    if (control || c1) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Empty when the explanation `e`, rendered, is what its readers take: its
+// --explain text `shown` has no byte that acts on a terminal, and the --json
+// output is one line-ended JSON object, well-formed UTF-8, that the strict
+// reader reads, with version 1 and the verdict `lossless`.
+inline std::string renders_well(const explanation& e, std::string_view shown,
+                                bool lossless) {
+  if (acts_on_terminal(shown)) {
+    return "the --explain text holds a byte that acts on a terminal";
+  }
+  const std::string json = json_of(e);
+  if (!valid_utf8(json)) {
+    return "the --json output is not well-formed UTF-8";
+  }
+  const json_read r = read_json(json);
+  if (!r.value) {
+    return "the --json output is no JSON: " + r.error + " at byte " +
+           std::to_string(r.at);
+  }
+  if (!json.ends_with("}\n")) {
+    return "the --json output is not an object ended by a newline";
+  }
+  const json_value* version = r.value->find("version");
+  const json_value* verdict = r.value->find("verdict");
+  if (version == nullptr || version->text != "1" || verdict == nullptr ||
+      verdict->text != (lossless ? "lossless" : "not lossless")) {
+    return "the --json output has another version or verdict";
+  }
+  return "";
+}
+
 // Empty when everything agrees; otherwise what did not.
 inline std::string check(std::string_view text) {
   const model m = read(text);
@@ -183,6 +244,15 @@ inline std::string check(std::string_view text) {
     }
   }
 
+  std::optional<std::string> shown;  // the --explain text, once built
+  if (text.size() <= kMaxExplainedBytes) {
+    const explanation e = explained(text);
+    shown = text_of(e);
+    if (std::string what = renders_well(e, *shown, verdict); !what.empty()) {
+      return what;
+    }
+  }
+
   std::size_t dependency_names = 0;
   for (const dep& d : m.deps) {
     dependency_names += d.lhs.size + d.rhs.size;
@@ -196,10 +266,12 @@ inline std::string check(std::string_view text) {
     return reference ? "the fast chase says not lossless, the tableau lossless"
                      : "the fast chase says lossless, the tableau not lossless";
   }
-  const std::string shown = explain(m);
+  if (!shown) {
+    shown = explain(m);
+  }
   const bool says_lossless =
-      shown.starts_with("verdict: lossless.\n") ||
-      shown.find("\nverdict: lossless.\n") != std::string::npos;
+      shown->starts_with("verdict: lossless.\n") ||
+      shown->find("\nverdict: lossless.\n") != std::string::npos;
   if (says_lossless != reference) {
     return "--explain gives another verdict";
   }

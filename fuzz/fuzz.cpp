@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as an input file, through reading, the fast
-// chase, the report and, on small inputs, the pass-based chase and --explain.
-// Stops at the first input on which they disagree (see check.h).
+// chase, the report and, on small inputs, the pass-based chase, --explain and
+// --json. Stops at the first input on which they disagree or an output is
+// malformed (see check.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

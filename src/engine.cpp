@@ -627,6 +627,7 @@ class engine {
   // nothing (the chase's fixpoint), or before their work (cells read)
   // would pass `pass_work_` times the tableau's cells; the chase below then
   // goes on from the classes they reached.
+  // NOLINTNEXTLINE(readability-function-size): over the limit, to be split
   outcome passes() {
     std::vector<std::uint32_t> slot(cols_, kNone);  // column -> used column
     std::uint32_t used = 0;

@@ -78,6 +78,8 @@ class flat_map {
     std::uint64_t h = key ^ (key >> 29);
     h *= 0xBF58476D1CE4E5B9ULL;
     h ^= h >> 32;
+    // shift_ is below 64 whenever there are slots to find.
+    // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
     std::size_t i = (h * 0x9E3779B97F4A7C15ULL) >> shift_;
     while (slots_[i].key != key && slots_[i].key != kEmpty) {
       i = (i + 1) & mask;

@@ -5,16 +5,17 @@
 // attribute, and otherwise a non-distinguished symbol of the row's own. When
 // two rows agree on a dependency's left side, the symbols of its right side
 // are equated: the distinguished symbol wins, otherwise the earlier row's, and
-// every cell of that column holding the losing symbol takes the winner. The
-// chase runs passes over all dependencies until a row is all distinguished
-// (lossless) or a pass changes nothing (not lossless). Every change removes
-// one symbol from a column, so the chase always ends.
+// every cell of that column holding the losing symbol takes the winner.
+//
+// This is the small model of the chase that --explain shows (trace.h finds
+// its steps fast) and that the tests hold the fast chase to; the pass-based
+// chase over it, `finish` included, is the reference engine in tests/support
+// (reference.h), which the program never runs.
 #ifndef LOSSLESS_TABLEAU_H_
 #define LOSSLESS_TABLEAU_H_
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct item {
 // of `model::order`. Columns [0, inside) are the attributes of the components
 // in byte order; the columns after them are the names that dependencies use
 // but no component holds. Those outside columns never hold a distinguished
-// symbol and do not count in `finish`.
+// symbol and do not count when a row is asked to be all distinguished.
 struct tab {
   std::vector<std::string> attrs;
   std::size_t inside = 0;
@@ -67,20 +68,5 @@ struct step {
   std::size_t col;   // the column equated
   merge what;
 };
-
-// Runs one pass over the dependencies of `m` in order; returns the steps that
-// changed cells.
-std::vector<step> pass(tab& t, const model& m);
-
-// True when some row is distinguished in every component column; false for a
-// tableau without rows.
-[[nodiscard]] bool finish(const tab& t);
-
-// The first row that is distinguished in every component column, if any.
-[[nodiscard]] std::optional<std::size_t> winner(const tab& t);
-
-// Chases `t`, the tableau of `m`, until `finish` holds or a pass changes
-// nothing. Returns the steps of each pass, one list per pass run.
-std::vector<std::vector<step>> chase(tab& t, const model& m);
 
 #endif  // LOSSLESS_TABLEAU_H_

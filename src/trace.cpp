@@ -348,11 +348,6 @@ void cell_store::set(std::size_t r, std::size_t c, std::uint32_t code) {
   }
 }
 
-std::span<const std::uint32_t> rows_changed(const trace& t,
-                                            const traced_step& s) {
-  return {t.changed.data() + s.at, s.what.what.cells};
-}
-
 trace follow(const model& m) {
   return chaser(m).run();
 }

@@ -1,5 +1,6 @@
 // The chase as --explain shows it: the steps of the pass-based chase
-// (tableau.h), in the order a person takes them by hand, found in time that
+// (the reference engine, tests/support/reference.h, over the tableau of
+// tableau.h), in the order a person takes them by hand, found in time that
 // grows with the steps rather than with passes x dependencies x rows squared.
 //
 // Within one pass and one right-side column, rows that agree on the left side
@@ -21,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "flat_map.h"
@@ -72,10 +72,6 @@ struct trace {
   // in no particular order.
   std::vector<std::vector<std::uint32_t>> holders;
 };
-
-// The rows step `s` of `t` changed, ascending.
-[[nodiscard]] std::span<const std::uint32_t> rows_changed(const trace& t,
-                                                          const traced_step& s);
 
 // Chases the tableau of `m` as described above.
 [[nodiscard]] trace follow(const model& m);

@@ -43,8 +43,9 @@ std::string first_difference(const std::string& want, const std::string& got) {
     const std::string a = i < w.size() ? w[i] : "(none)";
     const std::string b = i < g.size() ? g[i] : "(none)";
     if (a != b) {
-      return "line " + std::to_string(i + 1) + ": want \"" + a + "\", got \"" +
-             b + "\"";
+      std::string out = "line " + std::to_string(i + 1);
+      out.append(": want \"").append(a).append("\", got \"").append(b);
+      return out + "\"";
     }
   }
   return "no difference";
@@ -79,6 +80,9 @@ const golden kGolden[] = {
     {"outside", "WARNING: dependency attribute \"Z\" is in no component\n"},
     {"outside_lossless",
      "WARNING: dependency attribute \"Z\" is in no component\n"},
+    // Names holding a backslash, a control byte and a byte that is not UTF-8:
+    // the report echoes them as they are.
+    {"escaped_names", ""},
 };
 
 TEST(Report, MatchesGoldenFilesByteForByte) {
@@ -454,10 +458,15 @@ const golden kExplained[] = {
      "WARNING: line 4: \"P->\" has an empty name at a comma or the arrow, "
      "which was read as a name of its own\n"},
     {"utf8", ""},  // columns as wide as their characters
+    // A\B, C\x01 and A\xff: the control byte and the byte that is not UTF-8
+    // are shown as escapes, the backslash as it is.
+    {"escaped_names", ""},
 };
 
 // Inputs of tests/data whose standard output under --json is NAME.json.
-const char* const kJson[] = {"overview", "lossy"};
+// escaped_names: a byte that is not UTF-8 is written "\\xff", with lowercase
+// digits as the text shows it, in every section, the analyses' included.
+const char* const kJson[] = {"overview", "lossy", "escaped_names"};
 
 TEST(Json, PrintsTheExplanationAsJson) {
   for (const char* name : kJson) {
@@ -604,7 +613,7 @@ const std::string& many_names() {
     std::string t;
     for (int i = 0; i < 400'000; ++i) {
       const std::string n = std::to_string(1'000'000 + i);
-      t += "n" + n + ",m" + n + "\n";
+      t.append("n").append(n).append(",m").append(n).append("\n");
     }
     return t;
   }();

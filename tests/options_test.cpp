@@ -15,10 +15,10 @@ namespace {
 struct line_case {
   std::vector<std::string_view> args;  // after the program name
   command what;
-  std::string input = "";
-  std::string report = "";
-  std::string flags = "";    // "e" --explain, "s" --status, "u" --utf8
-  std::string unknown = "";  // the unknown option
+  std::string input{};
+  std::string report{};
+  std::string flags{};    // "e" --explain, "s" --status, "u" --utf8
+  std::string unknown{};  // the unknown option
 };
 
 std::string flags_of(const invocation& r) {

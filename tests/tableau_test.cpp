@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reference.h"
 #include "support.h"
 
 namespace {

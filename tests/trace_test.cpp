@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "gen.h"
+#include "reference.h"
 #include "support.h"
 
 namespace {
@@ -66,7 +70,8 @@ std::string differs(const model& m) {
   for (std::size_t k = 0; k < got.steps.size(); ++k) {
     const traced_step& a = got.steps[k];
     const traced_step& b = want.steps[k].first;
-    const auto changed = rows_changed(got, a);
+    const std::span<const std::uint32_t> changed(got.changed.data() + a.at,
+                                                 a.what.what.cells);
     if (a.pass != b.pass || a.what.dep != b.what.dep || a.what.i != b.what.i ||
         a.what.j != b.what.j || a.what.col != b.what.col ||
         a.what.what.from != b.what.what.from ||

@@ -111,7 +111,8 @@ inline std::string pairs(std::size_t n) {
     b += std::to_string(i);
     add(all, 1, a);
     add(all, 1, b);
-    deps += a + "->" + b + "\n" + b + "->" + a + "\n";
+    deps.append(a).append("->").append(b).append("\n");
+    deps.append(b).append("->").append(a).append("\n");
   }
   return all + "\n" + deps;
 }

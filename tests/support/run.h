@@ -103,6 +103,15 @@ inline outcome run(const std::string& bin, const std::vector<std::string>& argv,
   if ((how.feed && pipe(feed) != 0) || (how.pipe_out && pipe(drain) != 0)) {
     return {};
   }
+  // execv takes the arguments as writable strings: copies of them, made
+  // before the fork, so that the child allocates nothing.
+  std::vector<std::string> own(argv.begin(), argv.end());
+  std::vector<char*> args;
+  args.reserve(own.size() + 1);
+  for (std::string& a : own) {
+    args.push_back(a.data());
+  }
+  args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -131,11 +140,6 @@ inline outcome run(const std::string& bin, const std::vector<std::string>& argv,
     if (how.memory != 0 && setrlimit(RLIMIT_AS, &limit) != 0) {
       _exit(127);
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-      args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
     execv(bin.c_str(), args.data());
     _exit(127);
   }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "preserve.h"
+#include "reference.h"
 
 model problem(const std::vector<std::string_view>& lines) {
   std::string text;

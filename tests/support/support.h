@@ -17,8 +17,8 @@ using names = std::vector<std::string>;
 // The model of an input made of `lines`, each ended by a newline.
 [[nodiscard]] model problem(const std::vector<std::string_view>& lines);
 
-// The verdict of the pass-based chase over the tableau: the reference the
-// fast chase (engine.h) is held to.
+// The verdict of the reference engine (reference.h), the pass-based chase
+// over the tableau: what the fast chase (engine.h) is held to.
 [[nodiscard]] bool lossless(const model& m);
 
 // The verdict of a plain pass-based chase with union-find: each pass files
