@@ -20,6 +20,7 @@
 #include "analysis.h"
 #include "engine.h"
 #include "explain.h"
+#include "explanation.h"
 #include "gen.h"
 #include "input.h"
 #include "support.h"
@@ -281,7 +282,7 @@ void BM_HandSizedVerdict(benchmark::State& state) {
 // The whole --explain text, the analyses included.
 void BM_HandSizedExplain(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(explain(read(hand_sized_text())));
+    benchmark::DoNotOptimize(text_of(explained(read(hand_sized_text()))));
   }
 }
 

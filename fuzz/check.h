@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "diagnose.h"
-#include "display.h"
 #include "engine.h"
 #include "explain.h"
 #include "explanation.h"
 #include "input.h"
 #include "json.h"
 #include "report.h"
+#include "spelling.h"
 #include "strict_json.h"
 #include "support.h"
 #include "tableau.h"
@@ -267,7 +267,7 @@ inline std::string check(std::string_view text) {
                      : "the fast chase says lossless, the tableau not lossless";
   }
   if (!shown) {
-    shown = explain(m);
+    shown = text_of(explained(m));
   }
   const bool says_lossless =
       shown->starts_with("verdict: lossless.\n") ||

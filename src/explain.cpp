@@ -77,7 +77,3 @@ std::string text_of(const explanation& e) {
   }
   return out;
 }
-
-std::string explain(const model& m) {
-  return text_of(explained(m));
-}

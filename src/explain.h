@@ -14,8 +14,4 @@
 // The explanation as text. Each line ends with a newline.
 [[nodiscard]] std::string text_of(const explanation& e);
 
-// The text of the explanation of `m`: text_of(explained(m)), the call the
-// fuzz checks and the benchmark make.
-[[nodiscard]] std::string explain(const model& m);
-
 #endif  // LOSSLESS_EXPLAIN_H_

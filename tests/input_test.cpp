@@ -8,6 +8,7 @@
 
 #include "engine.h"
 #include "explain.h"
+#include "explanation.h"
 #include "support.h"
 
 namespace {
@@ -219,7 +220,7 @@ TEST(Read, ByteOrderMarkAtTheStartIsNoPartOfTheFirstName) {
     EXPECT_EQ(names_of(marked), names_of(plain));
     EXPECT_EQ(marked.lastempty, plain.lastempty);
     EXPECT_EQ(decide(marked), decide(plain));
-    EXPECT_EQ(explain(marked), explain(plain));
+    EXPECT_EQ(text_of(explained(marked)), text_of(explained(plain)));
   }
   EXPECT_FALSE(decide(read("P,Q\nP,R\n" + bom + "P->Q\n")));
   EXPECT_EQ(names_of(read(" " + bom + "P")), names{bom + "P"});
