@@ -12,8 +12,15 @@
 
 namespace {
 
+// The engine numbers the tableau's columns by their attributes (`attr`),
+// not by their place in `model::order`: the verdict does not depend on the
+// order of the columns, and the model's name lists are attributes already.
 using row = std::uint32_t;
-using cls = std::uint32_t;
+// An item_id names a class of a column's items (symbols) known to be equal,
+// the one number that stands for all of them; kNone in a cell is the row's
+// own item, which no other row holds. Column c's distinguished item is
+// item_id c.
+using item_id = std::uint32_t;
 
 constexpr std::uint32_t kNone = flat_map::kAbsent;
 
@@ -66,11 +73,11 @@ struct lists {
 };
 
 // What the chase applies: dependencies with the same left side act as one
-// rule with the union of their right sides; names of the left side on the
+// bundle with the union of their right sides; names of the left side on the
 // right change nothing. Each name once on a side, in one arena: the left
 // side sorted, the right side's held columns (those of some component) first.
-struct rules {
-  std::vector<column> arena;
+struct bundles {
+  std::vector<attr> arena;
   struct side_pair {
     std::uint32_t lhs, nl, rhs, nr;
     std::uint32_t held;  // of the right side's columns
@@ -78,20 +85,20 @@ struct rules {
   std::vector<side_pair> at;
 
   [[nodiscard]] std::size_t size() const { return at.size(); }
-  [[nodiscard]] std::span<const column> lhs(std::size_t d) const {
+  [[nodiscard]] std::span<const attr> lhs(std::size_t d) const {
     return {arena.data() + at[d].lhs, at[d].nl};
   }
-  [[nodiscard]] std::span<const column> rhs(std::size_t d) const {
+  [[nodiscard]] std::span<const attr> rhs(std::size_t d) const {
     return {arena.data() + at[d].rhs, at[d].nr};
   }
 };
 
 // Groups the dependencies by their left sides, found by hashing.
-rules group(const model& m) {
-  rules out;
+bundles make_bundles(const model& m) {
+  bundles out;
   std::vector<std::uint64_t> table;  // left sides by hash (see `probe`)
   std::vector<std::uint32_t> of(m.deps.size());
-  std::vector<column> side;
+  std::vector<attr> side;
   for (std::size_t i = 0; i < m.deps.size(); ++i) {
     const auto names = m.of(m.deps[i].lhs);
     side.assign(names.begin(), names.end());
@@ -113,10 +120,10 @@ rules group(const model& m) {
     of[i] = static_cast<std::uint32_t>(slot);
   }
   std::vector<std::uint64_t>().swap(table);
-  // The right sides, rule by rule.
+  // The right sides, bundle by bundle.
   const lists rhs = lists::of(out.size(), [&](auto emit) {
     for (std::size_t i = 0; i < m.deps.size(); ++i) {
-      for (const column c : m.of(m.deps[i].rhs)) {
+      for (const attr c : m.of(m.deps[i].rhs)) {
         emit(of[i], c);
       }
     }
@@ -126,12 +133,12 @@ rules group(const model& m) {
     std::sort(side.begin(), side.end());
     side.erase(std::unique(side.begin(), side.end()), side.end());
     const auto lhs = out.lhs(d);
-    std::erase_if(side, [&](column c) {
+    std::erase_if(side, [&](attr c) {
       return std::binary_search(lhs.begin(), lhs.end(), c);
     });
     out.at[d].held = static_cast<std::uint32_t>(
         std::stable_partition(side.begin(), side.end(),
-                              [&](column c) { return m.held[c]; }) -
+                              [&](attr c) { return m.held[c]; }) -
         side.begin());
     out.at[d].rhs = static_cast<std::uint32_t>(out.arena.size());
     out.at[d].nr = static_cast<std::uint32_t>(side.size());
@@ -146,7 +153,7 @@ rules group(const model& m) {
 // about what the table does); then the row gets an array, 4 bytes a cell. A
 // smaller tableau has every row's array from the start. A row's table lies
 // in one piece, so looking a cell up reads one or two cache lines.
-class cell_store {
+class row_cells {
  public:
   void reset(std::size_t rows, std::size_t cols, std::size_t dense_cells) {
     cols_ = cols;
@@ -160,7 +167,7 @@ class cell_store {
     }
   }
 
-  [[nodiscard]] cls get(row r, column c) const {
+  [[nodiscard]] item_id get(row r, attr c) const {
     if (dense_[r] != nullptr) {
       return dense_[r][c];
     }
@@ -169,12 +176,12 @@ class cell_store {
       return kNone;
     }
     const std::uint64_t e = table[place(table, c)];
-    return e == 0 ? kNone : static_cast<cls>(e);
+    return e == 0 ? kNone : static_cast<item_id>(e);
   }
 
   // Asks for cell (r, c) to be brought into cache, where the row is dense:
   // a caller that knows the cells it will read next overlaps their misses.
-  void prefetch(row r, column c) const {
+  void prefetch(row r, attr c) const {
     if (dense_[r] != nullptr) {
       __builtin_prefetch(dense_[r] + c);
     }
@@ -188,16 +195,16 @@ class cell_store {
   void each_column(row r, F&& f) const {
     for (const std::uint64_t e : sparse_[r]) {
       if (e != 0) {
-        f(static_cast<column>((e >> 32) - 1));
+        f(static_cast<attr>((e >> 32) - 1));
       }
     }
   }
   [[nodiscard]] std::size_t cols() const { return cols_; }
 
   // Stores cell (r, c) with class k; returns whether it was not stored.
-  bool set(row r, column c, cls k) {
+  bool set(row r, attr c, item_id k) {
     if (dense_[r] != nullptr) {
-      cls& cell = dense_[r][c];
+      item_id& cell = dense_[r][c];
       const bool fresh = cell == kNone;
       count_[r] += fresh ? 1 : 0;
       cell = k;
@@ -215,10 +222,10 @@ class cell_store {
     }
     ++count_[r];
     if (8 * std::size_t{count_[r]} > cols_) {
-      cls* cells = new_row();
+      item_id* cells = new_row();
       for (const std::uint64_t e : table) {
         if (e != 0) {
-          cells[(e >> 32) - 1] = static_cast<cls>(e);
+          cells[(e >> 32) - 1] = static_cast<item_id>(e);
         }
       }
       dense_[r] = cells;
@@ -233,7 +240,7 @@ class cell_store {
   // block that large can be given huge pages. A block's storage is reserved
   // at once and filled a row at a time, so its rows never move and
   // untouched rows cost nothing.
-  cls* new_row() {
+  item_id* new_row() {
     if (blocks_.empty() ||
         blocks_.back().capacity() - blocks_.back().size() < cols_) {
       blocks_.emplace_back();
@@ -241,7 +248,7 @@ class cell_store {
           std::max<std::size_t>(1, std::min(kBlock / cols_, dense_.size())) *
           cols_);
     }
-    std::vector<cls>& block = blocks_.back();
+    std::vector<item_id>& block = blocks_.back();
     block.insert(block.end(), cols_, kNone);
     return block.data() + block.size() - cols_;
   }
@@ -251,7 +258,7 @@ class cell_store {
   // The slot of a row's table (not empty) that holds column c's cell, or
   // the empty slot where it would go. A slot holds c + 1 in its high half
   // and the class in its low half; 0 is an empty slot.
-  static std::size_t place(const std::vector<std::uint64_t>& table, column c) {
+  static std::size_t place(const std::vector<std::uint64_t>& table, attr c) {
     const std::uint64_t key = c + std::uint64_t{1};
     const auto bits = static_cast<unsigned>(std::countr_zero(table.size()));
     auto i =
@@ -269,7 +276,7 @@ class cell_store {
     old.swap(table);
     for (const std::uint64_t e : old) {
       if (e != 0) {
-        table[place(table, static_cast<column>((e >> 32) - 1))] = e;
+        table[place(table, static_cast<attr>((e >> 32) - 1))] = e;
       }
     }
   }
@@ -277,8 +284,8 @@ class cell_store {
   std::size_t cols_ = 0;
   std::vector<std::vector<std::uint64_t>> sparse_;  // a row's table, until
                                                     // it is dense
-  std::vector<cls*> dense_;  // per row, once it is dense: its cells
-  std::vector<std::vector<cls>> blocks_;  // where the dense rows live
+  std::vector<item_id*> dense_;  // per row, once it is dense: its cells
+  std::vector<std::vector<item_id>> blocks_;  // where the dense rows live
   std::vector<std::uint32_t> count_;
 };
 
@@ -304,10 +311,10 @@ class engine {
     if (won_ || rows == 0) {
       return won_;
     }
-    deps_ = group(m_);
+    bundles_ = make_bundles(m_);
     holders_ = lists::of(cols_, [&](auto emit) {
       for (row r = 0; r < rows; ++r) {
-        for (const column c : set(r)) {
+        for (const attr c : set(r)) {
           emit(c, r);
         }
       }
@@ -317,8 +324,8 @@ class engine {
       return false;
     }
     readers_ = lists::of(cols_, [&](auto emit) {
-      for (std::size_t d = 0; d < deps_.size(); ++d) {
-        for (const column c : deps_.lhs(d)) {
+      for (std::size_t d = 0; d < bundles_.size(); ++d) {
+        for (const attr c : bundles_.lhs(d)) {
           emit(c, static_cast<std::uint32_t>(d));
         }
       }
@@ -374,7 +381,7 @@ class engine {
  private:
   struct pending {
     row a, b;
-    column col;
+    attr col;
   };
 
   // Merges a sweep sends: row a with each row of word w in `rows`, in
@@ -382,7 +389,7 @@ class engine {
   // keeps them small.
   struct batch {
     row a;
-    column col;
+    attr col;
     std::uint32_t w;
     std::uint64_t rows;
   };
@@ -410,7 +417,7 @@ class engine {
     batch& b = batches_.back();
     const row r = row_of(b.w, b.rows);
     const row a = b.a;
-    const column c = b.col;
+    const attr c = b.col;
     b.rows &= b.rows - 1;
     if (b.rows == 0) {
       batches_.pop_back();
@@ -449,7 +456,7 @@ class engine {
     std::vector<row> rows;
   };
 
-  [[nodiscard]] bool distinguished(cls k) const { return k < cols_; }
+  [[nodiscard]] bool distinguished(item_id k) const { return k < cols_; }
 
   // A long left side as one row sees it: how many of its columns the row
   // does not store yet, counted when `visit` number `since` first met it.
@@ -457,7 +464,7 @@ class engine {
     std::uint32_t missing, since;
   };
 
-  [[nodiscard]] std::span<const column> set(row r) const {
+  [[nodiscard]] std::span<const attr> set(row r) const {
     return m_.of(m_.comps[m_.rows[r]].set);
   }
 
@@ -466,20 +473,20 @@ class engine {
   // do, most columns first.
   std::vector<row> can_win() {
     written_.assign(cols_, false);
-    for (std::size_t d = 0; d < deps_.size(); ++d) {
-      for (const column c : deps_.rhs(d)) {
+    for (std::size_t d = 0; d < bundles_.size(); ++d) {
+      for (const attr c : bundles_.rhs(d)) {
         written_[c] = true;
       }
     }
     std::size_t needed = 0;
-    for (column c = 0; c < cols_; ++c) {
+    for (attr c = 0; c < cols_; ++c) {
       needed += m_.held[c] && !written_[c] ? 1U : 0U;
     }
     std::vector<row> out;
     for (row r = 0; r < count_.size(); ++r) {
       const auto cs = set(r);
       if (static_cast<std::size_t>(std::count_if(
-              cs.begin(), cs.end(), [&](column c) { return !written_[c]; })) ==
+              cs.begin(), cs.end(), [&](attr c) { return !written_[c]; })) ==
           needed) {
         out.push_back(r);
       }
@@ -489,22 +496,22 @@ class engine {
     return out;
   }
 
-  // Who reads what. Each rule watches its rarest left-side column w and a
+  // Who reads what. Each bundle watches its rarest left-side column w and a
   // second one; it is filed under (c, w) for every other column c of its
   // left side, and under (w, second) for w itself. A change of row r in
-  // column c then looks only at the rules filed under (c, x) for a column x
-  // that r stores: from the rules' side or from the row's, whichever is
-  // shorter. A row that stores few of a rule's columns is never shown it.
+  // column c then looks only at the bundles filed under (c, x) for a column x
+  // that r stores: from the bundles' side or from the row's, whichever is
+  // shorter. A row that stores few of a bundle's columns is never shown it.
   void index() {
-    std::vector<column> w(deps_.size());
-    std::vector<column> second(deps_.size());
-    auto rarer = [&](column a, column b) {
+    std::vector<attr> w(bundles_.size());
+    std::vector<attr> second(bundles_.size());
+    auto rarer = [&](attr a, attr b) {
       return std::pair(holders_.size(a), a) < std::pair(holders_.size(b), b);
     };
-    for (std::size_t d = 0; d < deps_.size(); ++d) {
-      const auto lhs = deps_.lhs(d);
+    for (std::size_t d = 0; d < bundles_.size(); ++d) {
+      const auto lhs = bundles_.lhs(d);
       w[d] = second[d] = lhs[0];
-      for (const column c : lhs) {
+      for (const attr c : lhs) {
         if (rarer(c, w[d])) {
           second[d] = w[d];
           w[d] = c;
@@ -513,9 +520,9 @@ class engine {
         }
       }
     }
-    // Each column's rules sorted by partner and cut into groups.
+    // Each column's bundles sorted by partner and cut into groups.
     groups_.assign(cols_ + 1, 0);
-    for (column c = 0; c < cols_; ++c) {
+    for (attr c = 0; c < cols_; ++c) {
       auto partner = [&](std::uint32_t d) {
         return c == w[d] ? second[d] : w[d];
       };
@@ -526,7 +533,7 @@ class engine {
       });
       groups_[c] = static_cast<std::uint32_t>(group_at_.size());
       for (auto it = from; it != to; ++it) {
-        const column x = partner(*it);
+        const attr x = partner(*it);
         if (it == from || x != partner(*(it - 1))) {
           pairs_[at(c, x)] = static_cast<std::uint32_t>(group_at_.size());
           group_at_.push_back(
@@ -537,38 +544,38 @@ class engine {
     }
     groups_[cols_] = static_cast<std::uint32_t>(group_at_.size());
     group_at_.push_back(static_cast<std::uint32_t>(readers_.items.size()));
-    long_.assign(deps_.size(), false);
-    for (std::size_t d = 0; d < deps_.size(); ++d) {
-      long_[d] = deps_.at[d].nl >= kLong;
+    long_.assign(bundles_.size(), false);
+    for (std::size_t d = 0; d < bundles_.size(); ++d) {
+      long_[d] = bundles_.at[d].nl >= kLong;
     }
   }
 
   // Before the chase proper: grow each hopeful row's distinguished columns
-  // by the rules whose left side it holds distinguished, taking a right-side
+  // by the bundles whose left side it holds distinguished, taking a right-side
   // column y only where some component holds the left side and y. Each such
   // step is a step of the chase, so an all-distinguished row found this way
   // decides the verdict, often long before the chase would have filled the
   // tableau. The search gives up after work of about the input's size.
   bool shortcut(const std::vector<row>& hopeful) {
-    std::size_t budget = 4 * (m_.lists.size() + deps_.arena.size() + cols_);
-    std::vector<std::uint32_t> seen(cols_, kNone);  // column -> last row
-    std::vector<std::uint32_t> left(deps_.size());  // columns still missing
-    std::vector<std::uint32_t> met(deps_.size(), kNone);
-    // Per right-side column of a rule (its place in the rules' arena):
+    std::size_t budget = 4 * (m_.lists.size() + bundles_.arena.size() + cols_);
+    std::vector<std::uint32_t> seen(cols_, kNone);     // column -> last row
+    std::vector<std::uint32_t> left(bundles_.size());  // columns still missing
+    std::vector<std::uint32_t> met(bundles_.size(), kNone);
+    // Per right-side column of a bundle (its place in the bundles' arena):
     // whether some component holds the left side and it, once known.
     enum : std::uint8_t { unknown, held, not_held };
-    std::vector<std::uint8_t> witness(deps_.arena.size(), unknown);
-    std::vector<column> todo;
+    std::vector<std::uint8_t> witness(bundles_.arena.size(), unknown);
+    std::vector<attr> todo;
     for (const row r : hopeful) {
       std::size_t have = 0;
       todo.clear();
-      for (const column c : set(r)) {
+      for (const attr c : set(r)) {
         seen[c] = r;
         todo.push_back(c);
         have += m_.held[c] ? 1U : 0U;
       }
       while (!todo.empty()) {
-        const column c = todo.back();
+        const attr c = todo.back();
         todo.pop_back();
         const auto readers = readers_[c];
         if (readers.size() > budget) {
@@ -578,25 +585,25 @@ class engine {
         for (const std::uint32_t d : readers) {
           if (met[d] != r) {
             met[d] = r;
-            left[d] = deps_.at[d].nl;
+            left[d] = bundles_.at[d].nl;
           }
           if (--left[d] != 0) {
             continue;
           }
-          const auto rhs = deps_.rhs(d);
-          for (std::size_t k = 0; k < deps_.at[d].held; ++k) {
-            const column y = rhs[k];
+          const auto rhs = bundles_.rhs(d);
+          for (std::size_t k = 0; k < bundles_.at[d].held; ++k) {
+            const attr y = rhs[k];
             if (seen[y] == r) {
               continue;
             }
-            std::uint8_t& known = witness[deps_.at[d].rhs + k];
+            std::uint8_t& known = witness[bundles_.at[d].rhs + k];
             if (known == unknown) {
               const std::size_t cost = holders_.size(y);
               if (cost > budget) {
                 return false;
               }
               budget -= cost;
-              known = holds(y, deps_.lhs(d)) ? held : not_held;
+              known = holds(y, bundles_.lhs(d)) ? held : not_held;
             }
             if (known == held) {
               ++work_.closure;
@@ -615,11 +622,11 @@ class engine {
 
   enum class outcome { lossless, lossy, undecided };
 
-  // A small tableau is first chased the plain way: rule after rule over
+  // A small tableau is first chased the plain way: bundle after bundle over
   // the rows, in passes, with one flat union-find over all its cells. Its
   // cells fit in cache, and on shapes where a pass or two settles every
   // cell (a long left side, a staircase of them), flat passes beat the
-  // bookkeeping that makes the chase below fast on everything else. A rule
+  // bookkeeping that makes the chase below fast on everything else. A bundle
   // is passed over while a column of its left side is shared by fewer than
   // two rows (the others hold own symbols there), and so is a row that
   // holds an own symbol on the left side. Passes
@@ -630,7 +637,7 @@ class engine {
   outcome passes() {
     std::vector<std::uint32_t> slot(cols_, kNone);  // column -> used column
     std::uint32_t used = 0;
-    for (const column c : deps_.arena) {
+    for (const attr c : bundles_.arena) {
       if (slot[c] == kNone) {
         slot[c] = used++;
       }
@@ -641,10 +648,10 @@ class engine {
       return outcome::undecided;
     }
     std::size_t budget = pass_work_ * cells;
-    // The rules over the used columns' numbers.
-    std::vector<std::uint32_t> at_slot(deps_.arena.size());
+    // The bundles over the used columns' numbers.
+    std::vector<std::uint32_t> at_slot(bundles_.arena.size());
     for (std::size_t i = 0; i < at_slot.size(); ++i) {
-      at_slot[i] = slot[deps_.arena[i]];
+      at_slot[i] = slot[bundles_.arena[i]];
     }
     auto side = [&](std::uint32_t from, std::uint32_t n) {
       return std::span<const std::uint32_t>(at_slot.data() + from, n);
@@ -682,7 +689,7 @@ class engine {
     std::vector<std::uint32_t> base(rows);
     for (row r = 0; r < rows; ++r) {
       base[r] = static_cast<std::uint32_t>(count_[r]);
-      for (const column c : set(r)) {
+      for (const attr c : set(r)) {
         if (slot[c] != kNone) {
           up[cell(r, slot[c])] = slot[c];
           ++sharing[slot[c]];
@@ -691,7 +698,7 @@ class engine {
       }
     }
     std::vector<std::uint32_t> held;  // used columns that components hold
-    for (column c = 0; c < cols_; ++c) {
+    for (attr c = 0; c < cols_; ++c) {
       if (m_.held[c] && slot[c] != kNone) {
         held.push_back(slot[c]);
       }
@@ -712,27 +719,27 @@ class engine {
     // was a step of the chase, so its classes are where the chase stands.
     auto hand_over = [&] {
       lay_out();
-      std::vector<column> column_of(used);
-      for (column c = 0; c < cols_; ++c) {
+      std::vector<attr> column_of(used);
+      for (attr c = 0; c < cols_; ++c) {
         if (slot[c] != kNone) {
           column_of[slot[c]] = c;
         }
       }
-      std::vector<cls> class_of(up.size(), kNone);  // root -> class
+      std::vector<item_id> class_of(up.size(), kNone);  // root -> class
       for (row r = 0; r < rows; ++r) {
         count_[r] = base[r];
       }
       for (std::uint32_t s = 0; s < used; ++s) {
-        const column c = column_of[s];
+        const attr c = column_of[s];
         for (row r = 0; r < rows; ++r) {
           if (own(cell(r, s))) {
             continue;
           }
           const std::uint32_t root = find(cell(r, s));
-          cls k = c;
+          item_id k = c;
           if (root >= used) {
             if (class_of[root] == kNone) {
-              class_of[root] = static_cast<cls>(classes_.size());
+              class_of[root] = static_cast<item_id>(classes_.size());
               classes_.emplace_back();
             }
             k = class_of[root];
@@ -746,8 +753,8 @@ class engine {
         }
       }
     };
-    // Rows filed by the roots of a rule's left side. A slot holds the
-    // rule's turn in its high half, so a new rule starts on an empty table
+    // Rows filed by the roots of a bundle's left side. A slot holds the
+    // bundle's turn in its high half, so a new bundle starts on an empty table
     // without clearing it, and in its low half a first row: the first of
     // the rows that agree on the left side, its hash and its roots.
     std::size_t size = 16;
@@ -768,9 +775,9 @@ class engine {
     for (;;) {
       bool changed = false;
       bool grew = false;
-      for (std::size_t d = 0; d < deps_.size(); ++d) {
-        const auto lhs = side(deps_.at[d].lhs, deps_.at[d].nl);
-        const auto rhs = side(deps_.at[d].rhs, deps_.at[d].nr);
+      for (std::size_t d = 0; d < bundles_.size(); ++d) {
+        const auto lhs = side(bundles_.at[d].lhs, bundles_.at[d].nl);
+        const auto rhs = side(bundles_.at[d].rhs, bundles_.at[d].nr);
         // No two rows agree on a column that fewer than two rows share.
         if (std::any_of(lhs.begin(), lhs.end(),
                         [&](std::uint32_t c) { return sharing[c] < 2; })) {
@@ -786,7 +793,7 @@ class engine {
         firsts.clear();
         keys.clear();
         for (row r = 0; r < rows; ++r) {
-          // The roots and their hash (each rule has the table to itself),
+          // The roots and their hash (each bundle has the table to itself),
           // unless the row holds an own symbol there and agrees with none.
           key.clear();
           std::uint64_t h = lhs.size();
@@ -857,10 +864,10 @@ class engine {
   }
 
   // Whether some component holds y and every column of `xs`.
-  bool holds(column y, std::span<const column> xs) const {
+  bool holds(attr y, std::span<const attr> xs) const {
     for (const row s : holders_[y]) {
       const auto cs = set(s);
-      if (std::all_of(xs.begin(), xs.end(), [&](column x) {
+      if (std::all_of(xs.begin(), xs.end(), [&](attr x) {
             return std::binary_search(cs.begin(), cs.end(), x);
           })) {
         return true;
@@ -871,17 +878,17 @@ class engine {
 
   // Every column starts with its distinguished class (class number = column
   // number); only the cells of columns that dependencies use are stored.
-  // Every row then gets a visit, which looks it up by the rules its columns
+  // Every row then gets a visit, which looks it up by the bundles its columns
   // lead to: the first checks come one row at a time, not all at once.
   void lay_out() {
     laid_out_ = true;
     classes_.resize(cols_);
     cells_.reset(count_.size(), cols_, dense_cells_);
-    settled_.assign(deps_.size(), filed_row{kNone, {}});
+    settled_.assign(bundles_.size(), filed_row{kNone, {}});
     changed_.resize(count_.size());
     fresh_.assign(count_.size(), true);
     queued_.assign(count_.size(), true);
-    stamp_.assign(deps_.size(), kNone);
+    stamp_.assign(bundles_.size(), kNone);
     for (row r = 0; r < count_.size(); ++r) {
       dirty_.push_back(r);
     }
@@ -889,11 +896,12 @@ class engine {
     const std::size_t cells = rows * cols_;
     words_ = (rows + 63) / 64;
     if (cells >= sweep_from_ && cells <= kSweepCells &&
-        std::none_of(deps_.at.begin(), deps_.at.end(),
-                     [](const rules::side_pair& p) { return p.nl >= kLong; })) {
+        std::none_of(
+            bundles_.at.begin(), bundles_.at.end(),
+            [](const bundles::side_pair& p) { return p.nl >= kLong; })) {
       // The bits cost four words per 64 cells; they are laid down once
       // the chase has merged one cell per 64, so that a chase that merges
-      // little never pays for them. (Rules with a long left side count
+      // little never pays for them. (Bundles with a long left side count
       // each row's progress along it in visits, which sweeps would skip.)
       may_sweep_ = true;
       sweep_after_ =
@@ -904,10 +912,10 @@ class engine {
   // The tableau as laid out: each component's columns distinguished.
   void hold() {
     std::vector<bool> used(cols_, false);
-    for (const column c : deps_.arena) {
+    for (const attr c : bundles_.arena) {
       used[c] = true;
     }
-    for (column c = 0; c < cols_; ++c) {
+    for (attr c = 0; c < cols_; ++c) {
       if (used[c]) {
         for (const row r : holders_[c]) {
           put(r, c, c);
@@ -916,8 +924,8 @@ class engine {
     }
   }
 
-  // The columns where row r changed since its last visit lead to the rules
-  // to look it up by; each rule once per visit. A first visit takes every
+  // The columns where row r changed since its last visit lead to the bundles
+  // to look it up by; each bundle once per visit. A first visit takes every
   // column the row stores.
   void visit(row r) {
     queued_[r] = false;
@@ -927,21 +935,21 @@ class engine {
     if (fresh_[r]) {
       fresh_[r] = false;
       changed.clear();
-      for (const column c : stored(r)) {
+      for (const attr c : stored(r)) {
         changed.push_back(c | kFresh);
       }
     }
-    // The long rule last met in this visit and its progress: a row that
+    // The long bundle last met in this visit and its progress: a row that
     // gains many columns of one long left side looks it up once.
     std::uint32_t last = kNone;
     std::uint32_t k = 0;
     for (const std::uint32_t e : changed) {
-      const column c = e & ~kFresh;
+      const attr c = e & ~kFresh;
       const bool gained = (e & kFresh) != 0;
       if (sweeping_ && distinguished(cell(r, c))) {
-        continue;  // the sweeps apply the rules reading c to r (see `sweep`)
+        continue;  // the sweeps apply the bundles reading c to r (see `sweep`)
       }
-      each_rule(r, c, [&](std::uint32_t d) {
+      each_bundle(r, c, [&](std::uint32_t d) {
         if (long_[d]) {
           if (d != last) {
             std::uint32_t& index = progress_of_[at(d, r)];
@@ -973,13 +981,13 @@ class engine {
 
   // The columns whose cells row r stores in its row: while sweeping, not
   // those kept in bits alone (see `cell`), which a visit passes over.
-  std::vector<column> stored(row r) const {
-    std::vector<column> out;
+  std::vector<attr> stored(row r) const {
+    std::vector<attr> out;
     if (!cells_.dense(r)) {
-      cells_.each_column(r, [&](column c) { out.push_back(c); });
+      cells_.each_column(r, [&](attr c) { out.push_back(c); });
       return out;
     }
-    for (column c = 0; c < cols_; ++c) {
+    for (attr c = 0; c < cols_; ++c) {
       if (cells_.get(r, c) != kNone) {
         out.push_back(c);
       }
@@ -988,16 +996,16 @@ class engine {
   }
 
   std::uint32_t missing(row r, std::uint32_t d) const {
-    const auto lhs = deps_.lhs(d);
+    const auto lhs = bundles_.lhs(d);
     return static_cast<std::uint32_t>(std::count_if(
-        lhs.begin(), lhs.end(), [&](column c) { return cell(r, c) == kNone; }));
+        lhs.begin(), lhs.end(), [&](attr c) { return cell(r, c) == kNone; }));
   }
 
-  // Calls f(d) for each rule d filed under (c, x) for a column x that row r
-  // stores, or for every rule reading c when r stores most columns: then
+  // Calls f(d) for each bundle d filed under (c, x) for a column x that row r
+  // stores, or for every bundle reading c when r stores most columns: then
   // reading the partners' cells first would only repeat what `check` reads.
   template <class F>
-  void each_rule(row r, column c, F&& f) const {
+  void each_bundle(row r, attr c, F&& f) const {
     const std::uint32_t g0 = groups_[c];
     const std::uint32_t g1 = groups_[c + 1];
     auto group = [&](std::uint32_t g) {
@@ -1023,7 +1031,7 @@ class engine {
       }
       return;
     }
-    auto partner = [&](column x) {
+    auto partner = [&](attr x) {
       const std::uint32_t g = pairs_.get(at(c, x));
       if (g != kNone) {
         group(g);
@@ -1034,21 +1042,20 @@ class engine {
       cells_.each_column(r, partner);
       return;
     }
-    for (column x = 0; x < cols_; ++x) {
+    for (attr x = 0; x < cols_; ++x) {
       if (cell(r, x) != kNone) {
         partner(x);
       }
     }
   }
 
-  // Looks row r up by rule d and the classes of its left side; a row
+  // Looks row r up by bundle d and the classes of its left side; a row
   // already filed under the same classes agrees with r, so their right sides
   // are equated.
   void check(row r, std::uint32_t d) {
-    const auto lhs = deps_.lhs(d);
-    if (!long_[d] && std::any_of(lhs.begin(), lhs.end(), [&](column c) {
-          return cell(r, c) == kNone;
-        })) {
+    const auto lhs = bundles_.lhs(d);
+    if (!long_[d] && std::any_of(lhs.begin(), lhs.end(),
+                                 [&](attr c) { return cell(r, c) == kNone; })) {
       return;  // an own symbol: the row agrees with no other row
     }
     ++work_.lookups;
@@ -1056,14 +1063,14 @@ class engine {
     if (e == nullptr || e->who == r) {
       return;
     }
-    const auto rhs = deps_.rhs(d);
+    const auto rhs = bundles_.rhs(d);
     for (std::size_t k = 0; k < rhs.size(); ++k) {
-      const column c = rhs[k];
-      const cls mine = cell(r, c);
+      const attr c = rhs[k];
+      const item_id mine = cell(r, c);
       if (k < kInline && mine != kNone && e->hints[k] == mine) {
         continue;  // the filed row still holds this class (see `file`)
       }
-      const cls theirs = cell(e->who, c);
+      const item_id theirs = cell(e->who, c);
       if (k < kInline) {
         e->hints[k] = theirs;
       }
@@ -1074,27 +1081,27 @@ class engine {
   }
 
   // One more class k into the hash h of a left side's classes.
-  static std::uint64_t mixed(std::uint64_t h, cls k) {
+  static std::uint64_t mixed(std::uint64_t h, item_id k) {
     h = (h ^ k) * 0x9E3779B97F4A7C15ULL;
     return h ^ (h >> 31);
   }
 
-  // A hash of rule d and the classes row r holds on its left side.
+  // A hash of bundle d and the classes row r holds on its left side.
   std::uint64_t signature(row r, std::uint32_t d) const {
     std::uint64_t h = d;
-    for (const column c : deps_.lhs(d)) {
+    for (const attr c : bundles_.lhs(d)) {
       h = mixed(h, cell(r, c));
     }
     return h;
   }
 
   bool same_classes(row a, row b, std::uint32_t d) const {
-    const auto lhs = deps_.lhs(d);
+    const auto lhs = bundles_.lhs(d);
     return std::all_of(lhs.begin(), lhs.end(),
-                       [&](column c) { return cell(a, c) == cell(b, c); });
+                       [&](attr c) { return cell(a, c) == cell(b, c); });
   }
 
-  // Files row r under rule d and its left side's classes, and returns the
+  // Files row r under bundle d and its left side's classes, and returns the
   // entry of the row filed there before it (or of r), or null when r is the
   // first. One
   // table holds every filing, by its signature: an entry whose row has since
@@ -1112,13 +1119,13 @@ class engine {
     if (2 * (filings_used_ + 1) > filings_.size()) {
       refile();
     }
-    const auto lhs = deps_.lhs(d);
+    const auto lhs = bundles_.lhs(d);
     const bool inline_classes = lhs.size() <= kInline;
-    std::array<cls, kInline> mine{};
+    std::array<item_id, kInline> mine{};
     std::uint64_t h = d;  // signature(r, d), from the classes read once
     bool settled = true;
     for (std::size_t k = 0; k < lhs.size(); ++k) {
-      const cls x = cell(r, lhs[k]);
+      const item_id x = cell(r, lhs[k]);
       settled = settled && x == lhs[k];
       h = mixed(h, x);
       if (k < kInline) {
@@ -1127,7 +1134,7 @@ class engine {
     }
     if (settled) {
       // Every class is its column's distinguished one, whose number is the
-      // column's: one key per rule, and the one most looked up, kept out of
+      // column's: one key per bundle, and the one most looked up, kept out of
       // the table in an entry of its own.
       filed_row& e = settled_[d];
       if (e.who != kNone) {
@@ -1140,12 +1147,12 @@ class engine {
     for (std::size_t i = (h * 0x9E3779B97F4A7C15ULL) >> shift_;;
          i = (i + 1) & mask) {
       filing& e = filings_[i];
-      if (e.rule == kNone) {
+      if (e.bundle == kNone) {
         e = filing{h, d, mine, {r, hinted(r, d)}};
         ++filings_used_;
         return nullptr;
       }
-      if (e.hash == h && e.rule == d &&
+      if (e.hash == h && e.bundle == d &&
           (inline_classes
                ? e.classes == mine
                : e.filed.who == r || same_classes(e.filed.who, r, d))) {
@@ -1154,10 +1161,10 @@ class engine {
     }
   }
 
-  // Row r's classes on the first columns of rule d's right side.
-  std::array<cls, kInline> hinted(row r, std::uint32_t d) const {
-    std::array<cls, kInline> out{kNone, kNone, kNone};
-    const auto rhs = deps_.rhs(d);
+  // Row r's classes on the first columns of bundle d's right side.
+  std::array<item_id, kInline> hinted(row r, std::uint32_t d) const {
+    std::array<item_id, kInline> out{kNone, kNone, kNone};
+    const auto rhs = bundles_.rhs(d);
     for (std::size_t k = 0; k < std::min(rhs.size(), kInline); ++k) {
       out[k] = cell(r, rhs[k]);
     }
@@ -1171,10 +1178,10 @@ class engine {
     old.swap(filings_);
     std::size_t live = 0;
     for (filing& e : old) {
-      if (e.rule != kNone && signature(e.filed.who, e.rule) != e.hash) {
-        e.rule = kNone;
+      if (e.bundle != kNone && signature(e.filed.who, e.bundle) != e.hash) {
+        e.bundle = kNone;
       }
-      live += e.rule != kNone ? 1U : 0U;
+      live += e.bundle != kNone ? 1U : 0U;
     }
     std::size_t size = 16;
     while (size < 4 * (live + 1)) {
@@ -1184,12 +1191,12 @@ class engine {
     shift_ = 64 - static_cast<unsigned>(std::countr_zero(size));
     filings_used_ = live;
     for (const filing& e : old) {
-      if (e.rule == kNone) {
+      if (e.bundle == kNone) {
         continue;
       }
       for (std::size_t i = (e.hash * 0x9E3779B97F4A7C15ULL) >> shift_;;
            i = (i + 1) & (size - 1)) {
-        if (filings_[i].rule == kNone) {
+        if (filings_[i].bundle == kNone) {
           filings_[i] = e;
           break;
         }
@@ -1200,7 +1207,7 @@ class engine {
   // Row r's cell in column c changed to class k; `gained` when it was r's
   // own symbol. While sweeping, a cell turned distinguished waits for the
   // next sweep instead of a visit.
-  void changed(row r, column c, cls k, bool gained) {
+  void changed(row r, attr c, item_id k, bool gained) {
     if (sweeping_ && distinguished(k)) {
       std::uint64_t& word = bits(c)[r / 64].news;
       if (word == 0) {
@@ -1227,16 +1234,16 @@ class engine {
     touched_.resize(cols_);
     taken_.resize(cols_);
     word_seen_.assign(words_, kNone);
-    rule_seen_.assign(deps_.size(), kNone);
+    bundle_seen_.assign(bundles_.size(), kNone);
     for (row r = 0; r < count_.size(); ++r) {
-      for (const column c : stored(r)) {
+      for (const attr c : stored(r)) {
         mark(r, c, cells_.get(r, c));
       }
     }
     // The first sweep takes every distinguished cell as new: from now on a
     // visit passes over a row's distinguished cells, so the sweeps must
     // have met all of them.
-    for (column c = 0; c < cols_; ++c) {
+    for (attr c = 0; c < cols_; ++c) {
       for (std::uint32_t w = 0; w < words_; ++w) {
         if (bits(c)[w].plain != 0) {
           bits(c)[w].news = bits(c)[w].plain;
@@ -1253,7 +1260,7 @@ class engine {
   // that turns distinguished while sweeping lives in its bits alone (see
   // `cell`): most merges of a filling tableau are such, and a word of bits
   // takes 64 of them where the rows lie far apart.
-  void put(row r, column c, cls k) {
+  void put(row r, attr c, item_id k) {
     if (!sweeping_ || !distinguished(k)) {
       cells_.set(r, c, k);
     }
@@ -1266,7 +1273,7 @@ class engine {
   // bits answer first: a distinguished cell may be stored in them alone,
   // and a cell not stored there is r's own symbol. Only a cell of another
   // class is read from the row.
-  [[nodiscard]] cls cell(row r, column c) const {
+  [[nodiscard]] item_id cell(row r, attr c) const {
     if (sweeping_) {
       const word_bits& b = bits(c)[r / 64];
       const std::uint64_t bit = std::uint64_t{1} << (r % 64);
@@ -1280,7 +1287,7 @@ class engine {
     return cells_.get(r, c);
   }
 
-  void mark(row r, column c, cls k) {
+  void mark(row r, attr c, item_id k) {
     const std::uint64_t bit = std::uint64_t{1} << (r % 64);
     bits(c)[r / 64].stored |= bit;
     if (distinguished(k)) {
@@ -1289,15 +1296,15 @@ class engine {
   }
 
   // Column c's words of bits.
-  word_bits* bits(column c) { return bits_.data() + std::size_t{c} * words_; }
-  const word_bits* bits(column c) const {
+  word_bits* bits(attr c) { return bits_.data() + std::size_t{c} * words_; }
+  const word_bits* bits(attr c) const {
     return bits_.data() + std::size_t{c} * words_;
   }
 
-  // Applies the rules to the rows whose cells turned distinguished since the
-  // last sweep: each rule that reads such a column, over the words of rows
+  // Applies the bundles to the rows whose cells turned distinguished since the
+  // last sweep: each bundle that reads such a column, over the words of rows
   // that changed there. A row whose left side is all distinguished agrees
-  // with the rule's settled row (see `file`); where that row's right-side
+  // with the bundle's settled row (see `file`); where that row's right-side
   // cell is distinguished, the rows whose cell already is need nothing, and
   // a word of 64 rows is passed over at once. Rows that hold the left side
   // with other classes are looked up one by one, as a visit would.
@@ -1309,10 +1316,10 @@ class engine {
       in_sweep_ = true;
       sweep_cols_.swap(touched_cols_);
       touched_cols_.clear();
-      sweep_rules_.clear();
+      sweep_bundles_.clear();
       sweep_next_ = 0;
       ++sweeps_;
-      for (const column c : sweep_cols_) {
+      for (const attr c : sweep_cols_) {
         taken_[c].swap(touched_[c]);
         touched_[c].clear();
         for (const std::uint32_t w : taken_[c]) {
@@ -1320,17 +1327,17 @@ class engine {
           bits(c)[w].news = 0;
         }
         for (const std::uint32_t d : readers_[c]) {
-          if (rule_seen_[d] != sweeps_) {
-            rule_seen_[d] = sweeps_;
-            sweep_rules_.push_back(d);
+          if (bundle_seen_[d] != sweeps_) {
+            bundle_seen_[d] = sweeps_;
+            sweep_bundles_.push_back(d);
           }
         }
       }
     }
-    while (sweep_next_ < sweep_rules_.size()) {
-      const std::uint32_t d = sweep_rules_[sweep_next_++];
+    while (sweep_next_ < sweep_bundles_.size()) {
+      const std::uint32_t d = sweep_bundles_[sweep_next_++];
       ++turn_;
-      for (const column x : deps_.lhs(d)) {
+      for (const attr x : bundles_.lhs(d)) {
         for (const std::uint32_t w : taken_[x]) {
           if (word_seen_[w] != turn_) {
             word_seen_[w] = turn_;
@@ -1344,7 +1351,7 @@ class engine {
         return;
       }
     }
-    for (const column c : sweep_cols_) {
+    for (const attr c : sweep_cols_) {
       for (const std::uint32_t w : taken_[c]) {
         bits(c)[w].taken = 0;
       }
@@ -1354,12 +1361,12 @@ class engine {
     in_sweep_ = false;
   }
 
-  // Rule d over the rows of word w (see `sweep`).
+  // Bundle d over the rows of word w (see `sweep`).
   void apply(std::uint32_t d, std::uint32_t w) {
     std::uint64_t fresh = 0;
     std::uint64_t held = ~std::uint64_t{0};
     std::uint64_t plain = ~std::uint64_t{0};
-    for (const column x : deps_.lhs(d)) {
+    for (const attr x : bundles_.lhs(d)) {
       const word_bits& b = bits(x)[w];
       fresh |= b.taken;
       held &= b.stored;
@@ -1385,8 +1392,8 @@ class engine {
     if (first / 64 == w) {
       settled &= ~(std::uint64_t{1} << (first % 64));
     }
-    for (const column y : deps_.rhs(d)) {
-      const cls theirs = cell(first, y);
+    for (const attr y : bundles_.rhs(d)) {
+      const item_id theirs = cell(first, y);
       const std::uint64_t plain_y = bits(y)[w].plain;
       if (theirs == y || (settled & plain_y) != 0) {
         // The rows' class there is, or is about to be, distinguished: the
@@ -1412,14 +1419,14 @@ class engine {
     }
   }
 
-  void send(row a, column c, std::uint32_t w, std::uint64_t rows) {
+  void send(row a, attr c, std::uint32_t w, std::uint64_t rows) {
     if (rows != 0) {
       batches_.push_back(batch{a, c, w, rows});
     }
   }
 
   // Row r's cell in column c has become distinguished.
-  void gain(row r, column c) {
+  void gain(row r, attr c) {
     if (m_.held[c]) {
       won_ = won_ || ++count_[r] == m_.inside;
     }
@@ -1427,7 +1434,7 @@ class engine {
 
   // Cell (r, c) still holds r's own symbol and takes class k: the commonest
   // merge of all, which needs no class of its own.
-  void join(row r, column c, cls k) {
+  void join(row r, attr c, item_id k) {
     put(r, c, k);
     if (distinguished(k)) {
       gain(r, c);
@@ -1444,16 +1451,16 @@ class engine {
   // number, for good: the rows filed under an all-distinguished left side
   // stay filed (see `file`), and the distinguished classes need no list of
   // their rows.
-  void merge(row a, row b, column c) {
-    cls big = cell(a, c);
-    cls small = cell(b, c);
+  void merge(row a, row b, attr c) {
+    item_id big = cell(a, c);
+    item_id small = cell(b, c);
     if (big == small && big != kNone) {
       return;
     }
     ++work_.merges;
     if (big == kNone && small == kNone) {
       // Two own symbols: the earlier row's becomes a class of its own.
-      big = static_cast<cls>(classes_.size());
+      big = static_cast<item_id>(classes_.size());
       classes_.emplace_back();
       join(a, c, big);
       join(b, c, big);
@@ -1494,40 +1501,40 @@ class engine {
   std::size_t sweep_pause_;
   bool laid_out_ = false;
   std::size_t cols_ = 0;
-  rules deps_;
+  bundles bundles_;
   lists holders_;              // column -> the rows whose set holds it
   std::vector<bool> written_;  // column -> on some right side
   bool won_ = false;
   std::vector<std::size_t> count_;  // distinguished component columns per row
   std::vector<cell_class> classes_;
-  cell_store cells_;
-  // Who reads what (see `index`): readers_ lists each column's rules, cut
+  row_cells cells_;
+  // Who reads what (see `index`): readers_ lists each column's bundles, cut
   // into groups by partner column; groups_ holds each column's groups,
   // group_at_ where each group starts in readers_, group_with_ its partner.
   lists readers_;
   std::vector<std::uint32_t> groups_;  // column c's are [groups_[c], [c+1])
   std::vector<std::uint32_t> group_at_;
-  std::vector<column> group_with_;
+  std::vector<attr> group_with_;
   flat_map pairs_;  // (column, partner) -> group
   std::vector<bool> long_;
-  flat_map progress_of_;  // (rule, row) -> index in progress_
+  flat_map progress_of_;  // (bundle, row) -> index in progress_
   std::vector<progress> progress_;
-  // Rows filed by rule and the classes of its left side (see `file`): the
+  // Rows filed by bundle and the classes of its left side (see `file`): the
   // row filed first, with hints of its classes on the first right-side
   // columns (or kNone).
   struct filed_row {
     row who;
-    std::array<cls, kInline> hints;
+    std::array<item_id, kInline> hints;
   };
   struct filing {
     std::uint64_t hash;
-    std::uint32_t rule;                // kNone in an empty slot
-    std::array<cls, kInline> classes;  // of a left side this short, or 0
+    std::uint32_t bundle;                  // kNone in an empty slot
+    std::array<item_id, kInline> classes;  // of a left side this short, or 0
     filed_row filed;
   };
   std::vector<filing> filings_;
   std::size_t filings_used_ = 0;
-  // Per rule, the filing of rows whose left side is all distinguished, kept
+  // Per bundle, the filing of rows whose left side is all distinguished, kept
   // apart from the table: they are the most looked-up of all.
   std::vector<filed_row> settled_;  // who is kNone while none is filed
   unsigned shift_ = 64;
@@ -1544,7 +1551,8 @@ class engine {
   std::size_t next_ = 0;
   std::vector<std::vector<std::uint32_t>> changed_;
   std::vector<bool> fresh_, queued_;
-  std::vector<std::uint32_t> stamp_;  // rule -> the visit that last checked it
+  std::vector<std::uint32_t>
+      stamp_;  // bundle -> the visit that last checked it
   std::uint32_t visits_ = 0;
   // Sweeping (see `sweep`): per column, words of bits for each 64 rows,
   // side by side as a sweep reads them: rows whose cell turned
@@ -1559,15 +1567,15 @@ class engine {
   std::size_t words_ = 0;
   std::vector<word_bits> bits_;
   std::vector<std::vector<std::uint32_t>> touched_;
-  std::vector<column> touched_cols_;
+  std::vector<attr> touched_cols_;
   // The sweep under way (see `in_sweep_`): its columns and their words, its
-  // rules, the next.
-  std::vector<column> sweep_cols_;
+  // bundles, the next.
+  std::vector<attr> sweep_cols_;
   std::vector<std::vector<std::uint32_t>> taken_;
-  std::vector<std::uint32_t> sweep_rules_;
+  std::vector<std::uint32_t> sweep_bundles_;
   std::size_t sweep_next_ = 0;
-  std::vector<std::uint32_t> word_seen_;  // word -> the rule turn that met it
-  std::vector<std::uint32_t> rule_seen_;  // rule -> the sweep that met it
+  std::vector<std::uint32_t> word_seen_;  // word -> the bundle turn that met it
+  std::vector<std::uint32_t> bundle_seen_;  // bundle -> the sweep that met it
   std::uint32_t sweeps_ = 0;
   std::uint32_t turn_ = 0;
 };
