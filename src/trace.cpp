@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -14,18 +13,8 @@ item symbol(std::uint32_t item_code, std::size_t c) {
                                static_cast<std::int32_t>(item_code - 1), col};
 }
 
+// A row's item codes on a dependency's left side.
 using key = std::vector<std::uint32_t>;
-
-struct key_hash {
-  std::size_t operator()(const key& k) const {
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
-    for (const std::uint32_t x : k) {
-      h = (h ^ x) * 0xFF51AFD7ED558CCDULL;
-      h ^= h >> 32;
-    }
-    return static_cast<std::size_t>(h);
-  }
-};
 
 // A dependency as the chase uses it, with its rows grouped by the symbols of
 // its left side.
@@ -34,7 +23,10 @@ struct chased_dep {
   std::vector<std::uint32_t> lhs;  // its left columns, each once
   std::vector<std::uint32_t> rhs;  // its right columns not on the left: a
                                    // column on both sides never changes
-  std::unordered_map<key, std::uint32_t, key_hash> groups;
+  // The groups by their keys, a table of `probe`'s (input.h): group g's key
+  // is keys[g * lhs.size(), (g + 1) * lhs.size()).
+  std::vector<std::uint64_t> groups;
+  std::vector<std::uint32_t> keys;
   std::vector<std::set<std::uint32_t>> members;  // rows of each group
   std::vector<std::uint32_t> joiners;  // rows whose left symbols changed
                                        // since it last ran
@@ -154,13 +146,31 @@ class chaser {
 
   // The index of the group of row r's left symbols under `u`, made when new.
   std::uint32_t group_of(chased_dep& u, std::uint32_t r) {
+    make_room(u.groups, u.members.size(),
+              [&](std::uint32_t g) { return hash_of(key_at(u, g)); });
     const key& k = key_of(u, r);
-    const auto [it, added] =
-        u.groups.try_emplace(k, static_cast<std::uint32_t>(u.members.size()));
-    if (added) {
+    const std::size_t at = slot_of(u, k);
+    if (u.groups[at] == kEmptySlot) {
+      u.groups[at] = tagged(hash_of(k), u.members.size());
+      u.keys.insert(u.keys.end(), k.begin(), k.end());
       u.members.emplace_back();
     }
-    return it->second;
+    return static_cast<std::uint32_t>(u.groups[at]);
+  }
+
+  // Group g's key under `u`.
+  static std::span<const std::uint32_t> key_at(const chased_dep& u,
+                                               std::uint32_t g) {
+    return {u.keys.data() + std::size_t{g} * u.lhs.size(), u.lhs.size()};
+  }
+
+  // The slot of key k's group in u's table, or the empty slot where it
+  // would go (the table not empty).
+  static std::size_t slot_of(const chased_dep& u, const key& k) {
+    return probe(u.groups, hash_of(k), [&](std::uint32_t g) {
+      const auto other = key_at(u, g);
+      return std::equal(other.begin(), other.end(), k.begin(), k.end());
+    });
   }
 
   // Whether the symbol of row r in column c may be held by another row too:
@@ -185,9 +195,12 @@ class chaser {
 
   // Takes row r out of its group under `u`, if it is in one.
   void leave(chased_dep& u, std::uint32_t r) {
-    const auto it = u.groups.find(key_of(u, r));
-    if (it != u.groups.end()) {
-      u.members[it->second].erase(r);
+    if (u.groups.empty()) {
+      return;
+    }
+    const std::uint64_t e = u.groups[slot_of(u, key_of(u, r))];
+    if (e != kEmptySlot) {
+      u.members[static_cast<std::uint32_t>(e)].erase(r);
     }
   }
 
