@@ -12,8 +12,7 @@
 // shapes faster; the chase goes on from where they stop. A larger tableau
 // that fills up is chased in sweeps: cells that turn distinguished are kept
 // as bits per column alone, and dependencies are applied to 64 rows at a
-// time. The
-// verdict of the chase does not depend on the order of its steps.
+// time. The verdict of the chase does not depend on the order of its steps.
 #ifndef LOSSLESS_ENGINE_H_
 #define LOSSLESS_ENGINE_H_
 

@@ -90,8 +90,8 @@ void engine::index() {
     auto partner = [&](std::uint32_t d) {
       return c == w[d] ? second[d] : w[d];
     };
-    const auto from = readers_.items.begin() + readers_.start[c];
-    const auto to = readers_.items.begin() + readers_.start[c + 1];
+    const auto from = readers_.entries.begin() + readers_.start[c];
+    const auto to = readers_.entries.begin() + readers_.start[c + 1];
     std::sort(from, to, [&](std::uint32_t a, std::uint32_t b) {
       return std::pair(partner(a), a) < std::pair(partner(b), b);
     });
@@ -101,13 +101,13 @@ void engine::index() {
       if (it == from || x != partner(*(it - 1))) {
         pairs_[at(c, x)] = static_cast<std::uint32_t>(group_at_.size());
         group_at_.push_back(
-            static_cast<std::uint32_t>(it - readers_.items.begin()));
+            static_cast<std::uint32_t>(it - readers_.entries.begin()));
         group_with_.push_back(x);
       }
     }
   }
   groups_[cols_] = static_cast<std::uint32_t>(group_at_.size());
-  group_at_.push_back(static_cast<std::uint32_t>(readers_.items.size()));
+  group_at_.push_back(static_cast<std::uint32_t>(readers_.entries.size()));
   long_.assign(bundles_.size(), false);
   for (std::size_t d = 0; d < bundles_.size(); ++d) {
     long_[d] = bundles_.at[d].nl >= kLong;
@@ -201,12 +201,12 @@ void engine::each_bundle(row r, attr c, F&& f) const {
   const std::uint32_t g1 = groups_[c + 1];
   auto group = [&](std::uint32_t g) {
     for (std::uint32_t i = group_at_[g]; i < group_at_[g + 1]; ++i) {
-      f(readers_.items[i]);
+      f(readers_.entries[i]);
     }
   };
   if (2 * cells_.count(r) > cols_) {
     for (std::uint32_t i = group_at_[g0]; i < group_at_[g1]; ++i) {
-      f(readers_.items[i]);
+      f(readers_.entries[i]);
     }
     return;
   }

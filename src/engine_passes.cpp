@@ -28,7 +28,10 @@ namespace fast_chase {
 struct engine::flat_chase {
   engine& e;
   std::vector<std::uint32_t> slot;  // column -> used column, or kNone
-  std::uint32_t used = 0;
+  // A size_t, not a uint32_t like the nodes: the hot loops write nodes, and
+  // only a type those writes cannot alias stays in a register (long left
+  // sides ran a sixth slower with it reloaded at every cell).
+  std::size_t used = 0;
   std::size_t rows = 0;
   std::vector<std::uint32_t> at_slot;  // bundles_.arena, as used columns
   std::vector<std::uint32_t> up;
@@ -57,7 +60,7 @@ struct engine::flat_chase {
     slot.assign(e.cols_, kNone);
     for (const attr c : e.bundles_.arena) {
       if (slot[c] == kNone) {
-        slot[c] = used++;
+        slot[c] = static_cast<std::uint32_t>(used++);
       }
     }
     rows = e.count_.size();

@@ -74,16 +74,16 @@ inline std::uint64_t at(std::uint32_t hi, std::uint32_t lo) {
 // vectors of vectors would hold, without an allocation per key.
 struct lists {
   std::vector<std::uint32_t> start;  // key k's list is [start[k], start[k+1])
-  std::vector<std::uint32_t> items;
+  std::vector<std::uint32_t> entries;
 
   [[nodiscard]] std::span<const std::uint32_t> operator[](std::size_t k) const {
-    return {items.data() + start[k], items.data() + start[k + 1]};
+    return {entries.data() + start[k], entries.data() + start[k + 1]};
   }
   [[nodiscard]] std::size_t size(std::size_t k) const {
     return start[k + 1] - start[k];
   }
 
-  // Built from `each(emit)`, which calls emit(key, item) for every entry;
+  // Built from `each(emit)`, which calls emit(key, entry) for every entry;
   // it is called twice, to count and then to fill.
   template <class Each>
   static lists of(std::size_t n, Each&& each) {
@@ -93,19 +93,21 @@ struct lists {
     for (std::size_t k = 2; k < l.start.size(); ++k) {
       l.start[k] += l.start[k - 1];
     }
-    l.items.resize(l.start.back());
-    each([&](std::size_t k, std::uint32_t item) {
-      l.items[l.start[k + 1]++] = item;
+    l.entries.resize(l.start.back());
+    each([&](std::size_t k, std::uint32_t entry) {
+      l.entries[l.start[k + 1]++] = entry;
     });
     l.start.pop_back();
     return l;
   }
 };
 
-// What the chase applies: dependencies with the same left side act as one
-// bundle with the union of their right sides; names of the left side on the
-// right change nothing. Each name once on a side, in one arena: the left
-// side sorted, the right side's held columns (those of some component) first.
+// What the chase applies: the dependencies with the same left side act as
+// one *bundle*, with the union of their right sides (a rule is a dependency
+// with one right-side name; a bundle has any number). Names of the left side
+// on the right change nothing and are left out. Each name once on a side, in
+// one arena: the left side sorted, the right side's held columns (those of
+// some component) first. Bundle d is d in every table indexed by bundle.
 struct bundles {
   std::vector<attr> arena;
   struct side_pair {
@@ -556,7 +558,7 @@ class engine {
   // Who reads what (after `index`). readers_[c] lists the bundles whose
   // left side has c, sorted by partner column and cut into groups: column
   // c's groups are [groups_[c], groups_[c+1]); group g starts at
-  // group_at_[g] in readers_.items and its partner is group_with_[g];
+  // group_at_[g] in readers_.entries and its partner is group_with_[g];
   // pairs_ maps (c, partner) to the group. long_[d] tells whether bundle d's
   // left side has kLong columns or more; progress_of_ maps (d, row) to the
   // row's progress along it in progress_.
