@@ -52,8 +52,8 @@ struct engine::flat_chase {
   std::vector<std::uint64_t> filed;
   unsigned shift = 64;
   std::vector<first> firsts;
-  std::vector<std::uint32_t> keys;  // the first rows' roots, one by one
-  std::vector<std::uint32_t> key;   // the roots of the row at hand
+  std::vector<std::uint32_t> keys;   // the first rows' roots, one by one
+  std::vector<std::uint32_t> spare;  // storage for the roots of a row
   std::uint32_t turn = 0;
 
   explicit flat_chase(engine& owner) : e(owner) {
@@ -110,21 +110,23 @@ struct engine::flat_chase {
 
   [[nodiscard]] bool own(std::uint32_t x) const { return up[x] == kNone; }
 
-  // The root of x, halving the path on the way.
-  std::uint32_t find(std::uint32_t x) {
+  // The root of x in `nodes` (up's), halving the path on the way.
+  static std::uint32_t root(std::uint32_t* nodes, std::uint32_t x) {
     for (;;) {
-      const std::uint32_t p = up[x];
+      const std::uint32_t p = nodes[x];
       if (p == x || p == kNone) {
         return x;
       }
-      const std::uint32_t g = up[p];  // p has a child, so it is not own
+      const std::uint32_t g = nodes[p];  // p has a child, so it is not own
       if (g == p) {
         return p;
       }
-      up[x] = g;
+      nodes[x] = g;
       x = g;
     }
   }
+
+  std::uint32_t find(std::uint32_t x) { return root(up.data(), x); }
 
   // Whether some row is all distinguished.
   bool won() {
@@ -142,7 +144,8 @@ struct engine::flat_chase {
 
   // The first row filed under the roots `key` (of hash h) of this turn's
   // bundle, with a left side of n columns; r itself when it is the first.
-  row first_agreeing(row r, std::uint64_t h, std::size_t n) {
+  row first_agreeing(row r, const std::vector<std::uint32_t>& key,
+                     std::uint64_t h, std::size_t n) {
     const std::size_t i = hash_table::probe(
         filed.size(), hash_table::home(h, shift), [&](std::size_t j) {
           if (filed[j] >> 32 != turn) {
@@ -162,17 +165,16 @@ struct engine::flat_chase {
     return r;
   }
 
-  // Equates the cells of rows a and b in used column s: a union of the
-  // chase. Returns whether it changed anything; `grew` is set when a cell
-  // joined a distinguished item.
-  bool equate(row a_row, row b_row, std::uint32_t s, bool& grew) {
-    const std::uint32_t x = cell(a_row, s);
-    const std::uint32_t y = cell(b_row, s);
-    bool a_own = own(x);
-    bool b_own = own(y);
+  // Equates nodes x and y of used column s, cells of two rows: a union of
+  // the chase. Returns whether it changed anything; `grew` is set when a
+  // cell joined a distinguished item.
+  bool equate(std::uint32_t* nodes, std::uint32_t x, std::uint32_t y,
+              std::uint32_t s, bool& grew) {
+    bool a_own = nodes[x] == kNone;
+    bool b_own = nodes[y] == kNone;
     sharing[s] += (a_own ? 1U : 0U) + (b_own ? 1U : 0U);
-    std::uint32_t a = a_own ? x : find(x);
-    std::uint32_t b = b_own ? y : find(y);
+    std::uint32_t a = a_own ? x : root(nodes, x);
+    std::uint32_t b = b_own ? y : root(nodes, y);
     if (a == b) {
       return false;
     }
@@ -180,9 +182,9 @@ struct engine::flat_chase {
       std::swap(a, b);  // a column's distinguished item stays root
       std::swap(a_own, b_own);
     }
-    up[b] = a;
+    nodes[b] = a;
     if (a_own) {
-      up[a] = a;  // a root now, no longer an own item
+      nodes[a] = a;  // a root now, no longer an own item
     }
     grew = grew || a < used;
     return true;
@@ -194,6 +196,13 @@ struct engine::flat_chase {
     const auto& sides = e.bundles_.at[d];
     const auto lhs = side(sides.lhs, sides.nl);
     const auto rhs = side(sides.rhs, sides.nr);
+    // The hot loops work on locals: the nodes through a pointer, the row's
+    // roots in a vector of this call's, which the compiler keeps in
+    // registers (members cost long left sides a tenth more).
+    std::uint32_t* const nodes = up.data();
+    const std::size_t n = used;
+    std::vector<std::uint32_t> k;
+    k.swap(spare);
     bool changed = false;
     ++turn;
     firsts.clear();
@@ -201,28 +210,33 @@ struct engine::flat_chase {
     for (row r = 0; r < rows; ++r) {
       // The roots and their hash, unless the row holds an own item there
       // and agrees with none.
-      key.clear();
+      const std::size_t at_row = n + r * n;
+      k.clear();
       std::uint64_t h = lhs.size();
       for (const std::uint32_t c : lhs) {
-        const std::uint32_t x = cell(r, c);
-        if (own(x)) {
+        const auto x = static_cast<std::uint32_t>(at_row + c);
+        if (nodes[x] == kNone) {
           break;
         }
-        key.push_back(find(x));
-        h = (h ^ key.back()) * 0x100000001B3ULL;
+        k.push_back(root(nodes, x));
+        h = (h ^ k.back()) * 0x100000001B3ULL;
       }
-      if (key.size() < lhs.size()) {
+      if (k.size() < lhs.size()) {
         continue;
       }
       h ^= h >> 29;
-      const row other = first_agreeing(r, h, lhs.size());
+      const row other = first_agreeing(r, k, h, lhs.size());
       if (other == r) {
         continue;
       }
+      const std::size_t at_other = n + other * n;
       for (const std::uint32_t s : rhs) {
-        changed = equate(other, r, s, grew) || changed;
+        changed = equate(nodes, static_cast<std::uint32_t>(at_other + s),
+                         static_cast<std::uint32_t>(at_row + s), s, grew) ||
+                  changed;
       }
     }
+    k.swap(spare);
     return changed;
   }
 
