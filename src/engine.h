@@ -11,8 +11,8 @@
 // first chased in plain passes over flat union-find, which settle some
 // shapes faster; the chase goes on from where they stop. A larger tableau
 // that fills up is chased in sweeps: cells that turn distinguished are kept
-// as bits per column alone, and rules are applied to 64 rows at a time. The
-// verdict of the chase does not depend on the order of its steps.
+// as bits per column alone, and dependencies are applied to 64 rows at a
+// time. The verdict of the chase does not depend on the order of its steps.
 #ifndef LOSSLESS_ENGINE_H_
 #define LOSSLESS_ENGINE_H_
 
@@ -43,7 +43,7 @@ inline constexpr std::size_t kPassWork = 16;
 // that store a cell there, of those whose cell is distinguished and of those
 // whose cell turned distinguished lately, with those a sweep under way works
 // on (64 MiB at most). A row's cell that turns distinguished is then kept in
-// these bits alone and not visited on its own: rules are applied to all
+// these bits alone and not visited on its own: dependencies are applied to all
 // such rows together, 64 at a time, in a sweep.
 inline constexpr std::size_t kSweepCells = std::size_t{1} << 27;
 
@@ -62,6 +62,10 @@ struct strategy {
   std::size_t sweep_from = kDenseCells + 1;  // least cells for sweeps
   std::size_t sweep_after = kSweepLater;     // merges before sweeping starts
   std::size_t sweep_pause = kSweepPause;     // batches a sweep pauses for
+  // Checks the chase's state every this many steps and at each change of
+  // regime, aborting on a broken invariant (0: only at the changes of
+  // regime, and only in builds with checks compiled in); the tests set it.
+  std::size_t check_every = 0;
 };
 
 // True when the decomposition `m` is lossless. Fills `work` when given.

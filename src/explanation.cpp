@@ -168,7 +168,7 @@ counterexample smallest_cover(
 }
 
 std::string notation(const item& x, std::size_t rows, std::size_t columns) {
-  const bool own = x.kind == symbol_kind::own;
+  const bool own = x.kind == item_kind::own;
   std::string out(1, own ? 'b' : 'a');
   if (own) {
     out += std::to_string(x.row + 1);

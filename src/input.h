@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hash_table.h"
+
 // An attribute's number: names are numbered as they are first seen.
 using attr = std::uint32_t;
 
@@ -46,26 +48,26 @@ inline constexpr attr kNoName = 0xFFFFFFFF;
   return h >> 32 << 32 | k;
 }
 
-// Open addressing over a power-of-two table of slots (see kEmptySlot): the
-// slot of the key of hash `h` for which `same(number)` holds, or the empty
-// slot where it would go; slots.size() while the table is empty. Numbers
-// are compared only where the stored hash bits agree, so a probe rarely
-// looks at another key.
+// A table of the project's discipline (hash_table.h), kept as bare slots:
+// the slot of the key of hash `h` for which `same(number)` holds, or the
+// empty slot where it would go; slots.size() while the table is empty. A
+// slot packs the key's number with the high bits of its hash (see
+// kEmptySlot), 8 bytes a key, which keeps the reader's memory per short line
+// low; the probe starts at the low bits of the hash, which are well mixed,
+// and numbers are compared only where the stored hash bits agree, so a probe
+// rarely looks at another key.
 template <class Same>
 [[nodiscard]] std::size_t probe(const std::vector<std::uint64_t>& slots,
                                 std::uint64_t h, Same&& same) {
   if (slots.empty()) {
     return 0;
   }
-  const std::size_t mask = slots.size() - 1;
   const std::uint64_t tag = tagged(h, 0);
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+  return hash_table::probe(slots.size(), h, [&](std::size_t i) {
     const std::uint64_t e = slots[i];
-    if (e == kEmptySlot || ((e & ~std::uint64_t{kNoName}) == tag &&
-                            same(static_cast<std::uint32_t>(e)))) {
-      return i;
-    }
-  }
+    return e == kEmptySlot || ((e & ~std::uint64_t{kNoName}) == tag &&
+                               same(static_cast<std::uint32_t>(e)));
+  });
 }
 
 // Makes room in a table of `probe`'s for one key more than `count`: when it
@@ -77,19 +79,15 @@ inline void make_room(std::vector<std::uint64_t>& slots, std::size_t count,
   if (2 * (count + 1) <= slots.size()) {
     return;
   }
-  std::size_t size = std::max<std::size_t>(16, 2 * slots.size());
-  while (size < 2 * (count + 1)) {
-    size *= 2;
-  }
-  slots.assign(size, kEmptySlot);
-  const std::size_t mask = slots.size() - 1;
+  slots.assign(hash_table::size_for(
+                   count + 1, std::max<std::size_t>(16, 2 * slots.size())),
+               kEmptySlot);
   for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint64_t h = key_hash(k);
-    std::size_t i = h & mask;
-    while (slots[i] != kEmptySlot) {  // the keys are distinct
-      i = (i + 1) & mask;
-    }
-    slots[i] = tagged(h, k);
+    // The keys are distinct: each goes to the first empty slot.
+    slots[hash_table::probe(slots.size(), h, [&](std::size_t i) {
+      return slots[i] == kEmptySlot;
+    })] = tagged(h, k);
   }
 }
 

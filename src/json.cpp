@@ -275,7 +275,7 @@ std::string json_of(const explanation& e) {
     w.key("missing").open('[');
     for (std::size_t c = 0; c < m.inside; ++c) {
       w.text(symbol(
-          item{symbol_kind::distinguished, -1, static_cast<std::int32_t>(c)}));
+          item{item_kind::distinguished, -1, static_cast<std::int32_t>(c)}));
     }
     w.close(']');
     w.key("indices").list(x.rows,

@@ -182,7 +182,7 @@ section lost(const explanation& e) {
   cells missing;
   for (std::size_t c = 0; c < in; ++c) {
     missing.push_back(symbol(
-        e, item{symbol_kind::distinguished, -1, static_cast<std::int32_t>(c)}));
+        e, item{item_kind::distinguished, -1, static_cast<std::int32_t>(c)}));
   }
   const std::string join =
       "The join of the projections of r onto the components therefore holds "

@@ -5,11 +5,11 @@
 namespace {
 
 item distinguished(std::size_t c) {
-  return item{symbol_kind::distinguished, -1, static_cast<std::int32_t>(c)};
+  return item{item_kind::distinguished, -1, static_cast<std::int32_t>(c)};
 }
 
 item own(std::size_t r, std::size_t c) {
-  return item{symbol_kind::own, static_cast<std::int32_t>(r),
+  return item{item_kind::own, static_cast<std::int32_t>(r),
               static_cast<std::int32_t>(c)};
 }
 
@@ -46,7 +46,7 @@ merge equate(tab& t, std::size_t c, std::size_t i, std::size_t j) {
   // Renaming every occurrence, not just the one cell, is what makes this the
   // chase: a symbol stands for one unknown value wherever it appears.
   const bool keep_a =
-      a.kind == symbol_kind::distinguished || b.kind == symbol_kind::own;
+      a.kind == item_kind::distinguished || b.kind == item_kind::own;
   merge m{keep_a ? b : a, keep_a ? a : b, 0};
   for (auto& row : t.rows) {
     if (row[c] == m.from) {

@@ -22,14 +22,14 @@
 #include "input.h"
 
 // The two kinds of tableau symbol.
-enum class symbol_kind : std::int32_t {
+enum class item_kind : std::int32_t {
   distinguished = 0,  // the column's distinguished symbol
   own = 1,            // a symbol made for one row
 };
 
 // One tableau symbol.
 struct item {
-  symbol_kind kind;
+  item_kind kind;
   std::int32_t row;  // the row an own symbol was made for; -1 for the
                      // distinguished symbol
   std::int32_t col;  // the column the symbol belongs to

@@ -2,57 +2,52 @@
 
 #include <algorithm>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 namespace {
 
-item symbol(std::uint32_t code, std::size_t c) {
+item symbol(std::uint32_t item_code, std::size_t c) {
   const auto col = static_cast<std::int32_t>(c);
-  return code == 0
-             ? item{symbol_kind::distinguished, -1, col}
-             : item{symbol_kind::own, static_cast<std::int32_t>(code - 1), col};
+  return item_code == 0 ? item{item_kind::distinguished, -1, col}
+                        : item{item_kind::own,
+                               static_cast<std::int32_t>(item_code - 1), col};
 }
 
+// A row's item codes on a dependency's left side.
 using key = std::vector<std::uint32_t>;
-
-struct key_hash {
-  std::size_t operator()(const key& k) const {
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
-    for (const std::uint32_t x : k) {
-      h = (h ^ x) * 0xFF51AFD7ED558CCDULL;
-      h ^= h >> 32;
-    }
-    return static_cast<std::size_t>(h);
-  }
-};
 
 // A dependency as the chase uses it, with its rows grouped by the symbols of
 // its left side.
-struct rule {
+struct chased_dep {
   std::size_t dep = 0;
   std::vector<std::uint32_t> lhs;  // its left columns, each once
   std::vector<std::uint32_t> rhs;  // its right columns not on the left: a
                                    // column on both sides never changes
-  std::unordered_map<key, std::uint32_t, key_hash> groups;
+  // The groups by their keys, a table of `probe`'s (input.h): group g's key
+  // is keys[g * lhs.size(), (g + 1) * lhs.size()).
+  std::vector<std::uint64_t> groups;
+  std::vector<std::uint32_t> keys;
   std::vector<std::set<std::uint32_t>> members;  // rows of each group
   std::vector<std::uint32_t> joiners;  // rows whose left symbols changed
-                                       // since the rule last ran
+                                       // since it last ran
 };
 
 class chaser {
  public:
   explicit chaser(const model& m)
       : m_(m),
-        out_{
-            {}, {}, 0, std::nullopt, cell_store(m.comps.size(), m.order.size()),
-            {}},
+        out_{{},
+             {},
+             0,
+             std::nullopt,
+             trace_cells(m.comps.size(), m.order.size()),
+             {}},
         uses_(m.order.size()),
         dist_(m.comps.size()),
         mark_(m.comps.size()) {
-    cell_store& cells = out_.cells;
+    trace_cells& cells = out_.cells;
     for (std::size_t r = 0; r < m.comps.size(); ++r) {
-      for (const column x : m.of(m.comps[r].set)) {
+      for (const attr x : m.of(m.comps[r].set)) {
         const std::uint32_t c = m.colof[x];
         cells.set(r, c, 0);
         occurrences(c, 0).push_back(static_cast<std::uint32_t>(r));
@@ -60,14 +55,14 @@ class chaser {
       dist_[r] = m.comps[r].set.size;
     }
     for (std::size_t d = 0; d < m.deps.size(); ++d) {
-      rule u;
+      chased_dep u;
       u.dep = d;
-      for (const column x : m.of(m.deps[d].lhs)) {
+      for (const attr x : m.of(m.deps[d].lhs)) {
         if (std::find(u.lhs.begin(), u.lhs.end(), m.colof[x]) == u.lhs.end()) {
           u.lhs.push_back(m.colof[x]);
         }
       }
-      for (const column y : m.of(m.deps[d].rhs)) {
+      for (const attr y : m.of(m.deps[d].rhs)) {
         if (std::find(u.lhs.begin(), u.lhs.end(), m.colof[y]) == u.lhs.end()) {
           u.rhs.push_back(m.colof[y]);
         }
@@ -76,7 +71,7 @@ class chaser {
         continue;  // it can never change a cell
       }
       for (const std::uint32_t c : u.lhs) {
-        uses_[c].push_back(rules_.size());
+        uses_[c].push_back(chased_.size());
       }
       // At first only distinguished symbols are shared by rows: only the
       // rows distinguished on the whole left side can agree with another.
@@ -85,7 +80,7 @@ class chaser {
           u.joiners.push_back(r);
         }
       }
-      rules_.push_back(std::move(u));
+      chased_.push_back(std::move(u));
     }
   }
 
@@ -106,7 +101,7 @@ class chaser {
     for (std::size_t pass = 1;; ++pass) {
       out_.passes = pass;
       const std::size_t before = out_.steps.size();
-      for (rule& u : rules_) {
+      for (chased_dep& u : chased_) {
         if (fire(u, pass)) {
           return;
         }
@@ -126,50 +121,70 @@ class chaser {
     return std::nullopt;
   }
 
-  // The rows holding symbol `code` in column c. An own symbol that was never
-  // renamed into has no list: only its row holds it.
-  std::vector<std::uint32_t>& occurrences(std::uint32_t c, std::uint32_t code) {
-    std::uint32_t& at = lists_index_[(std::uint64_t{code} << 32) | c];
+  // The rows holding symbol `item_code` in column c. An own symbol that was
+  // never renamed into has no list: only its row holds it.
+  std::vector<std::uint32_t>& occurrences(std::uint32_t c,
+                                          std::uint32_t item_code) {
+    std::uint32_t& at = lists_index_[(std::uint64_t{item_code} << 32) | c];
     if (at == flat_map::kAbsent) {
       at = static_cast<std::uint32_t>(lists_.size());
       lists_.emplace_back();
-      if (code != 0) {
-        lists_.back().push_back(code - 1);
+      if (item_code != 0) {
+        lists_.back().push_back(item_code - 1);
       }
     }
     return lists_[at];
   }
 
-  const key& key_of(const rule& u, std::uint32_t r) {
+  const key& key_of(const chased_dep& u, std::uint32_t r) {
     buffer_.clear();
     for (const std::uint32_t c : u.lhs) {
-      buffer_.push_back(out_.cells.code(r, c));
+      buffer_.push_back(out_.cells.item_code(r, c));
     }
     return buffer_;
   }
 
   // The index of the group of row r's left symbols under `u`, made when new.
-  std::uint32_t group_of(rule& u, std::uint32_t r) {
+  std::uint32_t group_of(chased_dep& u, std::uint32_t r) {
+    make_room(u.groups, u.members.size(),
+              [&](std::uint32_t g) { return hash_of(key_at(u, g)); });
     const key& k = key_of(u, r);
-    const auto [it, added] =
-        u.groups.try_emplace(k, static_cast<std::uint32_t>(u.members.size()));
-    if (added) {
+    const std::size_t at = slot_of(u, k);
+    if (u.groups[at] == kEmptySlot) {
+      u.groups[at] = tagged(hash_of(k), u.members.size());
+      u.keys.insert(u.keys.end(), k.begin(), k.end());
       u.members.emplace_back();
     }
-    return it->second;
+    return static_cast<std::uint32_t>(u.groups[at]);
+  }
+
+  // Group g's key under `u`.
+  static std::span<const std::uint32_t> key_at(const chased_dep& u,
+                                               std::uint32_t g) {
+    return {u.keys.data() + std::size_t{g} * u.lhs.size(), u.lhs.size()};
+  }
+
+  // The slot of key k's group in u's table, or the empty slot where it
+  // would go (the table not empty).
+  static std::size_t slot_of(const chased_dep& u, const key& k) {
+    return probe(u.groups, hash_of(k), [&](std::uint32_t g) {
+      const auto other = key_at(u, g);
+      return std::equal(other.begin(), other.end(), k.begin(), k.end());
+    });
   }
 
   // Whether the symbol of row r in column c may be held by another row too:
   // all but a row's own symbol that was never renamed into.
   [[nodiscard]] bool shared(std::uint32_t r, std::uint32_t c) const {
-    const std::uint32_t code = out_.cells.code(r, c);
-    return code != r + 1 || lists_index_.get((std::uint64_t{code} << 32) | c) !=
-                                flat_map::kAbsent;
+    const std::uint32_t item_code = out_.cells.item_code(r, c);
+    return item_code != r + 1 ||
+           lists_index_.get((std::uint64_t{item_code} << 32) | c) !=
+               flat_map::kAbsent;
   }
 
   // Puts row r in its group under `u`, unless a symbol of its left side is
   // its alone (then it cannot agree with any row); true when it went in.
-  bool enter(rule& u, std::uint32_t r) {
+  bool enter(chased_dep& u, std::uint32_t r) {
     if (!std::all_of(u.lhs.begin(), u.lhs.end(),
                      [&](std::uint32_t c) { return shared(r, c); })) {
       return false;
@@ -179,15 +194,19 @@ class chaser {
   }
 
   // Takes row r out of its group under `u`, if it is in one.
-  void leave(rule& u, std::uint32_t r) {
-    const auto it = u.groups.find(key_of(u, r));
-    if (it != u.groups.end()) {
-      u.members[it->second].erase(r);
+  void leave(chased_dep& u, std::uint32_t r) {
+    if (u.groups.empty()) {
+      return;
+    }
+    const std::uint64_t e = u.groups[slot_of(u, key_of(u, r))];
+    if (e != kEmptySlot) {
+      u.members[static_cast<std::uint32_t>(e)].erase(r);
     }
   }
 
-  // Runs rule `u` for pass `pass`; true when a row became all distinguished.
-  bool fire(rule& u, std::size_t pass) {
+  // Runs dependency `u` for pass `pass`; true when a row became all
+  // distinguished.
+  bool fire(chased_dep& u, std::size_t pass) {
     if (u.joiners.empty()) {
       return false;
     }
@@ -212,9 +231,9 @@ class chaser {
     std::sort(found.begin(), found.end(), [](const joined& a, const joined& b) {
       return std::pair(a.first, a.row) < std::pair(b.first, b.row);
     });
-    // Within a group, the rows that were there when the rule last ran still
-    // share one symbol in each right column, so only the first of them can
-    // differ from the group's first row, besides the rows that joined.
+    // Within a group, the rows that were there when the dependency last ran
+    // still share one symbol in each right column, so only the first of them
+    // can differ from the group's first row, besides the rows that joined.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
     for (std::size_t k = 0; k < found.size();) {
       const std::uint32_t first = found[k].first;
@@ -238,7 +257,7 @@ class chaser {
     }
     for (const std::uint32_t c : u.rhs) {
       for (const auto& [i, j] : pairs) {
-        if (out_.cells.code(i, c) != out_.cells.code(j, c) &&
+        if (out_.cells.item_code(i, c) != out_.cells.item_code(j, c) &&
             equate(u.dep, pass, c, i, j)) {
           return true;
         }
@@ -247,18 +266,18 @@ class chaser {
     return false;
   }
 
-  // Equates the symbols of rows i < j in column c by the chase's rule and
+  // Equates the symbols of rows i < j in column c the chase's way and
   // records the step; true when a row became all distinguished.
   bool equate(std::size_t dep, std::size_t pass, std::uint32_t c,
               std::uint32_t i, std::uint32_t j) {
-    cell_store& cells = out_.cells;
-    const std::uint32_t a = cells.code(i, c);
-    const std::uint32_t b = cells.code(j, c);
+    trace_cells& cells = out_.cells;
+    const std::uint32_t a = cells.item_code(i, c);
+    const std::uint32_t b = cells.item_code(j, c);
     const bool keep_a = a == 0 || b != 0;
     const std::uint32_t to = keep_a ? a : b;
     const std::uint32_t from = keep_a ? b : a;
     // A row's own symbol held by it alone kept the row out of the groups
-    // of the rules reading column c; now another row will hold it too.
+    // of the dependencies reading column c; now another row will hold it too.
     const bool was_alone = to != 0 && !shared(to - 1, c);
     // A symbol never renamed into is its row's alone: no list to look up.
     std::vector<std::uint32_t> moved =
@@ -266,7 +285,7 @@ class chaser {
                             : std::vector<std::uint32_t>{from - 1};
     for (const std::size_t k : uses_[c]) {
       for (const std::uint32_t r : moved) {
-        leave(rules_[k], r);
+        leave(chased_[k], r);
       }
     }
     for (const std::uint32_t r : moved) {
@@ -275,12 +294,12 @@ class chaser {
     std::vector<std::uint32_t>& into = occurrences(c, to);
     for (const std::size_t k : uses_[c]) {
       for (const std::uint32_t r : moved) {
-        if (enter(rules_[k], r)) {
-          rules_[k].joiners.push_back(r);
+        if (enter(chased_[k], r)) {
+          chased_[k].joiners.push_back(r);
         }
       }
-      if (was_alone && enter(rules_[k], to - 1)) {
-        rules_[k].joiners.push_back(to - 1);
+      if (was_alone && enter(chased_[k], to - 1)) {
+        chased_[k].joiners.push_back(to - 1);
       }
     }
     into.insert(into.end(), moved.begin(), moved.end());
@@ -304,8 +323,8 @@ class chaser {
 
   const model& m_;
   trace out_;
-  std::vector<rule> rules_;
-  std::vector<std::vector<std::size_t>> uses_;  // per column, the rules
+  std::vector<chased_dep> chased_;
+  std::vector<std::vector<std::size_t>> uses_;  // per column, the dependencies
                                                 // whose left side holds it
   std::vector<std::vector<std::uint32_t>> lists_;
   flat_map lists_index_;             // (symbol, column) -> lists_ index
@@ -317,7 +336,7 @@ class chaser {
 
 }  // namespace
 
-cell_store::cell_store(std::size_t rows, std::size_t columns)
+trace_cells::trace_cells(std::size_t rows, std::size_t columns)
     : rows_(rows), columns_(columns) {
   if (dense()) {
     dense_.resize(rows * columns);
@@ -328,7 +347,7 @@ cell_store::cell_store(std::size_t rows, std::size_t columns)
   }
 }
 
-std::uint32_t cell_store::code(std::size_t r, std::size_t c) const {
+std::uint32_t trace_cells::item_code(std::size_t r, std::size_t c) const {
   if (dense()) {
     return dense_[r * columns_ + c];
   }
@@ -336,15 +355,15 @@ std::uint32_t cell_store::code(std::size_t r, std::size_t c) const {
   return v == flat_map::kAbsent ? static_cast<std::uint32_t>(r + 1) : v;
 }
 
-item cell_store::at(std::size_t r, std::size_t c) const {
-  return symbol(code(r, c), c);
+item trace_cells::at(std::size_t r, std::size_t c) const {
+  return symbol(item_code(r, c), c);
 }
 
-void cell_store::set(std::size_t r, std::size_t c, std::uint32_t code) {
+void trace_cells::set(std::size_t r, std::size_t c, std::uint32_t value) {
   if (dense()) {
-    dense_[r * columns_ + c] = code;
+    dense_[r * columns_ + c] = value;
   } else {
-    sparse_[(std::uint64_t{r} << 32) | c] = code;
+    sparse_[(std::uint64_t{r} << 32) | c] = value;
   }
 }
 

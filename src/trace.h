@@ -30,25 +30,25 @@
 
 // The tableau's cells, stored densely while that is small and otherwise only
 // where a cell no longer holds its row's own symbol.
-class cell_store {
+class trace_cells {
  public:
-  cell_store(std::size_t rows, std::size_t columns);
+  trace_cells(std::size_t rows, std::size_t columns);
   [[nodiscard]] item at(std::size_t r, std::size_t c) const;
-  // The symbol as a number: 0 for the distinguished symbol, row + 1 for a
-  // row's own symbol.
-  [[nodiscard]] std::uint32_t code(std::size_t r, std::size_t c) const;
-  void set(std::size_t r, std::size_t c, std::uint32_t code);
+  // The item (symbol) in a cell as a number, its item code: 0 for the
+  // column's distinguished item, row + 1 for a row's own item.
+  [[nodiscard]] std::uint32_t item_code(std::size_t r, std::size_t c) const;
+  void set(std::size_t r, std::size_t c, std::uint32_t value);  // item code
   [[nodiscard]] std::size_t rows() const { return rows_; }
   [[nodiscard]] std::size_t columns() const { return columns_; }
 
  private:
   // Up to this many cells the tableau is one array, 4 bytes a cell.
-  static constexpr std::size_t kDenseCells = std::size_t{1} << 26;
-  [[nodiscard]] bool dense() const { return rows_ * columns_ <= kDenseCells; }
+  static constexpr std::size_t kArrayCells = std::size_t{1} << 26;
+  [[nodiscard]] bool dense() const { return rows_ * columns_ <= kArrayCells; }
 
   std::size_t rows_, columns_;
   std::vector<std::uint32_t> dense_;  // row-major, when small enough
-  flat_map sparse_;                   // otherwise: (row, column) -> code + 1
+  flat_map sparse_;  // otherwise: (row, column) -> item code + 1
 };
 
 // One step of the chase as a person takes it, with the pass it belongs to
@@ -67,7 +67,7 @@ struct trace {
   std::size_t passes = 0;              // passes begun; 0 when a row was all
                                        // distinguished before any step
   std::optional<std::size_t> winner;   // the first all-distinguished row
-  cell_store cells;                    // the tableau where the chase stopped
+  trace_cells cells;                   // the tableau where the chase stopped
   // Per component column, the rows holding its distinguished symbol there,
   // in no particular order.
   std::vector<std::vector<std::uint32_t>> holders;

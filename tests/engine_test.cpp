@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "gen.h"
 #include "support.h"
@@ -18,8 +20,9 @@ bool reference(const std::string& text) {
 
 // The ways the fast chase can go about small inputs, which by default it
 // settles in plain passes over dense rows: they must all agree. With little
-// work allowed, the passes stop early and hand their classes over.
-const strategy kStrategies[] = {
+// work allowed, the passes stop early and hand their classes over. Each
+// checks the chase's invariants after every step (see `checked`).
+const strategy kWays[] = {
     {},
     {.pass_work = 0},
     {.pass_work = 1},
@@ -30,6 +33,19 @@ const strategy kStrategies[] = {
     {.pass_work = 1, .sweep_from = 0, .sweep_after = 0},
     {.pass_work = 0, .sweep_from = 0, .sweep_after = 3, .sweep_pause = 1},
 };
+
+// The strategies of kWays, each checking its state after every step: a
+// broken invariant aborts the test at the step that broke it, not at a
+// wrong verdict later (or never).
+std::vector<strategy> checked() {
+  std::vector<strategy> out(std::begin(kWays), std::end(kWays));
+  for (strategy& how : out) {
+    how.check_every = 1;
+  }
+  return out;
+}
+
+const std::vector<strategy> kStrategies = checked();
 
 // The fast chase's verdict, which must not depend on its strategy.
 bool fast(const std::string& text) {

@@ -16,8 +16,8 @@ TEST(Build, MarksEachComponentsAttributesDistinguished) {
   EXPECT_EQ(t.attrs, (std::vector<std::string>{"P", "Q", "R"}));
   // Identical components still get symbols of their own.
   EXPECT_EQ(dump(t), "a a b0 | b1 a a | b2 a b2 | b3 a a");
-  EXPECT_EQ(t.rows[1][0], (item{symbol_kind::own, 1, 0}));
-  EXPECT_EQ(t.rows[0][1], (item{symbol_kind::distinguished, -1, 1}));
+  EXPECT_EQ(t.rows[1][0], (item{item_kind::own, 1, 0}));
+  EXPECT_EQ(t.rows[0][1], (item{item_kind::distinguished, -1, 1}));
 }
 
 TEST(Build, NoComponentsGiveNoRows) {
@@ -45,8 +45,8 @@ TEST(Equate, RenamesTheLosingSymbolInEveryCellOfTheColumn) {
   EXPECT_EQ(dump(t), "a b0 b0 | b1 a b1 | b1 b2 a");
   // Row 0's distinguished P replaces b1 everywhere, also in row 2.
   m = equate(t, 0, 0, 2);
-  EXPECT_EQ(m.from, (item{symbol_kind::own, 1, 0}));
-  EXPECT_EQ(m.to, (item{symbol_kind::distinguished, -1, 0}));
+  EXPECT_EQ(m.from, (item{item_kind::own, 1, 0}));
+  EXPECT_EQ(m.to, (item{item_kind::distinguished, -1, 0}));
   EXPECT_EQ(m.cells, 2U);
   EXPECT_EQ(dump(t), "a b0 b0 | a a b1 | a b2 a");
   EXPECT_EQ(equate(t, 0, 1, 2).cells, 0U);
@@ -147,7 +147,7 @@ TEST(Chase, RenamingEveryOccurrenceFindsTheLosslessRow) {
   EXPECT_TRUE(finish(t));
   const auto& row = t.rows[2];
   for (std::size_t c = 0; c < t.inside; ++c) {
-    EXPECT_EQ(row[c].kind, symbol_kind::distinguished)
+    EXPECT_EQ(row[c].kind, item_kind::distinguished)
         << "column " << t.attrs[c];
   }
   EXPECT_TRUE(lossless(p));
@@ -176,8 +176,8 @@ TEST(Chase, StepsSayWhatChanged) {
   EXPECT_EQ(s.i, 0U);
   EXPECT_EQ(s.j, 1U);
   EXPECT_EQ(s.col, 1U);
-  EXPECT_EQ(s.what.from, (item{symbol_kind::own, 1, 1}));
-  EXPECT_EQ(s.what.to, (item{symbol_kind::distinguished, -1, 1}));
+  EXPECT_EQ(s.what.from, (item{item_kind::own, 1, 1}));
+  EXPECT_EQ(s.what.to, (item{item_kind::distinguished, -1, 1}));
   EXPECT_EQ(s.what.cells, 1U);
 }
 

@@ -45,7 +45,7 @@ std::optional<std::size_t> winner(const tab& t) {
       t.rows.begin(), t.rows.end(), [&](const std::vector<item>& row) {
         return std::all_of(
             row.begin(), row.begin() + static_cast<std::ptrdiff_t>(t.inside),
-            [](const item& x) { return x.kind == symbol_kind::distinguished; });
+            [](const item& x) { return x.kind == item_kind::distinguished; });
       });
   if (first == t.rows.end()) {
     return std::nullopt;

@@ -61,7 +61,7 @@ std::string dump(const tab& t) {
       if (c > 0) {
         out += ' ';
       }
-      if (row[c].kind == symbol_kind::distinguished) {
+      if (row[c].kind == item_kind::distinguished) {
         out += 'a';
       } else {
         out += 'b';

@@ -1,0 +1,377 @@
+// The plain passes over a small tableau (see `engine::passes`). They run
+// after the shortcut and before lay-out: they read the input's tables and
+// count_, and store no cell of the engine's until they hand over.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "engine_state.h"
+#include "hash_table.h"
+
+namespace fast_chase {
+
+// The passes' own state: one flat union-find over the cells of the columns
+// that bundles use ("used" columns, numbered 0 to used - 1 in their slot).
+//
+// Node s < used is used column s's distinguished item; node used + r * used
+// + s is row r's cell in used column s. up[x] is x for a root, kNone for a
+// cell that still holds its row's own item (a root of its own, which no
+// other node points to), and otherwise a node of the same used column
+// (another cell, or the column's distinguished item), closer to the root.
+// A column's distinguished item is always the root of its class.
+// sharing[s] counts the rows whose cell in used column s is not their own
+// item; base[r] counts the components' columns row r holds outside the used
+// ones.
+struct engine::flat_chase {
+  engine& e;
+  std::vector<std::uint32_t> slot;  // column -> used column, or kNone
+  // A size_t, not a uint32_t like the nodes: the hot loops write nodes, and
+  // only a type those writes cannot alias stays in a register (long left
+  // sides ran a sixth slower with it reloaded at every cell).
+  std::size_t used = 0;
+  std::size_t rows = 0;
+  std::vector<std::uint32_t> at_slot;  // bundles_.arena, as used columns
+  std::vector<std::uint32_t> up;
+  std::vector<std::uint32_t> sharing;
+  std::vector<std::uint32_t> base;
+  std::vector<std::uint32_t> held;  // used columns that components hold
+
+  // Rows filed by the roots of a bundle's left side, a table of the
+  // project's discipline (hash_table.h) kept here rather than in an
+  // `open_table`: each bundle of a pass starts on an empty table without
+  // clearing it, as a slot holds the bundle's turn in its high half (a slot
+  // of another turn is empty) and in its low half a first row: the first
+  // of the rows that agree on the left side, with its hash and its roots.
+  struct first {
+    row who;
+    std::uint64_t hash;
+  };
+  std::vector<std::uint64_t> filed;
+  unsigned shift = 64;
+  std::vector<first> firsts;
+  std::vector<std::uint32_t> keys;   // the first rows' roots, one by one
+  std::vector<std::uint32_t> spare;  // storage for the roots of a row
+  std::uint32_t turn = 0;
+
+  explicit flat_chase(engine& owner) : e(owner) {
+    slot.assign(e.cols_, kNone);
+    for (const attr c : e.bundles_.arena) {
+      if (slot[c] == kNone) {
+        slot[c] = static_cast<std::uint32_t>(used++);
+      }
+    }
+    rows = e.count_.size();
+  }
+
+  [[nodiscard]] std::size_t cells() const { return rows * used; }
+
+  // Sets up the union-find with each component's cells distinguished.
+  void lay_out() {
+    at_slot.resize(e.bundles_.arena.size());
+    for (std::size_t i = 0; i < at_slot.size(); ++i) {
+      at_slot[i] = slot[e.bundles_.arena[i]];
+    }
+    up.assign(used + cells(), kNone);
+    for (std::uint32_t s = 0; s < used; ++s) {
+      up[s] = s;
+    }
+    sharing.assign(used, 0);
+    base.resize(rows);
+    for (row r = 0; r < rows; ++r) {
+      base[r] = static_cast<std::uint32_t>(e.count_[r]);
+      for (const attr c : e.set(r)) {
+        if (slot[c] != kNone) {
+          up[cell(r, slot[c])] = slot[c];
+          ++sharing[slot[c]];
+          --base[r];
+        }
+      }
+    }
+    for (attr c = 0; c < e.cols_; ++c) {
+      if (e.m_.held[c] && slot[c] != kNone) {
+        held.push_back(slot[c]);
+      }
+    }
+    filed.assign(hash_table::size_for(rows), 0);
+    shift = hash_table::shift_for(filed.size());
+  }
+
+  [[nodiscard]] std::span<const std::uint32_t> side(std::uint32_t from,
+                                                    std::uint32_t n) const {
+    return {at_slot.data() + from, n};
+  }
+
+  [[nodiscard]] std::uint32_t cell(row r, std::uint32_t s) const {
+    return static_cast<std::uint32_t>(used + r * used + s);
+  }
+
+  [[nodiscard]] bool own(std::uint32_t x) const { return up[x] == kNone; }
+
+  // The root of x in `nodes` (up's), halving the path on the way.
+  static std::uint32_t root(std::uint32_t* nodes, std::uint32_t x) {
+    for (;;) {
+      const std::uint32_t p = nodes[x];
+      if (p == x || p == kNone) {
+        return x;
+      }
+      const std::uint32_t g = nodes[p];  // p has a child, so it is not own
+      if (g == p) {
+        return p;
+      }
+      nodes[x] = g;
+      x = g;
+    }
+  }
+
+  std::uint32_t find(std::uint32_t x) { return root(up.data(), x); }
+
+  // Whether some row is all distinguished.
+  bool won() {
+    for (row r = 0; r < rows; ++r) {
+      std::size_t have = base[r];
+      for (const std::uint32_t s : held) {
+        have += find(cell(r, s)) == s ? 1U : 0U;
+      }
+      if (have == e.m_.inside) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The first row filed under the roots `key` (of hash h) of this turn's
+  // bundle, with a left side of n columns; r itself when it is the first.
+  row first_agreeing(row r, const std::vector<std::uint32_t>& key,
+                     std::uint64_t h, std::size_t n) {
+    const std::size_t i = hash_table::probe(
+        filed.size(), hash_table::home(h, shift), [&](std::size_t j) {
+          if (filed[j] >> 32 != turn) {
+            return true;
+          }
+          const auto f = static_cast<std::uint32_t>(filed[j]);
+          return firsts[f].hash == h &&
+                 std::equal(key.begin(), key.end(),
+                            keys.begin() + std::ptrdiff_t(f * n));
+        });
+    if (filed[i] >> 32 == turn) {
+      return firsts[static_cast<std::uint32_t>(filed[i])].who;
+    }
+    filed[i] = at(turn, static_cast<std::uint32_t>(firsts.size()));
+    firsts.push_back({r, h});
+    keys.insert(keys.end(), key.begin(), key.end());
+    return r;
+  }
+
+  // Equates nodes x and y of used column s, cells of two rows: a union of
+  // the chase. Returns whether it changed anything; `grew` is set when a
+  // cell joined a distinguished item.
+  bool equate(std::uint32_t* nodes, std::uint32_t x, std::uint32_t y,
+              std::uint32_t s, bool& grew) {
+    bool a_own = nodes[x] == kNone;
+    bool b_own = nodes[y] == kNone;
+    sharing[s] += (a_own ? 1U : 0U) + (b_own ? 1U : 0U);
+    std::uint32_t a = a_own ? x : root(nodes, x);
+    std::uint32_t b = b_own ? y : root(nodes, y);
+    if (a == b) {
+      return false;
+    }
+    if (b < used) {
+      std::swap(a, b);  // a column's distinguished item stays root
+      std::swap(a_own, b_own);
+    }
+    nodes[b] = a;
+    if (a_own) {
+      nodes[a] = a;  // a root now, no longer an own item
+    }
+    grew = grew || a < used;
+    return true;
+  }
+
+  // Bundle d over every row, in a turn of its own. Returns whether any
+  // cell changed.
+  bool pass_bundle(std::size_t d, bool& grew) {
+    const auto& sides = e.bundles_.at[d];
+    const auto lhs = side(sides.lhs, sides.nl);
+    const auto rhs = side(sides.rhs, sides.nr);
+    // The hot loops work on locals: the nodes through a pointer, the row's
+    // roots in a vector of this call's, which the compiler keeps in
+    // registers (members cost long left sides a tenth more).
+    std::uint32_t* const nodes = up.data();
+    const std::size_t n = used;
+    std::vector<std::uint32_t> k;
+    k.swap(spare);
+    bool changed = false;
+    ++turn;
+    firsts.clear();
+    keys.clear();
+    for (row r = 0; r < rows; ++r) {
+      // The roots and their hash, unless the row holds an own item there
+      // and agrees with none.
+      const std::size_t at_row = n + r * n;
+      k.clear();
+      std::uint64_t h = lhs.size();
+      for (const std::uint32_t c : lhs) {
+        const auto x = static_cast<std::uint32_t>(at_row + c);
+        if (nodes[x] == kNone) {
+          break;
+        }
+        k.push_back(root(nodes, x));
+        h = (h ^ k.back()) * 0x100000001B3ULL;
+      }
+      if (k.size() < lhs.size()) {
+        continue;
+      }
+      h ^= h >> 29;
+      const row other = first_agreeing(r, k, h, lhs.size());
+      if (other == r) {
+        continue;
+      }
+      const std::size_t at_other = n + other * n;
+      for (const std::uint32_t s : rhs) {
+        changed = equate(nodes, static_cast<std::uint32_t>(at_other + s),
+                         static_cast<std::uint32_t>(at_row + s), s, grew) ||
+                  changed;
+      }
+    }
+    k.swap(spare);
+    return changed;
+  }
+
+  // Whether no two rows can agree on bundle d's left side yet: a column of
+  // it is shared by fewer than two rows.
+  [[nodiscard]] bool idle(std::size_t d) const {
+    const auto& sides = e.bundles_.at[d];
+    const auto lhs = side(sides.lhs, sides.nl);
+    return std::any_of(lhs.begin(), lhs.end(),
+                       [&](std::uint32_t c) { return sharing[c] < 2; });
+  }
+
+  // Out of budget, the chase proper goes on from here: every union so far
+  // was a step of the chase, so its classes are where the chase stands.
+  void hand_over() {
+    e.lay_out();
+    std::vector<attr> column_of(used);
+    for (attr c = 0; c < e.cols_; ++c) {
+      if (slot[c] != kNone) {
+        column_of[slot[c]] = c;
+      }
+    }
+    std::vector<item_id> class_of(up.size(), kNone);  // root -> class
+    for (row r = 0; r < rows; ++r) {
+      e.count_[r] = base[r];
+    }
+    for (std::uint32_t s = 0; s < used; ++s) {
+      const attr c = column_of[s];
+      for (row r = 0; r < rows; ++r) {
+        if (own(cell(r, s))) {
+          continue;
+        }
+        const std::uint32_t root = find(cell(r, s));
+        item_id k = c;
+        if (root >= used) {
+          if (class_of[root] == kNone) {
+            class_of[root] = static_cast<item_id>(e.classes_.size());
+            e.classes_.emplace_back();
+          }
+          k = class_of[root];
+        } else if (e.m_.held[c]) {
+          e.won_ = e.won_ || ++e.count_[r] == e.m_.inside;
+        }
+        e.put(r, c, k);
+        if (k != c) {
+          e.classes_[k].rows.push_back(r);
+        }
+      }
+    }
+  }
+
+  // The union-find's invariants (see above), aborting on the first broken.
+  void check() const {
+    auto expect = [](bool ok, const char* what) {
+      if (!ok) {
+        broken(what, "the passes", 0);
+      }
+    };
+    for (std::uint32_t s = 0; s < used; ++s) {
+      expect(up[s] == s, "a used column's distinguished item is a root");
+    }
+    std::vector<std::uint32_t> shared(used, 0);
+    for (row r = 0; r < rows; ++r) {
+      for (std::uint32_t s = 0; s < used; ++s) {
+        std::uint32_t x = cell(r, s);
+        if (own(x)) {
+          continue;
+        }
+        ++shared[s];
+        // Follow the parents: each is a node of column s, and the walk ends
+        // at a root within as many steps as there are nodes.
+        std::size_t steps = 0;
+        while (up[x] != x) {
+          x = up[x];
+          expect(x != kNone, "no node points to a cell of an own item");
+          expect(x == s || (x >= used && (x - used) % used == s),
+                 "a parent lies in the same column");
+          expect(++steps <= rows + 1, "parents lead to a root");
+        }
+      }
+    }
+    expect(shared == sharing, "sharing counts the cells that are not own");
+  }
+};
+
+// A small tableau is first chased the plain way: bundle after bundle over
+// the rows, in passes, with one flat union-find over all its cells. Its
+// cells fit in cache, and on shapes where a pass or two settles every
+// cell (a long left side, a staircase of them), flat passes beat the
+// bookkeeping that makes the chase proper fast on everything else. A bundle
+// is passed over while a column of its left side is shared by fewer than
+// two rows (the others hold own items there), and so is a row that holds
+// an own item on the left side. Passes stop at the first all-distinguished
+// row, at a pass that changes nothing (the chase's fixpoint), or before
+// their work (cells read) would pass `pass_work_` times the tableau's
+// cells; the chase proper then goes on from the classes they reached.
+engine::outcome engine::passes() {
+  flat_chase flat(*this);
+  const std::size_t cells = flat.cells();
+  if (flat.used == 0 || cells > kDenseCells) {
+    return outcome::undecided;
+  }
+  flat.lay_out();
+  std::size_t budget = pass_work_ * cells;
+  const bool checking = LOSSLESS_CHECKING != 0 || check_every_ != 0;
+  for (;;) {
+    bool changed = false;
+    bool grew = false;
+    for (std::size_t d = 0; d < bundles_.size(); ++d) {
+      if (flat.idle(d)) {
+        continue;
+      }
+      const std::size_t cost =
+          flat.rows * (bundles_.at[d].nl + bundles_.at[d].nr + 1);
+      if (cost > budget) {
+        if (checking) {
+          flat.check();
+        }
+        flat.hand_over();
+        return outcome::undecided;
+      }
+      budget -= cost;
+      changed = flat.pass_bundle(d, grew) || changed;
+    }
+    work_.passes += 1;
+    if (checking) {
+      flat.check();
+    }
+    if (grew && flat.won()) {
+      return outcome::lossless;
+    }
+    if (!changed) {
+      return outcome::lossy;
+    }
+  }
+}
+
+}  // namespace fast_chase
