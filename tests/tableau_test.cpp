@@ -147,8 +147,7 @@ TEST(Chase, RenamingEveryOccurrenceFindsTheLosslessRow) {
   EXPECT_TRUE(finish(t));
   const auto& row = t.rows[2];
   for (std::size_t c = 0; c < t.inside; ++c) {
-    EXPECT_EQ(row[c].kind, item_kind::distinguished)
-        << "column " << t.attrs[c];
+    EXPECT_EQ(row[c].kind, item_kind::distinguished) << "column " << t.attrs[c];
   }
   EXPECT_TRUE(lossless(p));
 }
