@@ -6,6 +6,9 @@
 // Lines that probably mean something else than they say are warned about on
 // standard error (diagnose.h); with --strict any warning is an error, and no
 // report is written.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "engine.h"
 #include "explain.h"
 #include "explanation.h"
+#include "files.h"
 #include "input.h"
 #include "json.h"
 #include "options.h"
@@ -33,6 +37,7 @@ constexpr const char* kSameFile = "ERROR: input and output are the same file\n";
 constexpr const char* kReadFail = "ERROR: can not read input file\n";
 constexpr const char* kWriteFail = "ERROR: can not write output file\n";
 constexpr const char* kNoMemory = "ERROR: not enough memory\n";
+constexpr const char* kStdoutFail = "ERROR: can not write standard output\n";
 constexpr std::string_view kUnknownHead = "ERROR: unknown option \"";
 constexpr std::string_view kUnknownTail = "\"\n";
 constexpr const char* kProblem = "ERROR: 1 problem found, no report written\n";
@@ -55,10 +60,21 @@ int fail(const char* message) {
   return 1;
 }
 
-// Writes `text` whole (it may hold any byte, NUL included) and flushes.
-void put(const std::string& text, std::FILE* to) {
-  std::fwrite(text.data(), 1, text.size(), to);
+// Writes `text` whole (it may hold any byte, NUL included) to standard
+// output or standard error, unbuffered; false when it could not.
+bool put(const std::string& text, std::FILE* to) {
   std::fflush(to);
+  return write_all(fileno(to), text);
+}
+
+// Writes `text` to standard output; 0, or the status of the error printed.
+// A reader that went away (a closed pipe) ends the run quietly, as it ends
+// other filters: SIGPIPE, or status 1 where that signal is ignored.
+int show(const std::string& text) {
+  if (put(text, stdout)) {
+    return 0;
+  }
+  return errno == EPIPE ? 1 : fail(kStdoutFail);
 }
 
 // Reads the whole stream; false when a read fails other than at end of file.
@@ -113,26 +129,25 @@ int load(const std::string& input, const std::string& report,
 }
 
 // Writes the report: INPUT's bytes and `tail`, to standard output or to the
-// file REPORT; 0, or the status of the error printed.
+// file REPORT (whole or not at all, files.h); 0, or the status of the error
+// printed.
 int write(const std::string& report, const std::string& text,
           const std::string& tail) {
   if (report == kStream) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fwrite(tail.data(), 1, tail.size(), stdout);
-    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    return written ? 0 : fail(kWriteFail);
+    std::fflush(stdout);
+    const bool ok =
+        write_all(STDOUT_FILENO, text) && write_all(STDOUT_FILENO, tail);
+    return ok ? 0 : errno == EPIPE ? 1 : fail(kWriteFail);
   }
-  file out(std::fopen(report.c_str(), "w"));
-  if (!out) {
-    return fail(kNoOutput);
+  switch (write_report(report, text, tail)) {
+    case written::ok:
+      return 0;
+    case written::not_opened:
+      return fail(kNoOutput);
+    case written::failed:
+      break;
   }
-  std::fwrite(text.data(), 1, text.size(), out.get());
-  std::fwrite(tail.data(), 1, tail.size(), out.get());
-  const bool written = std::fflush(out.get()) == 0 && !std::ferror(out.get());
-  if (std::fclose(out.release()) != 0 || !written) {
-    return fail(kWriteFail);
-  }
-  return 0;
+  return fail(kWriteFail);
 }
 
 int run(const invocation& how) {
@@ -145,7 +160,10 @@ int run(const invocation& how) {
   }
   const model problem = read(text);
   const std::vector<warning> found = diagnose(text, problem);
-  put(rendered(found), stderr);
+  // Warnings nobody can read must not pass for a clean run.
+  if (!put(rendered(found), stderr)) {
+    return 1;
+  }
   // Strict: the warnings are the errors, and the report is not opened.
   if (how.strict && !found.empty()) {
     if (found.size() == 1) {
@@ -174,13 +192,16 @@ int run(const invocation& how) {
     return status;
   }
   // Only a run that wrote its verdict explains it.
-  put(shown, stdout);
+  if (const int status = show(shown); status != 0) {
+    return status;
+  }
   return how.status && !verdict ? kLossyStatus : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  settle_streams();
   const std::string_view program =
       argc > 0 && argv[0] != nullptr ? argv[0] : "";
   // Running out of memory anywhere, be it on an endless input, ends the run
@@ -190,11 +211,9 @@ int main(int argc, char** argv) {
     const invocation how = parse(argc, argv);
     switch (how.what) {
       case command::help:
-        put(help(program), stdout);
-        return 0;
+        return show(help(program));
       case command::version:
-        put(version(), stdout);
-        return 0;
+        return show(version());
       case command::usage:
         fail(kBadArgs);
         put(usage(program), stdout);

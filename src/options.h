@@ -6,7 +6,8 @@
 // standard input (INPUT) or standard output (REPORT). Any other argument that
 // begins with "-" where an option may stand is an unknown option, except the
 // first of the last two arguments: that one is INPUT, as `lossless -x REPORT`
-// has always read the file "-x".
+// has always read the file "-x". A known option there stays an option, so
+// `lossless --strict REPORT` is a path short.
 #ifndef LOSSLESS_OPTIONS_H_
 #define LOSSLESS_OPTIONS_H_
 

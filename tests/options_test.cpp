@@ -47,7 +47,10 @@ TEST(Options, ReadsOptionsThenTwoPaths) {
       // After "--" every argument is a path, "--" and option names included.
       {{"--", "-x", "--explain"}, command::run, "-x", "--explain"},
       {{"--explain", "--", "--", "out"}, command::run, "--", "out", "e"},
-      // The first of the last two is the input, whatever it begins with.
+      // The first of the last two is the input, whatever it begins with,
+      // unless it is an option: then a path is missing (below), and "--"
+      // makes it a path.
+      {{"--", "--strict", "out"}, command::run, "--strict", "out"},
       {{"--explained", "out"}, command::run, "--explained", "out"},
       {{"--explain", "-x", "out"}, command::run, "-x", "out", "e"},
       {{"in", "-x"}, command::run, "in", "-x"},
@@ -60,6 +63,7 @@ TEST(Options, ReadsOptionsThenTwoPaths) {
       {{"a", "b", "c"}, command::usage},
       {{"--explain"}, command::usage},
       {{"--explain", "in"}, command::usage},
+      {{"--strict", "in"}, command::usage},
       {{"in", "--explain", "out"}, command::usage},
       {{"in", "out", "--explain"}, command::usage},
       {{"--"}, command::usage},

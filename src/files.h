@@ -1,0 +1,45 @@
+// The program's files and standard streams, for the driver alone (not in the
+// library, the tests or the page).
+//
+// A report is never left half written: a regular file is written under a
+// temporary name in its own folder and renamed over the old report only once
+// every byte is written, so that a full disk, a size limit or a kill leaves
+// the old report as it was. Where the file system offers unnamed files
+// (O_TMPFILE), the temporary file has no name until it is complete and
+// vanishes with the process whatever kills it; elsewhere it has a hidden name
+// beside the report and is removed on every error and on SIGINT, SIGTERM and
+// SIGHUP.
+#ifndef LOSSLESS_FILES_H_
+#define LOSSLESS_FILES_H_
+
+#include <string>
+#include <string_view>
+
+// How writing the report went.
+enum class written {
+  ok,
+  not_opened,  // the report could not be created or opened
+  failed,      // a write failed: nothing of it is left, the old file is kept
+};
+
+// Writes `parts` one after another as the report `path`. A regular file, or
+// a new one, is replaced whole as described above and keeps the old file's
+// permissions (a new file gets those of the umask). A special file (a
+// terminal, a pipe, /dev/full), a file with other hard links, or a report in
+// a folder where no new file may be made but whose file may be written, is
+// written in place.
+[[nodiscard]] written write_report(const std::string& path,
+                                   std::string_view head,
+                                   std::string_view tail);
+
+// Writes all of `bytes` to descriptor `fd`, going on after short writes and
+// interruptions; false when a write fails.
+[[nodiscard]] bool write_all(int fd, std::string_view bytes);
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens takes a standard stream's number; and makes
+// a file size limit an ordinary write error (EFBIG) instead of a signal that
+// ends the process without a word.
+void settle_streams();
+
+#endif  // LOSSLESS_FILES_H_
