@@ -41,6 +41,8 @@ inline constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
 
 // The home slot of hash h in a table whose `shift_for` is `shift`.
 [[nodiscard]] constexpr std::size_t home(std::uint64_t h, unsigned shift) {
+  // A table has at least two slots, so `shift` is below 64.
+  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult)
   return static_cast<std::size_t>((h * kGolden) >> shift);
 }
 
