@@ -50,6 +50,16 @@ struct ended {
 ended run_under(const std::vector<std::string>& args, const fs::path& dir,
                 const fault& f) {
   const fs::path out = dir.parent_path() / (dir.filename().string() + ".o");
+  // The arguments as writable copies, as execv takes them, made before the
+  // fork.
+  std::vector<std::string> words = {kBin};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string& w : words) {
+    argv.push_back(w.data());
+  }
+  argv.push_back(nullptr);
   // Standard error through a pipe, which no file size limit cuts short.
   int drain[2] = {-1, -1};
   if (f.err == nullptr && pipe(drain) != 0) {
@@ -76,11 +86,6 @@ ended run_under(const std::vector<std::string>& args, const fs::path& dir,
     for (const int fd : f.closed) {
       close(fd);
     }
-    std::vector<char*> argv = {const_cast<char*>(kBin.c_str())};
-    for (const std::string& a : args) {
-      argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
     execv(kBin.c_str(), argv.data());
     _exit(127);
   }
@@ -92,7 +97,7 @@ ended run_under(const std::vector<std::string>& args, const fs::path& dir,
   if (drain[1] >= 0) {
     close(drain[1]);
     char buf[4096];
-    for (ssize_t n; (n = read(drain[0], buf, sizeof buf)) > 0;) {
+    for (ssize_t n = 0; (n = read(drain[0], buf, sizeof buf)) > 0;) {
       r.err.append(buf, static_cast<std::size_t>(n));
     }
     close(drain[0]);
@@ -178,9 +183,11 @@ TEST(Faults, AKillWhileWritingLeavesTheOldReportOrTheNewOne) {
       f.kill_after = after;
       const ended r = run_under({"in.txt", "out.txt"}, s.dir, f);
       const std::string got = slurp(s.dir / "out.txt");
+      // Killed, the report is the old one, or already the whole new one
+      // when the kill came after the rename; never a part.
       if (r.signal != 0) {
-        ++old_kept;
-        EXPECT_EQ(got, kOld);
+        old_kept += got == kOld ? 1 : 0;
+        EXPECT_TRUE(got == kOld || got == whole) << got.size() << " bytes";
       } else {
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(got == whole) << got.size() << " bytes";
@@ -204,16 +211,17 @@ TEST(Faults, AFullFileSystemKeepsTheOldReport) {
   if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
   }
+  constexpr std::size_t kKiB = 1024;
   std::string input;
-  while (input.size() < 48 * 1024) {
+  while (input.size() < 48 * kKiB) {
     input += "P,Q\nP,R\nP->Q\n";
   }
   spill(s.dir / "in.txt", input);
-  spill(small / "out.txt", std::string(20 * 1024, 'o'));
+  spill(small / "out.txt", std::string(20 * kKiB, 'o'));
   const ended r = run_under({"../in.txt", "out.txt"}, small, fault{});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "ERROR: can not write output file\n");
-  EXPECT_EQ(slurp(small / "out.txt"), std::string(20 * 1024, 'o'));
+  EXPECT_EQ(slurp(small / "out.txt"), std::string(20 * kKiB, 'o'));
   EXPECT_EQ(listing(small), (std::vector<std::string>{"out.txt"}));
   umount(small.c_str());
 }
