@@ -622,14 +622,13 @@ const std::string& many_names() {
 
 // A reverse chain of 2,000 links: its explanation takes about 2 million
 // steps of the chase, far more than the memory limit allows.
-const std::string& long_chain() {
+// 5,000 components of one name each: a verdict at once, and an explanation
+// whose tableau has 25 million cells.
+const std::string& wide_tableau() {
   static const std::string text = [] {
     std::string t;
-    for (int i = 0; i < 2'000; ++i) {
-      t += 'A' + std::to_string(i) + ",A" + std::to_string(i + 1) + '\n';
-    }
-    for (int i = 2'000; i-- > 0;) {
-      t += 'A' + std::to_string(i) + "->A" + std::to_string(i + 1) + '\n';
+    for (int i = 0; i < 5'000; ++i) {
+      t += 'A' + std::to_string(i) + '\n';
     }
     return t;
   }();
@@ -818,13 +817,13 @@ std::vector<command_line> command_lines() {
        {},
        {{"names.txt", many_names()}}},
       {"out of memory while explaining",
-       {"--explain", "chain.txt", "report.txt"},
+       {"--explain", "wide.txt", "report.txt"},
        limited,
        "",
        memory,
        1,
        {},
-       {{"chain.txt", long_chain()}}},
+       {{"wide.txt", wide_tableau()}}},
   };
 }
 
