@@ -671,6 +671,31 @@ TEST(Budgets, TheRepairSaysWhatAlwaysWorksWhenItRunsOut) {
       << text;
 }
 
+// The candidates' chases are priced at their work, reading included: a
+// budget that pays for the first few candidates of A,B,C stops the search
+// before the answer, whatever the budget of candidates.
+TEST(Budgets, TheRepairsChasesCountTheirWork) {
+  const model m = problem({"A", "B", "C", "A->B"});
+  budgets little;
+  little.chase = 40;  // each candidate's text alone is 14 or 16 bytes
+  const analysis a = analyse(m, little);
+  EXPECT_FALSE(a.fix.finished);
+  EXPECT_TRUE(a.fix.out_of_work);
+  EXPECT_LE(a.fix.tried, 2U);
+  const std::string text = text_with(m, a);
+  EXPECT_NE(text.find("repair: not finished: the budget of 40 steps of work "
+                      "for the candidates' chases ran out at 2 names;\n"
+                      "adding a component of all of R, A,B,C, always makes "
+                      "the decomposition lossless.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(json_with(m, a).find("\"chase_budget\":40}"), std::string::npos);
+  // Enough work for them all finds the answer.
+  const analysis whole = analyse(m, budgets{});
+  EXPECT_TRUE(whole.fix.finished);
+  EXPECT_FALSE(whole.fix.out_of_work);
+}
+
 // A large input gets budgets it can afford; a hand-written one the full ones.
 TEST(Budgets, ShrinkWithTheInput) {
   EXPECT_EQ(scaled(read(gen::pairs(15))), budgets{});

@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "engine.h"
 #include "gen.h"
 #include "json.h"
+#include "sentences.h"
 #include "spelling.h"
+#include "strict_json.h"
 #include "support.h"
 
 namespace {
@@ -244,6 +247,112 @@ TEST(Explanation, LeavesOutTableauxOfMoreThanAHundredRowsOrColumns) {
   EXPECT_NE(text_of(singles).find("(found greedily: a smaller one may exist) "
                                   "is a counterexample r:\nrows 1,2,3,"),
             std::string::npos);
+  // Like the tableaux, the counterexample's tuples (101 x 101 symbols) are
+  // left out; its rows say which they are.
+  EXPECT_TRUE(singles.counter->tuples.empty());
+}
+
+// A star: K,Ai and K->Ai for i < n, whose chase takes about n steps for each
+// dependency; with `lonely`, one more component Z, which no step can reach.
+std::string star(std::size_t n, bool lonely) {
+  std::string text = lonely ? "Z\n" : "";
+  for (std::size_t i = 0; i < n; ++i) {
+    text += "K,A" + std::to_string(i) + "\n";
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    text += "K->A" + std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+// Out of budget, the chase shown says where its steps stop, and the verdict,
+// the fast chase's, names neither a row nor a counterexample it never found.
+TEST(Explanation, AChaseOutOfBudgetStopsItsStepsAndKeepsTheVerdict) {
+  budgets tight;
+  tight.trace = 500;
+  for (const bool lonely : {false, true}) {
+    SCOPED_TRACE(lonely);
+    const model m = read(star(40, lonely));
+    const explanation e = explained(m, tight);
+    EXPECT_FALSE(e.finished);
+    EXPECT_EQ(e.lossless, !lonely);
+    EXPECT_EQ(e.lossless, decide(m));
+    EXPECT_FALSE(e.winner.has_value());
+    EXPECT_FALSE(e.counter.has_value());
+    EXPECT_FALSE(e.steps.empty());
+    const std::string text = text_of(e);
+    const std::string stop =
+        "  not finished: the budget of 500 units of work ran out; the steps "
+        "shown stop here\n\ntableau where the steps shown stop:\n";
+    EXPECT_NE(text.find(step_text(e, e.steps.size() - 1) + "\n" + stop),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(
+            std::string("verdict: ") + (lonely ? "not lossless" : "lossless") +
+            ".\nThe chase shown stopped before its end, so it "
+            "names no " +
+            (lonely ? "counterexample" : "row that becomes all distinguished")),
+        std::string::npos);
+    EXPECT_EQ(text.find("is now all distinguished"), std::string::npos);
+    EXPECT_EQ(text.find("counterexample r"), std::string::npos);
+
+    const json_read j = read_json(json_of(e));
+    ASSERT_TRUE(j.value.has_value()) << j.error;
+    const json_value* chase = j.value->find("chase");
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->find("budget")->text, "500");
+    EXPECT_EQ(j.value->find("winner")->is, json_value::kind::null);
+    EXPECT_EQ(j.value->find("counterexample")->is, json_value::kind::null);
+    EXPECT_EQ(j.value->find("steps")->elements.size(), e.steps.size());
+  }
+  // With the default budget the same chase runs to its end.
+  const explanation whole = explained(read(star(40, false)));
+  EXPECT_TRUE(whole.finished);
+  EXPECT_TRUE(whole.winner.has_value());
+  EXPECT_EQ(json_of(whole).find("\n\"chase\":"), std::string::npos);
+}
+
+// Preservation out of budget says which dependencies it did not test.
+TEST(Explanation, PreservationOutOfBudgetSaysWhatItDidNotTest) {
+  budgets tight;
+  tight.preservation = 4;
+  // Each left side needs a closure of its own, and the work around it: a
+  // component looked at, a dependency judged. Four closures' worth is enough
+  // for two of them.
+  const explanation e =
+      explained(problem({"A,B", "B,C", "C,D", "A->B", "B->C", "C->D"}), tight);
+  ASSERT_EQ(e.preservation.size(), 3U);
+  EXPECT_TRUE(e.preservation[0].tested && e.preservation[0].preserved);
+  EXPECT_TRUE(e.preservation[1].tested && e.preservation[1].preserved);
+  EXPECT_FALSE(e.preservation[2].tested);
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("  C->D: not tested\nnot finished: the budget of 4 "
+                      "closures ran out; 1 of 3 dependencies was not tested, "
+                      "and 0 of the others are not preserved.\n"),
+            std::string::npos)
+      << text;
+  const json_read j = read_json(json_of(e));
+  ASSERT_TRUE(j.value.has_value()) << j.error;
+  const json_value& last = j.value->find("preservation")->elements.back();
+  ASSERT_NE(last.find("tested"), nullptr);
+  EXPECT_FALSE(last.find("tested")->flag);
+}
+
+// A step names its dependency without repeating a long side: 40 names of
+// three characters show as the first 15 and how many there are.
+TEST(StepText, AbbreviatesASideWiderThanSixtyCharacters) {
+  std::string rhs;
+  for (int i = 10; i < 50; ++i) {
+    rhs += (rhs.empty() ? "N" : ",N") + std::to_string(i);
+  }
+  const explanation e = explained(problem({"A,B", "A,C", "A->" + rhs}));
+  ASSERT_FALSE(e.steps.empty());
+  EXPECT_EQ(step_text(e, 0),
+            "pass 1: A->N10,N11,N12,N13,N14,N15,N16,N17,N18,N19,N20,N21,N22,"
+            "N23,N24,... (40 names) rows 1,2 agree on A: b2.4 := b1.4");
+  // The preservation section and the JSON's dependency keep it whole.
+  EXPECT_NE(text_of(e).find("A->" + rhs + ": "), std::string::npos);
 }
 
 }  // namespace
