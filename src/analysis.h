@@ -37,7 +37,7 @@ struct budgets {
   std::size_t components = 100000;    // all the components together
   std::size_t decomposition = 20000;  // the BCNF decomposition's checks
   std::size_t repair = 5000;          // candidate components tried
-  std::size_t chase = 20'000'000;     // the repair's chases: steps of work
+  std::size_t chase = 5'000'000;      // the repair's chases: steps of work
                                       // (effort, engine.h), reading included
   std::size_t trace = 200'000;        // the chase --explain shows: units of
                                       // work (trace.h)
