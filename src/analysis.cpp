@@ -690,6 +690,11 @@ std::string input_text(const model& m, const std::vector<names_list>& comps) {
   for (const dep& d : m.deps) {
     text += line_of(spelled_raw(m, d));
   }
+  // The reader drops a byte-order mark at the very start of a file: a first
+  // name that begins with one gets a second, which the reader drops instead.
+  if (text.starts_with(kByteOrderMark)) {
+    text.insert(0, kByteOrderMark);
+  }
   return text;
 }
 

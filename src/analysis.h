@@ -130,7 +130,9 @@ struct analysis {
                                bool lossless);
 
 // The text of an input file made of the components `comps` and the
-// dependencies of `m` as written, which `read` gives back name for name.
+// dependencies of `m` as written, which `read` gives back name for name (a
+// first name that begins with a byte-order mark, which the reader would
+// drop, is led by a second one).
 [[nodiscard]] std::string input_text(const model& m,
                                      const std::vector<names_list>& comps);
 
