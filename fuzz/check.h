@@ -212,7 +212,12 @@ inline std::string check(std::string_view text) {
   for (std::size_t at = warned.find('\n'); at != std::string_view::npos;
        at = warned.find('\n')) {
     const std::string_view line = warned.substr(0, at);
-    if (!line.starts_with("WARNING: ") || escaped(line) != line) {
+    // Escaping such a line changes nothing but its backslashes, doubled.
+    std::string doubled;
+    for (const char ch : line) {
+      doubled += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    }
+    if (!line.starts_with("WARNING: ") || escaped(line) != doubled) {
       return "a warning is not a line of printable text";
     }
     warned.remove_prefix(at + 1);

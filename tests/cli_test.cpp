@@ -750,6 +750,14 @@ std::vector<command_line> command_lines() {
        1,
        {}},
       {"unknown option alone", {"--explian"}, {}, kUsage, unknown, 1, {}},
+      // Shown as a name is: the escape byte and the backslash escaped.
+      {"unknown option holding an escape byte and a backslash",
+       {"--\x1b[31m\\x1b", "in.txt", "report.txt"},
+       {},
+       kUsage,
+       "ERROR: unknown option \"--\\x1b[31m\\\\x1b\"\n",
+       1,
+       {}},
       {"unknown option after a known one",
        {"--status", "--explian", "in.txt", "report.txt"},
        {},
@@ -851,6 +859,16 @@ void runs_as_said(const command_line& c) {
   before.erase("report.txt");
   after.erase("report.txt");
   EXPECT_TRUE(after == before) << "a file other than the report changed";
+}
+
+// The program's name in the usage is escaped like a name: a control byte
+// cannot act on the terminal, and a backslash is doubled.
+TEST(CommandLine, ShowsTheProgramsNameEscaped) {
+  const scratch s;
+  const outcome r = run(kBin, {"./lo\x1b[2Jss\\", "--help"}, s.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n', 10) + 1),
+            "example:\n\t./lo\\x1b[2Jss\\\\ input.txt output.txt\n");
 }
 
 TEST(CommandLine, EachOptionAloneAndCombined) {

@@ -162,13 +162,26 @@ TEST(NameText, ShowsTheEmptyNameAndEscapesWhatIsNoPrintableUtf8) {
       {"", "\"\""},
       {"P", "P"},
       {"A B", "A B"},
-      {"N\xC3\xA9v", "N\xC3\xA9v"},             // UTF-8 stays
-      {"\xE9v", "\\xe9v"},                      // Latin-1 é is no UTF-8
-      {"a\tb\x7F", "a\\x09b\\x7f"},             // control bytes
-      {"\xC3", "\\xc3"},                        // a sequence cut short
-      {"\xC0\xAF", "\\xc0\\xaf"},               // an overlong form
-      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},      // a surrogate
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}  // four bytes
+      {"N\xC3\xA9v", "N\xC3\xA9v"},              // UTF-8 stays
+      {"\xE9v", "\\xe9v"},                       // Latin-1 é is no UTF-8
+      {"a\tb\x7F", "a\\x09b\\x7f"},              // control bytes
+      {"\xC3", "\\xc3"},                         // a sequence cut short
+      {"\xC0\xAF", "\\xc0\\xaf"},                // an overlong form
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},       // a surrogate
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four bytes
+      // The four characters \x1b and the escape byte show apart.
+      {"\\x1b", "\\\\x1b"},
+      {"\x1b", "\\x1b"},
+      {"A\\B\\", "A\\\\B\\\\"},
+      // Characters that reorder the text around them on a terminal.
+      {"a\xE2\x80\xAE"
+       "b",
+       "a\\u{202e}b"},                // right-to-left override
+      {"\xE2\x80\xAA", "\\u{202a}"},  // left-to-right embedding
+      {"\xE2\x81\xA6\xE2\x81\xA9", "\\u{2066}\\u{2069}"},  // isolates
+      {"\xE2\x80\x8E\xE2\x80\x8F", "\\u{200e}\\u{200f}"},  // marks
+      {"\xD8\x9C", "\\u{061c}"},                           // Arabic letter mark
+      {"\xE2\x80\xAF\xE2\x81\xAA", "\xE2\x80\xAF\xE2\x81\xAA"},  // neighbours
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name));
@@ -369,18 +382,19 @@ std::string member(const std::string& json, std::string_view key) {
   return json.substr(at + 1, json.find('\n', at + 1) - at - 1);
 }
 
-// A name holding a backslash, a quote and a control byte: JSON escapes the
-// backslash and the quote that the shown name keeps, and the backslash of the
-// \xNN escape it writes; a file's text gives the control byte as \u0001.
+// A name holding a backslash, a quote and a control byte: shown, the
+// backslash is doubled and the control byte is \x01; JSON escapes the
+// backslashes and the quote of that, and a file's text gives the control byte
+// as \u0001.
 TEST(Json, EscapesBackslashesQuotesAndControlBytes) {
   const std::string json =
       json_of(explained(problem({"A\\\"B\x01,C", "C->A\\\"B\x01"})));
-  EXPECT_EQ(member(json, "columns"), R"("columns":["A\\\"B\\x01","C"],)");
+  EXPECT_EQ(member(json, "columns"), R"("columns":["A\\\\\"B\\x01","C"],)");
   EXPECT_EQ(member(json, "components"),
-            R"("components":[{"line":1,"names":["A\\\"B\\x01","C"]}],)");
+            R"("components":[{"line":1,"names":["A\\\\\"B\\x01","C"]}],)");
   EXPECT_EQ(member(json, "dependencies"),
-            R"("dependencies":[{"line":2,"lhs":["C"],"rhs":["A\\\"B\\x01"],)"
-            R"("text":"C->A\\\"B\\x01"}],)");
+            R"("dependencies":[{"line":2,"lhs":["C"],"rhs":["A\\\\\"B\\x01"],)"
+            R"("text":"C->A\\\\\"B\\x01"}],)");
   EXPECT_NE(json.find(R"("text":"A\\\"B\u0001,C\nC->A\\\"B\u0001\n")"),
             std::string::npos)
       << json;
