@@ -176,8 +176,10 @@ TEST(Preserve, AgreesWithTheTestOneDependencyAtATimeWithinAnyBudget) {
         EXPECT_EQ(part[tested], whole[tested]);
         ++tested;
       }
+      kept untested;
+      untested.tested = false;
       for (std::size_t d = tested; d < part.size(); ++d) {
-        EXPECT_EQ(part[d], kept{.tested = false});
+        EXPECT_EQ(part[d], untested);
       }
       if (tested == part.size()) {
         break;

@@ -175,7 +175,7 @@ TEST(Follow, OutOfBudgetKeepsTheFirstStepsWhole) {
 // The work is linear in the steps: a star of n components, whose chase takes
 // about n steps per dependency, stops within its budget whatever n is.
 TEST(Follow, ABudgetBoundsTheStepsOfAQuadraticChase) {
-  for (const std::size_t n : {300, 1200}) {
+  for (const std::size_t n : {std::size_t{300}, std::size_t{1200}}) {
     std::string text;
     for (std::size_t i = 0; i < n; ++i) {
       text += "K,A" + std::to_string(i) + "\n";
