@@ -204,6 +204,49 @@ void BM_ChainExplainRun(benchmark::State& state) {
             "--explain");
 }
 
+// Inputs of a few dozen kilobytes whose explanation, left unbounded, ran
+// for minutes or out of memory: the budgets of the chase shown, of the
+// preservation test and of the repair's chases keep each to seconds.
+std::string bounded_text(const std::string& shape) {
+  std::string text;
+  const auto lines = [&](std::size_t n, const auto& line) {
+    for (std::size_t i = 0; i < n; ++i) {
+      text += line(i) + '\n';
+    }
+  };
+  const auto a = [](std::size_t i) { return gen::attr(i); };
+  if (shape == "star") {  // K,Ai then K->Ai: n steps per dependency
+    lines(2000, [&](std::size_t i) { return "K," + a(i); });
+    lines(2000, [&](std::size_t i) { return "K->" + a(i); });
+  } else if (shape == "chain") {  // Ai,Ai+1 then Ai->Ai+1
+    text = gen::forward(2000);
+  } else if (shape == "wide_rhs") {  // 16 components, one 25,000-name side
+    lines(16, [&](std::size_t i) { return "K,B" + std::to_string(i); });
+    text += "K->";
+    for (std::size_t i = 0; i < 25000; ++i) {
+      gen::add(text, i, a(i));
+    }
+    text += '\n';
+  } else if (shape == "singles") {  // 8,000 one-name components: lossy
+    text = gen::singles(8000);
+  } else {  // random: 2,000 components, the first seed that is lossy
+    for (unsigned seed = 1;; ++seed) {
+      text = gen::random(2000, 2000, 3600, seed);
+      if (!decide(read(text))) {
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+void explain_run(benchmark::State& state, const char* shape,
+                 const char* option) {
+  const std::string text = bounded_text(shape);
+  state.counters["input_KB"] = static_cast<double>(text.size()) / 1000.0;
+  whole_run(state, file_of(std::string("bounded_") + shape, text), option);
+}
+
 void BM_SinglesRun(benchmark::State& state) {
   whole_run(state, file_of("singles", gen::singles(100000)));
 }
@@ -416,6 +459,24 @@ LOSSLESS_BENCH(BM_HandSizedExplain);
 LOSSLESS_BENCH(BM_HandSizedAnalysis);
 LOSSLESS_BENCH(BM_ManyKeysAnalysis);
 LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
+
+#define LOSSLESS_BOUNDED(shape)                                        \
+  BENCHMARK_CAPTURE(explain_run, shape##_explain, #shape, "--explain") \
+      ->Repetitions(5)                                                 \
+      ->ReportAggregatesOnly(true)                                     \
+      ->Unit(benchmark::kMillisecond)                                  \
+      ->Iterations(1);                                                 \
+  BENCHMARK_CAPTURE(explain_run, shape##_json, #shape, "--json")       \
+      ->Repetitions(5)                                                 \
+      ->ReportAggregatesOnly(true)                                     \
+      ->Unit(benchmark::kMillisecond)                                  \
+      ->Iterations(1)
+
+LOSSLESS_BOUNDED(star);
+LOSSLESS_BOUNDED(chain);
+LOSSLESS_BOUNDED(wide_rhs);
+LOSSLESS_BOUNDED(singles);
+LOSSLESS_BOUNDED(random);
 
 // The fast chase and the plain chase on the same models.
 #define LOSSLESS_VERSUS(shape, a, b)          \

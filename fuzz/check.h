@@ -5,7 +5,8 @@
 // warnings against the terminal they are printed on, a CR LF copy of the
 // input against the input, and (on inputs of a few KB at most) the
 // explanation as --explain and --json render it against what a terminal and a
-// strict JSON reader take. The fuzz target runs it on every input it makes;
+// strict JSON reader take, and the analyses against their definitions (on
+// inputs of few names). The fuzz target runs it on every input it makes;
 // the unit tests run it over the seed corpus, which keeps the inputs the
 // fuzzer found faults with as well.
 #ifndef LOSSLESS_FUZZ_CHECK_H_
@@ -18,12 +19,14 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis.h"
 #include "diagnose.h"
 #include "engine.h"
 #include "explain.h"
 #include "explanation.h"
 #include "input.h"
 #include "json.h"
+#include "preserve.h"
 #include "report.h"
 #include "spelling.h"
 #include "strict_json.h"
@@ -43,6 +46,101 @@ constexpr std::size_t kMaxDependencyNames = 64;
 // bytes are explained and rendered, so that a fuzzing run stays fast and the
 // corpus replays in a moment.
 constexpr std::size_t kMaxExplainedBytes = 4096;
+
+// The analyses are checked against their definitions, by closures over
+// every name dropped in turn, on inputs of at most this many names.
+constexpr std::size_t kMaxAnalysedNames = 16;
+
+// The analyses of `m` against what they claim: every key a superkey of R and
+// minimal, the cover equivalent to the dependencies and minimal (when
+// finished), and each suggested decomposition a file that reads back to its
+// components, as written, and is lossless by the chase. "" when all hold.
+inline std::string analyses_hold(const model& m, const analysis& a) {
+  const std::size_t n = m.names.size();
+  std::vector<std::vector<attr>> lhs;
+  std::vector<std::vector<attr>> rhs;
+  for (const dep& d : m.deps) {
+    const auto l = m.of(d.lhs);
+    const auto r = m.of(d.rhs);
+    lhs.emplace_back(l.begin(), l.end());
+    rhs.emplace_back(r.begin(), r.end());
+  }
+  const rule_index f = prepare(n, lhs, rhs);
+  std::vector<std::vector<attr>> glhs;
+  std::vector<std::vector<attr>> grhs;
+  for (const rule& r : a.cover) {
+    glhs.push_back(r.lhs);
+    grhs.push_back({r.rhs});
+  }
+  const rule_index g = prepare(n, glhs, grhs);
+  const auto bits = [&](const std::vector<attr>& xs) {
+    attrbits s(n);
+    for (const attr x : xs) {
+      s[x] = true;
+    }
+    return s;
+  };
+  const auto within = [](const std::vector<attr>& xs, const attrbits& s) {
+    return std::all_of(xs.begin(), xs.end(), [&](attr x) { return s[x]; });
+  };
+  const auto without = [](std::vector<attr> xs, std::size_t k) {
+    xs.erase(xs.begin() + static_cast<std::ptrdiff_t>(k));
+    return xs;
+  };
+  if (a.keys.finished) {
+    for (const names_list& key : a.keys.keys) {
+      if (!within(a.schema, closure(f, bits(key)))) {
+        return "a key is not a superkey of R";
+      }
+      for (std::size_t k = 0; k < key.size(); ++k) {
+        if (within(a.schema, closure(f, bits(without(key, k))))) {
+          return "a key is not minimal";
+        }
+      }
+    }
+  }
+  if (a.cover_finished) {
+    for (std::size_t d = 0; d < lhs.size(); ++d) {
+      if (!within(rhs[d], closure(g, bits(lhs[d])))) {
+        return "the cover does not imply a dependency";
+      }
+    }
+    for (std::size_t k = 0; k < glhs.size(); ++k) {
+      if (!within(grhs[k], closure(f, bits(glhs[k])))) {
+        return "the dependencies do not imply a rule of the cover";
+      }
+      std::vector<bool> off(glhs.size());
+      off[k] = true;
+      if (within(grhs[k], closure(g, bits(glhs[k]), off))) {
+        return "the cover has a redundant rule";
+      }
+      for (std::size_t x = 0; x < glhs[k].size(); ++x) {
+        if (within(grhs[k], closure(g, bits(without(glhs[k], x))))) {
+          return "a rule of the cover has an extraneous left name";
+        }
+      }
+    }
+  }
+  for (const decomposition* d : {&a.synthesis, &a.bcnf}) {
+    if (!d->done) {
+      continue;
+    }
+    const model back = read(d->text);
+    if (back.comps.size() != d->comps.size()) {
+      return "a suggested file reads back to other components";
+    }
+    for (std::size_t i = 0; i < d->comps.size(); ++i) {
+      if (joined_raw(back, back.of(back.comps[i].names)) !=
+          joined_raw(m, d->comps[i])) {
+        return "a suggested file reads back to other names";
+      }
+    }
+    if (!d->lossless || !decide(back)) {
+      return "a suggested decomposition is not lossless";
+    }
+  }
+  return "";
+}
 
 // The report as its format describes it, written without the tool's code:
 // every line of `text` (cut at each newline, the text after the last one a
@@ -212,7 +310,12 @@ inline std::string check(std::string_view text) {
   for (std::size_t at = warned.find('\n'); at != std::string_view::npos;
        at = warned.find('\n')) {
     const std::string_view line = warned.substr(0, at);
-    if (!line.starts_with("WARNING: ") || escaped(line) != line) {
+    // Escaping such a line changes nothing but its backslashes, doubled.
+    std::string doubled;
+    for (const char ch : line) {
+      doubled += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    }
+    if (!line.starts_with("WARNING: ") || escaped(line) != doubled) {
       return "a warning is not a line of printable text";
     }
     warned.remove_prefix(at + 1);
@@ -250,6 +353,11 @@ inline std::string check(std::string_view text) {
     shown = text_of(e);
     if (std::string what = renders_well(e, *shown, verdict); !what.empty()) {
       return what;
+    }
+    if (e.analyses && m.names.size() <= kMaxAnalysedNames) {
+      if (std::string what = analyses_hold(m, *e.analyses); !what.empty()) {
+        return what;
+      }
     }
   }
 

@@ -41,16 +41,8 @@ struct meter {
   }
 };
 
-// Steps of one closure over the model's names and dependencies, and of one
-// read and chase of the whole input.
-std::size_t closure_cost(const model& m) {
-  std::size_t dependency_names = 0;
-  for (const dep& d : m.deps) {
-    dependency_names += d.lhs.size + d.rhs.size;
-  }
-  return m.names.size() + dependency_names + 1;
-}
-
+// Steps of one read and chase of the whole input (closure_cost, preserve.h,
+// is a closure's).
 std::size_t input_cost(const model& m) {
   return closure_cost(m) + m.lists.size();
 }
@@ -601,7 +593,7 @@ std::string line_of(std::string text) {
 // chase on the input with each added. Sets of names that a component holds
 // already change nothing and are passed over.
 repair find_repair(const model& m, const names_list& schema, bool lossless,
-                   meter& spend) {
+                   meter& spend, meter& work) {
   repair r;
   r.needed = !lossless;
   if (!r.needed) {
@@ -630,9 +622,24 @@ repair find_repair(const model& m, const names_list& schema, bool lossless,
       if (!spend.take()) {
         return false;
       }
+      // A candidate costs its reading and the work of its chase, which can
+      // far outgrow the input.
+      const std::string text = base + line_of(joined_raw(m, x));
+      if (!work.take(text.size())) {
+        r.out_of_work = true;
+        return false;
+      }
       ++r.tried;
       r.size = k;
-      if (decide(read(base + line_of(joined_raw(m, x))))) {
+      effort done;
+      const bool repaired = decide(read(text), &done);
+      // A plain pass or a sweep reads at least the whole tableau.
+      if (!work.take(done.merges + done.lookups + done.closure +
+                     (done.passes + done.sweeps) * text.size())) {
+        r.out_of_work = true;
+        return false;
+      }
+      if (repaired) {
         r.names = x;
         r.finished = true;
         return false;
@@ -671,6 +678,7 @@ budgets scaled(const model& m, budgets full) {
   full.components = std::min(full.components, closures);
   full.decomposition = std::min(full.decomposition, closures);
   full.repair = std::min(full.repair, kSteps / input_cost(m));
+  full.preservation = std::min(full.preservation, closures);
   return full;
 }
 
@@ -681,6 +689,11 @@ std::string input_text(const model& m, const std::vector<names_list>& comps) {
   }
   for (const dep& d : m.deps) {
     text += line_of(spelled_raw(m, d));
+  }
+  // The reader drops a byte-order mark at the very start of a file: a first
+  // name that begins with one gets a second, which the reader drops instead.
+  if (text.starts_with(kByteOrderMark)) {
+    text.insert(0, kByteOrderMark);
   }
   return text;
 }
@@ -715,6 +728,7 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
   meter bcnf{spend.decomposition, unit};
   a.bcnf = split_bcnf(m, a, gi, bcnf);
   meter repairs{spend.repair, kCheap * input_cost(m)};
-  a.fix = find_repair(m, a.schema, lossless, repairs);
+  meter chases{spend.chase};
+  a.fix = find_repair(m, a.schema, lossless, repairs, chases);
   return a;
 }

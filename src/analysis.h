@@ -28,19 +28,27 @@
 using names_list = std::vector<attr>;
 
 // What each section may spend: closures (each linear in the size of the
-// dependencies) or, for the repair, candidate components chased.
+// dependencies) or, for the repair, candidate components chased and the work
+// of their chases. The explanation's chase (trace.h) and its preservation
+// test (preserve.h) have budgets too.
 struct budgets {
   std::size_t keys = 20000;           // the keys of R
   std::size_t cover = 20000;          // the minimal cover
   std::size_t components = 100000;    // all the components together
   std::size_t decomposition = 20000;  // the BCNF decomposition's checks
   std::size_t repair = 5000;          // candidate components tried
+  std::size_t chase = 5'000'000;      // the repair's chases: steps of work
+                                      // (effort, engine.h), reading included
+  std::size_t trace = 200'000;        // the chase --explain shows: units of
+                                      // work (trace.h)
+  std::size_t preservation = 20000;   // the preservation test: closures
   bool operator==(const budgets&) const = default;
 };
 
 // `full`, cut down for a large input so that no section spends much more than
 // a few hundred million steps: a closure costs about the number of names and
-// dependency names, a candidate about the size of the whole input.
+// dependency names, a candidate about the size of the whole input. The budgets
+// counted in work (`chase`, `trace`) are not cut down.
 [[nodiscard]] budgets scaled(const model& m, budgets full = {});
 
 // A dependency with one name on the right.
@@ -93,11 +101,13 @@ struct decomposition {
 // The smallest set of names whose addition as one more component makes a
 // lossy decomposition lossless.
 struct repair {
-  bool needed = false;    // the decomposition given is lossy
-  bool finished = false;  // the search reached its answer in the budget
-  names_list names;       // the first smallest such set, when finished
-  std::size_t tried = 0;  // candidates chased
-  std::size_t size = 0;   // the size of the largest candidates tried
+  bool needed = false;       // the decomposition given is lossy
+  bool finished = false;     // the search reached its answer in the budget
+  names_list names;          // the first smallest such set, when finished
+  std::size_t tried = 0;     // candidates chased
+  std::size_t size = 0;      // the size of the largest candidates tried
+  bool out_of_work = false;  // not finished because the chases' work ran
+                             // out, rather than the candidates
 };
 
 struct analysis {
@@ -120,7 +130,9 @@ struct analysis {
                                bool lossless);
 
 // The text of an input file made of the components `comps` and the
-// dependencies of `m` as written, which `read` gives back name for name.
+// dependencies of `m` as written, which `read` gives back name for name (a
+// first name that begins with a byte-order mark, which the reader would
+// drop, is led by a second one).
 [[nodiscard]] std::string input_text(const model& m,
                                      const std::vector<names_list>& comps);
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <queue>
 
+#include "engine.h"
 #include "trace.h"
 
 namespace {
@@ -181,10 +182,18 @@ std::string notation(const item& x, std::size_t rows, std::size_t columns) {
 }
 
 explanation explained(const model& m) {
+  return explained(m, scaled(m));
+}
+
+explanation explained(const model& m, const budgets& spend) {
   explanation e;
   e.source = m;
-  trace t = follow(m);
-  e.lossless = t.winner.has_value();
+  e.given = spend;
+  trace t = follow(m, spend.trace);
+  e.finished = t.finished;
+  // A finished chase reaches the fast chase's verdict; one that stopped
+  // early leaves it to the fast chase.
+  e.lossless = t.finished ? t.winner.has_value() : decide(m);
   e.winner = t.winner;
   e.passes = t.passes;
   e.steps.reserve(t.steps.size());
@@ -210,7 +219,7 @@ explanation explained(const model& m) {
       e.final.push_back(row_of(r));
     }
   }
-  if (!e.lossless && rows > 0) {
+  if (!e.lossless && rows > 0 && e.finished) {
     std::vector<std::vector<std::uint32_t>> patterns(rows);
     for (std::uint32_t c = 0; c < t.holders.size(); ++c) {
       for (const std::uint32_t r : t.holders[c]) {
@@ -226,13 +235,17 @@ explanation explained(const model& m) {
       std::sort(set.begin(), set.end());
     }
     counterexample found = smallest_cover(patterns, sets);
-    for (const std::size_t r : found.rows) {
-      found.tuples.push_back(row_of(r));
+    // Like the tableaux, the tuples are left out when too big to show: the
+    // rows' numbers say which they are.
+    if (e.tableaux) {
+      for (const std::size_t r : found.rows) {
+        found.tuples.push_back(row_of(r));
+      }
     }
     e.counter = std::move(found);
   }
-  e.preservation = preserve(m);
-  e.analyses = analyse(m, scaled(m), e.lossless);
+  e.preservation = preserve(m, spend.preservation);
+  e.analyses = analyse(m, spend, e.lossless);
   return e;
 }
 

@@ -43,20 +43,29 @@ struct shown_step {
 struct counterexample {
   bool exact = true;  // found by exhaustive search; otherwise a greedy cover
   std::vector<std::size_t> rows;          // indices, ascending
-  std::vector<std::vector<item>> tuples;  // those rows of the final tableau
+  std::vector<std::vector<item>> tuples;  // those rows of the final tableau;
+                                          // empty when the tableaux are
+                                          // not shown
 };
 
 struct explanation {
-  bool lossless = false;
+  bool lossless = false;  // the fast chase's verdict (engine.h)
   std::vector<warning> warnings;
   bool tableaux = true;  // false when too big to show: then both are empty
   std::vector<std::vector<item>> initial, final;
   std::vector<shown_step> steps;
   std::vector<std::uint32_t> changed;  // the rows each step changed
   std::size_t passes = 0;  // passes begun; 0 when no step was needed
+  // False when the chase shown ran out of its budget (`given.trace`): the
+  // steps stop there, `final` is the tableau where they stop, and neither a
+  // winner nor a counterexample is known, though the verdict is.
+  bool finished = true;
   std::optional<std::size_t> winner;
   std::optional<counterexample> counter;
-  std::vector<kept> preservation;  // one per dependency (preserve.h)
+  std::vector<kept> preservation;  // one per dependency (preserve.h), within
+                                   // `given.preservation` closures
+  budgets given;  // what the chase shown, preservation and the analyses
+                  // may spend
   // The rest of the exercise: keys, minimal cover, normal forms and
   // decompositions (analysis.h).
   std::optional<analysis> analyses;
@@ -65,8 +74,11 @@ struct explanation {
   model source;
 };
 
-// Builds the explanation of `m`.
+// Builds the explanation of `m` within the budgets scaled to it (analysis.h).
 [[nodiscard]] explanation explained(const model& m);
+
+// The same within the budgets `spend`.
+[[nodiscard]] explanation explained(const model& m, const budgets& spend);
 
 // Reads the input `text` and builds its explanation, its warnings included:
 // all a front end needs from one input.

@@ -190,7 +190,11 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   } else {
     w.null();
   }
-  w.key("tried").number(r.tried).key("size").number(r.size).close('}');
+  w.key("tried").number(r.tried).key("size").number(r.size);
+  if (r.out_of_work) {
+    w.key("chase_budget").number(b.chase);
+  }
+  w.close('}');
   w.close('}');
 }
 
@@ -258,6 +262,12 @@ std::string json_of(const explanation& e) {
     v.key("text").text(step_text(e, step++)).close('}');
   });
   w.key("passes").number(e.passes);
+  // Only when the chase shown ran out of its budget, so that the JSON of a
+  // finished explanation stays as it was.
+  if (!e.finished) {
+    w.key("chase").open('{').key("finished").boolean(false);
+    w.key("budget").number(e.given.trace).close('}');
+  }
   w.key("final");
   rows(w, e.final, e);
   w.key("winner");
@@ -297,6 +307,9 @@ std::string json_of(const explanation& e) {
     names(w, m, k.reached);
     w.key("missing");
     names(w, m, k.missing);
+    if (!k.tested) {
+      w.key("tested").boolean(false).key("budget").number(e.given.preservation);
+    }
     w.key("text").text(preservation_text(e, d)).close('}');
   }
   w.close(']');

@@ -26,6 +26,7 @@
 #include "json.h"
 #include "options.h"
 #include "report.h"
+#include "spelling.h"
 
 namespace {
 
@@ -202,8 +203,10 @@ int run(const invocation& how) {
 
 int main(int argc, char** argv) {
   settle_streams();
-  const std::string_view program =
-      argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  // The program's name and an unknown option are shown as names are: a
+  // control byte in them must not act on the terminal.
+  const std::string program =
+      escaped(argc > 0 && argv[0] != nullptr ? argv[0] : "");
   // Running out of memory anywhere, be it on an endless input, ends the run
   // like any other error; the report is opened only once nothing more is
   // allocated.
@@ -219,7 +222,8 @@ int main(int argc, char** argv) {
         put(usage(program), stdout);
         return 1;
       case command::unknown:
-        put(std::string(kUnknownHead) + how.unknown + std::string(kUnknownTail),
+        put(std::string(kUnknownHead) + escaped(how.unknown) +
+                std::string(kUnknownTail),
             stderr);
         put(usage(program), stdout);
         return 1;

@@ -1,6 +1,8 @@
 #include "preserve.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -110,66 +112,186 @@ attrbits closure(const rule_index& f, attrbits start,
   return start;
 }
 
-std::vector<kept> preserve(const model& m) {
-  const rule_index f = prepare(m);
-  std::vector<attrbits> parts;
-  std::vector<std::vector<std::size_t>> within(
-      m.names.size());  // per
-                        // attribute, the components holding it
-  for (const std::uint32_t first : m.rows) {
-    for (const attr x : m.of(m.comps[first].set)) {
-      within[x].push_back(parts.size());
-    }
-    parts.push_back(bits(m, m.of(m.comps[first].set)));
-  }
-  std::vector<kept> found;
-  std::vector<bool> queued(parts.size());
+std::size_t closure_cost(const model& m) {
+  std::size_t dependency_names = 0;
   for (const dep& d : m.deps) {
-    kept k;
-    attrbits z = bits(m, m.of(d.lhs));
-    const auto rhs = m.of(d.rhs);
-    const auto holds = [&] {
-      return std::all_of(rhs.begin(), rhs.end(), [&](attr y) { return z[y]; });
-    };
-    // Z ∩ Ri changes only when Z gains an attribute of Ri: only those
-    // components are looked at again. The test stops once Z holds the right
-    // side.
+    dependency_names += d.lhs.size + d.rhs.size;
+  }
+  return m.names.size() + dependency_names + 1;
+}
+
+namespace {
+
+// The test's state over all the dependencies: the components as sets and as
+// lists, the closures met so far by the set they start from, and the steps
+// still to spend.
+class preserver {
+ public:
+  preserver(const model& m, std::size_t closures)
+      : m_(m),
+        f_(prepare(m)),
+        within_(m.names.size()),
+        cost_(closure_cost(m)),
+        left_(closures > kUnbudgeted / cost_ ? kUnbudgeted : closures * cost_) {
+    for (const std::uint32_t first : m.rows) {
+      const auto xs = m.of(m.comps[first].set);
+      for (const attr x : xs) {
+        within_[x].push_back(parts_.size());
+      }
+      parts_.emplace_back(xs.begin(), xs.end());
+    }
+    queued_.resize(parts_.size());
+  }
+
+  // Z from the left side `lhs`, grown until it holds all of `rhs` or stops
+  // growing; nothing when the budget ran out first.
+  std::optional<attrbits> reach(std::span<const attr> lhs,
+                                const attrbits& rhs) {
+    attrbits z = bits(m_, lhs);
+    std::size_t wanted = 0;  // names of `rhs` not in Z yet
+    for (std::size_t a = 0; a < rhs.size(); ++a) {
+      wanted += rhs[a] && !z[a] ? 1U : 0U;
+    }
+    // Z ∩ Ri changes only when Z gains a name of Ri: only those components
+    // are looked at again.
     std::vector<std::size_t> todo;
     const auto gained = [&](attr a) {
-      for (const std::size_t i : within[a]) {
-        if (!queued[i]) {
-          queued[i] = true;
+      for (const std::size_t i : within_[a]) {
+        if (!queued_[i]) {
+          queued_[i] = true;
           todo.push_back(i);
         }
       }
     };
-    for (const attr a : m.of(d.lhs)) {
+    for (const attr a : lhs) {
       gained(a);
     }
-    bool done = holds();
-    while (!done && !todo.empty()) {
+    bool spent = false;
+    while (wanted > 0 && !todo.empty()) {
       const std::size_t i = todo.back();
       todo.pop_back();
-      queued[i] = false;
-      const attrbits& part = parts[i];
-      attrbits start(z.size());
-      for (std::size_t a = 0; a < z.size(); ++a) {
-        start[a] = z[a] && part[a];
+      queued_[i] = false;
+      const std::vector<attr>& part = parts_[i];
+      if (!take(part.size() + 1)) {
+        spent = true;
+        break;
       }
-      const attrbits more = closure(f, std::move(start));
-      for (std::size_t a = 0; a < z.size(); ++a) {
-        if (more[a] && part[a] && !z[a]) {
-          z[a] = true;
-          gained(static_cast<attr>(a));
+      std::vector<attr> start;
+      for (const attr a : part) {
+        if (z[a]) {
+          start.push_back(a);
         }
       }
-      done = holds();
+      const attrbits* more = closed(std::move(start));
+      if (more == nullptr) {
+        spent = true;
+        break;
+      }
+      for (const attr a : part) {
+        if ((*more)[a] && !z[a]) {
+          z[a] = true;
+          wanted -= rhs[a] ? 1U : 0U;
+          gained(a);
+        }
+      }
     }
     for (const std::size_t i : todo) {
-      queued[i] = false;
+      queued_[i] = false;
     }
-    k.preserved = done;
-    if (!done) {
+    if (spent) {
+      return std::nullopt;
+    }
+    return z;
+  }
+
+  // Takes `steps` from the budget; false when they are not there.
+  bool take(std::size_t steps) {
+    if (left_ < steps) {
+      left_ = 0;
+      return false;
+    }
+    left_ -= steps;
+    return true;
+  }
+
+ private:
+  // The closure of the names `start` (ascending), computed once; nothing
+  // when the budget has no closure left for it.
+  const attrbits* closed(std::vector<attr> start) {
+    const auto at = closures_.find(start);
+    if (at != closures_.end()) {
+      return &at->second;
+    }
+    if (!take(cost_)) {
+      return nullptr;
+    }
+    attrbits c = closure(f_, bits(m_, start));
+    return &closures_.emplace(std::move(start), std::move(c)).first->second;
+  }
+
+  const model& m_;
+  rule_index f_;
+  std::vector<std::vector<attr>> parts_;  // each distinct component's names
+  std::vector<std::vector<std::size_t>> within_;  // per attribute, the
+                                                  // components holding it
+  std::vector<bool> queued_;
+  std::map<std::vector<attr>, attrbits> closures_;
+  std::size_t cost_;
+  std::size_t left_;
+};
+
+// A dependency's left side as a key: its names ascending, each once.
+std::vector<attr> left_key(const model& m, const dep& d) {
+  const auto xs = m.of(d.lhs);
+  std::vector<attr> key(xs.begin(), xs.end());
+  std::sort(key.begin(), key.end());
+  key.erase(std::unique(key.begin(), key.end()), key.end());
+  return key;
+}
+
+}  // namespace
+
+std::vector<kept> preserve(const model& m, std::size_t closures) {
+  // The dependencies by left side, and all the right sides of each.
+  std::map<std::vector<attr>, attrbits> wanted;
+  for (const dep& d : m.deps) {
+    auto [at, added] = wanted.try_emplace(left_key(m, d));
+    if (added) {
+      at->second.resize(m.names.size());
+    }
+    for (const attr y : m.of(d.rhs)) {
+      at->second[y] = true;
+    }
+  }
+  preserver test(m, closures);
+  std::map<std::vector<attr>, attrbits> reached;  // Z per left side
+  std::vector<kept> found;
+  bool spent = false;
+  for (const dep& d : m.deps) {
+    kept k;
+    const auto rhs = m.of(d.rhs);
+    const std::vector<attr> key = left_key(m, d);
+    auto at = reached.find(key);
+    if (!spent && at == reached.end()) {
+      std::optional<attrbits> z = test.reach(key, wanted[key]);
+      if (z.has_value()) {
+        at = reached.emplace(key, std::move(*z)).first;
+      } else {
+        spent = true;
+      }
+    }
+    if (spent || !test.take(d.lhs.size + d.rhs.size + 1)) {
+      spent = true;
+      k.tested = false;
+      found.push_back(std::move(k));
+      continue;
+    }
+    const attrbits& z = at->second;
+    k.preserved =
+        std::all_of(rhs.begin(), rhs.end(), [&](attr y) { return z[y]; });
+    // Z stops short of every right side of its left side only at its end:
+    // then it is what the components give from the left side.
+    if (!k.preserved) {
       k.reached = ordered(m, z);
       for (const attr y : rhs) {
         if (!z[y]) {

@@ -11,6 +11,13 @@
 // one always does). Each closure takes time linear in the size of the
 // dependencies: a counter per dependency of its left names not yet reached, and
 // a list per attribute of the dependencies whose left side holds it.
+//
+// Dependencies with one left side share one run of the test, which stops once
+// Z holds all their right sides, and a closure is computed once for each set
+// it starts from. The test has a budget of closures: the work between them
+// (a component looked at again, a dependency judged) counts too, a closure's
+// worth of it as one. Once the budget runs out, the dependencies not yet
+// judged are left untested.
 #ifndef LOSSLESS_PRESERVE_H_
 #define LOSSLESS_PRESERVE_H_
 
@@ -65,10 +72,21 @@ struct kept {
   std::vector<attr> missing;  // its right names outside Z, each once
   std::vector<attr> nowhere;  // those of `missing` that no component holds:
                               // nothing can ever reach them
+  bool tested = true;  // false: the budget ran out before it was judged (and
+                       // all the above stays empty)
   bool operator==(const kept&) const = default;
 };
 
-// Runs the test for each dependency of `m`, in order.
-[[nodiscard]] std::vector<kept> preserve(const model& m);
+// No budget: the test runs to its end.
+inline constexpr std::size_t kUnbudgeted = ~std::size_t{0};
+
+// Steps of one closure over the names and dependencies of `m`, at least 1:
+// the unit of the budgets counted in closures.
+[[nodiscard]] std::size_t closure_cost(const model& m);
+
+// Runs the test for each dependency of `m`, in order, within `closures`
+// closures; the dependencies it did not reach are not `tested`.
+[[nodiscard]] std::vector<kept> preserve(const model& m,
+                                         std::size_t closures = kUnbudgeted);
 
 #endif  // LOSSLESS_PRESERVE_H_

@@ -26,6 +26,34 @@ void add(section& s, std::string_view text) {
   }
 }
 
+// A side of a dependency as a step shows it: in full up to kSideWidth
+// characters, otherwise the names that fit and how many there are.
+std::string side(const model& m, std::span<const attr> xs) {
+  std::string out;
+  std::size_t wide = 0;
+  for (std::size_t k = 0; k < xs.size() && wide <= kSideWidth; ++k) {
+    const std::string name = shown(m.names[xs[k]]);
+    out += (k > 0 ? "," : "") + name;
+    wide += width(name) + (k > 0 ? 1 : 0);
+  }
+  if (wide <= kSideWidth) {
+    return out;
+  }
+  out.clear();
+  for (const attr x : xs) {
+    std::string name = shown(m.names[x]);
+    if (width(out) + width(name) + 1 > kSideWidth) {
+      break;
+    }
+    out += name + ",";
+  }
+  return out + "... (" + num(xs.size()) + " names)";
+}
+
+std::string closures(std::size_t n) {
+  return "the budget of " + num(n) + (n == 1 ? " closure" : " closures");
+}
+
 std::size_t rows(const explanation& e) {
   return e.source.comps.size();
 }
@@ -137,12 +165,31 @@ section chase(const explanation& e) {
   for (std::size_t k = 0; k < e.steps.size(); ++k) {
     add(s, "  " + step_text(e, k));
   }
-  if (e.winner) {
+  if (!e.finished) {
+    add(s, "  not finished: the budget of " + num(e.given.trace) +
+               " units of work ran out; the steps shown stop here");
+  } else if (e.winner) {
     add(s, "  row " + num(*e.winner + 1) +
                " is now all distinguished, so the chase stops here");
   } else {
     add(s, "  pass " + num(e.passes) + ": no change");
   }
+  return s;
+}
+
+// The verdict when the chase shown stopped early: the fast chase's, which
+// names no row.
+section unfinished(const explanation& e) {
+  section s{"verdict", {}};
+  add(s, std::string("verdict: ") + (e.lossless ? "lossless" : "not lossless") +
+             ".\n"
+             "The chase shown stopped before its end, so it names no " +
+             (e.lossless ? "row that becomes all distinguished"
+                         : "counterexample") +
+             ";\n"
+             "the verdict is that of the whole chase, which " +
+             (e.lossless ? "makes some row all distinguished."
+                         : "ends with no row all distinguished."));
   return s;
 }
 
@@ -245,9 +292,20 @@ section preservation(const explanation& e) {
   section s{"preservation", {}};
   add(s, "dependency preservation:");
   std::size_t lost = 0;
+  std::size_t untested = 0;
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
     add(s, "  " + preservation_text(e, d));
-    lost += e.preservation[d].preserved ? 0U : 1U;
+    const kept& k = e.preservation[d];
+    lost += k.tested && !k.preserved ? 1U : 0U;
+    untested += k.tested ? 0U : 1U;
+  }
+  if (untested > 0) {
+    add(s, "not finished: " + closures(e.given.preservation) + " ran out; " +
+               num(untested) + " of " + num(e.preservation.size()) +
+               " dependencies " + (untested == 1 ? "was" : "were") +
+               " not tested, and " + num(lost) + " of the others " +
+               (lost == 1 ? "is" : "are") + " not preserved.");
+    return s;
   }
   add(s, summary(lost, e.preservation.size()));
   return s;
@@ -264,10 +322,6 @@ std::string listed(const std::vector<T>& xs, F&& text) {
     out += text(x);
   }
   return out.empty() ? "none" : out;
-}
-
-std::string closures(std::size_t n) {
-  return "the budget of " + num(n) + (n == 1 ? " closure" : " closures");
 }
 
 section keys_section(const model& m, const analysis& a) {
@@ -373,6 +427,12 @@ section repair_section(const model& m, const analysis& a) {
     add(s, "repair: adding the component " + joined(m, r.names) +
                " makes the decomposition lossless;");
     add(s, "no component of fewer names does.");
+  } else if (r.out_of_work) {
+    add(s, "repair: not finished: the budget of " + num(a.given.chase) +
+               " steps of work for the candidates' chases ran out" +
+               (r.size > 0 ? " at " + num(r.size) + " names" : "") + ";");
+    add(s, "adding a component of all of R, " + joined(m, a.schema) +
+               ", always makes the decomposition lossless.");
   } else {
     add(s, "repair: not finished: the budget of " + num(a.given.repair) +
                " candidate components ran out" +
@@ -418,8 +478,13 @@ std::vector<section> sections_of(const explanation& e) {
     out.push_back(components(e));
     out.push_back(initial(e));
     out.push_back(chase(e));
-    out.push_back(tableau_section(e, "final", "final tableau", e.final));
-    out.push_back(e.winner ? won(e, *e.winner) : lost(e));
+    out.push_back(tableau_section(
+        e, "final",
+        e.finished ? "final tableau" : "tableau where the steps shown stop",
+        e.final));
+    out.push_back(!e.finished ? unfinished(e)
+                  : e.winner  ? won(e, *e.winner)
+                              : lost(e));
   }
   out.push_back(preservation(e));
   if (e.analyses) {
@@ -432,10 +497,11 @@ std::string step_text(const explanation& e, std::size_t k) {
   const shown_step& s = e.steps[k];
   const model& m = e.source;
   const dep& d = m.deps[s.dep];
-  std::string out = "pass " + num(s.pass) + ": " + spelled(m, d) + " rows " +
-                    num(s.i + 1) + "," + num(s.j + 1) + " agree on " +
-                    joined(m, m.of(d.lhs)) + ": " + symbol(e, s.from) +
-                    " := " + symbol(e, s.to);
+  const std::string lhs = side(m, m.of(d.lhs));
+  std::string out = "pass " + num(s.pass) + ": " + lhs + "->" +
+                    side(m, m.of(d.rhs)) + " rows " + num(s.i + 1) + "," +
+                    num(s.j + 1) + " agree on " + lhs + ": " +
+                    symbol(e, s.from) + " := " + symbol(e, s.to);
   if (s.count > 1) {
     out += " in " + num(s.count) + " cells";
   }
@@ -444,6 +510,9 @@ std::string step_text(const explanation& e, std::size_t k) {
 
 std::string preservation_text(const explanation& e, std::size_t d) {
   const std::string head = spelled(e.source, e.source.deps[d]) + ": ";
+  if (!e.preservation[d].tested) {
+    return head + "not tested";
+  }
   return e.preservation[d].preserved ? head + "preserved"
                                      : head + "not preserved: " + reason(e, d);
 }

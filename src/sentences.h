@@ -42,14 +42,20 @@ struct section {
   std::vector<text_line> lines;
 };
 
+// The widest a side of a dependency is shown in full in a step.
+inline constexpr std::size_t kSideWidth = 60;
+
 // Every section of the explanation, in the order the text prints them.
 [[nodiscard]] std::vector<section> sections_of(const explanation& e);
 
 // Step `k` of the chase, as "pass 1: A->B rows 1,2 agree on A: b12 := a2".
+// A side of the dependency wider than kSideWidth characters shows its first
+// names and how many it has in all, as "N1,N2,... (25000 names)".
 [[nodiscard]] std::string step_text(const explanation& e, std::size_t k);
 
 // The line of dependency `d` in the preservation section, as "A->B:
-// preserved" or "A->B: not preserved: " and its reason.
+// preserved" or "A->B: not preserved: " and its reason, or "A->B: not
+// tested" when the budget ran out before it.
 [[nodiscard]] std::string preservation_text(const explanation& e,
                                             std::size_t d);
 

@@ -13,6 +13,27 @@ bool control(std::string_view c) {
   return c.size() == 2 && b == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0;
 }
 
+// The characters that reorder the text around them on a terminal: the
+// embeddings and overrides U+202A to U+202E, the isolates U+2066 to U+2069,
+// the marks U+200E and U+200F and the Arabic letter mark U+061C. The code
+// point of the UTF-8 character `c`, when it is one of them; 0 otherwise.
+char32_t bidi(std::string_view c) {
+  if (c.size() < 2) {
+    return 0;
+  }
+  const auto b = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(c[i]));
+  };
+  const char32_t cp =
+      c.size() == 2   ? (b(0) & 0x1F) << 6 | (b(1) & 0x3F)
+      : c.size() == 3 ? (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)
+                      : 0;
+  const bool reorders = (cp >= 0x202A && cp <= 0x202E) ||
+                        (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E ||
+                        cp == 0x200F || cp == 0x061C;
+  return reorders ? cp : 0;
+}
+
 void escape(std::string_view bytes, std::string& out) {
   constexpr std::string_view kHex = "0123456789abcdef";
   for (const char ch : bytes) {
@@ -33,6 +54,15 @@ std::string escaped(std::string_view text) {
     const std::string_view c = text.substr(0, n == 0 ? 1 : n);
     if (n == 0 || control(c)) {
       escape(c, out);
+    } else if (c == "\\") {
+      out += "\\\\";  // so that the text \x1b never reads as an escape
+    } else if (const char32_t cp = bidi(c); cp != 0) {
+      constexpr std::string_view kHex = "0123456789abcdef";
+      out += "\\u{";
+      for (int shift = 12; shift >= 0; shift -= 4) {
+        out += kHex[(cp >> shift) & 0xF];
+      }
+      out += '}';
     } else {
       out += c;
     }

@@ -4,7 +4,9 @@
 // A name may hold any byte, and whoever reads a warning or an explanation
 // should see the name without the name acting on their terminal: control
 // bytes and bytes that are not UTF-8 are written as \xNN escapes, so that a
-// file cannot move the cursor or recolour the screen. Printable UTF-8 text,
+// file cannot move the cursor or recolour the screen, characters that reorder
+// text as \u{NNNN}, and a backslash as \\, so that an escape is never
+// mistaken for a name's own text. Printable UTF-8 text,
 // Latin, Greek or any other, is shown as it is. JSON gives names the same
 // spelling, so that a script reads what the text shows.
 #ifndef LOSSLESS_SPELLING_H_
@@ -29,8 +31,12 @@
 
 // `name` safe to print: every control byte (0x00 to 0x1F and 0x7F), every C1
 // control (U+0080 to U+009F) and every byte that is not part of a well-formed
-// UTF-8 character becomes \xNN (two lowercase hex digits); everything else is
-// kept. The empty name, which would otherwise show as nothing, is "".
+// UTF-8 character becomes \xNN (two lowercase hex digits); a character that
+// reorders the text around it on a terminal (U+202A to U+202E, U+2066 to
+// U+2069, U+200E, U+200F, U+061C) becomes \u{NNNN} (four lowercase hex
+// digits); a backslash becomes \\, so that no name shows like an escape;
+// everything else is kept. The empty name, which would otherwise show as
+// nothing, is "".
 [[nodiscard]] std::string shown(std::string_view name);
 
 // The same escapes, but the empty text stays empty: for text shown between

@@ -30,17 +30,17 @@ struct chased_dep {
   std::vector<std::set<std::uint32_t>> members;  // rows of each group
   std::vector<std::uint32_t> joiners;  // rows whose left symbols changed
                                        // since it last ran
+  bool filed = false;  // its first rows filed, which waits for its first run
 };
 
 class chaser {
  public:
-  explicit chaser(const model& m)
+  chaser(const model& m, std::size_t work)
       : m_(m),
-        out_{{},
-             {},
-             0,
-             std::nullopt,
-             trace_cells(m.comps.size(), m.order.size()),
+        left_(work),
+        out_{{},   {},
+             0,    std::nullopt,
+             true, trace_cells(m.comps.size(), m.order.size()),
              {}},
         uses_(m.order.size()),
         dist_(m.comps.size()),
@@ -73,13 +73,6 @@ class chaser {
       for (const std::uint32_t c : u.lhs) {
         uses_[c].push_back(chased_.size());
       }
-      // At first only distinguished symbols are shared by rows: only the
-      // rows distinguished on the whole left side can agree with another.
-      for (const std::uint32_t r : occurrences(u.lhs.front(), 0)) {
-        if (enter(u, r)) {
-          u.joiners.push_back(r);
-        }
-      }
       chased_.push_back(std::move(u));
     }
   }
@@ -102,7 +95,7 @@ class chaser {
       out_.passes = pass;
       const std::size_t before = out_.steps.size();
       for (chased_dep& u : chased_) {
-        if (fire(u, pass)) {
+        if (fire(u, pass) || !out_.finished) {
           return;
         }
       }
@@ -204,10 +197,43 @@ class chaser {
     }
   }
 
+  // Takes `n` units of work; false (and the trace not finished) when they
+  // are not there.
+  bool spend(std::size_t n) {
+    if (left_ < n) {
+      left_ = 0;
+      out_.finished = false;
+      return false;
+    }
+    left_ -= n;
+    return true;
+  }
+
+  // Files the rows of `u` before its first run. At first only distinguished
+  // symbols are shared by rows: only the rows distinguished on the whole left
+  // side can agree with another. The rows whose left symbols changed since
+  // are filed already, as every change files its rows again.
+  bool file(chased_dep& u) {
+    u.filed = true;
+    const std::vector<std::uint32_t>& first = occurrences(u.lhs.front(), 0);
+    if (!spend(first.size())) {
+      return false;
+    }
+    for (const std::uint32_t r : first) {
+      if (enter(u, r)) {
+        u.joiners.push_back(r);
+      }
+    }
+    return true;
+  }
+
   // Runs dependency `u` for pass `pass`; true when a row became all
   // distinguished.
   bool fire(chased_dep& u, std::size_t pass) {
-    if (u.joiners.empty()) {
+    if (!u.filed && !file(u)) {
+      return false;
+    }
+    if (u.joiners.empty() || !spend(u.joiners.size())) {
       return false;
     }
     // The groups that rows joined, each with those rows, in the order of the
@@ -254,12 +280,21 @@ class chaser {
           pairs.emplace_back(first, j);
         }
       }
+      if (!spend(later.size() + 1)) {
+        return false;
+      }
     }
     for (const std::uint32_t c : u.rhs) {
+      if (!spend(pairs.size())) {
+        return false;
+      }
       for (const auto& [i, j] : pairs) {
         if (out_.cells.item_code(i, c) != out_.cells.item_code(j, c) &&
             equate(u.dep, pass, c, i, j)) {
           return true;
+        }
+        if (!out_.finished) {
+          return false;
         }
       }
     }
@@ -267,7 +302,8 @@ class chaser {
   }
 
   // Equates the symbols of rows i < j in column c the chase's way and
-  // records the step; true when a row became all distinguished.
+  // records the step; true when a row became all distinguished. Out of
+  // budget, it changes nothing.
   bool equate(std::size_t dep, std::size_t pass, std::uint32_t c,
               std::uint32_t i, std::uint32_t j) {
     trace_cells& cells = out_.cells;
@@ -276,6 +312,14 @@ class chaser {
     const bool keep_a = a == 0 || b != 0;
     const std::uint32_t to = keep_a ? a : b;
     const std::uint32_t from = keep_a ? b : a;
+    const std::size_t count =
+        shared(from - 1, c) ? occurrences(c, from).size() : 1;
+    // Each row moved is taken out of and put back in the groups of every
+    // dependency reading the column, and the row keeping its symbol may go
+    // in too.
+    if (!spend(1 + (count + 1) * (2 * uses_[c].size() + 1))) {
+      return false;
+    }
     // A row's own symbol held by it alone kept the row out of the groups
     // of the dependencies reading column c; now another row will hold it too.
     const bool was_alone = to != 0 && !shared(to - 1, c);
@@ -322,6 +366,7 @@ class chaser {
   }
 
   const model& m_;
+  std::size_t left_;  // units of work still to spend
   trace out_;
   std::vector<chased_dep> chased_;
   std::vector<std::vector<std::size_t>> uses_;  // per column, the dependencies
@@ -367,6 +412,6 @@ void trace_cells::set(std::size_t r, std::size_t c, std::uint32_t value) {
   }
 }
 
-trace follow(const model& m) {
-  return chaser(m).run();
+trace follow(const model& m, std::size_t work) {
+  return chaser(m, work).run();
 }

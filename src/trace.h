@@ -16,6 +16,12 @@
 // in the components' columns, or before any step when one already is;
 // otherwise it ends with a pass that changes nothing, as the pass-based chase
 // does.
+//
+// The chase has a budget of work: each row filed under a dependency's left
+// side, pair of rows compared and cell changed takes one unit. When the
+// budget runs out it stops before the step it could not pay for, so that the
+// steps it recorded are whole and the cost stays linear in them; then it is
+// not `finished`, and neither its last pass nor its winner is known.
 #ifndef LOSSLESS_TRACE_H_
 #define LOSSLESS_TRACE_H_
 
@@ -67,13 +73,17 @@ struct trace {
   std::size_t passes = 0;              // passes begun; 0 when a row was all
                                        // distinguished before any step
   std::optional<std::size_t> winner;   // the first all-distinguished row
+  bool finished = true;                // false: the budget ran out first
   trace_cells cells;                   // the tableau where the chase stopped
   // Per component column, the rows holding its distinguished symbol there,
   // in no particular order.
   std::vector<std::vector<std::uint32_t>> holders;
 };
 
-// Chases the tableau of `m` as described above.
-[[nodiscard]] trace follow(const model& m);
+// No budget: the chase runs to its end.
+inline constexpr std::size_t kUnlimitedWork = ~std::size_t{0};
+
+// Chases the tableau of `m` as described above, within `work` units.
+[[nodiscard]] trace follow(const model& m, std::size_t work = kUnlimitedWork);
 
 #endif  // LOSSLESS_TRACE_H_

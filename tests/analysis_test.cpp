@@ -611,6 +611,69 @@ TEST(InputText, ReadsBackNameForName) {
   }
 }
 
+// Names as read back from `text`, component by component, and its
+// dependencies as spelled, against what the text was written from.
+void reads_back(const std::string& text, const model& m,
+                const std::vector<names_list>& comps) {
+  SCOPED_TRACE(text);
+  const model back = read(text);
+  ASSERT_EQ(back.comps.size(), comps.size());
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    EXPECT_EQ(names_of(back, back.of(back.comps[i].names)),
+              names_of(m, comps[i]));
+  }
+  ASSERT_EQ(back.deps.size(), m.deps.size());
+  for (std::size_t i = 0; i < m.deps.size(); ++i) {
+    EXPECT_EQ(spelled(back, back.deps[i]), spelled(m, m.deps[i]));
+  }
+}
+
+// Every file the analyses write, the 3NF and BCNF decompositions and the
+// input with the repair added, reads back to the names it was written from,
+// and so is lossless as they say. A first name that begins with U+FEFF, which
+// the reader drops at the start of a file, is the case that once broke it:
+// the reproducer is the fuzzer's, whose names sort the marked one first.
+TEST(InputText, EveryGeneratedFileReadsBackNameForName) {
+  using namespace std::string_literals;
+  const std::string inputs[] = {
+      "\xff\xfe\x41\x00\xff\xfe\xc1\x00\x2c\xef\xbb\xbf\x00\x42\x00"
+      "\x20\x41\x00"s,
+      "\xEF\xBB\xBF\xEF\xBB\xBF"
+      "A,B\nB,C\n\xEF\xBB\xBF"
+      "A->B\n"s,
+      "C,\xEF\xBB\xBF"
+      "B\nB,A\n\xEF\xBB\xBF"
+      "B->A\nA->C\n"s,
+      " \nP->\n"s,
+      "A\r,B\nB,A\r \nB->A\r \n"s,
+      "A-,>B\nA- -> >B\n>B->A-\n"s,
+      "P,Q\nQ,R\nQ->Z\nZ->R\n"s,
+      "A\nB\nC\nA->B\n"s,
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    const model m = read(input);
+    const analysis a = analyse(m, budgets{});
+    for (const decomposition* d : {&a.synthesis, &a.bcnf}) {
+      if (d->done) {
+        reads_back(d->text, m, d->comps);
+        EXPECT_TRUE(d->lossless);
+      }
+    }
+    if (a.fix.needed && a.fix.finished) {
+      std::vector<names_list> comps;
+      for (const component& c : m.comps) {
+        const auto xs = m.of(c.names);
+        comps.emplace_back(xs.begin(), xs.end());
+      }
+      comps.push_back(a.fix.names);
+      const std::string text = input_text(m, comps);
+      reads_back(text, m, comps);
+      EXPECT_TRUE(decide(read(text)));
+    }
+  }
+}
+
 std::string named(char letter, std::size_t i) {
   std::string name(1, letter);
   name += std::to_string(i);
@@ -669,6 +732,31 @@ TEST(Budgets, TheRepairSaysWhatAlwaysWorksWhenItRunsOut) {
                       "the decomposition lossless.\n"),
             std::string::npos)
       << text;
+}
+
+// The candidates' chases are priced at their work, reading included: a
+// budget that pays for the first few candidates of A,B,C stops the search
+// before the answer, whatever the budget of candidates.
+TEST(Budgets, TheRepairsChasesCountTheirWork) {
+  const model m = problem({"A", "B", "C", "A->B"});
+  budgets little;
+  little.chase = 40;  // each candidate's text alone is 14 or 16 bytes
+  const analysis a = analyse(m, little);
+  EXPECT_FALSE(a.fix.finished);
+  EXPECT_TRUE(a.fix.out_of_work);
+  EXPECT_LE(a.fix.tried, 2U);
+  const std::string text = text_with(m, a);
+  EXPECT_NE(text.find("repair: not finished: the budget of 40 steps of work "
+                      "for the candidates' chases ran out at 2 names;\n"
+                      "adding a component of all of R, A,B,C, always makes "
+                      "the decomposition lossless.\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(json_with(m, a).find("\"chase_budget\":40}"), std::string::npos);
+  // Enough work for them all finds the answer.
+  const analysis whole = analyse(m, budgets{});
+  EXPECT_TRUE(whole.fix.finished);
+  EXPECT_FALSE(whole.fix.out_of_work);
 }
 
 // A large input gets budgets it can afford; a hand-written one the full ones.

@@ -622,14 +622,13 @@ const std::string& many_names() {
 
 // A reverse chain of 2,000 links: its explanation takes about 2 million
 // steps of the chase, far more than the memory limit allows.
-const std::string& long_chain() {
+// 5,000 components of one name each: a verdict at once, and an explanation
+// whose tableau has 25 million cells.
+const std::string& wide_tableau() {
   static const std::string text = [] {
     std::string t;
-    for (int i = 0; i < 2'000; ++i) {
-      t += 'A' + std::to_string(i) + ",A" + std::to_string(i + 1) + '\n';
-    }
-    for (int i = 2'000; i-- > 0;) {
-      t += 'A' + std::to_string(i) + "->A" + std::to_string(i + 1) + '\n';
+    for (int i = 0; i < 5'000; ++i) {
+      t += 'A' + std::to_string(i) + '\n';
     }
     return t;
   }();
@@ -751,6 +750,14 @@ std::vector<command_line> command_lines() {
        1,
        {}},
       {"unknown option alone", {"--explian"}, {}, kUsage, unknown, 1, {}},
+      // Shown as a name is: the escape byte and the backslash escaped.
+      {"unknown option holding an escape byte and a backslash",
+       {"--\x1b[31m\\x1b", "in.txt", "report.txt"},
+       {},
+       kUsage,
+       "ERROR: unknown option \"--\\x1b[31m\\\\x1b\"\n",
+       1,
+       {}},
       {"unknown option after a known one",
        {"--status", "--explian", "in.txt", "report.txt"},
        {},
@@ -818,13 +825,13 @@ std::vector<command_line> command_lines() {
        {},
        {{"names.txt", many_names()}}},
       {"out of memory while explaining",
-       {"--explain", "chain.txt", "report.txt"},
+       {"--explain", "wide.txt", "report.txt"},
        limited,
        "",
        memory,
        1,
        {},
-       {{"chain.txt", long_chain()}}},
+       {{"wide.txt", wide_tableau()}}},
   };
 }
 
@@ -852,6 +859,16 @@ void runs_as_said(const command_line& c) {
   before.erase("report.txt");
   after.erase("report.txt");
   EXPECT_TRUE(after == before) << "a file other than the report changed";
+}
+
+// The program's name in the usage is escaped like a name: a control byte
+// cannot act on the terminal, and a backslash is doubled.
+TEST(CommandLine, ShowsTheProgramsNameEscaped) {
+  const scratch s;
+  const outcome r = run(kBin, {"./lo\x1b[2Jss\\", "--help"}, s.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n', 10) + 1),
+            "example:\n\t./lo\\x1b[2Jss\\\\ input.txt output.txt\n");
 }
 
 TEST(CommandLine, EachOptionAloneAndCombined) {

@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "engine.h"
 #include "gen.h"
 #include "json.h"
+#include "sentences.h"
 #include "spelling.h"
+#include "strict_json.h"
 #include "support.h"
 
 namespace {
@@ -159,13 +162,26 @@ TEST(NameText, ShowsTheEmptyNameAndEscapesWhatIsNoPrintableUtf8) {
       {"", "\"\""},
       {"P", "P"},
       {"A B", "A B"},
-      {"N\xC3\xA9v", "N\xC3\xA9v"},             // UTF-8 stays
-      {"\xE9v", "\\xe9v"},                      // Latin-1 é is no UTF-8
-      {"a\tb\x7F", "a\\x09b\\x7f"},             // control bytes
-      {"\xC3", "\\xc3"},                        // a sequence cut short
-      {"\xC0\xAF", "\\xc0\\xaf"},               // an overlong form
-      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},      // a surrogate
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}  // four bytes
+      {"N\xC3\xA9v", "N\xC3\xA9v"},              // UTF-8 stays
+      {"\xE9v", "\\xe9v"},                       // Latin-1 é is no UTF-8
+      {"a\tb\x7F", "a\\x09b\\x7f"},              // control bytes
+      {"\xC3", "\\xc3"},                         // a sequence cut short
+      {"\xC0\xAF", "\\xc0\\xaf"},                // an overlong form
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},       // a surrogate
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four bytes
+      // The four characters \x1b and the escape byte show apart.
+      {"\\x1b", "\\\\x1b"},
+      {"\x1b", "\\x1b"},
+      {"A\\B\\", "A\\\\B\\\\"},
+      // Characters that reorder the text around them on a terminal.
+      {"a\xE2\x80\xAE"
+       "b",
+       "a\\u{202e}b"},                // right-to-left override
+      {"\xE2\x80\xAA", "\\u{202a}"},  // left-to-right embedding
+      {"\xE2\x81\xA6\xE2\x81\xA9", "\\u{2066}\\u{2069}"},  // isolates
+      {"\xE2\x80\x8E\xE2\x80\x8F", "\\u{200e}\\u{200f}"},  // marks
+      {"\xD8\x9C", "\\u{061c}"},                           // Arabic letter mark
+      {"\xE2\x80\xAF\xE2\x81\xAA", "\xE2\x80\xAF\xE2\x81\xAA"},  // neighbours
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name));
@@ -244,6 +260,112 @@ TEST(Explanation, LeavesOutTableauxOfMoreThanAHundredRowsOrColumns) {
   EXPECT_NE(text_of(singles).find("(found greedily: a smaller one may exist) "
                                   "is a counterexample r:\nrows 1,2,3,"),
             std::string::npos);
+  // Like the tableaux, the counterexample's tuples (101 x 101 symbols) are
+  // left out; its rows say which they are.
+  EXPECT_TRUE(singles.counter->tuples.empty());
+}
+
+// A star: K,Ai and K->Ai for i < n, whose chase takes about n steps for each
+// dependency; with `lonely`, one more component Z, which no step can reach.
+std::string star(std::size_t n, bool lonely) {
+  std::string text = lonely ? "Z\n" : "";
+  for (std::size_t i = 0; i < n; ++i) {
+    text += "K,A" + std::to_string(i) + "\n";
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    text += "K->A" + std::to_string(i) + "\n";
+  }
+  return text;
+}
+
+// Out of budget, the chase shown says where its steps stop, and the verdict,
+// the fast chase's, names neither a row nor a counterexample it never found.
+TEST(Explanation, AChaseOutOfBudgetStopsItsStepsAndKeepsTheVerdict) {
+  budgets tight;
+  tight.trace = 500;
+  for (const bool lonely : {false, true}) {
+    SCOPED_TRACE(lonely);
+    const model m = read(star(40, lonely));
+    const explanation e = explained(m, tight);
+    EXPECT_FALSE(e.finished);
+    EXPECT_EQ(e.lossless, !lonely);
+    EXPECT_EQ(e.lossless, decide(m));
+    EXPECT_FALSE(e.winner.has_value());
+    EXPECT_FALSE(e.counter.has_value());
+    EXPECT_FALSE(e.steps.empty());
+    const std::string text = text_of(e);
+    const std::string stop =
+        "  not finished: the budget of 500 units of work ran out; the steps "
+        "shown stop here\n\ntableau where the steps shown stop:\n";
+    EXPECT_NE(text.find(step_text(e, e.steps.size() - 1) + "\n" + stop),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find(
+            std::string("verdict: ") + (lonely ? "not lossless" : "lossless") +
+            ".\nThe chase shown stopped before its end, so it "
+            "names no " +
+            (lonely ? "counterexample" : "row that becomes all distinguished")),
+        std::string::npos);
+    EXPECT_EQ(text.find("is now all distinguished"), std::string::npos);
+    EXPECT_EQ(text.find("counterexample r"), std::string::npos);
+
+    const json_read j = read_json(json_of(e));
+    ASSERT_TRUE(j.value.has_value()) << j.error;
+    const json_value* chase = j.value->find("chase");
+    ASSERT_NE(chase, nullptr);
+    EXPECT_EQ(chase->find("budget")->text, "500");
+    EXPECT_EQ(j.value->find("winner")->is, json_value::kind::null);
+    EXPECT_EQ(j.value->find("counterexample")->is, json_value::kind::null);
+    EXPECT_EQ(j.value->find("steps")->elements.size(), e.steps.size());
+  }
+  // With the default budget the same chase runs to its end.
+  const explanation whole = explained(read(star(40, false)));
+  EXPECT_TRUE(whole.finished);
+  EXPECT_TRUE(whole.winner.has_value());
+  EXPECT_EQ(json_of(whole).find("\n\"chase\":"), std::string::npos);
+}
+
+// Preservation out of budget says which dependencies it did not test.
+TEST(Explanation, PreservationOutOfBudgetSaysWhatItDidNotTest) {
+  budgets tight;
+  tight.preservation = 4;
+  // Each left side needs a closure of its own, and the work around it: a
+  // component looked at, a dependency judged. Four closures' worth is enough
+  // for two of them.
+  const explanation e =
+      explained(problem({"A,B", "B,C", "C,D", "A->B", "B->C", "C->D"}), tight);
+  ASSERT_EQ(e.preservation.size(), 3U);
+  EXPECT_TRUE(e.preservation[0].tested && e.preservation[0].preserved);
+  EXPECT_TRUE(e.preservation[1].tested && e.preservation[1].preserved);
+  EXPECT_FALSE(e.preservation[2].tested);
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("  C->D: not tested\nnot finished: the budget of 4 "
+                      "closures ran out; 1 of 3 dependencies was not tested, "
+                      "and 0 of the others are not preserved.\n"),
+            std::string::npos)
+      << text;
+  const json_read j = read_json(json_of(e));
+  ASSERT_TRUE(j.value.has_value()) << j.error;
+  const json_value& last = j.value->find("preservation")->elements.back();
+  ASSERT_NE(last.find("tested"), nullptr);
+  EXPECT_FALSE(last.find("tested")->flag);
+}
+
+// A step names its dependency without repeating a long side: 40 names of
+// three characters show as the first 15 and how many there are.
+TEST(StepText, AbbreviatesASideWiderThanSixtyCharacters) {
+  std::string rhs;
+  for (int i = 10; i < 50; ++i) {
+    rhs += (rhs.empty() ? "N" : ",N") + std::to_string(i);
+  }
+  const explanation e = explained(problem({"A,B", "A,C", "A->" + rhs}));
+  ASSERT_FALSE(e.steps.empty());
+  EXPECT_EQ(step_text(e, 0),
+            "pass 1: A->N10,N11,N12,N13,N14,N15,N16,N17,N18,N19,N20,N21,N22,"
+            "N23,N24,... (40 names) rows 1,2 agree on A: b2.4 := b1.4");
+  // The preservation section and the JSON's dependency keep it whole.
+  EXPECT_NE(text_of(e).find("A->" + rhs + ": "), std::string::npos);
 }
 
 }  // namespace
@@ -260,18 +382,19 @@ std::string member(const std::string& json, std::string_view key) {
   return json.substr(at + 1, json.find('\n', at + 1) - at - 1);
 }
 
-// A name holding a backslash, a quote and a control byte: JSON escapes the
-// backslash and the quote that the shown name keeps, and the backslash of the
-// \xNN escape it writes; a file's text gives the control byte as \u0001.
+// A name holding a backslash, a quote and a control byte: shown, the
+// backslash is doubled and the control byte is \x01; JSON escapes the
+// backslashes and the quote of that, and a file's text gives the control byte
+// as \u0001.
 TEST(Json, EscapesBackslashesQuotesAndControlBytes) {
   const std::string json =
       json_of(explained(problem({"A\\\"B\x01,C", "C->A\\\"B\x01"})));
-  EXPECT_EQ(member(json, "columns"), R"("columns":["A\\\"B\\x01","C"],)");
+  EXPECT_EQ(member(json, "columns"), R"("columns":["A\\\\\"B\\x01","C"],)");
   EXPECT_EQ(member(json, "components"),
-            R"("components":[{"line":1,"names":["A\\\"B\\x01","C"]}],)");
+            R"("components":[{"line":1,"names":["A\\\\\"B\\x01","C"]}],)");
   EXPECT_EQ(member(json, "dependencies"),
-            R"("dependencies":[{"line":2,"lhs":["C"],"rhs":["A\\\"B\\x01"],)"
-            R"("text":"C->A\\\"B\\x01"}],)");
+            R"("dependencies":[{"line":2,"lhs":["C"],"rhs":["A\\\\\"B\\x01"],)"
+            R"("text":"C->A\\\\\"B\\x01"}],)");
   EXPECT_NE(json.find(R"("text":"A\\\"B\u0001,C\nC->A\\\"B\u0001\n")"),
             std::string::npos)
       << json;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "check.h"
 #include "run.h"
 #include "strict_json.h"
@@ -29,6 +30,34 @@ TEST(Fuzz, SeedCorpusPassesEveryCheck) {
   for (const fs::path& file : files) {
     EXPECT_EQ(fuzz::check(slurp(file)), "") << file;
   }
+}
+
+// The command line's checks (fuzz/args.h) over their seed corpus, and over
+// every list of up to four arguments drawn from options, unknown options,
+// "--", "-" and paths.
+TEST(FuzzArgs, EveryCommandLineKeepsTheDocumentedRules) {
+  const std::vector<fs::path> files = files_in(LOSSLESS_FUZZ_ARGS_CORPUS);
+  EXPECT_FALSE(files.empty());
+  for (const fs::path& file : files) {
+    const std::string bytes = slurp(file);
+    EXPECT_EQ(fuzz::check_args(fuzz::arguments(bytes)), "") << file;
+  }
+  const std::vector<std::string_view> words = {
+      "--explain", "--json", "--help",    "-h", "--version", "--",
+      "-",         "-x",     "--explian", "a",  "b"};
+  std::vector<std::string_view> args;
+  const auto every = [&](auto&& self, std::size_t left) -> void {
+    ASSERT_EQ(fuzz::check_args(args), "") << ::testing::PrintToString(args);
+    if (left == 0) {
+      return;
+    }
+    for (const std::string_view w : words) {
+      args.push_back(w);
+      self(self, left - 1);
+      args.pop_back();
+    }
+  };
+  every(every, 4);
 }
 
 // The report's end, and the report the fuzz target expects, on the cases the

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "gen.h"
 #include "support.h"
 
 namespace {
@@ -81,6 +83,13 @@ TEST(Preserve, AnswersAsTheTextbooksDo) {
       {"a dependency that follows from a preserved one",
        {"A,B", "A->B", "A,Z->B", "Z->Z"},
        {{true, {}, {}, {}}, {true, {}, {}, {}}, {true, {}, {}, {}}}},
+      // One run of the test serves the three: it stops short of C and D,
+      // so A->B is judged on the Z where it ended.
+      {"dependencies sharing a left side",
+       {"A,B", "B,C", "A->B", "A->C", "A->D"},
+       {{true, {}, {}, {}},
+        {false, {"A", "B"}, {"C"}, {}},
+        {false, {"A", "B"}, {"D"}, {"D"}}}},
       {"no components", {"P->Q"}, {{false, {"P"}, {"Q"}, {"Q"}}}},
       {"no dependencies", {"P,Q", "Q,R"}, {}},
   };
@@ -109,6 +118,74 @@ TEST(Preserve, LosslessBcnfDecompositionLosesADependency) {
   EXPECT_EQ(found[0],
             (kept{false, columns_of(p, {"A", "B"}), columns_of(p, {"C"}), {}}));
   EXPECT_EQ(found[1], (kept{true, {}, {}, {}}));
+}
+
+// The test as it reads, one dependency at a time: Z grown over every
+// component until it stops growing.
+std::vector<bool> preserved_one_by_one(const model& m) {
+  const rule_index f = prepare(m);
+  std::vector<bool> out;
+  for (const dep& d : m.deps) {
+    attrbits z(m.names.size());
+    for (const attr a : m.of(d.lhs)) {
+      z[a] = true;
+    }
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const std::uint32_t first : m.rows) {
+        attrbits start(m.names.size());
+        const auto part = m.of(m.comps[first].set);
+        for (const attr a : part) {
+          start[a] = z[a];
+        }
+        const attrbits more = closure(f, start);
+        for (const attr a : part) {
+          if (more[a] && !z[a]) {
+            z[a] = grew = true;
+          }
+        }
+      }
+    }
+    const auto rhs = m.of(d.rhs);
+    out.push_back(
+        std::all_of(rhs.begin(), rhs.end(), [&](attr y) { return z[y]; }));
+  }
+  return out;
+}
+
+// Shared runs and closures change no answer; a budget leaves the last
+// dependencies untested and keeps the answers of the others.
+TEST(Preserve, AgreesWithTheTestOneDependencyAtATimeWithinAnyBudget) {
+  for (unsigned seed = 0; seed < 400; ++seed) {
+    const std::string text =
+        gen::random(2 + seed % 7, 3 + seed % 8, 1 + seed % 13, seed, 4);
+    SCOPED_TRACE(text);
+    const model m = read(text);
+    const std::vector<bool> want = preserved_one_by_one(m);
+    const std::vector<kept> whole = preserve(m);
+    ASSERT_EQ(whole.size(), want.size());
+    for (std::size_t d = 0; d < want.size(); ++d) {
+      EXPECT_TRUE(whole[d].tested);
+      EXPECT_EQ(whole[d].preserved, want[d]) << "dependency " << d;
+    }
+    for (std::size_t closures = 0;; ++closures) {
+      const std::vector<kept> part = preserve(m, closures);
+      ASSERT_EQ(part.size(), want.size());
+      std::size_t tested = 0;
+      while (tested < part.size() && part[tested].tested) {
+        EXPECT_EQ(part[tested], whole[tested]);
+        ++tested;
+      }
+      kept untested;
+      untested.tested = false;
+      for (std::size_t d = tested; d < part.size(); ++d) {
+        EXPECT_EQ(part[d], untested);
+      }
+      if (tested == part.size()) {
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -129,4 +129,65 @@ TEST(Follow, StopsAtTheFirstWin) {
   }
 }
 
+// Out of budget, the chase keeps whole steps: the first ones of the chase
+// run to its end, no winner, and the cells as those steps left them. With
+// budget enough, it is the whole chase.
+TEST(Follow, OutOfBudgetKeepsTheFirstStepsWhole) {
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    const std::string text =
+        gen::random(2 + seed % 9, 3 + seed % 6, 1 + seed % 11, seed, 3);
+    SCOPED_TRACE(text);
+    const model m = read(text);
+    const trace whole = follow(m);
+    for (std::size_t work = 0;; work = work * 2 + 1) {
+      const trace t = follow(m, work);
+      if (t.finished) {
+        EXPECT_EQ(t.steps.size(), whole.steps.size());
+        EXPECT_EQ(t.winner, whole.winner);
+        EXPECT_EQ(t.passes, whole.passes);
+        break;
+      }
+      EXPECT_FALSE(t.winner.has_value());
+      ASSERT_LE(t.steps.size(), whole.steps.size());
+      // Replaying the steps kept on the initial tableau gives its cells.
+      tab replayed = build(m);
+      for (std::size_t k = 0; k < t.steps.size(); ++k) {
+        const traced_step& a = t.steps[k];
+        const traced_step& b = whole.steps[k];
+        ASSERT_TRUE(a.pass == b.pass && a.what.dep == b.what.dep &&
+                    a.what.i == b.what.i && a.what.j == b.what.j &&
+                    a.what.col == b.what.col &&
+                    a.what.what.from == b.what.what.from &&
+                    a.what.what.to == b.what.what.to &&
+                    a.what.what.cells == b.what.what.cells)
+            << "step " << k + 1 << " with " << work << " units";
+        equate(replayed, a.what.col, a.what.i, a.what.j);
+      }
+      for (std::size_t r = 0; r < replayed.rows.size(); ++r) {
+        for (std::size_t c = 0; c < replayed.attrs.size(); ++c) {
+          ASSERT_EQ(t.cells.at(r, c), replayed.rows[r][c]);
+        }
+      }
+    }
+  }
+}
+
+// The work is linear in the steps: a star of n components, whose chase takes
+// about n steps per dependency, stops within its budget whatever n is.
+TEST(Follow, ABudgetBoundsTheStepsOfAQuadraticChase) {
+  for (const std::size_t n : {std::size_t{300}, std::size_t{1200}}) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += "K,A" + std::to_string(i) + "\n";
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      text += "K->A" + std::to_string(i) + "\n";
+    }
+    const trace t = follow(read(text), 20000);
+    EXPECT_FALSE(t.finished);
+    EXPECT_GT(t.steps.size(), 2000U);
+    EXPECT_LE(t.steps.size(), 20000U);
+  }
+}
+
 }  // namespace

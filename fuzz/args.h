@@ -1,0 +1,149 @@
+// The command line against its documented rules (options.h, README): any
+// arguments through `parse`, and the checks that what it read is what the
+// rules say, stated one by one rather than by running the same scan again.
+// The fuzz target lossless_fuzz_args runs it on argument lists made from its
+// input's bytes, split at NUL bytes; the unit tests run it over its seed
+// corpus and a set of lists of their own.
+#ifndef LOSSLESS_FUZZ_ARGS_H_
+#define LOSSLESS_FUZZ_ARGS_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options.h"
+
+namespace fuzz {
+
+// The argument list that `bytes` stands for: split at each NUL byte.
+inline std::vector<std::string_view> arguments(std::string_view bytes) {
+  std::vector<std::string_view> args;
+  if (bytes.empty()) {
+    return args;
+  }
+  for (std::size_t at = bytes.find('\0'); at != std::string_view::npos;
+       at = bytes.find('\0')) {
+    args.push_back(bytes.substr(0, at));
+    bytes.remove_prefix(at + 1);
+  }
+  args.push_back(bytes);
+  return args;
+}
+
+// The option named `arg`, by its name or its alias, or nullptr.
+inline const option* known(std::string_view arg) {
+  for (const option& o : options()) {
+    if (arg == o.name || (!o.alias.empty() && arg == o.alias)) {
+      return &o;
+    }
+  }
+  return nullptr;
+}
+
+inline bool is_switch(std::string_view arg) {
+  const option* o = known(arg);
+  return o != nullptr && o->flag != nullptr;
+}
+
+// What `parse` made of `args` against the rules; "" when it keeps them.
+inline std::string check_args(std::span<const std::string_view> args) {
+  const invocation r = parse(args);
+  const std::size_t n = args.size();
+  switch (r.what) {
+    case command::help:
+    case command::version: {
+      // Alone, and only alone.
+      const option* o = n == 1 ? known(args[0]) : nullptr;
+      if (o == nullptr || o->flag != nullptr || o->alone != r.what) {
+        return "help or version without being the one argument";
+      }
+      return "";
+    }
+    case command::run: {
+      // INPUT and REPORT are the last two arguments; every argument before
+      // them is a switch, but for a "--" right before INPUT; the switches
+      // given are the flags set.
+      if (n < 2 || r.input != args[n - 2] || r.report != args[n - 1]) {
+        return "the paths are not the last two arguments";
+      }
+      std::size_t options_end = n - 2;
+      if (options_end > 0 && args[options_end - 1] == "--") {
+        --options_end;
+      }
+      invocation flags;
+      for (std::size_t i = 0; i < options_end; ++i) {
+        if (!is_switch(args[i])) {
+          return "a run with an argument before the paths that is no switch";
+        }
+        flags.*(known(args[i])->flag) = true;
+      }
+      if (r.explain != flags.explain || r.json != flags.json ||
+          r.strict != flags.strict || r.status != flags.status ||
+          r.utf8 != flags.utf8) {
+        return "the flags set are not the switches given";
+      }
+      // INPUT may begin with "-" only after "--", as "-", or as an unknown
+      // option, the first of the last two arguments; a known option there
+      // stays an option.
+      if (options_end == n - 2 && r.input.size() > 1 && r.input[0] == '-' &&
+          known(r.input) != nullptr) {
+        return "a known option taken for INPUT";
+      }
+      return "";
+    }
+    case command::unknown: {
+      // The first argument that is no option, before the last two and
+      // before any "--" or path, that begins with "-" and is not "-".
+      const auto at = std::find(args.begin(), args.end(), r.unknown);
+      if (at == args.end()) {
+        return "the unknown option is no argument";
+      }
+      const auto i = static_cast<std::size_t>(at - args.begin());
+      if (r.unknown.size() < 2 || r.unknown[0] != '-' ||
+          known(r.unknown) != nullptr || n - i == 2) {
+        return "an argument called an unknown option that is none";
+      }
+      for (std::size_t k = 0; k < i; ++k) {
+        const option* o = known(args[k]);
+        if (o == nullptr || args[k] == "--") {
+          return "an unknown option after the options ended";
+        }
+      }
+      return "";
+    }
+    case command::usage: {
+      // Not two paths after the options, or --help or --version with others.
+      std::size_t i = 0;
+      bool alone = false;
+      for (; i < n; ++i) {
+        if (args[i] == "--") {
+          ++i;
+          break;
+        }
+        if (args[i].size() < 2 || args[i][0] != '-') {
+          break;
+        }
+        const option* o = known(args[i]);
+        if (o == nullptr) {
+          if (n - i == 2) {
+            break;
+          }
+          return "a usage error where an unknown option stands first";
+        }
+        alone = alone || o->flag == nullptr;
+      }
+      if (!alone && n - i == 2) {
+        return "a usage error for a command line with two paths";
+      }
+      return "";
+    }
+  }
+  return "an unknown command";
+}
+
+}  // namespace fuzz
+
+#endif  // LOSSLESS_FUZZ_ARGS_H_
