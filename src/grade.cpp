@@ -448,6 +448,10 @@ rules_of dependencies_in(const model& m, std::string_view text,
                          std::vector<std::string>& unknown) {
   rules_of out;
   for (const std::string_view item : explode(text, ";")) {
+    // An empty cover is written as nothing after the colon.
+    if (item.empty() && trim(text).empty()) {
+      continue;
+    }
     const std::vector<std::string_view> sides = explode(item, "->");
     if (sides.size() != 2) {
       unknown.push_back(quote(item) + " is not a dependency");
