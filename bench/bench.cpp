@@ -440,6 +440,7 @@ void BM_GradeTenThousandRun(benchmark::State& state) {
   const std::vector<std::string>& files = grading_files();
   args.insert(args.end(), files.begin(), files.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) {
     argv.push_back(a.data());
   }

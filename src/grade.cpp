@@ -371,6 +371,7 @@ check warnings_check(const answer_lines& lines) {
     return {"warnings", true, "no line reads as something else"};
   }
   std::vector<std::string> said;
+  said.reserve(all.size());
   for (const warning& w : all) {
     said.push_back(w.line == 0
                        ? w.text
@@ -478,7 +479,8 @@ void check_cover(const reserved& r, const subject& whole, const model& w,
   for (std::size_t k = 0; k < g.lhs.size(); ++k) {
     const std::string d = arrow(w, g.lhs[k], g.rhs[k]);
     if (!implies(w, *whole.f, g.lhs[k], g.rhs[k])) {
-      why.push_back(where + "F does not imply " + d);
+      why.push_back(where + "F does not imply ");
+      why.back() += d;
       continue;
     }
     if (g.rhs[k].size() != 1) {
@@ -496,7 +498,8 @@ void check_cover(const reserved& r, const subject& whole, const model& w,
       std::copy_if(g.lhs[k].begin(), g.lhs[k].end(), std::back_inserter(less),
                    [x](attr y) { return y != x; });
       if (!less.empty() && implies(w, gi, less, g.rhs[k])) {
-        why.push_back(where + shown(w.names[x]) + " is not needed in " + d);
+        why.push_back(where + shown(w.names[x]) + " is not needed in ");
+        why.back() += d;
         break;
       }
     }

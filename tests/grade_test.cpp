@@ -454,8 +454,6 @@ std::vector<fd> a_minimal_cover(const std::vector<fd>& f) {
   return g;
 }
 
-bool breaks(const fd& d, set r, const std::vector<fd>& f, normal_form next);
-
 // The first dependency on `r` (left side by number, then one right name)
 // that breaks `next`, or A->A when none does.
 fd a_breach(set r, const std::vector<fd>& f, normal_form next) {
