@@ -285,7 +285,10 @@ check forms_check(const model& c, const analysis& a,
   if (!short_of.empty()) {
     return {"normal forms", false, listed(short_of)};
   }
-  std::string why = forms.empty() ? "no component" : listed(forms, 6);
+  if (forms.empty()) {
+    return {"normal forms", true, "there is no component to judge"};
+  }
+  std::string why = listed(forms, 6);
   if (target) {
     why =
         std::string("every component is in ") + form_name(*target) + ": " + why;
