@@ -167,38 +167,30 @@ TEST(Options, EveryOptionIsInTheManualPageAndTheReadme) {
 TEST(Options, ReadsTheGradingCommandLine) {
   struct grading_case {
     std::vector<std::string_view> args;
-    command what;
     std::string input{};
     std::vector<std::string> answers{};
-    bool csv = false;
     std::string rubric{};
+    command what = command::run;
+    bool csv = false;
   };
   const grading_case cases[] = {
-      {{"--grade", "task", "a"}, command::run, "task", {"a"}},
-      {{"--grade", "task", "a", "b", "c"},
-       command::run,
-       "task",
-       {"a", "b", "c"}},
+      {{"--grade", "task", "a"}, "task", {"a"}},
+      {{"--grade", "task", "a", "b", "c"}, "task", {"a", "b", "c"}},
       {{"--csv", "--grade", "--rubric", "r", "task", "a", "b"},
-       command::run,
        "task",
        {"a", "b"},
-       true,
-       "r"},
-      // The rubric's path is taken as it is, a dash included.
-      {{"--grade", "--rubric", "--csv", "task", "a"},
+       "r",
        command::run,
-       "task",
-       {"a"},
-       false,
-       "--csv"},
-      {{"--grade", "--", "-task", "-a"}, command::run, "-task", {"-a"}},
-      {{"--grade", "task"}, command::usage},
-      {{"--grade"}, command::usage},
-      {{"--grade", "--rubric"}, command::usage},
-      {{"--csv", "in", "out"}, command::usage},
-      {{"--rubric", "r", "in", "out"}, command::usage},
-      {{"--grade", "--help", "task", "a"}, command::usage},
+       true},
+      // The rubric's path is taken as it is, a dash included.
+      {{"--grade", "--rubric", "--csv", "task", "a"}, "task", {"a"}, "--csv"},
+      {{"--grade", "--", "-task", "-a"}, "-task", {"-a"}},
+      {{"--grade", "task"}, "", {}, "", command::usage},
+      {{"--grade"}, "", {}, "", command::usage},
+      {{"--grade", "--rubric"}, "", {}, "", command::usage},
+      {{"--csv", "in", "out"}, "", {}, "", command::usage},
+      {{"--rubric", "r", "in", "out"}, "", {}, "", command::usage},
+      {{"--grade", "--help", "task", "a"}, "", {}, "", command::usage},
   };
   for (const grading_case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(
