@@ -557,22 +557,31 @@ TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
     }
     const std::vector<fd> own = some_fds(rng, x.all, 3);
     answer += text_of(own, "\n");
-    const std::vector<set> claimed_keys = [&] {
-      std::vector<set> k = keys_of(x.all, x.f);
+    // Keys of R and of the first component: the true ones, or one changed.
+    const auto claim_keys = [&](set r) {
+      std::vector<set> k = keys_of(r, x.f);
       if (rng() % 2 == 0) {
-        k.back() = some(rng, x.all);
+        k.back() = some(rng, r);
       }
       return k;
-    }();
-    answer += "keys: ";
-    for (std::size_t k = 0; k < claimed_keys.size(); ++k) {
-      answer += (k == 0 ? "" : "; ") + text_of(claimed_keys[k]);
-    }
+    };
+    const std::vector<set> claimed_keys = claim_keys(x.all);
+    const std::vector<set> claimed_first = claim_keys(comps.front());
+    const auto keys_line = [](const std::vector<set>& keys) {
+      std::string line;
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        line += (k == 0 ? "" : "; ") + text_of(keys[k]);
+      }
+      return line + "\n";
+    };
+    answer += "keys: " + keys_line(claimed_keys);
+    answer +=
+        "keys " + text_of(comps.front()) + ": " + keys_line(claimed_first);
     const std::vector<fd> cover =
         rng() % 2 == 0 ? some_fds(rng, x.all, 4) : a_minimal_cover(x.f);
     std::string cover_text = text_of(cover, "; ");
     cover_text.resize(cover_text.empty() ? 0 : cover_text.size() - 2);
-    answer += "\ncover: " + cover_text + "\n";
+    answer += "cover: " + cover_text + "\n";
     const set on = comps[rng() % comps.size()];
     const auto claimed_form =
         rng() % 2 == 0 ? form_of(on, x.f) : static_cast<normal_form>(rng() % 4);
@@ -609,13 +618,16 @@ TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
               }));
     // The answer's dependencies: equivalent to F or not.
     EXPECT_EQ(find(g, "dependencies")->ok, equivalent(x.f, own));
-    // The keys of R, as sets.
-    std::vector<set> truth = keys_of(x.all, x.f);
-    std::vector<set> said = claimed_keys;
-    std::sort(truth.begin(), truth.end());
-    std::sort(said.begin(), said.end());
-    said.erase(std::unique(said.begin(), said.end()), said.end());
-    EXPECT_EQ(find(g, "keys")->ok, said == truth);
+    // The keys of R and of the component, as sets.
+    const auto same_keys = [&](std::vector<set> said, set r) {
+      std::vector<set> truth = keys_of(r, x.f);
+      std::sort(truth.begin(), truth.end());
+      std::sort(said.begin(), said.end());
+      said.erase(std::unique(said.begin(), said.end()), said.end());
+      return said == truth;
+    };
+    EXPECT_EQ(find(g, "keys")->ok, same_keys(claimed_keys, x.all) &&
+                                       same_keys(claimed_first, comps.front()));
     // The cover: equivalent to F and minimal.
     EXPECT_EQ(find(g, "cover")->ok, minimal_cover(cover, x.f));
     // The claim: the form of the component, and the cited dependency breaks
