@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -441,6 +442,70 @@ void loop_on(benchmark::State& state, const char* shape) {
   minimal_loop(state, file_of(shape + std::to_string(n), text_of(shape, n)));
 }
 
+// Grading: an exercise over six names and 10,000 answer files of textbook
+// size (two to four components, now and then a dependency, a title line or a
+// reason), written once under the scratch folder.
+std::vector<std::string> grading_files() {
+  static std::vector<std::string> paths = [] {
+    std::vector<std::string> out;
+    out.push_back(file_of("grade-assignment",
+                          "A,B,C,D,E,F\nA->B\nB->C\nA,D->E\nE->F\n"
+                          "target: 3NF\n"));
+    std::mt19937 rng(10000);
+    const std::string names = "ABCDEF";
+    for (int k = 0; k < 10000; ++k) {
+      std::string text = rng() % 10 == 0 ? "Exercise 3\n" : "";
+      const std::size_t comps = 2 + rng() % 3;
+      for (std::size_t c = 0; c < comps; ++c) {
+        std::string line;
+        for (const char name : names) {
+          if (rng() % 2 == 0) {
+            line += line.empty() ? "" : ",";
+            line += name;
+          }
+        }
+        text += (line.empty() ? "A" : line) + "\n";
+      }
+      text += rng() % 4 == 0 ? "A->B\nB->C\nA,D->E\nE->F\n" : "";
+      text += rng() % 4 == 0 ? "keys: A,D\n" : "";
+      text += rng() % 4 == 0 ? "cover: A->B; B->C; A,D->E; E->F\n" : "";
+      text += rng() % 4 == 0 ? "nf: 1NF because A->B\n" : "";
+      out.push_back(file_of("grade-" + std::to_string(k), text));
+    }
+    return out;
+  }();
+  return paths;
+}
+
+// One whole run of `lossless --grade` over the 10,000 answers.
+void BM_GradeTenThousandRun(benchmark::State& state) {
+  std::vector<std::string> args = {kBin, "--grade"};
+  const std::vector<std::string>& files = grading_files();
+  args.insert(args.end(), files.begin(), files.end());
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (std::string& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execv(kBin.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    // Status 2: some answers did not pass, as expected.
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 2) {
+      state.SkipWithError("the program failed");
+    }
+  }
+}
+
 // Five repetitions each, reported as mean, median and spread.
 #define LOSSLESS_BENCH(fn)                                         \
   BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
@@ -459,6 +524,7 @@ LOSSLESS_BENCH(BM_HandSizedExplain);
 LOSSLESS_BENCH(BM_HandSizedAnalysis);
 LOSSLESS_BENCH(BM_ManyKeysAnalysis);
 LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
+LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
 
 #define LOSSLESS_BOUNDED(shape)                                        \
   BENCHMARK_CAPTURE(explain_run, shape##_explain, #shape, "--explain") \

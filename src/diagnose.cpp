@@ -617,3 +617,9 @@ std::string rendered(std::span<const warning> found, std::size_t shown) {
   }
   return out;
 }
+
+std::string likeness(std::string_view name) {
+  std::string out;
+  likeness(name, out);
+  return out;
+}

@@ -62,4 +62,10 @@ inline constexpr std::size_t kShownPerKind = 10;
 [[nodiscard]] std::string rendered(std::span<const warning> found,
                                    std::size_t shown = kShownPerKind);
 
+// What a name looks like on paper: look-alike characters as the letters they
+// resemble, invisible ones dropped, blanks at either end dropped, small
+// letters. Two names that differ only in letter case or by look-alikes give
+// the same text.
+[[nodiscard]] std::string likeness(std::string_view name);
+
 #endif  // LOSSLESS_DIAGNOSE_H_

@@ -12,6 +12,9 @@ namespace {
 // or an array come by themselves.
 class writer {
  public:
+  writer() = default;
+  // A writer of one line, for JSON Lines: no newline inside the value.
+  explicit writer(bool one_line) : one_line_(one_line) {}
   writer& open(char bracket) {
     comma();
     out_ += bracket;
@@ -20,7 +23,7 @@ class writer {
     return *this;
   }
   writer& close(char bracket) {
-    if (--depth_ == 0) {
+    if (--depth_ == 0 && !one_line_) {
       out_ += '\n';
     }
     out_ += bracket;
@@ -30,7 +33,7 @@ class writer {
   // Each member of the outermost object goes on a line of its own.
   writer& key(std::string_view k) {
     comma();
-    if (depth_ == 1) {
+    if (depth_ == 1 && !one_line_) {
       out_ += '\n';
     }
     out_ += quoted(k);
@@ -79,6 +82,7 @@ class writer {
   std::string out_;
   bool first_ = true;
   int depth_ = 0;
+  bool one_line_ = false;
 };
 
 // A list of names by number.
@@ -325,5 +329,17 @@ std::string json_of(const explanation& e) {
     v.close('}');
   });
   w.close('}');
+  return std::move(w).done();
+}
+
+std::string json_line(const graded& g) {
+  writer w(true);
+  w.open('{').key("file").text(g.file);
+  w.key("checks").list(g.checks, [](writer& v, const check& c) {
+    v.open('{').key("name").text(c.name).key("ok").boolean(c.ok);
+    v.key("reason").text(c.reason).close('}');
+  });
+  w.key("score").number(g.score).key("out_of").number(g.out_of);
+  w.key("passed").boolean(g.passed()).close('}');
   return std::move(w).done();
 }

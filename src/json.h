@@ -7,8 +7,14 @@
 #include <string>
 
 #include "explanation.h"
+#include "grade.h"
 
 // The explanation as JSON, ending with a newline.
 [[nodiscard]] std::string json_of(const explanation& e);
+
+// One answer's grade (grade.h) as one line of JSON Lines: "file",
+// "checks" (each "name", "ok", "reason"), "score", "out_of" and "passed",
+// ending with a newline.
+[[nodiscard]] std::string json_line(const graded& g);
 
 #endif  // LOSSLESS_JSON_H_

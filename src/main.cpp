@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "explain.h"
 #include "explanation.h"
 #include "files.h"
+#include "grade.h"
 #include "input.h"
 #include "json.h"
 #include "options.h"
@@ -45,6 +47,13 @@ constexpr const char* kProblem = "ERROR: 1 problem found, no report written\n";
 constexpr const char* kProblems =
     "ERROR: %s problems found, no report written\n";
 constexpr std::string_view kStream = "-";
+constexpr const char* kNoAssignment = "ERROR: can not read assignment file\n";
+constexpr const char* kBadAssignment =
+    "ERROR: the assignment has slips, nothing was graded\n";
+constexpr const char* kNoRubric = "ERROR: can not read rubric file\n";
+constexpr std::string_view kBadRubric = "ERROR: rubric file: ";
+constexpr std::string_view kNoAnswer = "can not read the file";
+constexpr const char* kGraded = "graded %s answers: %s passed every check\n";
 
 // The status of a lossy verdict under --status, as diff and grep tell a
 // difference or no match from an error.
@@ -151,6 +160,60 @@ int write(const std::string& report, const std::string& text,
   return fail(kWriteFail);
 }
 
+// Reads the file `path` ("-": standard input) whole; false when it cannot.
+bool read_whole(const std::string& path, std::string& text) {
+  if (path == kStream) {
+    return slurp(stdin, text);
+  }
+  const file in(std::fopen(path.c_str(), "r"));
+  return in && slurp(in.get(), text);
+}
+
+// `lossless --grade`: one result per answer on standard output, a summary on
+// standard error. Status 0 when every answer passed every check, 2 when some
+// did not, 1 when the assignment or the rubric could not be used.
+int grade_run(const invocation& how) {
+  std::string text;
+  if (!read_whole(how.input, text)) {
+    return fail(kNoAssignment);
+  }
+  std::string errors;
+  const std::optional<assignment> task = assignment_of(text, errors);
+  if (!task) {
+    put(errors, stderr);
+    return fail(kBadAssignment);
+  }
+  rubric weights;
+  if (!how.rubric.empty()) {
+    std::string rubric_text;
+    if (!read_whole(how.rubric, rubric_text)) {
+      return fail(kNoRubric);
+    }
+    std::optional<rubric> r = rubric_of(rubric_text, errors);
+    if (!r) {
+      put(std::string(kBadRubric) + errors + "\n", stderr);
+      return 1;
+    }
+    weights = std::move(*r);
+  }
+  std::string out = how.csv ? csv_header() : "";
+  std::size_t passed = 0;
+  for (const std::string& path : how.answers) {
+    std::string answer;
+    const graded g = read_whole(path, answer)
+                         ? grade(*task, path, answer, weights)
+                         : unreadable(path, kNoAnswer, weights);
+    passed += g.passed() ? 1U : 0U;
+    out += how.csv ? csv_line(g) : json_line(g);
+  }
+  if (const int status = show(out); status != 0) {
+    return status;
+  }
+  std::fprintf(stderr, kGraded, std::to_string(how.answers.size()).c_str(),
+               std::to_string(passed).c_str());
+  return passed == how.answers.size() ? 0 : kLossyStatus;
+}
+
 int run(const invocation& how) {
   // The whole input is read, decided and explained before the report is
   // opened, so that a failed read, or memory running out on the way, leaves
@@ -230,7 +293,7 @@ int main(int argc, char** argv) {
       case command::run:
         break;
     }
-    return run(how);
+    return how.grade ? grade_run(how) : run(how);
   } catch (const std::bad_alloc&) {
     return fail(kNoMemory);
   }

@@ -23,6 +23,13 @@ constexpr std::array kOptions = {
            &invocation::status, command::run},
     option{"--utf8", "", "write the verdict's e acute in UTF-8, not as 0xE9",
            &invocation::utf8, command::run},
+    option{"--grade", "",
+           "grade ANSWER files against ASSIGNMENT: one JSON line each",
+           &invocation::grade, command::run},
+    option{"--csv", "", "with --grade, write CSV instead of JSON Lines",
+           &invocation::csv, command::run},
+    option{"--rubric", "", "with --grade, weigh the checks as FILE says",
+           nullptr, command::run, &invocation::rubric},
     option{"--help", "-h", "print this help and exit", nullptr, command::help},
     option{"--version", "", "print the version and exit", nullptr,
            command::version},
@@ -37,6 +44,8 @@ constexpr std::string_view kExample = "example:\n\t";
 constexpr std::string_view kExampleTail = " input.txt output.txt\n";
 constexpr std::string_view kFormHead = "usage: ";
 constexpr std::string_view kFormTail = " [OPTION]... INPUT REPORT\n";
+constexpr std::string_view kGradeTail =
+    " --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...\n";
 constexpr std::string_view kAbout =
     "Writes INPUT and the verdict of the tableau test to REPORT.\n";
 constexpr std::string_view kDash =
@@ -58,7 +67,8 @@ std::string spelt(const option& o) {
   if (!o.alias.empty()) {
     s.append(o.alias).append(", ");
   }
-  return s.append(o.name);
+  s.append(o.name);
+  return o.value != nullptr ? s.append(" FILE") : s;
 }
 
 // A command line that asks for `what` and sets nothing else.
@@ -98,7 +108,11 @@ invocation parse(std::span<const std::string_view> args) {
       wrong.unknown = arg;
       return wrong;
     }
-    if (o->flag != nullptr) {
+    if (o->value != nullptr && i + 1 < args.size()) {
+      r.*(o->value) = args[++i];
+    } else if (o->value != nullptr) {
+      return asking(command::usage);
+    } else if (o->flag != nullptr) {
       r.*(o->flag) = true;
     } else if (args.size() == 1) {
       return asking(o->alone);
@@ -106,7 +120,14 @@ invocation parse(std::span<const std::string_view> args) {
       alone = true;
     }
   }
-  if (alone || args.size() - i != 2) {
+  if (r.grade && !alone && args.size() - i >= 2) {
+    r.input = args[i];
+    r.answers.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                     args.end());
+    return r;
+  }
+  // The switches of grading mean nothing without it.
+  if (alone || args.size() - i != 2 || r.csv || !r.rubric.empty()) {
     return asking(command::usage);
   }
   r.input = args[i];
@@ -130,6 +151,7 @@ std::string usage(std::string_view program) {
 std::string help(std::string_view program) {
   std::string s = usage(program);
   s.append(kFormHead).append(program).append(kFormTail);
+  s.append(kFormHead).append(program).append(kGradeTail);
   s.append(kAbout).append(kDash).append(kOptionsHead);
   std::size_t width = 0;
   for (const option& o : kOptions) {

@@ -7,13 +7,15 @@
 // begins with "-" where an option may stand is an unknown option, except the
 // first of the last two arguments: that one is INPUT, as `lossless -x REPORT`
 // has always read the file "-x". A known option there stays an option, so
-// `lossless --strict REPORT` is a path short.
+// `lossless --strict REPORT` is a path short. With --grade the paths are
+// the assignment and one answer file or more (grade.h).
 #ifndef LOSSLESS_OPTIONS_H_
 #define LOSSLESS_OPTIONS_H_
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the command line asks for.
 enum class command {
@@ -35,6 +37,12 @@ struct invocation {
   std::string input;     // "-" for standard input
   std::string report;    // "-" for standard output
   std::string unknown;   // the unknown option, as given
+  // Grading: `lossless --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...`
+  // reads `input` as the assignment and grades each of `answers`.
+  bool grade = false;
+  bool csv = false;                  // results as CSV instead of JSON Lines
+  std::string rubric;                // the rubric file, or empty
+  std::vector<std::string> answers;  // the answer files, in order
 };
 
 // One option. A switch sets its flag; --help and --version stand alone and
@@ -45,6 +53,8 @@ struct option {
   std::string_view text;   // its line in the help
   bool invocation::*flag;  // the switch it sets, or null
   command alone;           // the command it stands for alone, or run
+  // An option that takes the next argument as its value, or null.
+  std::string invocation::*value = nullptr;
 };
 
 // Every option, in the order the help lists them.

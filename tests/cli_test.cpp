@@ -584,18 +584,26 @@ const std::string kUsage = "example:\n\tlossless input.txt output.txt\n";
 const std::string kHelp =
     kUsage +
     "usage: lossless [OPTION]... INPUT REPORT\n"
+    "usage: lossless --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...\n"
     "Writes INPUT and the verdict of the tableau test to REPORT.\n"
     "An INPUT of - is standard input, a REPORT of - standard output.\n"
     "options:\n"
-    "  --explain   after the report, print how the tableau test reached it\n"
-    "  --json      after the report, print the explanation as JSON instead\n"
-    "  --strict    treat every warning as an error: print them, write no "
+    "  --explain      after the report, print how the tableau test reached "
+    "it\n"
+    "  --json         after the report, print the explanation as JSON "
+    "instead\n"
+    "  --strict       treat every warning as an error: print them, write no "
     "report\n"
-    "  --status    exit 2 when not lossless (0 when lossless, 1 on errors)\n"
-    "  --utf8      write the verdict's e acute in UTF-8, not as 0xE9\n"
-    "  -h, --help  print this help and exit\n"
-    "  --version   print the version and exit\n"
-    "  --          end the options: a path may then begin with -\n";
+    "  --status       exit 2 when not lossless (0 when lossless, 1 on "
+    "errors)\n"
+    "  --utf8         write the verdict's e acute in UTF-8, not as 0xE9\n"
+    "  --grade        grade ANSWER files against ASSIGNMENT: one JSON line "
+    "each\n"
+    "  --csv          with --grade, write CSV instead of JSON Lines\n"
+    "  --rubric FILE  with --grade, weigh the checks as FILE says\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "  --             end the options: a path may then begin with -\n";
 
 std::string data(const std::string& file) {
   return slurp(kData / file);

@@ -161,4 +161,54 @@ TEST(Options, EveryOptionIsInTheManualPageAndTheReadme) {
   }
 }
 
+// Grading: the first path is the assignment, every later one an answer; its
+// switches mean nothing without --grade, and --rubric takes the next
+// argument.
+TEST(Options, ReadsTheGradingCommandLine) {
+  struct grading_case {
+    std::vector<std::string_view> args;
+    std::string input{};
+    std::vector<std::string> answers{};
+    std::string rubric{};
+    command what = command::run;
+    bool csv = false;
+  };
+  const grading_case cases[] = {
+      {{"--grade", "task", "a"}, "task", {"a"}},
+      {{"--grade", "task", "a", "b", "c"}, "task", {"a", "b", "c"}},
+      {{"--csv", "--grade", "--rubric", "r", "task", "a", "b"},
+       "task",
+       {"a", "b"},
+       "r",
+       command::run,
+       true},
+      // The rubric's path is taken as it is, a dash included.
+      {{"--grade", "--rubric", "--csv", "task", "a"}, "task", {"a"}, "--csv"},
+      {{"--grade", "--", "-task", "-a"}, "-task", {"-a"}},
+      {{"--grade", "task"}, "", {}, "", command::usage},
+      {{"--grade"}, "", {}, "", command::usage},
+      {{"--grade", "--rubric"}, "", {}, "", command::usage},
+      {{"--csv", "in", "out"}, "", {}, "", command::usage},
+      {{"--rubric", "r", "in", "out"}, "", {}, "", command::usage},
+      {{"--grade", "--help", "task", "a"}, "", {}, "", command::usage},
+  };
+  for (const grading_case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(
+        std::vector<std::string>(c.args.begin(), c.args.end())));
+    const invocation r = parse(c.args);
+    EXPECT_EQ(r.what, c.what);
+    if (c.what == command::run) {
+      EXPECT_TRUE(r.grade);
+      EXPECT_EQ(r.input, c.input);
+      EXPECT_EQ(r.answers, c.answers);
+      EXPECT_EQ(r.csv, c.csv);
+      EXPECT_EQ(r.rubric, c.rubric);
+    }
+  }
+  // Without --grade nothing of it is set.
+  const invocation plain = parse(std::vector<std::string_view>{"in", "out"});
+  EXPECT_FALSE(plain.grade);
+  EXPECT_TRUE(plain.answers.empty());
+}
+
 }  // namespace

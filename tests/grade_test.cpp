@@ -1,0 +1,677 @@
+// Grading: the fixture folder graded end to end against its golden files,
+// single checks on small answers, and every check of an answer held to a
+// brute force over all subsets of the names on random exercises.
+#include "grade.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "input.h"
+#include "json.h"
+#include "reference.h"
+#include "run.h"
+#include "strict_json.h"
+#include "tableau.h"
+
+namespace {
+
+const std::string kBin = LOSSLESS_BIN;
+const fs::path kGrading = fs::path(LOSSLESS_DATA) / "grading";
+
+// The fixture copied into a scratch folder, and the answers' paths as the
+// golden files name them, in order, then one path that is no file.
+std::vector<std::string> fixture(const scratch& s) {
+  fs::copy(kGrading, s.dir, fs::copy_options::recursive);
+  std::vector<std::string> answers;
+  for (const auto& e : fs::directory_iterator(s.dir / "answers")) {
+    answers.push_back("answers/" + e.path().filename().string());
+  }
+  std::sort(answers.begin(), answers.end());
+  answers.emplace_back("answers/absent.txt");
+  return answers;
+}
+
+std::vector<std::string> command(std::vector<std::string> head,
+                                 const std::vector<std::string>& answers) {
+  head.insert(head.begin(), kBin);
+  head.insert(head.end(), answers.begin(), answers.end());
+  return head;
+}
+
+TEST(GradeRun, MatchesTheGoldenJsonLinesAndCsv) {
+  const scratch s;
+  const auto answers = fixture(s);
+  const outcome json =
+      run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir);
+  EXPECT_EQ(json.status, 2);
+  EXPECT_EQ(json.out, slurp(kGrading / "expected.jsonl"));
+  EXPECT_EQ(json.err, "graded 15 answers: 1 passed every check\n");
+  // Same answers, same bytes.
+  EXPECT_EQ(
+      run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir).out,
+      json.out);
+  const outcome csv = run(
+      kBin,
+      command({"--grade", "--csv", "--rubric", "rubric.txt", "assignment.txt"},
+              answers),
+      s.dir);
+  EXPECT_EQ(csv.status, 2);
+  EXPECT_EQ(csv.out, slurp(kGrading / "expected.csv"));
+}
+
+TEST(GradeRun, EveryLineIsOneStrictJsonObjectWithItsChecks) {
+  const scratch s;
+  const auto answers = fixture(s);
+  const outcome r =
+      run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir);
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < r.out.size(); ++lines) {
+    const std::size_t end = r.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const json_read line = read_json(r.out.substr(at, end - at));
+    ASSERT_TRUE(line.value) << line.error;
+    EXPECT_EQ(line.value->find("file")->text, answers[lines]);
+    const json_value* checks = line.value->find("checks");
+    ASSERT_NE(checks, nullptr);
+    for (const json_value& c : checks->elements) {
+      EXPECT_NE(c.find("name"), nullptr);
+      EXPECT_NE(c.find("ok"), nullptr);
+      EXPECT_FALSE(c.find("reason")->text.empty());
+    }
+    EXPECT_NE(line.value->find("score"), nullptr);
+    at = end + 1;
+  }
+  EXPECT_EQ(lines, answers.size());
+}
+
+TEST(GradeRun, StatusesAndErrors) {
+  const scratch s;
+  spill(s.dir / "task.txt", "A,B,C\nA->B\n");
+  spill(s.dir / "good.txt", "A,B\nA,C\n");
+  spill(s.dir / "bad.txt", "A,B\nB,C\n");
+  spill(s.dir / "slip.txt", "A,B,C\nA-B\n");
+  spill(s.dir / "rubric.txt", "lossless: many\n");
+  struct row {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const row rows[] = {
+      {{"--grade", "task.txt", "good.txt"},
+       0,
+       "graded 1 answers: 1 passed every check\n"},
+      {{"--grade", "task.txt", "good.txt", "bad.txt"},
+       2,
+       "graded 2 answers: 1 passed every check\n"},
+      // An answer that cannot be read is a result; the run goes on.
+      {{"--grade", "task.txt", "none.txt", "good.txt"},
+       2,
+       "graded 2 answers: 1 passed every check\n"},
+      {{"--grade", "none.txt", "good.txt"},
+       1,
+       "ERROR: can not read assignment file\n"},
+      {{"--grade", "slip.txt", "good.txt"},
+       1,
+       "WARNING: line 2: \"A-B\" holds no \"->\", so it was read as a "
+       "component (a dependency is written \"A->B\")\nERROR: the assignment "
+       "has "
+       "slips, nothing was graded\n"},
+      {{"--grade", "--rubric", "none.txt", "task.txt", "good.txt"},
+       1,
+       "ERROR: can not read rubric file\n"},
+      {{"--grade", "--rubric", "rubric.txt", "task.txt", "good.txt"},
+       1,
+       "ERROR: rubric file: line 1: \"lossless: many\" is not a check's name, "
+       "a colon and a whole number\n"},
+      {{"--grade", "task.txt"}, 1, "ERROR: invalid number of parameters\n"},
+      {{"--csv", "task.txt", "good.txt"},
+       1,
+       "ERROR: invalid number of parameters\n"},
+  };
+  for (const row& r : rows) {
+    std::vector<std::string> argv{kBin};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    SCOPED_TRACE(argv.size());
+    const outcome got = run(kBin, argv, s.dir);
+    EXPECT_EQ(got.status, r.status);
+    EXPECT_EQ(got.err, r.err);
+  }
+}
+
+// --- Checks on small answers ----------------------------------------------
+
+assignment task(std::string_view text) {
+  std::string errors;
+  auto a = assignment_of(text, errors);
+  EXPECT_TRUE(a) << errors;
+  return a ? std::move(*a) : assignment{};
+}
+
+const check* find(const graded& g, std::string_view name) {
+  const auto it = std::find_if(g.checks.begin(), g.checks.end(),
+                               [&](const check& c) { return c.name == name; });
+  return it == g.checks.end() ? nullptr : &*it;
+}
+
+TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
+  const assignment a = task("A,B,C,D\nA->B\nB->C\nC,D->A\ntarget: 3NF\n");
+  struct row {
+    const char* answer;
+    const char* name;
+    bool ok;
+    const char* reason;
+  };
+  const row rows[] = {
+      {"A,b\nB,C\nA,C,D\n", "names", false, "not in R: b (for B)"},
+      {"A,B\nB,C\nC,D\n", "names", true,
+       "the components hold every name of R, no other"},
+      {"A,B,C\nC,D,X\n", "names", false, "not in R: X"},
+      {"A,B\nBC\nA,C,D\n", "names", false,
+       "not in R: BC (for B,C: names are parted by commas)"},
+      {"A,B\nC,D\n", "lossless", false,
+       "not lossless: a relation of 2 rows satisfies F and its components join "
+       "to more; adding the component A,C,D would make it lossless"},
+      {"A,B\nB,C\nA,C,D\n", "preservation", true,
+       "every dependency of F is preserved"},
+      {"A,B\nA,C\nA,D\n", "preservation", false, "not preserved: B->C; C,D->A"},
+      {"A,B,C\nA,D\n", "normal forms", false,
+       "B->C breaks 3NF in A,B,C: B is not a superkey of A,B,C and C is not "
+       "prime"},
+      {"A,B\nA,B\nA\n", "components", false,
+       "A,B is repeated (line 2); A is inside A,B"},
+      {"A,B\nB,C\nA,C,D\nA->B\nB->C\nC,D->A\n", "dependencies", true,
+       "your dependencies are equivalent to F"},
+      {"A,B\nB,C\nA,C,D\nA->B,C\nC,D->A\n", "dependencies", false,
+       "yours do not imply B->C of F"},
+      {"A,B\nB,C\nA,C,D\nA->B\nB->C\nD->A\n", "dependencies", false,
+       "F does not imply your D->A"},
+      {"# answer\nA,B\nB,C\nA,C,D\n", "warnings", false,
+       "line 1: \"# answer\" was read as text, not as a component, and was "
+       "left out"},
+      {"A,B\nB,C\nA,C,D\nkeys: C,D; A,D; B,D\n", "keys", true, "right"},
+      {"A,B\nB,C\nA,C,D\nkeys: A,C,D\n", "keys", false,
+       "line 4: A,C,D is a superkey but not minimal; line 4: the key A,D is "
+       "missing; line 4: the key B,D is missing; and 1 more"},
+      {"A,B\nB,C\nA,C,D\nkeys A,C,D: A,D; C,D\n", "keys", true, "right"},
+      {"A,B\nB,C\nA,C,D\nkeys A,C: A\n", "keys", false,
+       "line 4: \"A,C\" is not a component of the answer"},
+      {"A,B\nB,C\nA,C,D\ncover: B->C; A->B; D,C->A\n", "cover", true, "right"},
+      {"A,B\nB,C\nA,C,D\ncover: A->B; B->C; A->C; C,D->A\n", "cover", false,
+       "line 4: A->C follows from the rest of the cover"},
+      {"A,B\nB,C\nA,C,D\ncover: A->B; B->C; B,C,D->A\n", "cover", false,
+       "line 4: C is not needed in B,C,D->A; line 4: the cover does not "
+       "imply C,D->A"},
+      {"A,B,C\nA,D\nnf A,B,C: 2NF because B->C\n", "claims", true, "right"},
+      {"A,B,C\nA,D\nnf A,B,C: 3NF\n", "claims", false,
+       "line 3: A,B,C is in 2NF, not 3NF"},
+      {"A,B,C\nA,D\nnf A,B,C: 2NF because A->C\n", "claims", false,
+       "line 3: A->C does not break 3NF in A,B,C: A is a superkey of A,B,C"},
+      {"A,B\nnf: 3NF because B->C\n", "claims", true, "right"},
+      {"A,B\nnf: 3NF because A,B->B\n", "claims", false,
+       "line 2: A,B->B does not break BCNF in A,B,C,D: it is trivial"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.answer);
+    const graded g = grade(a, "answer.txt", r.answer);
+    const check* c = find(g, r.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ok, r.ok);
+    EXPECT_EQ(c->reason, r.reason);
+  }
+}
+
+TEST(Grade, AssignmentSlipsAreErrors) {
+  const char* const wrong[] = {
+      "A,B\nA-B\n",           // a dependency without its arrow
+      "A->B\ntarget: 4NF\n",  // no such target
+      "A->B\nkeys: A\n",      // a reason in the assignment
+      "",                     // no name at all
+  };
+  for (const char* text : wrong) {
+    SCOPED_TRACE(text);
+    std::string errors;
+    EXPECT_FALSE(assignment_of(text, errors));
+    EXPECT_FALSE(errors.empty());
+  }
+  // Without a reference decomposition, no name is in a component: no slip.
+  std::string errors;
+  EXPECT_TRUE(assignment_of("A->B\nB->C\n", errors)) << errors;
+}
+
+TEST(Grade, RubricWeighsChecksByName) {
+  std::string error;
+  const auto r = rubric_of("lossless: 3\n\nnames:0\n", error);
+  ASSERT_TRUE(r) << error;
+  EXPECT_EQ(r->weight("lossless"), 3U);
+  EXPECT_EQ(r->weight("names"), 0U);
+  EXPECT_EQ(r->weight("cover"), 1U);
+  const assignment a = task("A->B\n");
+  const graded g = grade(a, "x", "A\nB\n", *r);  // lossy, names fine
+  EXPECT_EQ(g.out_of, 3U + 0U + 5U);
+  EXPECT_EQ(g.score, g.out_of - 3U - 1U);  // lossless and preservation fail
+  for (const char* bad : {"lossles: 3\n", "lossless 3\n", "lossless: -1\n"}) {
+    EXPECT_FALSE(rubric_of(bad, error)) << bad;
+  }
+  EXPECT_EQ(json_line(unreadable("a\"b", "gone", *r)),
+            "{\"file\":\"a\\\"b\",\"checks\":[{\"name\":\"read\",\"ok\":false,"
+            "\"reason\":\"gone\"}],\"score\":0,\"out_of\":1,\"passed\":false}"
+            "\n");
+}
+
+// --- The brute force ------------------------------------------------------
+
+// Sets of up to 8 names as bits; names are the letters A, B, ...
+using set = std::uint32_t;
+
+struct fd {
+  set lhs, rhs;
+};
+
+set closure_of(set s, const std::vector<fd>& f) {
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const fd& d : f) {
+      if ((d.lhs & ~s) == 0 && (d.rhs & ~s) != 0) {
+        s |= d.rhs;
+        grew = true;
+      }
+    }
+  }
+  return s;
+}
+
+bool sub(set a, set b) {
+  return (a & ~b) == 0;
+}
+
+std::string text_of(set s) {
+  std::string out;
+  for (int x = 0; x < 8; ++x) {
+    if ((s >> x & 1U) != 0) {
+      out += out.empty() ? "" : ",";
+      out += static_cast<char>('A' + x);
+    }
+  }
+  return out;
+}
+
+std::string text_of(const fd& d) {
+  return text_of(d.lhs) + "->" + text_of(d.rhs);
+}
+
+// The keys of `r` under `f`: every minimal set whose closure holds `r`.
+std::vector<set> keys_of(set r, const std::vector<fd>& f) {
+  std::vector<set> keys;
+  for (set s = 0; s <= r; ++s) {
+    if (sub(s, r) && sub(r, closure_of(s, f)) &&
+        std::none_of(keys.begin(), keys.end(),
+                     [&](set k) { return sub(k, s); })) {
+      keys.push_back(s);
+    }
+  }
+  return keys;
+}
+
+bool superkey(set s, set r, const std::vector<fd>& f) {
+  return sub(r, closure_of(s, f));
+}
+
+// The normal form of `r` by the definitions, over every subset as a left side.
+normal_form form_of(set r, const std::vector<fd>& f) {
+  const auto keys = keys_of(r, f);
+  set prime = 0;
+  for (const set k : keys) {
+    prime |= k;
+  }
+  bool bcnf = true, third = true, second = true;
+  for (set s = 0; s <= r; ++s) {
+    if (!sub(s, r)) {
+      continue;
+    }
+    const set gives = closure_of(s, f) & r & ~s;
+    if (gives == 0 || superkey(s, r, f)) {
+      continue;
+    }
+    bcnf = false;
+    third = third && sub(gives, prime);
+    const bool in_key = std::any_of(keys.begin(), keys.end(),
+                                    [&](set k) { return sub(s, k) && s != k; });
+    second = second && !(in_key && !sub(gives, prime));
+  }
+  return bcnf     ? normal_form::boyce_codd
+         : third  ? normal_form::third
+         : second ? normal_form::second
+                  : normal_form::first;
+}
+
+bool equivalent(const std::vector<fd>& f, const std::vector<fd>& g) {
+  const auto implied = [](const std::vector<fd>& a, const std::vector<fd>& b) {
+    return std::all_of(b.begin(), b.end(), [&](const fd& d) {
+      return sub(d.rhs, closure_of(d.lhs, a));
+    });
+  };
+  return implied(f, g) && implied(g, f);
+}
+
+bool minimal_cover(const std::vector<fd>& g, const std::vector<fd>& f) {
+  if (!equivalent(f, g)) {
+    return false;
+  }
+  for (std::size_t k = 0; k < g.size(); ++k) {
+    if (std::popcount(g[k].rhs) != 1) {
+      return false;
+    }
+    std::vector<fd> rest = g;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+    if (sub(g[k].rhs, closure_of(g[k].lhs, rest))) {
+      return false;
+    }
+    for (set x = g[k].lhs; x != 0; x &= x - 1) {
+      const set less = g[k].lhs & ~(x & -x);
+      if (less != 0 && sub(g[k].rhs, closure_of(less, g))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Whether `d` is implied by the projections of F onto the components.
+bool preserved(const fd& d, const std::vector<set>& comps,
+               const std::vector<fd>& f) {
+  std::vector<fd> projected;
+  for (const set c : comps) {
+    for (set s = 0; s <= c; ++s) {
+      if (sub(s, c)) {
+        projected.push_back({s, closure_of(s, f) & c});
+      }
+    }
+  }
+  return sub(d.rhs, closure_of(d.lhs, projected));
+}
+
+// Whether `d` breaks form `next` in `r` (lhs -> rhs implied on r).
+bool breaks(const fd& d, set r, const std::vector<fd>& f, normal_form next) {
+  if (!sub(d.lhs | d.rhs, r) || !sub(d.rhs, closure_of(d.lhs, f))) {
+    return false;
+  }
+  const set gives = d.rhs & ~d.lhs;
+  if (gives == 0) {
+    return false;
+  }
+  const auto keys = keys_of(r, f);
+  set prime = 0;
+  for (const set k : keys) {
+    prime |= k;
+  }
+  const bool sk = superkey(d.lhs, r, f);
+  switch (next) {
+    case normal_form::boyce_codd:
+      return !sk;
+    case normal_form::third:
+      return !sk && !sub(gives, prime);
+    case normal_form::second:
+      return !sub(gives, prime) &&
+             std::any_of(keys.begin(), keys.end(),
+                         [&](set k) { return sub(d.lhs, k) && d.lhs != k; });
+    case normal_form::first:
+      break;
+  }
+  return false;
+}
+
+// A minimal cover of `f`: right sides split, left sides reduced, redundant
+// dependencies dropped, in that order.
+std::vector<fd> a_minimal_cover(const std::vector<fd>& f) {
+  std::vector<fd> g;
+  for (const fd& d : f) {
+    for (set y = d.rhs & ~d.lhs; y != 0; y &= y - 1) {
+      g.push_back({d.lhs, y & -y});
+    }
+  }
+  for (fd& d : g) {
+    for (set x = d.lhs; x != 0; x &= x - 1) {
+      const set less = d.lhs & ~(x & -x);
+      if (less != 0 && sub(d.rhs, closure_of(less, g))) {
+        d.lhs = less;
+      }
+    }
+  }
+  for (std::size_t k = g.size(); k-- > 0;) {
+    std::vector<fd> rest = g;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+    if (sub(g[k].rhs, closure_of(g[k].lhs, rest))) {
+      g = rest;
+    }
+  }
+  return g;
+}
+
+// The first dependency on `r` (left side by number, then one right name)
+// that breaks `next`, or A->A when none does.
+fd a_breach(set r, const std::vector<fd>& f, normal_form next) {
+  for (set s = 1; s <= r; ++s) {
+    for (set y = r; y != 0 && sub(s, r); y &= y - 1) {
+      if (breaks({s, y & -y}, r, f, next)) {
+        return {s, y & -y};
+      }
+    }
+  }
+  return {1, 1};
+}
+
+struct exercise {
+  int n = 0;
+  set all = 0;
+  std::vector<fd> f;
+};
+
+set some(std::mt19937& rng, set within, bool nonempty = true) {
+  for (;;) {
+    const set s = static_cast<set>(rng()) & within;
+    if (s != 0 || !nonempty) {
+      return s;
+    }
+  }
+}
+
+std::vector<fd> some_fds(std::mt19937& rng, set all, std::size_t most) {
+  std::vector<fd> f(1 + rng() % most);
+  for (fd& d : f) {
+    d.lhs = some(rng, all);
+    d.rhs = some(rng, all);
+    if (rng() % 2 == 0) {
+      d.lhs &= d.lhs & -d.lhs;  // one name on the left, as often written
+    }
+    if (rng() % 2 == 0) {
+      d.rhs &= d.rhs & -d.rhs;
+    }
+  }
+  return f;
+}
+
+std::string text_of(const std::vector<fd>& f, std::string_view between) {
+  std::string out;
+  for (const fd& d : f) {
+    out += text_of(d);
+    out += between;
+  }
+  return out;
+}
+
+const char* form_text(normal_form f) {
+  return form_name(f);
+}
+
+// How often each check passed and failed over a run: a differential that
+// only ever saw one outcome of a check has not tested it.
+struct outcomes {
+  std::map<std::string, std::pair<int, int>> seen;
+  void add(const graded& g) {
+    for (const check& c : g.checks) {
+      ++(c.ok ? seen[c.name].first : seen[c.name].second);
+    }
+  }
+  void expect_both(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      EXPECT_GT(seen[name].first, 0) << name << " never passed";
+      EXPECT_GT(seen[name].second, 0) << name << " never failed";
+    }
+  }
+};
+
+TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
+  std::mt19937 rng(28);
+  outcomes both;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    exercise x;
+    x.n = 3 + static_cast<int>(rng() % 5);  // 3 to 7 names
+    x.all = (set{1} << x.n) - 1;
+    x.f = some_fds(rng, x.all, 5);
+    const assignment a = task(text_of(x.all) + "\n" + text_of(x.f, "\n"));
+    // The answer: two to four components, now and then a name short.
+    std::vector<set> comps(2 + rng() % 3);
+    for (set& c : comps) {
+      c = some(rng, x.all);
+    }
+    if (rng() % 3 != 0) {
+      comps.back() |= x.all & ~[&] {
+        set u = 0;
+        for (const set c : comps) {
+          u |= c;
+        }
+        return u;
+      }();
+    }
+    std::string answer;
+    for (const set c : comps) {
+      answer += text_of(c) + "\n";
+    }
+    const std::vector<fd> own = some_fds(rng, x.all, 3);
+    answer += text_of(own, "\n");
+    // Keys of R and of the first component: the true ones, or one changed.
+    const auto claim_keys = [&](set r) {
+      std::vector<set> k = keys_of(r, x.f);
+      if (rng() % 2 == 0) {
+        k.back() = some(rng, r);
+      }
+      return k;
+    };
+    const std::vector<set> claimed_keys = claim_keys(x.all);
+    const std::vector<set> claimed_first = claim_keys(comps.front());
+    const auto keys_line = [](const std::vector<set>& keys) {
+      std::string line;
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        line += (k == 0 ? "" : "; ") + text_of(keys[k]);
+      }
+      return line + "\n";
+    };
+    answer += "keys: " + keys_line(claimed_keys);
+    answer +=
+        "keys " + text_of(comps.front()) + ": " + keys_line(claimed_first);
+    const std::vector<fd> cover =
+        rng() % 2 == 0 ? some_fds(rng, x.all, 4) : a_minimal_cover(x.f);
+    std::string cover_text = text_of(cover, "; ");
+    cover_text.resize(cover_text.empty() ? 0 : cover_text.size() - 2);
+    answer += "cover: " + cover_text + "\n";
+    const set on = comps[rng() % comps.size()];
+    const auto claimed_form =
+        rng() % 2 == 0 ? form_of(on, x.f) : static_cast<normal_form>(rng() % 4);
+    const auto next =
+        static_cast<normal_form>(static_cast<int>(claimed_form) + 1);
+    const bool cites = claimed_form != normal_form::boyce_codd;
+    const fd cited = cites && rng() % 2 == 0 ? a_breach(on, x.f, next)
+                                             : fd{some(rng, on), some(rng, on)};
+    answer += "nf " + text_of(on) + ": " + form_text(claimed_form);
+    answer += cites ? " because " + text_of(cited) + "\n" : "\n";
+    SCOPED_TRACE(text_of(x.f, "; ") + "\n" + answer);
+
+    const graded g = grade(a, "answer", answer);
+    both.add(g);
+    // Names: the components' union is R.
+    set u = 0;
+    for (const set c : comps) {
+      u |= c;
+    }
+    EXPECT_EQ(find(g, "names")->ok, u == x.all);
+    // Lossless: the pass-based chase of the reference engine.
+    std::string decomposition;
+    for (const set c : comps) {
+      decomposition += text_of(c) + "\n";
+    }
+    const model m = read(decomposition + text_of(x.f, "\n"));
+    tab t = build(m);
+    chase(t, m);
+    EXPECT_EQ(find(g, "lossless")->ok, finish(t));
+    // Preservation: through the projections of F.
+    EXPECT_EQ(find(g, "preservation")->ok,
+              std::all_of(x.f.begin(), x.f.end(), [&](const fd& d) {
+                return preserved(d, comps, x.f);
+              }));
+    // The answer's dependencies: equivalent to F or not.
+    EXPECT_EQ(find(g, "dependencies")->ok, equivalent(x.f, own));
+    // The keys of R and of the component, as sets.
+    const auto same_keys = [&](std::vector<set> said, set r) {
+      std::vector<set> truth = keys_of(r, x.f);
+      std::sort(truth.begin(), truth.end());
+      std::sort(said.begin(), said.end());
+      said.erase(std::unique(said.begin(), said.end()), said.end());
+      return said == truth;
+    };
+    EXPECT_EQ(find(g, "keys")->ok, same_keys(claimed_keys, x.all) &&
+                                       same_keys(claimed_first, comps.front()));
+    // The cover: equivalent to F and minimal.
+    EXPECT_EQ(find(g, "cover")->ok, minimal_cover(cover, x.f));
+    // The claim: the form of the component, and the cited dependency breaks
+    // the next.
+    const bool right_form = form_of(on, x.f) == claimed_form;
+    EXPECT_EQ(find(g, "claims")->ok,
+              right_form && (!cites || breaks(cited, on, x.f, next)));
+  }
+  both.expect_both({"names", "lossless", "preservation", "dependencies", "keys",
+                    "cover", "claims"});
+}
+
+TEST(GradeBruteForce, NormalFormsAgainstTheTargetAgree) {
+  std::mt19937 rng(7);
+  outcomes both;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 3 + static_cast<int>(rng() % 5);
+    const set all = (set{1} << n) - 1;
+    const std::vector<fd> f = some_fds(rng, all, 5);
+    const auto target = static_cast<normal_form>(1 + rng() % 3);
+    const assignment a = task(text_of(all) + "\n" + text_of(f, "\n") +
+                              "target: " + form_text(target) + "\n");
+    std::vector<set> comps(1 + rng() % 3);
+    std::string answer;
+    for (set& c : comps) {
+      c = some(rng, all);
+      answer += text_of(c) + "\n";
+    }
+    SCOPED_TRACE(text_of(f, "; ") + "\n" + answer);
+    const graded g = grade(a, "answer", answer);
+    both.add(g);
+    EXPECT_EQ(find(g, "normal forms")->ok,
+              std::all_of(comps.begin(), comps.end(),
+                          [&](set c) { return form_of(c, f) >= target; }));
+    bool repeated = false;
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+      for (std::size_t j = 0; j < comps.size(); ++j) {
+        repeated = repeated || (i != j && sub(comps[i], comps[j]));
+      }
+    }
+    EXPECT_EQ(find(g, "components")->ok, !repeated);
+  }
+  both.expect_both({"normal forms", "components"});
+}
+
+}  // namespace
