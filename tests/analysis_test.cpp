@@ -72,7 +72,7 @@ std::string text_with(const model& m, const analysis& a) {
 std::string json_with(const model& m, const analysis& a) {
   explanation e = explained(m);
   e.analyses = a;
-  const std::string json = json_of(e);
+  std::string json = json_of(e);
   const std::string key = "\n\"analysis\":";
   const std::size_t at = json.find(key);
   if (at == std::string::npos) {
