@@ -409,8 +409,13 @@ TEST(BadInput, HugeInputsGiveTheVerdictOfTheRules) {
     outside_deps += "P->";
     outside_deps += z;
     outside_deps += '\n';
-    warnings += warning(z);
+    if (i < 10) {
+      warnings += warning(z);
+    }
   }
+  warnings +=
+      "WARNING: 99990 more warnings like the one on line 3 are not "
+      "shown\n";
   outside_deps += "Z99999->R";
   reads_as_given({
       // Trimmed, the long line is P->Q: rows 1 and 2 agree on P, so row 2
@@ -421,7 +426,8 @@ TEST(BadInput, HugeInputsGiveTheVerdictOfTheRules) {
        empty_lines + kLossyAfterEmpty},
       // Both rows hold P, so each P->Zi gives them one symbol in column Zi;
       // then they agree on Z99999 as well, and row 2's distinguished R goes
-      // to row 1, which then holds P, Q and R. One warning per Zi, in order.
+      // to row 1, which then holds P, Q and R. A warning for each of the
+      // first ten Zi, and a count of the rest.
       {"100,000 dependencies on names outside the components", outside_deps,
        warnings, outside_deps + kLosslessAfterLine},
   });
