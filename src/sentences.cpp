@@ -324,6 +324,17 @@ section keys_section(const model& m, const analysis& a) {
                " ran out; R may have more keys");
   }
   add(s, "prime names: " + joined(m, a.keys.prime));
+  if (!a.whole.finished) {
+    add(s, a.keys.finished ? "normal form of R: not known: " +
+                                 closures(a.given.keys) + " ran out"
+                           : std::string("normal form of R: not known, as "
+                                         "the keys of R are not all known"));
+    return s;
+  }
+  add(s, std::string("normal form of R: ") + form_name(a.whole.form));
+  for (const breach& b : a.whole.breaches) {
+    add(s, "  " + reason(m, b));
+  }
   return s;
 }
 
@@ -509,9 +520,11 @@ std::string reason(const explanation& e, std::size_t d) {
          joined(m, k.missing);
 }
 
-std::string reason(const model& m, const part& p, const breach& b) {
+namespace {
+
+// Why `b` keeps the schema `r` out of a form.
+std::string breach_text(const model& m, const std::string& r, const breach& b) {
   const std::string x = joined(m, b.by.lhs);
-  const std::string r = joined(m, p.names);
   std::string out =
       rule_text(m, b.by) + " breaks " + form_name(b.missed) + " in " + r + ": ";
   switch (b.missed) {
@@ -524,4 +537,14 @@ std::string reason(const model& m, const part& p, const breach& b) {
     default:
       return out + x + " is not a superkey of " + r;
   }
+}
+
+}  // namespace
+
+std::string reason(const model& m, const part& p, const breach& b) {
+  return breach_text(m, joined(m, p.names), b);
+}
+
+std::string reason(const model& m, const breach& b) {
+  return breach_text(m, "R", b);
 }

@@ -80,6 +80,7 @@ TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
             "keys of R:\n"
             "  P\n"
             "prime names: P\n"
+            "normal form of R: BCNF\n"
             "\n"
             "minimal cover of the dependencies:\n"
             "  P->Q\n"
