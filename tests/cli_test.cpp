@@ -588,20 +588,24 @@ const std::string kLossy = "P,Q\nQ,R\nP->Q\n";
 const std::string kOdd = "A,B\nB,C\nB->C\n";
 const std::string kUsage = "example:\n\tlossless input.txt output.txt\n";
 const std::string kHelp =
-    kUsage +
     "usage: lossless [OPTION]... INPUT REPORT\n"
     "Writes INPUT and the verdict of the tableau test to REPORT.\n"
     "An INPUT of - is standard input, a REPORT of - standard output.\n"
+    "INPUT: a line per component, names separated by commas (A,B,C),\n"
+    "and a line per functional dependency, its sides joined by -> (A,B->C).\n"
     "options:\n"
-    "  --explain   after the report, print how the tableau test reached it\n"
-    "  --json      after the report, print the explanation as JSON instead\n"
+    "  --explain   after the report, explain it: the chase, a counterexample, "
+    "preservation, keys, a minimal cover, normal forms, 3NF and BCNF "
+    "decompositions, a repair\n"
+    "  --json      after the report, print that explanation as JSON instead\n"
     "  --strict    treat every warning as an error: print them, write no "
     "report\n"
     "  --status    exit 2 when not lossless (0 when lossless, 1 on errors)\n"
     "  --utf8      write the verdict's e acute in UTF-8, not as 0xE9\n"
     "  -h, --help  print this help and exit\n"
     "  --version   print the version and exit\n"
-    "  --          end the options: a path may then begin with -\n";
+    "  --          end the options: a path may then begin with -\n" +
+    kUsage;
 
 std::string data(const std::string& file) {
   return slurp(kData / file);
