@@ -4,7 +4,8 @@
 // ".\" checked: PART: ARGS" in the manual page, where ARGS are the options
 // and the input (a path from the source tree), and PART says which of the
 // standard output the block shows: "whole", its "start" or its "end" (an
-// excerpt, which the text says).
+// excerpt, which the text says). A README block marked "session" is a
+// terminal session, each command followed by what it prints.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,8 +60,13 @@ struct marked {
   std::size_t line = 0;  // the marker's, from 1
 };
 
-// The marker's PART and ARGS, from the text after "checked: ".
+// The marker's PART and ARGS, from the text after "checked: ". A session
+// has no ARGS: its block holds the commands.
 bool parse(const std::string& rest, marked& m) {
+  if (rest.starts_with("session")) {
+    m.part = "session";
+    return true;
+  }
   const std::size_t colon = rest.find(": ");
   if (colon == std::string::npos) {
     return false;
@@ -161,12 +167,64 @@ void holds_output(const marked& m) {
   }
 }
 
+// A terminal session: "$ printf 'TEXT' > FILE" writes TEXT (its \n a
+// newline) to FILE, "$ lossless ARGS" runs the program, and the lines up to
+// the next "$ " are what it prints, standard output then standard error.
+void holds_session(const marked& m) {
+  SCOPED_TRACE("the session after line " + std::to_string(m.line));
+  const scratch s;
+  ASSERT_FALSE(m.block.empty());
+  ASSERT_TRUE(m.block[0].starts_with("$ "));
+  for (std::size_t i = 0; i < m.block.size();) {
+    const std::string command = m.block[i].substr(2);
+    std::size_t end = i + 1;
+    std::string shown;
+    for (; end < m.block.size() && !m.block[end].starts_with("$ "); ++end) {
+      shown += m.block[end] + "\n";
+    }
+    std::istringstream words(command);
+    std::string program;
+    words >> program;
+    if (program == "printf") {
+      const std::size_t open = command.find('\'');
+      const std::size_t close = command.find('\'', open + 1);
+      const std::size_t into = command.find("> ", close);
+      ASSERT_NE(into, std::string::npos) << command;
+      // Built by appending: GCC 12 warns wrongly about string::replace.
+      std::string text;
+      for (std::size_t at = open + 1; at < close; ++at) {
+        if (command.compare(at, 2, "\\n") == 0) {
+          text += '\n';
+          ++at;
+        } else {
+          text += command[at];
+        }
+      }
+      spill(s.dir / command.substr(into + 2), text);
+      EXPECT_EQ(shown, "") << command;
+    } else {
+      ASSERT_EQ(program, "lossless") << command;
+      std::vector<std::string> argv{kBin};
+      for (std::string w; words >> w;) {
+        argv.push_back(w);
+      }
+      const outcome r = run(kBin, argv, s.dir);
+      EXPECT_EQ(r.out + r.err, shown) << command;
+    }
+    i = end;
+  }
+}
+
 TEST(Documents, TheReadmesExamplesAreWhatTheProgramPrints) {
   const std::vector<marked> blocks =
       readme_blocks(lines_of(slurp(LOSSLESS_README)));
-  EXPECT_GE(blocks.size(), 2U);
+  EXPECT_GE(blocks.size(), 3U);
   for (const marked& m : blocks) {
-    holds_output(m);
+    if (m.part == "session") {
+      holds_session(m);
+    } else {
+      holds_output(m);
+    }
   }
 }
 
