@@ -525,7 +525,11 @@ std::optional<labelled> label_of(std::string_view line, bool component,
   while (at < t.size() && blank(t[at])) {
     ++at;
   }
-  if (at == t.size() || m.find(word).has_value()) {
+  // The mark first: most lines go on with a comma or an arrow, and need no
+  // look-up of the word.
+  if (at == t.size() ||
+      std::string_view("(:=").find(t[at]) == std::string_view::npos ||
+      m.find(word).has_value()) {
     return std::nullopt;
   }
   if (t[at] == '(') {
