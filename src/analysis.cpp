@@ -401,6 +401,81 @@ part analyse_part(const model& m, std::uint32_t row,
   return p;
 }
 
+// The normal form of R under F, from its keys and the cover. For the whole
+// schema the cover is enough for 3NF and BCNF: a dependency of the closure of
+// F that breaks either implies one of the cover that does. A partial
+// dependency X->A (X a proper part of a key K, A not prime) shows in the
+// closure of K less one name, monotone as closures are; its left side is then
+// cut down name by name while it still gives A. A form is judged only on
+// every key of R: without them a name may be prime unseen.
+schema_form form_of_schema(const model& m, const analysis& a,
+                           const rule_index& gi, meter& spend) {
+  schema_form w;
+  if (!a.keys.finished) {
+    return w;
+  }
+  const std::size_t n = m.names.size();
+  const attrbits prime = bits_of(n, a.keys.prime);
+  bool out = false;
+  const auto gives = [&](const names_list& x, attr b) {
+    out = out || !spend.take();
+    return !out && closure(gi, bits_of(n, x))[b];
+  };
+  std::optional<breach> second;
+  for (const names_list& key : a.keys.keys) {
+    for (std::size_t drop = 0; drop < key.size() && !second && !out; ++drop) {
+      names_list x = key;
+      x.erase(x.begin() + static_cast<std::ptrdiff_t>(drop));
+      if (!spend.take()) {
+        return w;
+      }
+      const attrbits c = closure(gi, bits_of(n, x));
+      const auto it = std::find_if(a.schema.begin(), a.schema.end(),
+                                   [&](attr b) { return c[b] && !prime[b]; });
+      if (it == a.schema.end()) {
+        continue;
+      }
+      for (std::size_t k = x.size(); k-- > 0 && !out;) {
+        names_list less = x;
+        less.erase(less.begin() + static_cast<std::ptrdiff_t>(k));
+        if (gives(less, *it)) {
+          x = std::move(less);
+        }
+      }
+      second = breach{normal_form::second, rule{x, *it}, key};
+    }
+  }
+  const auto superkey = [&](const rule& f) {
+    out = out || !spend.take();
+    return out || within(a.schema, closure(gi, bits_of(n, f.lhs)));
+  };
+  const auto trivial = [&](const rule& f) {
+    return std::find(f.lhs.begin(), f.lhs.end(), f.rhs) != f.lhs.end();
+  };
+  const rule* third = first_of(a.cover, [&](const rule& f) {
+    return !trivial(f) && !prime[f.rhs] && !superkey(f);
+  });
+  const rule* bc = first_of(
+      a.cover, [&](const rule& f) { return !trivial(f) && !superkey(f); });
+  if (out) {
+    return w;
+  }
+  w.finished = true;
+  if (second) {
+    w.form = normal_form::first;
+    w.breaches.push_back(*second);
+  } else if (third != nullptr) {
+    w.form = normal_form::second;
+    w.breaches.push_back({normal_form::third, *third, {}});
+  } else if (bc != nullptr) {
+    w.form = normal_form::third;
+    w.breaches.push_back({normal_form::boyce_codd, *bc, {}});
+  } else {
+    w.form = normal_form::boyce_codd;
+  }
+  return w;
+}
+
 // Drops every component that another holds (of two equal ones, the later).
 std::vector<names_list> without_contained(const model& m,
                                           std::vector<names_list> comps) {
@@ -719,6 +794,8 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
   const rule_index gi = index_of(n, a.cover);
   meter keys{spend.keys, unit};
   a.keys = keys_of_schema(m, a.cover, gi, keys);
+  meter whole{spend.keys, unit};
+  a.whole = form_of_schema(m, a, gi, whole);
   meter parts{spend.components, unit};
   for (const std::uint32_t row : m.rows) {
     a.parts.push_back(analyse_part(m, row, a.cover, gi, parts));

@@ -1,5 +1,6 @@
 // The rest of a normalization exercise, answered from the same input: the
-// keys of the schema, a minimal cover of the dependencies, the dependencies
+// keys of the schema and its normal form, a minimal cover of the
+// dependencies, the dependencies
 // each component inherits with its keys and normal form, a 3NF synthesis and
 // a BCNF decomposition to compare with, and, for a lossy decomposition, the
 // smallest component whose addition makes it lossless.
@@ -85,6 +86,15 @@ struct part {
   std::vector<breach> breaches;           // one per form it misses
 };
 
+// The normal form of R itself under F, and the dependency that keeps it out of
+// the next form up.
+struct schema_form {
+  bool finished = false;  // false: the keys of R are not all known, or the
+                          // budget ran out; nothing below is known
+  normal_form form = normal_form::first;  // the highest R is in
+  std::vector<breach> breaches;  // none in BCNF; else one, for the next form
+};
+
 // A decomposition of R suggested to compare with.
 struct decomposition {
   bool done = false;     // false: not built (see `note`)
@@ -116,6 +126,7 @@ struct analysis {
   keyset keys;        // of R under F
   std::vector<rule> cover;
   bool cover_finished = true;  // false: equivalent to F, maybe not minimal
+  schema_form whole;           // R's own normal form
   std::vector<part> parts;
   decomposition synthesis;  // 3NF, lossless, dependency-preserving
   decomposition bcnf;       // lossless, every piece in BCNF

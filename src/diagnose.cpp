@@ -33,6 +33,9 @@ constexpr std::string_view kSecondArrow = "%s has a second \"->\", and what foll
 constexpr std::string_view kShorthand = "the name %s was read as one name, though the other names are single letters (for separate names write %s)";
 constexpr std::string_view kLetterCase = "the name %s differs from %s (line %s) only in letter case, so they were read as two names";
 constexpr std::string_view kLookAlike = "the name %s differs from %s (line %s) only by invisible or look-alike characters (%s), so they were read as two names";
+constexpr std::string_view kLabel = "%s begins with the label %s, which was read as part of the name %s (without the label the line is %s)";
+constexpr std::string_view kLabelOnly = "%s holds only a label, which was read as a component of one name (leave the line out)";
+constexpr std::string_view kInnerBlank = "%s has a blank inside the name %s, which was read as part of that name (names are separated by commas)";
 constexpr std::string_view kOutside = "dependency attribute \"%s\" is in no component";
 // clang-format on
 
@@ -365,16 +368,21 @@ struct scan {
 };
 
 // The bytes some check of a line looks for, so that most lines are passed
-// over in one look at each byte: every mark of `arrow_like` holds one of
-// "-=>:" or 0xE2 (which leads the arrows), NUL is a slip of its own, and a
-// comment starts with one of "#%;/-" (or with blanks).
-enum : std::uint8_t { has_mark = 1, has_nul = 2, leads = 4 };
+// over in one look at each byte: every mark of `arrow_like` and of a label
+// holds one of "-=>:" or 0xE2 (which leads the arrows and the dashes), NUL is
+// a slip of its own, a name with a blank inside holds a blank or a tab, a
+// label in parentheses holds "(", and a comment starts with one of "#%;/-"
+// (or with blanks).
+enum : std::uint8_t { has_mark = 1, has_nul = 2, leads = 4, has_gap = 8 };
 constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
   std::array<std::uint8_t, 256> kinds{};
   for (const char c : std::string_view("-=>:\xE2")) {
     kinds[static_cast<unsigned char>(c)] = has_mark;
   }
   kinds[0] = has_nul;
+  for (const char c : std::string_view(" \t(")) {
+    kinds[static_cast<unsigned char>(c)] = has_gap;
+  }
   for (const char c : std::string_view("#%;/- \t")) {
     kinds[static_cast<unsigned char>(c)] |= leads;
   }
@@ -386,7 +394,7 @@ std::uint8_t byte_kinds(std::string_view line) {
   for (const char c : line) {
     kinds |= kByteKinds[static_cast<unsigned char>(c)];
   }
-  return kinds & (has_mark | has_nul);
+  return kinds & (has_mark | has_nul | has_gap);
 }
 
 // Whether `line` starts, blanks aside, as a comment does: #, //, --, %, ;.
@@ -436,15 +444,23 @@ std::string with_arrow(std::string_view line, std::size_t at,
 // stand; "-", ">", "=" and ":" only inside a name whose parts on either side
 // are names of the file, or single characters (so "first-name" is a name).
 std::string arrow_like(std::string_view line, const model& m) {
-  // "- >": an arrow with blanks inside.
-  for (std::size_t at = line.find('-'); at != std::string_view::npos;
-       at = line.find('-', at + 1)) {
-    std::size_t end = at + 1;
-    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) {
-      ++end;
-    }
-    if (end > at + 1 && end < line.size() && line[end] == '>') {
-      return with_arrow(line, at, end + 1 - at);
+  // "- >", an arrow with blanks inside, and a dash that only looks like "-"
+  // before ">", blanks or none between: the minus sign U+2212, the en and em
+  // dashes U+2013 and U+2014 and the hyphen U+2010, as word processors write
+  // them.
+  for (const std::string_view dash :
+       {"-", "\xE2\x88\x92", "\xE2\x80\x93", "\xE2\x80\x94", "\xE2\x80\x90"}) {
+    for (std::size_t at = line.find(dash); at != std::string_view::npos;
+         at = line.find(dash, at + 1)) {
+      std::size_t end = at + dash.size();
+      while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) {
+        ++end;
+      }
+      // "->" itself makes a dependency line, which is never looked at here.
+      if ((dash.size() > 1 || end > at + 1) && end < line.size() &&
+          line[end] == '>') {
+        return with_arrow(line, at, end + 1 - at);
+      }
     }
   }
   for (const std::string_view arrow :
@@ -476,6 +492,108 @@ std::string arrow_like(std::string_view line, const model& m) {
   return "";
 }
 
+bool blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+bool word_character(char c) {
+  return letter(c) || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A line that begins with a label, as textbooks name a schema: "R1: A,B",
+// "R1 = A,B", "R1(A,B,C)" (on a component line), "FD1: A->B". The label is a
+// word that is no name of the file; what follows ":" or "=" is a list (it
+// holds a comma, or its first name is a name of the file), so that "B:C"
+// with B a name, or "emp:id->name", stay what `arrow_like` makes of them.
+struct labelled {
+  std::string_view label;
+  std::string_view rest;  // the line without the label, trimmed; may be empty
+};
+
+std::optional<labelled> label_of(std::string_view line, bool component,
+                                 const model& m) {
+  const std::string_view t = trim(line);
+  if (t.empty() || !letter(t[0])) {
+    return std::nullopt;
+  }
+  std::size_t end = 1;
+  while (end < t.size() && word_character(t[end])) {
+    ++end;
+  }
+  const std::string_view word = t.substr(0, end);
+  std::size_t at = end;
+  while (at < t.size() && blank(t[at])) {
+    ++at;
+  }
+  // The mark first: most lines go on with a comma or an arrow, and need no
+  // look-up of the word.
+  if (at == t.size() ||
+      std::string_view("(:=").find(t[at]) == std::string_view::npos ||
+      m.find(word).has_value()) {
+    return std::nullopt;
+  }
+  if (t[at] == '(') {
+    if (!component || t.back() != ')') {
+      return std::nullopt;
+    }
+    const std::string_view inner = trim(t.substr(at + 1, t.size() - at - 2));
+    return inner.empty() ? std::nullopt
+                         : std::optional<labelled>({word, inner});
+  }
+  if ((t[at] != ':' && t[at] != '=') ||
+      (at + 1 < t.size() &&
+       std::string_view("-=>:").find(t[at + 1]) != std::string_view::npos)) {
+    return std::nullopt;
+  }
+  const std::string_view rest = trim(t.substr(at + 1));
+  if (rest.empty()) {
+    return component ? std::optional<labelled>({word, rest}) : std::nullopt;
+  }
+  const std::size_t first = std::min(rest.find("->"), rest.size());
+  if (rest.find(',') != std::string_view::npos ||
+      m.find(trim(rest.substr(0, first))).has_value()) {
+    return labelled{word, rest};
+  }
+  return std::nullopt;
+}
+
+// The first name on a component line with a blank inside it, or nothing.
+// Names of several words are a name each on a line of such names
+// ("first name,last name"), so the line counts when it holds one name (a
+// title, "A B", "Answer: lossless") or when a word of the name is a single
+// character or a name of the file ("A B,C").
+std::optional<std::string_view> inner_blank(const component& comp,
+                                            const model& m) {
+  for (const column c : m.of(comp.names)) {
+    const std::string_view name = m.names[c];
+    if (std::none_of(name.begin(), name.end(), blank)) {
+      continue;
+    }
+    if (comp.names.size == 1) {
+      return name;
+    }
+    std::string_view rest = name;
+    while (!rest.empty()) {
+      std::size_t end = 0;
+      while (end < rest.size() && !blank(rest[end])) {
+        ++end;
+      }
+      const std::string_view word = rest.substr(0, end);
+      if (utf8_length(word) == word.size() || m.find(word).has_value()) {
+        return name;
+      }
+      rest = trim(rest.substr(end));
+    }
+  }
+  return std::nullopt;
+}
+
+// The first name on `line`: up to its first comma or arrow, trimmed.
+std::string_view first_name(std::string_view line) {
+  return trim(
+      line.substr(0, std::min({line.find(','), line.find("->"), line.size()})));
+}
+
 // The warnings about one line, read as `comp` or as `d`.
 void look_at(std::string_view line, std::uint32_t n, const component* comp,
              const dep* d, const scan& s, std::vector<warning>& out) {
@@ -500,14 +618,37 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
     if (has_empty(s, comp->names)) {
       add(slip::empty_name, fill(kEmptyName, {excerpt(line)}));
     }
+    if (const auto l = label_of(line, true, m); l.has_value()) {
+      add(slip::label,
+          l->rest.empty()
+              ? fill(kLabelOnly, {excerpt(line)})
+              : fill(kLabel, {excerpt(line), excerpt(l->label),
+                              excerpt(first_name(line)), excerpt(l->rest)}));
+      return;
+    }
+    // A dependency written another way says more than the blanks around
+    // its arrow.
+    std::string fix;
     if ((kinds & has_mark) != 0) {
-      if (const std::string fix = arrow_like(line, m); !fix.empty()) {
+      fix = arrow_like(line, m);
+      if (!fix.empty()) {
         add(slip::arrow_like, fill(kArrowLike, {excerpt(line), excerpt(fix)}));
+      }
+    }
+    if ((kinds & has_gap) != 0 && fix.empty()) {
+      if (const auto name = inner_blank(*comp, m); name.has_value()) {
+        add(slip::inner_blank,
+            fill(kInnerBlank, {excerpt(line), excerpt(*name)}));
       }
     }
   } else {
     if (has_empty(s, d->lhs) || has_empty(s, d->rhs)) {
       add(slip::empty_name, fill(kEmptyName, {excerpt(line)}));
+    }
+    if (const auto l = label_of(line, false, m); l.has_value()) {
+      add(slip::label,
+          fill(kLabel, {excerpt(line), excerpt(l->label),
+                        excerpt(first_name(line)), excerpt(l->rest)}));
     }
     const std::size_t arrow = line.find("->");
     if (const std::size_t again = line.find("->", arrow + 2);
@@ -587,9 +728,7 @@ std::string rendered(std::span<const warning> found, std::size_t shown) {
     }
   }
   const auto limit = [&](std::size_t k) {
-    return k == static_cast<std::size_t>(slip::outside) || total[k] <= shown + 1
-               ? total[k]
-               : shown;
+    return total[k] <= shown + 1 ? total[k] : shown;
   };
   std::string out;
   std::array<std::size_t, kKinds> written{};

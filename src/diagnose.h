@@ -35,6 +35,8 @@ enum class slip : std::uint8_t {
   letter_case,   // two names that differ only in letter case
   look_alike,    // two names that differ only by invisible or look-alike
                  // characters
+  label,         // a line that begins with a label: "R1: A,B", "R(A,B,C)"
+  inner_blank,   // a component name with a blank inside: "A B", a title
   outside,       // a dependency name that no component holds
 };
 
@@ -58,7 +60,7 @@ inline constexpr std::size_t kShownPerKind = 10;
 // "WARNING: " and the sentence for the whole input and for a name in no
 // component), each ended by a newline. Of each kind, at most `shown` are
 // written (all of them when just one more is left), and a line at the end
-// counts the rest; names in no component are all written.
+// counts the rest.
 [[nodiscard]] std::string rendered(std::span<const warning> found,
                                    std::size_t shown = kShownPerKind);
 

@@ -128,8 +128,29 @@ void decomposition_object(writer& w, const model& m, const decomposition& d) {
   lists(w, m, d.comps);
   w.key("lossless").boolean(d.lossless);
   w.key("preservation").boolean(d.preservation);
+  // "preservation" says whether the test ran; this, what it found.
+  w.key("preserves");
+  if (d.preservation) {
+    w.boolean(d.lost.empty());
+  } else {
+    w.null();
+  }
   w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
   w.key("text").text(d.text).close('}');
+}
+
+// A breach of a normal form, told by `why`.
+void breach_object(writer& v, const model& m, const breach& x,
+                   const std::string& why) {
+  v.open('{').key("form").text(form_name(x.missed)).key("dependency");
+  rule_object(v, m, x.by);
+  v.key("key");
+  if (x.missed == normal_form::second) {
+    names(v, m, x.key);
+  } else {
+    v.null();
+  }
+  v.key("reason").text(why).close('}');
 }
 
 void part_object(writer& w, const model& m, const part& p) {
@@ -149,15 +170,7 @@ void part_object(writer& w, const model& m, const part& p) {
     w.null();
   }
   w.key("breaches").list(p.breaches, [&](writer& v, const breach& x) {
-    v.open('{').key("form").text(form_name(x.missed)).key("dependency");
-    rule_object(v, m, x.by);
-    v.key("key");
-    if (x.missed == normal_form::second) {
-      names(v, m, x.key);
-    } else {
-      v.null();
-    }
-    v.key("reason").text(reason(m, p, x)).close('}');
+    breach_object(v, m, x, reason(m, p, x));
   });
   w.close('}');
 }
@@ -176,6 +189,18 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   w.key("prime");
   names(w, m, a.keys.prime);
   w.key("finished").boolean(a.keys.finished).close('}');
+  const schema_form& whole = a.whole;
+  w.key("schema_form").open('{').key("finished").boolean(whole.finished);
+  w.key("form");
+  if (whole.finished) {
+    w.text(form_name(whole.form));
+  } else {
+    w.null();
+  }
+  w.key("breaches").list(whole.breaches, [&](writer& v, const breach& x) {
+    breach_object(v, m, x, reason(m, x));
+  });
+  w.close('}');
   w.key("cover").open('{').key("dependencies");
   rules(w, m, a.cover);
   w.key("finished").boolean(a.cover_finished).close('}');

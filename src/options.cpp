@@ -10,10 +10,12 @@ namespace {
 // is a row here and a flag in `invocation`.
 constexpr std::array kOptions = {
     option{"--explain", "",
-           "after the report, print how the tableau test reached it",
+           "after the report, explain it: the chase, a counterexample, "
+           "preservation, keys, a minimal cover, normal forms, 3NF and BCNF "
+           "decompositions, a repair",
            &invocation::explain, command::run},
     option{"--json", "",
-           "after the report, print the explanation as JSON instead",
+           "after the report, print that explanation as JSON instead",
            &invocation::json, command::run},
     option{"--strict", "",
            "treat every warning as an error: print them, write no report",
@@ -50,6 +52,9 @@ constexpr std::string_view kAbout =
     "Writes INPUT and the verdict of the tableau test to REPORT.\n";
 constexpr std::string_view kDash =
     "An INPUT of - is standard input, a REPORT of - standard output.\n";
+constexpr std::string_view kFormat =
+    "INPUT: a line per component, names separated by commas (A,B,C),\n"
+    "and a line per functional dependency, its sides joined by -> (A,B->C).\n";
 constexpr std::string_view kOptionsHead = "options:\n";
 constexpr std::string_view kProgram = "lossless ";
 
@@ -149,10 +154,10 @@ std::string usage(std::string_view program) {
 }
 
 std::string help(std::string_view program) {
-  std::string s = usage(program);
-  s.append(kFormHead).append(program).append(kFormTail);
+  std::string s(kFormHead);
+  s.append(program).append(kFormTail);
   s.append(kFormHead).append(program).append(kGradeTail);
-  s.append(kAbout).append(kDash).append(kOptionsHead);
+  s.append(kAbout).append(kDash).append(kFormat).append(kOptionsHead);
   std::size_t width = 0;
   for (const option& o : kOptions) {
     width = std::max(width, spelt(o).size());
@@ -162,7 +167,7 @@ std::string help(std::string_view program) {
     s.append("  ").append(left).append(width + 2 - left.size(), ' ');
     s.append(o.text).append("\n");
   }
-  return s;
+  return s.append(usage(program));
 }
 
 std::string version() {

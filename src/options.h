@@ -68,8 +68,9 @@ struct option {
 // tab, `program` and " input.txt output.txt".
 [[nodiscard]] std::string usage(std::string_view program);
 
-// What --help prints: the usage, the form of the command, and one line for
-// each option.
+// What --help prints: the form of the command ("usage: ..."), what it does,
+// the input format in two lines, one line for each option, and the usage's
+// example.
 [[nodiscard]] std::string help(std::string_view program);
 
 // What --version prints: "lossless" and the version, and a newline.

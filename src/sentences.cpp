@@ -1,6 +1,8 @@
 #include "sentences.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "spelling.h"
@@ -74,10 +76,6 @@ cells symbols(const explanation& e, const std::vector<item>& row) {
   return out;
 }
 
-bool dotted(const explanation& e) {
-  return rows(e) >= 10 || columns(e) >= 10;
-}
-
 // Row numbers from 1, as the tableau's labels.
 cells numbers(const std::vector<std::size_t>& rows) {
   cells out;
@@ -143,11 +141,55 @@ section components(const explanation& e) {
   return s;
 }
 
+// The first column row `r` of the initial tableau holds an own symbol in:
+// one of its component's names it does not hold, or an outside column.
+std::optional<std::size_t> first_own(const explanation& e, std::size_t r) {
+  const model& m = e.source;
+  std::vector<column> held;
+  for (const attr a : m.of(m.comps[r].set)) {
+    held.push_back(m.colof[a]);
+  }
+  std::sort(held.begin(), held.end());
+  std::size_t c = 0;
+  while (c < held.size() && held[c] == c) {
+    ++c;
+  }
+  return c < columns(e) ? std::optional<std::size_t>(c) : std::nullopt;
+}
+
+// What the symbols are, told with symbols the initial tableau holds: a1
+// (column 1 is some component's), and b21 when row 2 has it, otherwise the
+// first own symbol, row by row. No rows, no symbols; rows that hold every
+// column, no own symbol.
+std::optional<std::string> legend(const explanation& e) {
+  if (rows(e) == 0) {
+    return std::nullopt;
+  }
+  std::string out = "a1 is column 1's distinguished symbol";
+  std::optional<item> own;
+  if (rows(e) >= 2 && first_own(e, 1) == 0) {
+    own = item{item_kind::own, 1, 0};
+  }
+  for (std::size_t r = 0; r < rows(e) && !own; ++r) {
+    if (const auto c = first_own(e, r)) {
+      own = item{item_kind::own, static_cast<std::int32_t>(r),
+                 static_cast<std::int32_t>(*c)};
+    }
+  }
+  if (own) {
+    out += "; " + symbol(e, *own) + " is row " +
+           num(static_cast<std::size_t>(own->row) + 1) +
+           "'s own symbol in column " +
+           num(static_cast<std::size_t>(own->col) + 1);
+  }
+  return out + ".";
+}
+
 section initial(const explanation& e) {
   section s = tableau_section(e, "initial", "initial tableau", e.initial);
-  add(s, std::string("a1 is column 1's distinguished symbol; ") +
-             (dotted(e) ? "b2.1" : "b21") +
-             " is row 2's own symbol in column 1.");
+  if (const auto text = legend(e)) {
+    add(s, *text);
+  }
   if (e.tableaux && e.source.inside < columns(e)) {
     add(s, "Right of |: named only in dependencies, in no component.");
   }
@@ -336,6 +378,17 @@ section keys_section(const model& m, const analysis& a) {
                " ran out; R may have more keys");
   }
   add(s, "prime names: " + joined(m, a.keys.prime));
+  if (!a.whole.finished) {
+    add(s, a.keys.finished ? "normal form of R: not known: " +
+                                 closures(a.given.keys) + " ran out"
+                           : std::string("normal form of R: not known, as "
+                                         "the keys of R are not all known"));
+    return s;
+  }
+  add(s, std::string("normal form of R: ") + form_name(a.whole.form));
+  for (const breach& b : a.whole.breaches) {
+    add(s, "  " + reason(m, b));
+  }
   return s;
 }
 
@@ -536,9 +589,11 @@ std::string reason(const explanation& e, std::size_t d) {
          joined(m, k.missing);
 }
 
-std::string reason(const model& m, const part& p, const breach& b) {
+namespace {
+
+// Why `b` keeps the schema `r` out of a form.
+std::string breach_text(const model& m, const std::string& r, const breach& b) {
   const std::string x = joined(m, b.by.lhs);
-  const std::string r = joined(m, p.names);
   std::string out =
       rule_text(m, b.by) + " breaks " + form_name(b.missed) + " in " + r + ": ";
   switch (b.missed) {
@@ -551,4 +606,14 @@ std::string reason(const model& m, const part& p, const breach& b) {
     default:
       return out + x + " is not a superkey of " + r;
   }
+}
+
+}  // namespace
+
+std::string reason(const model& m, const part& p, const breach& b) {
+  return breach_text(m, joined(m, p.names), b);
+}
+
+std::string reason(const model& m, const breach& b) {
+  return breach_text(m, "R", b);
 }

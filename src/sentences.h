@@ -71,4 +71,8 @@ inline constexpr std::size_t kSideWidth = 60;
 [[nodiscard]] std::string reason(const model& m, const part& p,
                                  const breach& b);
 
+// The same for the whole schema: "C->B breaks BCNF in R: C is not a superkey
+// of R".
+[[nodiscard]] std::string reason(const model& m, const breach& b);
+
 #endif  // LOSSLESS_SENTENCES_H_

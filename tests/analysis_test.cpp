@@ -98,6 +98,8 @@ struct textbook {
   std::vector<part_case> parts;
   std::string synthesis, bcnf, bcnf_lost;  // lost: dependencies as written
   std::string repair;                      // "" when none is needed
+  std::string form;                        // of R itself
+  std::string breach;  // why R is not in the next form; "" in BCNF
 };
 
 TEST(Analysis, AnswersTextbookExercises) {
@@ -115,7 +117,9 @@ TEST(Analysis, AnswersTextbookExercises) {
        "A,B,C; C,D; A,D",
        "A,D; C,D; B,C",
        "A,B->C",
-       ""},
+       "",
+       "3NF",
+       "C->D breaks BCNF in R: C is not a superkey of R"},
       {"2NF but not 3NF: a transitive dependency",
        {"A,B,C", "A->B", "B->C"},
        "A",
@@ -131,7 +135,9 @@ TEST(Analysis, AnswersTextbookExercises) {
        "A,B; B,C",
        "B,C; A,B",
        "",
-       ""},
+       "",
+       "2NF",
+       "B->C breaks 3NF in R: B is not a superkey of R and C is not prime"},
       {"1NF only: a partial dependency on a key",
        {"A,B,C,D", "A,B->C", "B->D"},
        "A,B",
@@ -149,7 +155,9 @@ TEST(Analysis, AnswersTextbookExercises) {
        "A,B,C; B,D",
        "B,D; A,B,C",
        "",
-       ""},
+       "",
+       "1NF",
+       "B->D breaks 2NF in R: B is part of the key A,B and D is not prime"},
       {"3NF but not BCNF: A,B->C and C->B",
        {"A,B,C", "A,B->C", "C->B"},
        "A,B; A,C",
@@ -163,7 +171,9 @@ TEST(Analysis, AnswersTextbookExercises) {
        "A,B,C",
        "B,C; A,C",
        "A,B->C",
-       ""},
+       "",
+       "3NF",
+       "C->B breaks BCNF in R: C is not a superkey of R"},
       // A,C inherits A->C though no dependency says so.
       {"a dependency implied only through another component",
        {"A,B", "B,C", "A,C", "A->B", "B->C"},
@@ -176,7 +186,9 @@ TEST(Analysis, AnswersTextbookExercises) {
        "A,B; B,C",
        "B,C; A,B",
        "",
-       ""},
+       "",
+       "2NF",
+       "B->C breaks 3NF in R: B is not a superkey of R and C is not prime"},
       // Z is in R: Q,R inherits Q->R through it, and the synthesis needs a
       // component for the key P,Q.
       {"names in no component",
@@ -188,7 +200,9 @@ TEST(Analysis, AnswersTextbookExercises) {
        "Q,Z; R,Z; P,Q",
        "R,Z; Q,Z; P,Q",
        "",
-       ""},
+       "",
+       "1NF",
+       "Q->R breaks 2NF in R: Q is part of the key P,Q and R is not prime"},
       {"a lossy split repaired by a key",
        {"A,B", "C,D", "A->B", "C->D"},
        "A,C",
@@ -198,7 +212,9 @@ TEST(Analysis, AnswersTextbookExercises) {
        "A,B; C,D; A,C",
        "A,B; C,D; A,C",
        "",
-       "A,C"},
+       "A,C",
+       "1NF",
+       "C->D breaks 2NF in R: C is part of the key A,C and D is not prime"},
       // The key A,C is not enough: no row agrees with A,C's on A but that
       // of the component A, whose B is its own symbol too.
       {"a lossy split that only all of R repairs",
@@ -212,7 +228,9 @@ TEST(Analysis, AnswersTextbookExercises) {
        "A,B; A,C",
        "A,B; A,C",
        "",
-       "A,B,C"},
+       "A,B,C",
+       "1NF",
+       "A->B breaks 2NF in R: A is part of the key A,C and B is not prime"},
   };
   for (const textbook& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,6 +270,13 @@ TEST(Analysis, AnswersTextbookExercises) {
     EXPECT_EQ(a.fix.needed, !c.repair.empty());
     EXPECT_TRUE(a.fix.finished);
     EXPECT_EQ(text_of(m, a.fix.names), c.repair);
+    ASSERT_TRUE(a.whole.finished);
+    EXPECT_EQ(form_name(a.whole.form), c.form);
+    std::string why;
+    for (const breach& b : a.whole.breaches) {
+      add(why, "; ", reason(m, b));
+    }
+    EXPECT_EQ(why, c.breach);
   }
 }
 
@@ -434,6 +459,30 @@ void agrees_with_brute_force(const model& m) {
         x, y, [&](column u, column v) { return m.colof[u] < m.colof[v]; });
   });
   EXPECT_EQ(a.keys.keys, keys);
+
+  // R's own normal form; below BCNF, a dependency that follows from F and
+  // breaks the next form up, as its kind of breach says.
+  ASSERT_TRUE(a.whole.finished);
+  EXPECT_EQ(a.whole.form, b.form(b.all));
+  EXPECT_EQ(a.whole.breaches.size(),
+            a.whole.form == normal_form::boyce_codd ? 0U : 1U);
+  for (const breach& x : a.whole.breaches) {
+    const std::uint32_t lhs = b.mask(x.by.lhs);
+    const std::uint32_t rhs = 1U << x.by.rhs;
+    std::uint32_t prime = 0;
+    for (const names_list& k : a.keys.keys) {
+      prime |= b.mask(k);
+    }
+    EXPECT_EQ(static_cast<int>(x.missed), static_cast<int>(a.whole.form) + 1);
+    EXPECT_NE(b.close(lhs) & rhs, 0U);
+    EXPECT_EQ(lhs & rhs, 0U);
+    EXPECT_NE(b.close(lhs), b.all);
+    EXPECT_TRUE(x.missed == normal_form::boyce_codd || (prime & rhs) == 0);
+    if (x.missed == normal_form::second) {
+      const std::uint32_t key = b.mask(x.key);
+      EXPECT_TRUE((lhs & key) == lhs && lhs != key);
+    }
+  }
 
   // The cover: equivalent to F, and nothing in it can go.
   ASSERT_TRUE(a.cover_finished);
@@ -702,8 +751,12 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   EXPECT_FALSE(a.parts[0].finished);
   EXPECT_FALSE(a.synthesis.done);
   EXPECT_EQ(a.synthesis.note, "the minimal cover is not finished");
+  EXPECT_FALSE(a.whole.finished);  // a name may be prime unseen
+  EXPECT_TRUE(a.whole.breaches.empty());
   const std::string text = text_with(m, a);
   for (const char* said : {
+           "prime names:\nnormal form of R: not known, as the keys of R are "
+           "not all known\n",
            "  not finished: the budget of 3 closures ran out; R may have "
            "more keys\n",
            "  not finished: the budget of 5 closures ran out; these are "
@@ -776,25 +829,46 @@ TEST(AnalysisJson, CarriesEverySection) {
   const std::string out = json_with(m, analyse(m, budgets{}));
   EXPECT_EQ(
       out,
-      "{\"schema\":[\"P\",\"Q\",\"R\"],\"budgets\":{\"keys\":20000,\"cover"
-      "\":20000,\"components\":100000,\"decomposition\":20000,\"repair\":50"
-      "00},\"keys\":{\"keys\":[[\"P\",\"R\"]],\"prime\":[\"P\",\"R\"],\"fin"
-      "ished\":true},\"cover\":{\"dependencies\":[{\"lhs\":[\"P\"],\"rhs\":"
-      "[\"Q\"],\"text\":\"P->Q\"}],\"finished\":true},\"components\":[{\"co"
-      "mponent\":0,\"line\":1,\"names\":[\"P\",\"Q\"],\"finished\":true,\"d"
-      "ependencies\":[{\"lhs\":[\"P\"],\"rhs\":[\"Q\"],\"text\":\"P->Q\"}],"
-      "\"keys\":[[\"P\"]],\"prime\":[\"P\"],\"form\":\"BCNF\",\"breaches\":"
-      "[]},{\"component\":1,\"line\":2,\"names\":[\"Q\",\"R\"],\"finished\""
-      ":true,\"dependencies\":[],\"keys\":[[\"Q\",\"R\"]],\"prime\":[\"Q\","
-      "\"R\"],\"form\":\"BCNF\",\"breaches\":[]}],\"synthesis\":{\"done\":t"
-      "rue,\"finished\":true,\"note\":null,\"components\":[[\"P\",\"Q\"],["
-      "\"P\",\"R\"]],\"lossless\":true,\"preservation\":true,\"lost\":[],"
-      "\"text\":\"P,Q\\nP,R\\nP"
-      "->Q\\n\"},\"bcnf\":{\"done\":true,\"finished\":true,\"note\":null,\""
-      "components\":[[\"P\",\"Q\"],[\"P\",\"R\"]],\"lossless\":true,"
-      "\"preservation\":true,\"lost"
-      "\":[],\"text\":\"P,Q\\nP,R\\nP->Q\\n\"},\"repair\":{\"needed\":true,"
-      "\"finished\":true,\"names\":[\"P\",\"R\"],\"tried\":1,\"size\":2}}");
+      R"({"schema":["P","Q","R"],"budgets":{"keys":20000,"cover":20000,)"
+      R"("components":100000,"decomposition":20000,"repair":5000},)"
+      R"("keys":{"keys":[["P","R"]],"prime":["P","R"],"finished":true},)"
+      R"("schema_form":{"finished":true,"form":"1NF","breaches":[{"form":)"
+      R"("2NF","dependency":{"lhs":["P"],"rhs":["Q"],"text":"P->Q"},"key":)"
+      R"(["P","R"],"reason":"P->Q breaks 2NF in R: P is part of the key )"
+      R"(P,R and Q is not prime"}]},)"
+      R"("cover":{"dependencies":[{"lhs":["P"],"rhs":["Q"],"text":"P->Q"}],)"
+      R"("finished":true},"components":[{"component":0,"line":1,"names":)"
+      R"(["P","Q"],"finished":true,"dependencies":[{"lhs":["P"],"rhs":)"
+      R"(["Q"],"text":"P->Q"}],"keys":[["P"]],"prime":["P"],"form":"BCNF",)"
+      R"("breaches":[]},{"component":1,"line":2,"names":["Q","R"],)"
+      R"("finished":true,"dependencies":[],"keys":[["Q","R"]],"prime":)"
+      R"(["Q","R"],"form":"BCNF","breaches":[]}],"synthesis":{"done":true,)"
+      R"("finished":true,"note":null,"components":[["P","Q"],["P","R"]],)"
+      R"("lossless":true,"preservation":true,"preserves":true,"lost":[],)"
+      R"("text":"P,Q\nP,R\nP->Q\n"},"bcnf":{"done":true,"finished":true,)"
+      R"("note":null,"components":[["P","Q"],["P","R"]],"lossless":true,)"
+      R"("preservation":true,"preserves":true,"lost":[],"text":)"
+      R"("P,Q\nP,R\nP->Q\n"},"repair":{"needed":true,"finished":true,)"
+      R"("names":["P","R"],"tried":1,"size":2}})");
+}
+
+// On the BCNF trap the BCNF decomposition was tested for preservation and
+// loses A,B->C: "preservation" (tested) is true, "preserves" is false.
+TEST(AnalysisJson, SaysPlainlyWhetherADecompositionPreserves) {
+  const model m = problem({"A,C", "B,C", "A,B->C", "C->B"});
+  const std::string out = json_with(m, analyse(m, budgets{}));
+  const std::size_t synthesis = out.find(R"("synthesis":)");
+  const std::size_t bcnf = out.find(R"("bcnf":)");
+  ASSERT_NE(synthesis, std::string::npos);
+  ASSERT_NE(bcnf, std::string::npos);
+  EXPECT_NE(
+      out.find(R"("preservation":true,"preserves":true,"lost":[])", synthesis),
+      std::string::npos)
+      << out;
+  EXPECT_NE(
+      out.find(R"("preservation":true,"preserves":false,"lost":[0])", bcnf),
+      std::string::npos)
+      << out;
 }
 
 // Names are shown as everywhere else, bytes that are not UTF-8 and control

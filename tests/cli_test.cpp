@@ -409,8 +409,13 @@ TEST(BadInput, HugeInputsGiveTheVerdictOfTheRules) {
     outside_deps += "P->";
     outside_deps += z;
     outside_deps += '\n';
-    warnings += warning(z);
+    if (i < 10) {
+      warnings += warning(z);
+    }
   }
+  warnings +=
+      "WARNING: 99990 more warnings like the one on line 3 are not "
+      "shown\n";
   outside_deps += "Z99999->R";
   reads_as_given({
       // Trimmed, the long line is P->Q: rows 1 and 2 agree on P, so row 2
@@ -421,7 +426,8 @@ TEST(BadInput, HugeInputsGiveTheVerdictOfTheRules) {
        empty_lines + kLossyAfterEmpty},
       // Both rows hold P, so each P->Zi gives them one symbol in column Zi;
       // then they agree on Z99999 as well, and row 2's distinguished R goes
-      // to row 1, which then holds P, Q and R. One warning per Zi, in order.
+      // to row 1, which then holds P, Q and R. A warning for each of the
+      // first ten Zi, and a count of the rest.
       {"100,000 dependencies on names outside the components", outside_deps,
        warnings, outside_deps + kLosslessAfterLine},
   });
@@ -582,15 +588,17 @@ const std::string kLossy = "P,Q\nQ,R\nP->Q\n";
 const std::string kOdd = "A,B\nB,C\nB->C\n";
 const std::string kUsage = "example:\n\tlossless input.txt output.txt\n";
 const std::string kHelp =
-    kUsage +
     "usage: lossless [OPTION]... INPUT REPORT\n"
     "usage: lossless --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...\n"
     "Writes INPUT and the verdict of the tableau test to REPORT.\n"
     "An INPUT of - is standard input, a REPORT of - standard output.\n"
+    "INPUT: a line per component, names separated by commas (A,B,C),\n"
+    "and a line per functional dependency, its sides joined by -> (A,B->C).\n"
     "options:\n"
-    "  --explain      after the report, print how the tableau test reached "
-    "it\n"
-    "  --json         after the report, print the explanation as JSON "
+    "  --explain      after the report, explain it: the chase, a "
+    "counterexample, preservation, keys, a minimal cover, normal forms, 3NF "
+    "and BCNF decompositions, a repair\n"
+    "  --json         after the report, print that explanation as JSON "
     "instead\n"
     "  --strict       treat every warning as an error: print them, write no "
     "report\n"
@@ -603,7 +611,8 @@ const std::string kHelp =
     "  --rubric FILE  with --grade, weigh the checks as FILE says\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
-    "  --             end the options: a path may then begin with -\n";
+    "  --             end the options: a path may then begin with -\n" +
+    kUsage;
 
 std::string data(const std::string& file) {
   return slurp(kData / file);
@@ -875,8 +884,11 @@ TEST(CommandLine, ShowsTheProgramsNameEscaped) {
   const scratch s;
   const outcome r = run(kBin, {"./lo\x1b[2Jss\\", "--help"}, s.dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n', 10) + 1),
-            "example:\n\t./lo\\x1b[2Jss\\\\ input.txt output.txt\n");
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            "usage: ./lo\\x1b[2Jss\\\\ [OPTION]... INPUT REPORT\n");
+  EXPECT_TRUE(
+      r.out.ends_with("example:\n\t./lo\\x1b[2Jss\\\\ input.txt output.txt\n"));
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 
 TEST(CommandLine, EachOptionAloneAndCombined) {

@@ -51,6 +51,22 @@ std::string empty(int n, const std::string& text) {
             "name of its own");
 }
 
+std::string label(int n, const std::string& text, const std::string& word,
+                  const std::string& name, const std::string& rest) {
+  return on(n, text,
+            "begins with the label \"" + word +
+                "\", which was read as part of the name \"" + name +
+                "\" (without the label the line is \"" + rest + "\")");
+}
+
+std::string inner_blank(int n, const std::string& text,
+                        const std::string& name) {
+  return on(n, text,
+            "has a blank inside the name \"" + name +
+                "\", which was read as part of that name (names are "
+                "separated by commas)");
+}
+
 std::string twin(int n, const std::string& name, const std::string& other,
                  int m, const std::string& how) {
   return "WARNING: line " + std::to_string(n) + ": the name \"" + name +
@@ -124,6 +140,43 @@ std::vector<slip_case> slips() {
            arrow_like(9, "B - > C", "B->C") + arrow_like(10, "B:C", "B->C") +
            arrow_like(11, "A,B\u21D2C", "A,B->C"),
        9, false},
+      {"dashes that look like the arrow's",
+       "A,B\nB,C\nB\u2212>C\nB \u2013> C\nB\u2014>C\nB\u2010>C\nB \u2212 > C\n",
+       arrow_like(3, "B\u2212>C", "B->C") +
+           arrow_like(4, "B \u2013> C", "B->C") +
+           arrow_like(5, "B\u2014>C", "B->C") +
+           arrow_like(6, "B\u2010>C", "B->C") +
+           arrow_like(7, "B \u2212 > C", "B->C"),
+       5, false},
+      {"a title line and an answer line",
+       "Exercise 3\nA,B\nB,C\nB->C\nAnswer: lossless\n",
+       inner_blank(1, "Exercise 3", "Exercise 3") +
+           inner_blank(5, "Answer: lossless", "Answer: lossless"),
+       2, false},
+      // "A B" is one name; "C" and "D" of A->C,D are in no component.
+      {"blanks for commas", "A B\nA,C D,E\nB,D\nA->C,D\n",
+       inner_blank(1, "A B", "A B") + inner_blank(2, "A,C D,E", "C D") +
+           outside("C"),
+       3, false},
+      {"names of several words are not a slip",
+       "first name,last name\nfirst name,city\nfirst name->last name\n", "", 0,
+       true},
+      {"labelled components", "R1: A,B\nR2 = B,C\nR3(C,D)\nR(A,B,C,D)\nB->C\n",
+       label(1, "R1: A,B", "R1", "R1: A", "A,B") +
+           label(2, "R2 = B,C", "R2", "R2 = B", "B,C") +
+           label(3, "R3(C,D)", "R3", "R3(C", "C,D") +
+           label(4, "R(A,B,C,D)", "R", "R(A", "A,B,C,D"),
+       4, false},
+      {"a label alone on its line, and a labelled dependency",
+       "R1:\nA,B\nB,C\nFD1: B->C\n",
+       on(1, "R1:",
+          "holds only a label, which was read as a component of one name "
+          "(leave the line out)") +
+           label(4, "FD1: B->C", "FD1", "FD1: B", "B->C") + outside("FD1: B"),
+       3, false},
+      // Names of the file before ":" or "=" make a dependency, not a label.
+      {"a name of the file is no label", "A,B\nB:C\nB = C\n",
+       arrow_like(2, "B:C", "B->C") + arrow_like(3, "B = C", "B->C"), 2, false},
       {"comments",
        "# Exercise 3\nA,B\n// b\n-- part b\n% c\n ; d\n# A->B\n"
        "B,C\nB->C\n",
@@ -311,8 +364,10 @@ TEST(Shown, TheEmptyNameHeadsItsColumnAsQuotes) {
 }
 
 // Only one warning of a kind more than the bound is written rather than
-// counted; the count names the first line of its kind.
-TEST(Rendered, BoundsEachKindButNamesInNoComponent) {
+// counted; the count names the first line of its kind. Names in no component
+// are bounded as every other kind: a right side of thousands of them is not
+// thousands of lines.
+TEST(Rendered, BoundsEachKindNamesInNoComponentToo) {
   // Built by appending: GCC 12 warns wrongly about "c" + std::to_string(n).
   const auto text = [](char kind, std::uint32_t n) {
     std::string out(1, kind);
@@ -327,9 +382,8 @@ TEST(Rendered, BoundsEachKindButNamesInNoComponent) {
   found.push_back({6, slip::blank_line, "b6"});
   EXPECT_EQ(rendered(found, 2),
             "WARNING: line 1: c1\nWARNING: o1\nWARNING: line 2: c2\n"
-            "WARNING: o2\nWARNING: o3\nWARNING: o4\nWARNING: o5\n"
-            "WARNING: line 6: b6\n" +
-                more(3, 1));
+            "WARNING: o2\nWARNING: line 6: b6\n" +
+                more(3, 1) + more(3, 1));
   EXPECT_EQ(rendered(found, 4), rendered(found, 5));
   EXPECT_EQ(rendered({}, 2), "");
 }

@@ -83,6 +83,7 @@ TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
             "keys of R:\n"
             "  P\n"
             "prime names: P\n"
+            "normal form of R: BCNF\n"
             "\n"
             "minimal cover of the dependencies:\n"
             "  P->Q\n"
@@ -102,6 +103,46 @@ TEST(Explanation, WithoutComponentsThereIsNoTableauToChase) {
             "repair: adding the component P makes the decomposition "
             "lossless;\n"
             "no component of fewer names does.\n");
+}
+
+// The line under the initial tableau names symbols the tableau holds: b21
+// when row 2 lacks column 1, else the first own symbol row by row, none when
+// every row holds every column, and no line at all without rows; also when
+// the tableau is too big to show, and in the notation the tableau uses.
+TEST(Legend, NamesOnlySymbolsTheInitialTableauHolds) {
+  const std::string a1 = "a1 is column 1's distinguished symbol";
+  const struct {
+    const char* name;
+    std::string input;
+    std::string legend;  // "" for no legend line
+  } cases[] = {
+      {"row 2 lacks column 1", "A,B\nB,C\n",
+       a1 + "; b21 is row 2's own symbol in column 1."},
+      {"one row of every column", "A,B\n", a1 + "."},
+      {"two rows of every column", "A,B\nB,A\n", a1 + "."},
+      {"one row and an outside column", "A\nA->Z\n",
+       a1 + "; b12 is row 1's own symbol in column 2."},
+      {"row 2 holds column 1", "A,B\nA,C\n",
+       a1 + "; b13 is row 1's own symbol in column 3."},
+      {"only row 3 lacks a column", "A,B\nB,A\nA\n",
+       a1 + "; b32 is row 3's own symbol in column 2."},
+      {"ten rows: dotted", gen::chain(10),
+       a1 + "; b2.1 is row 2's own symbol in column 1."},
+      {"too big to show", gen::chain(100),
+       a1 + "; b2.1 is row 2's own symbol in column 1."},
+      {"no rows", "A->B\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = text_of(explained(read(c.input)));
+    const std::size_t at = text.find(a1);
+    if (c.legend.empty()) {
+      EXPECT_EQ(at, std::string::npos) << text;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at, text.find('\n', at) - at), c.legend);
+  }
 }
 
 // The closing line of the preservation section, after the line of the last
