@@ -33,10 +33,11 @@ constexpr std::string_view kSecondArrow = "%s has a second \"->\", and what foll
 constexpr std::string_view kShorthand = "the name %s was read as one name, though the other names are single letters (for separate names write %s)";
 constexpr std::string_view kLetterCase = "the name %s differs from %s (line %s) only in letter case, so they were read as two names";
 constexpr std::string_view kLookAlike = "the name %s differs from %s (line %s) only by invisible or look-alike characters (%s), so they were read as two names";
+constexpr std::string_view kMultivalued = "%s holds \"->>\", which was read as a functional dependency on a name beginning with \">\" (--mvd reads it as a multivalued dependency)";
 constexpr std::string_view kOutside = "dependency attribute \"%s\" is in no component";
 // clang-format on
 
-constexpr std::size_t kKinds = static_cast<std::size_t>(slip::outside) + 1;
+constexpr std::size_t kKinds = static_cast<std::size_t>(slip::multivalued) + 1;
 
 // `format` with each %s replaced by the next of `args`.
 std::string fill(std::string_view format,
@@ -234,9 +235,11 @@ std::vector<std::uint32_t> first_lines(const model& m) {
   for (const component& c : m.comps) {
     see(c.names, c.line);
   }
-  for (const dep& d : m.deps) {
-    see(d.lhs, d.line);
-    see(d.rhs, d.line);
+  for (const std::vector<dep>* all : {&m.deps, &m.mvds}) {
+    for (const dep& d : *all) {
+      see(d.lhs, d.line);
+      see(d.rhs, d.line);
+    }
   }
   return first;
 }
@@ -510,6 +513,9 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
       add(slip::empty_name, fill(kEmptyName, {excerpt(line)}));
     }
     const std::size_t arrow = line.find("->");
+    if (!m.multivalued && line.substr(arrow + 2).starts_with('>')) {
+      add(slip::multivalued, fill(kMultivalued, {excerpt(line)}));
+    }
     if (const std::size_t again = line.find("->", arrow + 2);
         again != std::string_view::npos) {
       add(slip::second_arrow,

@@ -36,6 +36,7 @@ enum class slip : std::uint8_t {
   look_alike,    // two names that differ only by invisible or look-alike
                  // characters
   outside,       // a dependency name that no component holds
+  multivalued,   // "->>" read as a functional dependency (no --mvd)
 };
 
 struct warning {

@@ -593,6 +593,8 @@ const std::string kHelp =
     "report\n"
     "  --status    exit 2 when not lossless (0 when lossless, 1 on errors)\n"
     "  --utf8      write the verdict's e acute in UTF-8, not as 0xE9\n"
+    "  --mvd       read X->>Y as a multivalued dependency and chase with it "
+    "too\n"
     "  -h, --help  print this help and exit\n"
     "  --version   print the version and exit\n"
     "  --          end the options: a path may then begin with -\n";

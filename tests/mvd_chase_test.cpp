@@ -1,0 +1,260 @@
+// Multivalued dependencies: reading "->>" under --mvd, the chase with both
+// kinds of dependency against textbook cases and against the reference chase,
+// its budget, and the program's behaviour with and without the option.
+#include "mvd_chase.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "diagnose.h"
+#include "engine.h"
+#include "input.h"
+#include "reference_mvd.h"
+#include "run.h"
+
+namespace {
+
+const std::string kBin = LOSSLESS_BIN;
+
+mvd_verdict verdict_of(const std::string& text, mvd_budget budget = {}) {
+  return chase_mvd(read(text, true), budget).verdict;
+}
+
+constexpr mvd_verdict kLossless = mvd_verdict::lossless;
+constexpr mvd_verdict kLossy = mvd_verdict::lossy;
+
+TEST(MvdInput, ReadsArrowWithAngleAsMultivaluedOnlyWhenAsked) {
+  const std::string text = "A,B\nA,C\nA ->> B, C\nB->C\nA->>Z\n";
+  const model plain = read(text);
+  EXPECT_TRUE(plain.mvds.empty());
+  ASSERT_EQ(plain.deps.size(), 3U);
+  EXPECT_EQ(plain.names[plain.of(plain.deps[0].rhs)[0]], "> B");
+
+  const model m = read(text, true);
+  ASSERT_EQ(m.mvds.size(), 2U);
+  ASSERT_EQ(m.deps.size(), 1U);
+  EXPECT_EQ(m.deps[0].line, 4U);
+  EXPECT_EQ(m.mvds[0].line, 3U);
+  const auto rhs = m.of(m.mvds[0].rhs);
+  ASSERT_EQ(rhs.size(), 2U);
+  EXPECT_EQ(m.names[rhs[0]], "B");
+  EXPECT_EQ(m.names[rhs[1]], "C");
+  // A name only a multivalued dependency uses gets a column after the
+  // components' names, as for functional ones.
+  ASSERT_EQ(m.outside.size(), 1U);
+  EXPECT_EQ(m.names[m.outside[0]], "Z");
+  EXPECT_EQ(m.order.size(), 4U);
+}
+
+TEST(MvdInput, NamesOutsideComponentsKeepLineOrderAcrossBothKinds) {
+  const model m = read("P,Q\nQ->>Y\nQ->X\nX->>W\n", true);
+  std::vector<std::string_view> outside;
+  for (const attr a : m.outside) {
+    outside.push_back(m.names[a]);
+  }
+  EXPECT_EQ(outside, (std::vector<std::string_view>{"Y", "X", "W"}));
+}
+
+// Hand-worked cases. R is the union of the components.
+TEST(MvdChase, DecidesTextbookCases) {
+  const struct {
+    const char* why;
+    std::string text;
+    mvd_verdict want;
+  } cases[] = {
+      {"A->>B splits ABC into AB and AC", "A,B\nA,C\nA->>B\n", kLossless},
+      {"the same split with no dependency", "A,B\nA,C\n", kLossy},
+      {"an FD A->B does it too", "A,B\nA,C\nA->B\n", kLossless},
+      {"B->>C says nothing about a split on A", "A,B\nA,C\nB->>C\n", kLossy},
+      {"complementation: A->>CD gives A->>B", "A,B\nA,C,D\nA->>C,D\n",
+       kLossless},
+      {"course/teacher/book split on course",
+       "course,teacher\ncourse,book\ncourse->>teacher\n", kLossless},
+      {"course/teacher/book split on teacher",
+       "course,teacher\nteacher,book\ncourse->>teacher\n", kLossy},
+      {"three-way split on A needs both MVDs", "A,B\nA,C\nA,D\nA->>B\nA->>C\n",
+       kLossless},
+      {"three-way split on A with one MVD", "A,B\nA,C\nA,D\nA->>B\n", kLossy},
+      {"three components lossless only together",
+       "A,B,D\nA,B,C\nC,D\nA,C->B\nB,D->C\nC->B\nA->>D\n", kLossless},
+      {"coalescence: A->>BD and C->B give A->B, so A->>D",
+       "A,D\nA,B,C\nC->B\nA->>B,D\n", kLossless},
+      {"the same without the MVD", "A,D\nA,B,C\nC->B\n", kLossy},
+      {"the same without C->B", "A,D\nA,B,C\nA->>B,D\n", kLossy},
+      {"two FDs and an MVD, each needed", "A,B\nA,C\nC,D\nC->B\nB->D\nA->>B\n",
+       kLossless},
+      {"the same without B->D", "A,B\nA,C\nC,D\nC->B\nA->>B\n", kLossy},
+      {"no component", "A->>B\n", kLossy},
+      {"a component of every name", "A,B,C\nA,B\nA->>B\n", kLossless},
+      {"an MVD on a name in no component", "A,B\nA,C\nA->>Z\n", kLossy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(verdict_of(c.text), c.want);
+    // The reference chase agrees.
+    const std::optional<bool> ref = reference_mvd(read(c.text, true), 10000);
+    ASSERT_TRUE(ref.has_value());
+    EXPECT_EQ(*ref, c.want == kLossless);
+  }
+}
+
+TEST(MvdChase, ThreeComponentsThatNoTwoJoinLosslessly) {
+  // R = ABCD, AC->B, BD->C, C->B: ABD, ABC and CD together are lossless, yet
+  // no two of them are (with the third's names left out of R).
+  const std::string deps = "A,C->B\nB,D->C\nC->B\n";
+  EXPECT_EQ(verdict_of("A,B,D\nA,B,C\nC,D\n" + deps + "A->>A\n"), kLossless);
+  for (const char* pair : {"A,B,D\nA,B,C\n", "A,B,D\nC,D\n", "A,B,C\nC,D\n"}) {
+    SCOPED_TRACE(pair);
+    EXPECT_EQ(verdict_of(pair + deps + "A->>A\n"), kLossy);
+    EXPECT_FALSE(decide(read(pair + deps)));
+  }
+}
+
+// Components K,Ai for i = 1..n and one of B alone, with K->>Ai: the rows on K
+// mix freely, n^(n+1) of them, and none is ever distinguished on B.
+std::string blowup(int n) {
+  std::string text;
+  std::string mvds;
+  for (int i = 1; i <= n; ++i) {
+    text += "K,A" + std::to_string(i) + "\n";
+    mvds += "K->>A" + std::to_string(i) + "\n";
+  }
+  return text + "B\n" + mvds;
+}
+
+TEST(MvdChase, StopsAtItsBudgetRatherThanGuess) {
+  EXPECT_EQ(verdict_of(blowup(3)), kLossy);
+  EXPECT_EQ(verdict_of(blowup(3), {.rows = 50}), mvd_verdict::over_budget);
+  EXPECT_EQ(verdict_of(blowup(3), {.rows = 1000, .cells = 40}),
+            mvd_verdict::over_budget);
+  const mvd_chased full = chase_mvd(read(blowup(3), true));
+  // 3^4 mixes of the first three rows, and the row of B.
+  EXPECT_EQ(full.rows, 82U);
+}
+
+TEST(MvdChase, FunctionalMergesThenMultivaluedRowsAgree) {
+  // B->C merges the C symbols of the first two rows, which then agree on C
+  // for C->>D to mix them: both rules, alternately.
+  const std::string text = "A,B\nB,C\nC,D\nB->C\nC->>D\n";
+  EXPECT_EQ(verdict_of(text), kLossless);
+  const mvd_chased c = chase_mvd(read(text, true));
+  EXPECT_GE(c.merges, 1U);
+}
+
+// Random inputs over up to six names, against the reference chase.
+std::string random_input(std::mt19937& rng) {
+  const std::size_t names = 2 + rng() % 5;
+  const auto name = [&] { return std::string(1, char('A' + rng() % names)); };
+  const auto list = [&](std::size_t most) {
+    std::string s = name();
+    for (std::size_t k = rng() % most; k > 0; --k) {
+      s += "," + name();
+    }
+    return s;
+  };
+  std::string text;
+  for (std::size_t k = 1 + rng() % 4; k > 0; --k) {
+    text += list(names) + "\n";
+  }
+  for (std::size_t k = rng() % 3; k > 0; --k) {
+    text += list(2) + "->" + list(2) + "\n";
+  }
+  for (std::size_t k = 1 + rng() % 3; k > 0; --k) {
+    text += list(2) + "->>" + list(3) + "\n";
+  }
+  return text;
+}
+
+TEST(MvdChase, AgreesWithTheReferenceOnRandomInputs) {
+  std::mt19937 rng(29);
+  int compared = 0;
+  int lossless = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = random_input(rng);
+    const model m = read(text, true);
+    const std::optional<bool> want = reference_mvd(m, 2000);
+    if (!want.has_value()) {
+      continue;
+    }
+    SCOPED_TRACE(text);
+    const mvd_chased got = chase_mvd(m);
+    ASSERT_NE(got.verdict, mvd_verdict::over_budget);
+    ASSERT_EQ(got.verdict == kLossless, *want);
+    ++compared;
+    lossless += *want ? 1 : 0;
+  }
+  // Both verdicts come up often enough for the comparison to mean something.
+  EXPECT_GT(compared, 2500);
+  EXPECT_GT(lossless, 300);
+  EXPECT_LT(lossless, compared - 300);
+}
+
+TEST(MvdChase, WithoutMultivaluedDependenciesAgreesWithTheFastChase) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 500; ++i) {
+    std::string text = random_input(rng);
+    text = text.substr(0, text.find(">>"));
+    text = text.substr(0, text.rfind('\n') + 1);
+    SCOPED_TRACE(text);
+    const model m = read(text, true);
+    ASSERT_TRUE(m.mvds.empty());
+    EXPECT_EQ(chase_mvd(m).verdict == kLossless, decide(m));
+  }
+}
+
+TEST(MvdWarning, ArrowWithAngleIsWarnedAboutOnlyWithoutTheOption) {
+  const std::string text = "A,B\nA,C\nA->>B\nA->B\n";
+  const std::vector<warning> plain = diagnose(text, read(text));
+  std::vector<warning> found;
+  for (const warning& w : plain) {
+    if (w.kind == slip::multivalued) {
+      found.push_back(w);
+    }
+  }
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found[0].line, 3U);
+  EXPECT_EQ(found[0].text,
+            "\"A->>B\" holds \"->>\", which was read as a functional "
+            "dependency on a name beginning with \">\" (--mvd reads it as a "
+            "multivalued dependency)");
+  EXPECT_TRUE(diagnose(text, read(text, true)).empty());
+}
+
+TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
+  const scratch s;
+  spill(s.dir / "in.txt", "A,B\nA,C\nA->>B\n");
+  const outcome plain = run(kBin, {kBin, "--status", "in.txt", "-"}, s.dir);
+  EXPECT_EQ(plain.status, 2);
+  EXPECT_EQ(plain.err,
+            "WARNING: line 3: \"A->>B\" holds \"->>\", which was read as a "
+            "functional dependency on a name beginning with \">\" (--mvd "
+            "reads it as a multivalued dependency)\n"
+            "WARNING: dependency attribute \">B\" is in no component\n");
+  const outcome strict = run(kBin, {kBin, "--strict", "in.txt", "-"}, s.dir);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, "");
+
+  const outcome mvd =
+      run(kBin, {kBin, "--mvd", "--status", "in.txt", "-"}, s.dir);
+  EXPECT_EQ(mvd.status, 0);
+  EXPECT_EQ(mvd.err, "");
+  EXPECT_EQ(mvd.out, "A,B\nA,C\nA->>B\n\nvesztes\xE9gmentes");
+}
+
+TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
+  const scratch s;
+  // 9^10 rows would be needed; the budget stops the chase at a million.
+  spill(s.dir / "in.txt", blowup(9));
+  const outcome r = run(kBin, {kBin, "--mvd", "in.txt", "report.txt"}, s.dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "ERROR: the chase with multivalued dependencies passed its budget "
+            "of 1000000 rows or 67108864 cells, no report written\n");
+  EXPECT_FALSE(fs::exists(s.dir / "report.txt"));
+}
+
+}  // namespace
