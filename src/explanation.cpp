@@ -231,6 +231,18 @@ explanation explained(const model& m) {
     }
     e.counter = std::move(found);
   }
+  if (!m.mvds.empty()) {
+    e.multivalued = chase_mvd(m);
+    e.lossless = e.multivalued->verdict == mvd_verdict::lossless;
+    // The steps and the final tableau are the functional chase's alone:
+    // they would not show how the verdict was reached.
+    e.winner.reset();
+    e.counter.reset();
+    e.steps.clear();
+    e.changed.clear();
+    e.final.clear();
+    e.passes = 0;
+  }
   e.preservation = preserve(m);
   e.analyses = analyse(m, scaled(m), e.lossless);
   return e;

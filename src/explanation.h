@@ -19,6 +19,7 @@
 #include "analysis.h"
 #include "diagnose.h"
 #include "input.h"
+#include "mvd_chase.h"
 #include "preserve.h"
 #include "tableau.h"
 
@@ -56,6 +57,9 @@ struct explanation {
   std::size_t passes = 0;  // passes begun; 0 when no step was needed
   std::optional<std::size_t> winner;
   std::optional<counterexample> counter;
+  // With multivalued dependencies (read under --mvd), the verdict is the
+  // chase of mvd_chase.h, not the one the steps above show: how it ended.
+  std::optional<mvd_chased> multivalued;
   std::vector<kept> preservation;  // one per dependency (preserve.h)
   // The rest of the exercise: keys, minimal cover, normal forms and
   // decompositions (analysis.h).

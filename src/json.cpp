@@ -284,6 +284,20 @@ std::string json_of(const explanation& e) {
   } else {
     w.null();
   }
+  if (e.multivalued) {
+    const mvd_chased& c = *e.multivalued;
+    w.key("multivalued").open('{');
+    w.key("dependencies").list(m.mvds, [&](writer& v, const dep& d) {
+      v.open('{').key("line").number(d.line).key("lhs");
+      names(v, m, m.of(d.lhs));
+      v.key("rhs");
+      names(v, m, m.of(d.rhs));
+      v.close('}');
+    });
+    w.key("rows").number(c.rows).key("merges").number(c.merges);
+    w.key("over_budget").boolean(c.verdict == mvd_verdict::over_budget);
+    w.close('}');
+  }
   w.key("preservation").open('[');
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
     const kept& k = e.preservation[d];

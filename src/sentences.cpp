@@ -211,6 +211,46 @@ section lost(const explanation& e) {
   return s;
 }
 
+// The chase with multivalued dependencies: what it was given, how far the
+// tableau grew, and the verdict.
+std::vector<section> multivalued(const explanation& e) {
+  const model& m = e.source;
+  const mvd_chased& c = *e.multivalued;
+  section s{"chase", {}};
+  add(s, "chase with multivalued dependencies:");
+  for (const dep& d : m.mvds) {
+    add(s, "  " + joined(m, m.of(d.lhs)) + "->>" + joined(m, m.of(d.rhs)) +
+               " (line " + num(d.line) + ")");
+  }
+  add(s,
+      "Two rows that agree on the left side of X->>Y give the row that takes "
+      "X and Y\nfrom the first and the other columns from the second.");
+  add(s, "The chase stopped with " + num(c.rows) + " rows and " +
+             num(c.merges) + " symbols merged by functional dependencies.");
+  section v{"verdict", {}};
+  switch (c.verdict) {
+    case mvd_verdict::lossless:
+      add(v,
+          "verdict: lossless.\nA row of the chased tableau is all "
+          "distinguished in the components' columns.");
+      break;
+    case mvd_verdict::lossy:
+      add(v,
+          "verdict: not lossless.\nThe chased tableau satisfies every "
+          "dependency and no row of it is all\ndistinguished in the "
+          "components' columns.");
+      break;
+    case mvd_verdict::over_budget:
+      add(v, "verdict: undecided.\nThe chase passed its budget of " +
+                 num(mvd_budget{}.rows) + " rows.");
+      break;
+  }
+  add(v,
+      "Keys, normal forms and decompositions below use the functional "
+      "dependencies\nonly.");
+  return {s, v};
+}
+
 section no_rows() {
   section s{"verdict", {}};
   add(s,
@@ -414,6 +454,12 @@ std::vector<section> sections_of(const explanation& e) {
     section& s = out.emplace_back(section{"components", {}});
     add(s, "components: none, so the tableau has no rows.");
     out.push_back(no_rows());
+  } else if (e.multivalued) {
+    out.push_back(components(e));
+    out.push_back(initial(e));
+    for (section& s : multivalued(e)) {
+      out.push_back(std::move(s));
+    }
   } else {
     out.push_back(components(e));
     out.push_back(initial(e));

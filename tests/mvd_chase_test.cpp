@@ -12,6 +12,8 @@
 
 #include "diagnose.h"
 #include "engine.h"
+#include "explain.h"
+#include "explanation.h"
 #include "input.h"
 #include "reference_mvd.h"
 #include "run.h"
@@ -222,6 +224,31 @@ TEST(MvdWarning, ArrowWithAngleIsWarnedAboutOnlyWithoutTheOption) {
             "dependency on a name beginning with \">\" (--mvd reads it as a "
             "multivalued dependency)");
   EXPECT_TRUE(diagnose(text, read(text, true)).empty());
+}
+
+TEST(MvdExplanation, GivesTheVerdictOfTheChaseWithMultivaluedDependencies) {
+  const struct {
+    std::string text;
+    bool lossless;
+    const char* says;
+  } cases[] = {
+      {"course,teacher\ncourse,book\ncourse->>teacher\n", true,
+       "verdict: lossless.\nA row of the chased tableau is all distinguished"},
+      {"course,teacher\nteacher,book\ncourse->>teacher\n", false,
+       "verdict: not lossless.\nThe chased tableau satisfies every"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const explanation e = explained(read(c.text, true));
+    ASSERT_TRUE(e.multivalued.has_value());
+    EXPECT_EQ(e.lossless, c.lossless);
+    EXPECT_TRUE(e.steps.empty());
+    const std::string text = text_of(e);
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_NE(text.find("  course->>teacher (line 3)\n"), std::string::npos);
+  }
+  // Read without the option, the same file is explained as before.
+  EXPECT_FALSE(explained(read(cases[0].text)).multivalued.has_value());
 }
 
 TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
