@@ -23,6 +23,7 @@
 #include "explanation.h"
 #include "gen.h"
 #include "input.h"
+#include "mvd_chase.h"
 #include "support.h"
 #include "tableau.h"
 
@@ -398,6 +399,19 @@ void loop_on(benchmark::State& state, const char* shape) {
   minimal_loop(state, file_of(shape + std::to_string(n), text_of(shape, n)));
 }
 
+// The chase with multivalued dependencies on its worst shape: gen::mvd_mix(n)
+// makes n^(n+1) + 1 rows before it can say "not lossless".
+void BM_MvdChase(benchmark::State& state) {
+  const model m =
+      read(gen::mvd_mix(static_cast<std::size_t>(state.range(0))), true);
+  mvd_chased chased;
+  for (auto _ : state) {
+    chased = chase_mvd(m);
+    benchmark::DoNotOptimize(chased);
+  }
+  state.counters["rows"] = static_cast<double>(chased.rows);
+}
+
 // Five repetitions each, reported as mean, median and spread.
 #define LOSSLESS_BENCH(fn)                                         \
   BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
@@ -416,6 +430,7 @@ LOSSLESS_BENCH(BM_HandSizedExplain);
 LOSSLESS_BENCH(BM_HandSizedAnalysis);
 LOSSLESS_BENCH(BM_ManyKeysAnalysis);
 LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
+LOSSLESS_BENCH(BM_MvdChase)->Arg(5)->Arg(6);
 
 // The fast chase and the plain chase on the same models.
 #define LOSSLESS_VERSUS(shape, a, b)          \
@@ -512,6 +527,8 @@ int main(int argc, char** argv) {
         "BM_ShortLinesRun", "BM_ShortLinesMinimalLoop");
   ratio(reporter, "hand-sized: --explain with the analyses / verdict",
         "BM_HandSizedExplain", "BM_HandSizedVerdict");
+  ratio(reporter, "multivalued chase: 6 / 5 (17.9 times the rows)",
+        "BM_MvdChase/6", "BM_MvdChase/5");
   ratio(reporter, "hand-sized: analyses / whole --explain",
         "BM_HandSizedAnalysis", "BM_HandSizedExplain");
   for (const char* shape :

@@ -14,6 +14,7 @@
 #include "engine.h"
 #include "explain.h"
 #include "explanation.h"
+#include "gen.h"
 #include "input.h"
 #include "reference_mvd.h"
 #include "run.h"
@@ -116,16 +117,8 @@ TEST(MvdChase, ThreeComponentsThatNoTwoJoinLosslessly) {
   }
 }
 
-// Components K,Ai for i = 1..n and one of B alone, with K->>Ai: the rows on K
-// mix freely, n^(n+1) of them, and none is ever distinguished on B.
 std::string blowup(int n) {
-  std::string text;
-  std::string mvds;
-  for (int i = 1; i <= n; ++i) {
-    text += "K,A" + std::to_string(i) + "\n";
-    mvds += "K->>A" + std::to_string(i) + "\n";
-  }
-  return text + "B\n" + mvds;
+  return gen::mvd_mix(static_cast<std::size_t>(n));
 }
 
 TEST(MvdChase, StopsAtItsBudgetRatherThanGuess) {
