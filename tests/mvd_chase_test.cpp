@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "basis.h"
 #include "diagnose.h"
 #include "engine.h"
 #include "explain.h"
@@ -199,6 +200,105 @@ TEST(MvdChase, WithoutMultivaluedDependenciesAgreesWithTheFastChase) {
     ASSERT_TRUE(m.mvds.empty());
     EXPECT_EQ(chase_mvd(m).verdict == kLossless, decide(m));
   }
+}
+
+// Over all columns of `m` as the universe: rows distinguished on `first` and
+// on `second`, each with symbols of its own elsewhere, chased to the end.
+std::optional<std::vector<ref_row>> chased_pair(
+    const model& m, const std::vector<bool>& first,
+    const std::vector<bool>& second) {
+  const std::size_t width = m.order.size();
+  std::vector<ref_row> rows(2, ref_row(width));
+  for (std::size_t c = 0; c < width; ++c) {
+    rows[0][c] = first[c] ? c : width + c;
+    rows[1][c] = second[c] ? c : 2 * width + c;
+  }
+  return reference_mvd_chase(m, rows, 5000, false);
+}
+
+TEST(DependencyBasis, SplitsOnEachKindOfDependency) {
+  const model m = read("A,B,C,D,E\nA->>B,C\nC->D\n", true);
+  const auto col = [&](const char* name) { return m.colof[*m.find(name)]; };
+  const std::vector<column> a{col("A")};
+  // A->>BC gives blocks BC and DE; C->D (as C->>D, C outside DE) splits D
+  // off; BC stays whole, since C->D's left side is in it.
+  EXPECT_EQ(dependency_basis(m, a),
+            (std::vector<std::vector<column>>{
+                {col("B"), col("C")}, {col("D")}, {col("E")}}));
+  // Coalescence: A->>D and C->D with C outside D give A->D; A->B is not
+  // implied, B being no block of its own.
+  EXPECT_TRUE(implies_functional(m, a, col("D")));
+  const std::vector<column> c{col("C")};
+  // C->D splits D off; A is left with B and E.
+  EXPECT_EQ(dependency_basis(m, c),
+            (std::vector<std::vector<column>>{{col("A"), col("B"), col("E")},
+                                              {col("D")}}));
+  EXPECT_TRUE(implies_functional(m, c, col("D")));
+  EXPECT_FALSE(implies_functional(m, a, col("B")));
+  EXPECT_TRUE(
+      implies_multivalued(m, a, std::vector<column>{col("D"), col("E")}));
+}
+
+TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
+  std::mt19937 rng(2929);
+  int implied_mvds = 0;
+  int implied_fds = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string text = random_input(rng);
+    const model m = read(text, true);
+    const std::size_t width = m.order.size();
+    SCOPED_TRACE(text);
+    for (int k = 0; k < 6; ++k) {
+      std::vector<bool> in_x(width), in_y(width);
+      std::vector<column> x, y;
+      for (column c = 0; c < width; ++c) {
+        in_x[c] = rng() % 3 == 0;
+        in_y[c] = rng() % 2 == 0;
+        if (in_x[c]) {
+          x.push_back(c);
+        }
+        if (in_y[c]) {
+          y.push_back(c);
+        }
+      }
+      // X ->> Y: the rows on X and Y and on X and the rest give the row
+      // distinguished everywhere.
+      std::vector<bool> first(width), second(width);
+      for (column c = 0; c < width; ++c) {
+        first[c] = in_x[c] || in_y[c];
+        second[c] = in_x[c] || !in_y[c];
+      }
+      const auto mixed = chased_pair(m, first, second);
+      ASSERT_TRUE(mixed.has_value());
+      const bool want_mvd =
+          std::any_of(mixed->begin(), mixed->end(), [&](const ref_row& r) {
+            for (std::size_t c = 0; c < width; ++c) {
+              if (r[c] != c) {
+                return false;
+              }
+            }
+            return true;
+          });
+      EXPECT_EQ(implies_multivalued(m, x, y), want_mvd);
+      implied_mvds += want_mvd ? 1 : 0;
+      // X -> A: two rows that agree on X end with one symbol in A's column,
+      // so the second row's own symbol there is gone.
+      const auto agreeing = chased_pair(m, in_x, in_x);
+      ASSERT_TRUE(agreeing.has_value());
+      for (column a = 0; a < width; ++a) {
+        const bool want_fd =
+            in_x[a] || std::none_of(agreeing->begin(), agreeing->end(),
+                                    [&](const ref_row& r) {
+                                      return r[a] == 2 * width + a;
+                                    });
+        EXPECT_EQ(implies_functional(m, x, a), want_fd) << "column " << a;
+        implied_fds += want_fd && !in_x[a] ? 1 : 0;
+      }
+    }
+  }
+  // Both answers come up, for both kinds.
+  EXPECT_GT(implied_mvds, 200);
+  EXPECT_GT(implied_fds, 100);
 }
 
 TEST(MvdWarning, ArrowWithAngleIsWarnedAboutOnlyWithoutTheOption) {

@@ -4,21 +4,10 @@
 #include <set>
 #include <vector>
 
-std::optional<bool> reference_mvd(const model& m, std::size_t most) {
-  using row = std::vector<std::size_t>;
+std::optional<std::vector<ref_row>> reference_mvd_chase(
+    const model& m, std::vector<ref_row> rows, std::size_t most, bool to_win) {
+  using row = ref_row;
   const std::size_t width = m.order.size();
-  // Column c's distinguished symbol is c; row k's own are width * (k + 1) + c.
-  std::vector<row> rows;
-  for (std::size_t k = 0; k < m.rows.size(); ++k) {
-    row r(width);
-    for (std::size_t c = 0; c < width; ++c) {
-      r[c] = width * (k + 1) + c;
-    }
-    for (const attr a : m.of(m.comps[m.rows[k]].set)) {
-      r[m.colof[a]] = m.colof[a];
-    }
-    rows.push_back(r);
-  }
   const auto agree = [&](const row& t, const row& u, slice lhs) {
     return std::all_of(m.of(lhs).begin(), m.of(lhs).end(),
                        [&](attr a) { return t[m.colof[a]] == u[m.colof[a]]; });
@@ -33,7 +22,7 @@ std::optional<bool> reference_mvd(const model& m, std::size_t most) {
       return true;
     });
   };
-  for (bool changed = true; changed && !won();) {
+  for (bool changed = true; changed && !(to_win && won());) {
     changed = false;
     for (const dep& d : m.deps) {
       for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -83,5 +72,33 @@ std::optional<bool> reference_mvd(const model& m, std::size_t most) {
       }
     }
   }
-  return won();
+  return rows;
+}
+
+std::optional<bool> reference_mvd(const model& m, std::size_t most) {
+  const std::size_t width = m.order.size();
+  // Column c's distinguished symbol is c; row k's own are width * (k + 1) + c.
+  std::vector<ref_row> rows;
+  for (std::size_t k = 0; k < m.rows.size(); ++k) {
+    ref_row r(width);
+    for (std::size_t c = 0; c < width; ++c) {
+      r[c] = width * (k + 1) + c;
+    }
+    for (const attr a : m.of(m.comps[m.rows[k]].set)) {
+      r[m.colof[a]] = m.colof[a];
+    }
+    rows.push_back(r);
+  }
+  const auto chased = reference_mvd_chase(m, rows, most, true);
+  if (!chased) {
+    return std::nullopt;
+  }
+  return std::any_of(chased->begin(), chased->end(), [&](const ref_row& r) {
+    for (std::size_t c = 0; c < m.inside; ++c) {
+      if (r[c] != c) {
+        return false;
+      }
+    }
+    return true;
+  });
 }
