@@ -1,7 +1,10 @@
 #include "basis.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -129,4 +132,89 @@ bool implies_functional(const model& m, std::span<const column> x, column a) {
     };
     return names(d.rhs) && !names(d.lhs);
   });
+}
+
+fourth_form fourth_of(const model& m, std::span<const column> schema,
+                      std::size_t budget) {
+  fourth_form out;
+  const std::size_t n = schema.size();
+  if (n >= 63) {
+    out.finished = false;
+    return out;
+  }
+  // Left sides by size, then by their bits.
+  std::vector<std::uint64_t> sides;
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << n); ++bits) {
+    if (sides.size() == budget) {
+      out.finished = false;
+      break;
+    }
+    sides.push_back(bits);
+  }
+  std::stable_sort(sides.begin(), sides.end(), [](auto a, auto b) {
+    return std::popcount(a) < std::popcount(b);
+  });
+  std::vector<bool> in_schema(m.order.size(), false);
+  for (const column c : schema) {
+    in_schema[c] = true;
+  }
+  for (const std::uint64_t bits : sides) {
+    std::vector<column> x;
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((bits >> i & 1U) != 0) {
+        x.push_back(schema[i]);
+      }
+    }
+    const bool superkey =
+        std::all_of(schema.begin(), schema.end(),
+                    [&](column c) { return implies_functional(m, x, c); });
+    if (superkey) {
+      continue;
+    }
+    for (const std::vector<column>& block : dependency_basis(m, x)) {
+      std::vector<column> y;
+      for (const column c : block) {
+        if (in_schema[c]) {
+          y.push_back(c);
+        }
+      }
+      if (!y.empty() && x.size() + y.size() < n) {
+        out.fourth = false;
+        out.lhs = x;
+        out.rhs = y;
+        return out;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<column>> fourth_decomposition(const model& m,
+                                                      std::size_t budget) {
+  std::vector<column> all;
+  for (column c = 0; c < m.inside; ++c) {
+    all.push_back(c);
+  }
+  std::vector<std::vector<column>> todo{all};
+  std::vector<std::vector<column>> done;
+  while (!todo.empty()) {
+    std::vector<column> s = std::move(todo.back());
+    todo.pop_back();
+    const fourth_form f = fourth_of(m, s, budget);
+    if (f.fourth) {
+      done.push_back(std::move(s));
+      continue;
+    }
+    std::vector<column> head = f.lhs;
+    head.insert(head.end(), f.rhs.begin(), f.rhs.end());
+    std::sort(head.begin(), head.end());
+    std::vector<column> rest;
+    std::set_difference(s.begin(), s.end(), f.rhs.begin(), f.rhs.end(),
+                        std::back_inserter(rest));
+    todo.push_back(std::move(head));
+    todo.push_back(std::move(rest));
+  }
+  std::sort(done.begin(), done.end());
+  done.erase(std::unique(done.begin(), done.end()), done.end());
+  return done;
 }

@@ -34,4 +34,28 @@
 [[nodiscard]] bool implies_functional(const model& m, std::span<const column> x,
                                       column a);
 
+// How many left sides a 4NF check tries in one schema: every subset of it,
+// smallest first, is exponential in its size.
+inline constexpr std::size_t kFourthBudget = 4096;
+
+// A schema's fourth normal form: every nontrivial X ->> Y that holds in it
+// (X within it, Y a block of X's basis cut to it, X and Y not all of it) has
+// a superkey of it on the left.
+struct fourth_form {
+  bool fourth = true;            // no breach found
+  bool finished = true;          // every left side tried within the budget
+  std::vector<column> lhs, rhs;  // the first breach: X ->> Y, X no superkey
+};
+
+// The 4NF check of `schema` (columns, ascending), left sides by size.
+[[nodiscard]] fourth_form fourth_of(const model& m,
+                                    std::span<const column> schema,
+                                    std::size_t budget = kFourthBudget);
+
+// A 4NF decomposition of the component columns: split on a breach X ->> Y
+// into X and Y, and the schema without Y, until none is left (or the budget
+// of each check runs out). Schemas ascending, each ascending.
+[[nodiscard]] std::vector<std::vector<column>> fourth_decomposition(
+    const model& m, std::size_t budget = kFourthBudget);
+
 #endif  // LOSSLESS_BASIS_H_

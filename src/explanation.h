@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "basis.h"
 #include "diagnose.h"
 #include "input.h"
 #include "mvd_chase.h"
@@ -60,6 +61,14 @@ struct explanation {
   // With multivalued dependencies (read under --mvd), the verdict is the
   // chase of mvd_chase.h, not the one the steps above show: how it ended.
   std::optional<mvd_chased> multivalued;
+  // With multivalued dependencies too: the 4NF check of each row's
+  // component, of the whole schema (the component columns), and a 4NF
+  // decomposition with its input file and whether it is lossless.
+  std::vector<fourth_form> fourth;
+  std::optional<fourth_form> fourth_schema;
+  std::vector<std::vector<column>> fourth_split;
+  std::string fourth_text;
+  bool fourth_lossless = false;
   std::vector<kept> preservation;  // one per dependency (preserve.h)
   // The rest of the exercise: keys, minimal cover, normal forms and
   // decompositions (analysis.h).

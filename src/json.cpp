@@ -296,6 +296,27 @@ std::string json_of(const explanation& e) {
     });
     w.key("rows").number(c.rows).key("merges").number(c.merges);
     w.key("over_budget").boolean(c.verdict == mvd_verdict::over_budget);
+    const auto form = [&](writer& v, const fourth_form& f) {
+      const auto cols = [&](const std::vector<column>& xs) {
+        std::vector<attr> out;
+        for (const column x : xs) {
+          out.push_back(m.order[x]);
+        }
+        return out;
+      };
+      v.open('{').key("fourth").boolean(f.fourth);
+      v.key("finished").boolean(f.finished).key("lhs");
+      names(v, m, cols(f.lhs));
+      v.key("rhs");
+      names(v, m, cols(f.rhs));
+      v.close('}');
+    };
+    w.key("components").list(e.fourth, form);
+    w.key("schema");
+    form(w, *e.fourth_schema);
+    w.key("decomposition").open('{');
+    w.key("lossless").boolean(e.fourth_lossless);
+    w.key("text").text(e.fourth_text).close('}');
     w.close('}');
   }
   w.key("preservation").open('[');

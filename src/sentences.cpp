@@ -211,6 +211,52 @@ section lost(const explanation& e) {
   return s;
 }
 
+// One schema's 4NF line: "4NF", or "not 4NF: X->>Y, and X is no superkey".
+std::string fourth_line(const model& m, const fourth_form& f) {
+  const auto names = [&](const std::vector<column>& cols) {
+    std::vector<attr> out;
+    for (const column c : cols) {
+      out.push_back(m.order[c]);
+    }
+    return out;
+  };
+  std::string line;
+  if (f.fourth) {
+    line = "4NF";
+  } else {
+    const std::string x = joined(m, names(f.lhs));
+    line = "not 4NF: " + x + "->>" + joined(m, names(f.rhs)) + ", and " +
+           (f.lhs.empty() ? std::string("the empty set") : x) +
+           " is no superkey";
+  }
+  return f.finished ? line
+                    : line + " (budget spent: not every left side tried)";
+}
+
+// Fourth normal form, each component's and the schema's, and a 4NF
+// decomposition as an input file.
+section fourth(const explanation& e) {
+  const model& m = e.source;
+  section s{"fourth", {}};
+  for (std::size_t r = 0; r < e.fourth.size(); ++r) {
+    add(s, "component " + num(r + 1) + ": " + component_names(e, r) + ": " +
+               fourth_line(m, e.fourth[r]));
+  }
+  add(s, "schema R: " + fourth_line(m, *e.fourth_schema));
+  add(s, std::string("4NF decomposition, ") +
+             (e.fourth_lossless ? "lossless" : "not lossless") +
+             ", as an input file:");
+  std::size_t from = 0;
+  while (from < e.fourth_text.size()) {
+    const std::size_t end = e.fourth_text.find('\n', from);
+    s.lines.emplace_back(
+        "  " +
+        escaped(std::string_view(e.fourth_text).substr(from, end - from)));
+    from = end + 1;
+  }
+  return s;
+}
+
 // The chase with multivalued dependencies: what it was given, how far the
 // tableau grew, and the verdict.
 std::vector<section> multivalued(const explanation& e) {
@@ -248,7 +294,7 @@ std::vector<section> multivalued(const explanation& e) {
   add(v,
       "Keys, normal forms and decompositions below use the functional "
       "dependencies\nonly.");
-  return {s, v};
+  return {s, v, fourth(e)};
 }
 
 section no_rows() {

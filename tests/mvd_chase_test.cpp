@@ -344,6 +344,49 @@ TEST(MvdExplanation, GivesTheVerdictOfTheChaseWithMultivaluedDependencies) {
   EXPECT_FALSE(explained(read(cases[0].text)).multivalued.has_value());
 }
 
+TEST(FourthNormalForm, FindsTheBreachAndSplitsLosslessly) {
+  const struct {
+    std::string text;
+    bool fourth;
+    const char* line;  // the schema's 4NF line
+  } cases[] = {
+      {"course,teacher,book\ncourse->>teacher\n", false,
+       "schema R: not 4NF: course->>book, and course is no superkey"},
+      {"A,B,C\nA->B,C\nA->>B\n", true, "schema R: 4NF"},
+      {"A,B,C\nA->>B\nB->>C\n", false,
+       "schema R: not 4NF: A->>B, and A is no superkey"},
+      {"A,B,C,D\nA->>B\nA->>C\n", false,
+       "schema R: not 4NF: A->>B, and A is no superkey"},
+      {"A,B\nA->>B\n", true, "schema R: 4NF"},  // trivial: AB is all of R
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const explanation e = explained(read(c.text, true));
+    ASSERT_TRUE(e.fourth_schema.has_value());
+    EXPECT_EQ(e.fourth_schema->fourth, c.fourth);
+    const std::string text = text_of(e);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    // The decomposition reads back as lossless, and each of its schemas is
+    // in 4NF.
+    EXPECT_TRUE(e.fourth_lossless);
+    const model back = read(e.fourth_text, true);
+    EXPECT_EQ(chase_mvd(back).verdict, kLossless) << e.fourth_text;
+    for (const auto& part : e.fourth_split) {
+      EXPECT_TRUE(fourth_of(e.source, part).fourth);
+    }
+    EXPECT_EQ(e.fourth_split.size() == 1, c.fourth) << e.fourth_text;
+  }
+}
+
+TEST(FourthNormalForm, ABudgetSpentIsSaid) {
+  const model m = read("A,B,C,D\nA->>B\n", true);
+  const std::vector<column> all{0, 1, 2, 3};
+  // Only the empty left side is tried.
+  const fourth_form f = fourth_of(m, all, 1);
+  EXPECT_FALSE(f.finished);
+  EXPECT_TRUE(f.fourth);
+}
+
 TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
   const scratch s;
   spill(s.dir / "in.txt", "A,B\nA,C\nA->>B\n");
