@@ -204,6 +204,7 @@ void fourth_forms(const model& m, explanation& e) {
   std::string text;
   for (const std::vector<column>& part : e.fourth_split) {
     std::vector<attr> names;
+    names.reserve(part.size());
     for (const column c : part) {
       names.push_back(m.order[c]);
     }
@@ -275,7 +276,7 @@ explanation explained(const model& m) {
     e.counter = std::move(found);
   }
   if (!m.mvds.empty()) {
-    e.multivalued = chase_mvd(m);
+    e.multivalued = chase_mvd(m, {}, &e.mvd_steps, kMaxMvdSteps);
     e.lossless = e.multivalued->verdict == mvd_verdict::lossless;
     // The steps and the final tableau are the functional chase's alone:
     // they would not show how the verdict was reached.

@@ -28,6 +28,9 @@
 // the verdict still are.
 constexpr std::size_t kMaxShown = 100;
 
+// How many steps of the chase with multivalued dependencies are shown.
+constexpr std::size_t kMaxMvdSteps = 100;
+
 // One step of the chase: the rows i < j agree on the left side of dependency
 // `dep`, so symbol `from` becomes `to` in column `column`, in the cells of
 // `count` rows: those of `explanation::changed` from `at` on (ascending).
@@ -61,6 +64,7 @@ struct explanation {
   // With multivalued dependencies (read under --mvd), the verdict is the
   // chase of mvd_chase.h, not the one the steps above show: how it ended.
   std::optional<mvd_chased> multivalued;
+  std::vector<mvd_step> mvd_steps;  // its first steps (kMaxMvdSteps)
   // With multivalued dependencies too: the 4NF check of each row's
   // component, of the whole schema (the component columns), and a 4NF
   // decomposition with its input file and whether it is lossless.

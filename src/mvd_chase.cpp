@@ -58,7 +58,10 @@ by_columns columns_of(const model& m, const dep& d, bool multivalued) {
 // So when every row is visited, the tableau satisfies every dependency.
 class chase {
  public:
-  chase(const model& m, mvd_budget budget) : m_(m), budget_(budget) {
+  chase(const model& m, mvd_budget budget, std::vector<mvd_step>* steps,
+        std::size_t most)
+      : m_(m), budget_(budget), steps_(steps), most_(most) {
+    next_label_ = static_cast<std::uint32_t>(m.comps.size()) + 1;
     width_ = m.order.size();
     inside_ = m.inside;
     for (const dep& d : m.deps) {
@@ -104,7 +107,7 @@ class chase {
       for (const attr a : m_.of(m_.comps[m_.rows[k]].set)) {
         cells[m_.colof[a]] = m_.colof[a];
       }
-      add(cells);
+      add(cells, m_.rows[k] + 1);
     }
     restart();
     while (verdict_ == mvd_verdict::lossy && visited_ < size()) {
@@ -198,7 +201,8 @@ class chase {
 
   // Adds the row `cells` unless the tableau holds it; sets the verdict when
   // it wins or the budget is spent.
-  void add(std::span<const std::uint32_t> cells) {
+  // A new row gets `label` as its number, or the next one.
+  bool add(std::span<const std::uint32_t> cells, std::uint32_t label = kNone) {
     const std::uint64_t h = hash_of(cells);
     const std::size_t at = rows_.find(h, [&](std::uint32_t r) {
       return r == kNone ||
@@ -207,12 +211,13 @@ class chase {
                  cells_.begin() + static_cast<std::ptrdiff_t>(r * width_));
     });
     if (rows_[at] != kNone) {
-      return;
+      return false;
     }
     if (size() + 1 > budget_.rows || cells_.size() + width_ > budget_.cells) {
       verdict_ = mvd_verdict::over_budget;
-      return;
+      return false;
     }
+    label_.push_back(label == kNone ? next_label_++ : label);
     const auto r = static_cast<std::uint32_t>(size());
     cells_.insert(cells_.end(), cells.begin(), cells.end());
     rows_.fill(at, r);
@@ -220,7 +225,10 @@ class chase {
       verdict_ = mvd_verdict::lossless;
     }
     room(rows_, [&](std::uint32_t k) { return hash_of(row(k)); });
+    return true;
   }
+
+  bool keeping() const { return steps_ != nullptr && steps_->size() < most_; }
 
   // Files no row as visited: the tables of left sides start empty.
   void restart() {
@@ -242,6 +250,8 @@ class chase {
   void rewrite() {
     std::vector<std::uint32_t> old;
     old.swap(cells_);
+    std::vector<std::uint32_t> labels;
+    labels.swap(label_);
     reset(rows_, old.size() / width_);
     std::vector<std::uint32_t> cells(width_);
     for (std::size_t at = 0; at < old.size() && verdict_ == mvd_verdict::lossy;
@@ -249,14 +259,15 @@ class chase {
       for (std::size_t c = 0; c < width_; ++c) {
         cells[c] = root(old[at + c]);
       }
-      add(cells);
+      add(cells, labels[at / width_]);
     }
     restart();
   }
 
   void visit(std::uint32_t r) {
     bool merged = false;
-    for (fd_entry& e : fds_) {
+    for (std::size_t d = 0; d < fds_.size(); ++d) {
+      fd_entry& e = fds_[d];
       const std::size_t at = e.first.find(hash_on(r, e.cols.lhs), [&](auto s) {
         return s == kNone || agree(s, r, e.cols.lhs);
       });
@@ -271,6 +282,16 @@ class chase {
         const std::uint32_t b = root(cells_[s * width_ + c]);
         if (a != b) {
           parent_[std::max(a, b)] = std::min(a, b);
+          if (keeping()) {
+            mvd_step step;
+            step.dep = d;
+            step.i = label_[s];
+            step.j = label_[r];
+            step.from = std::max(a, b);
+            step.to = std::min(a, b);
+            step.col = c;
+            steps_->push_back(std::move(step));
+          }
           merged = true;
           ++merges_;
         }
@@ -280,8 +301,8 @@ class chase {
       rewrite();
       return;
     }
-    for (mvd_entry& e : mvds_) {
-      if (!pair_up(e, r)) {
+    for (std::size_t d = 0; d < mvds_.size(); ++d) {
+      if (!pair_up(d, r)) {
         return;
       }
     }
@@ -303,18 +324,29 @@ class chase {
   }
 
   // Adds the row of `head`'s head and `tail`'s tail.
-  void combine(const mvd_entry& e, std::uint32_t head, std::uint32_t tail) {
+  void combine(std::size_t d, std::uint32_t head, std::uint32_t tail) {
+    const mvd_entry& e = mvds_[d];
     made_.resize(width_);
     for (std::size_t c = 0; c < width_; ++c) {
       made_[c] = cells_[(e.cols.takes[c] ? head : tail) * width_ + c];
     }
-    add(made_);
+    if (add(made_) && keeping()) {
+      mvd_step step;
+      step.multivalued = true;
+      step.dep = d;
+      step.i = label_[head];
+      step.j = label_[tail];
+      step.made = label_.back();
+      step.cells = made_;
+      steps_->push_back(std::move(step));
+    }
   }
 
   // Row r against the visited rows that agree with it on the left side of
   // `e`: a new head of r's joins every tail there, a new tail every head.
   // False once the chase has its verdict.
-  bool pair_up(mvd_entry& e, std::uint32_t r) {
+  bool pair_up(std::size_t d, std::uint32_t r) {
+    mvd_entry& e = mvds_[d];
     // The groups table files each group's first row, and the group's number
     // is that row's place in `first`, which ascends: rows are visited in
     // order.
@@ -331,7 +363,7 @@ class chase {
     const bool new_tail = file(e.tails, e.tail, r) == kNone;
     if (new_head) {
       for (std::size_t k = 0; k < e.all[g].tails.size(); ++k) {
-        combine(e, r, e.all[g].tails[k]);
+        combine(d, r, e.all[g].tails[k]);
         if (verdict_ != mvd_verdict::lossy) {
           return false;
         }
@@ -339,7 +371,7 @@ class chase {
     }
     if (new_tail) {
       for (std::size_t k = 0; k < e.all[g].heads.size(); ++k) {
-        combine(e, e.all[g].heads[k], r);
+        combine(d, e.all[g].heads[k], r);
         if (verdict_ != mvd_verdict::lossy) {
           return false;
         }
@@ -367,10 +399,15 @@ class chase {
   std::size_t visited_ = 0;
   std::size_t merges_ = 0;
   mvd_verdict verdict_ = mvd_verdict::lossy;
+  std::vector<std::uint32_t> label_;  // per row: its number, from 1
+  std::uint32_t next_label_ = 1;
+  std::vector<mvd_step>* steps_;
+  std::size_t most_;
 };
 
 }  // namespace
 
-mvd_chased chase_mvd(const model& m, mvd_budget budget) {
-  return chase(m, budget).run();
+mvd_chased chase_mvd(const model& m, mvd_budget budget,
+                     std::vector<mvd_step>* steps, std::size_t most) {
+  return chase(m, budget, steps, most).run();
 }

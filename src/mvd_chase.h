@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "input.h"
 
@@ -44,9 +45,27 @@ struct mvd_chased {
   std::size_t merges = 0;  // symbols merged by functional dependencies
 };
 
+// One step of the chase, for --explain. Rows are numbered from 1: the
+// component rows by their component line's place, the rows the chase adds
+// after them in the order they were made. A symbol is a number: c is column
+// c's distinguished symbol, width * (k + 1) + c row k's own (k a place in
+// `model::rows`), width being the number of columns.
+struct mvd_step {
+  bool multivalued = false;          // a row added, or two symbols made one
+  std::size_t dep = 0;               // in `model::mvds`, or in `model::deps`
+  std::uint32_t i = 0, j = 0;        // the two rows that agree on the left side
+  std::uint32_t made = 0;            // the new row's number
+  std::vector<std::uint32_t> cells;  // its symbols
+  std::uint32_t from = 0, to = 0;    // the symbol replaced, and by what
+  column col = 0;                    // in this column
+};
+
 // Chases the tableau of `m` with its functional dependencies (`m.deps`) and
 // its multivalued ones (`m.mvds`). Columns outside the components take part
 // in the chase but not in the verdict, as in the fast chase.
-[[nodiscard]] mvd_chased chase_mvd(const model& m, mvd_budget budget = {});
+// With `steps`, its first `most` steps are kept there.
+[[nodiscard]] mvd_chased chase_mvd(const model& m, mvd_budget budget = {},
+                                   std::vector<mvd_step>* steps = nullptr,
+                                   std::size_t most = 100);
 
 #endif  // LOSSLESS_MVD_CHASE_H_

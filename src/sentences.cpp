@@ -215,6 +215,7 @@ section lost(const explanation& e) {
 std::string fourth_line(const model& m, const fourth_form& f) {
   const auto names = [&](const std::vector<column>& cols) {
     std::vector<attr> out;
+    out.reserve(cols.size());
     for (const column c : cols) {
       out.push_back(m.order[c]);
     }
@@ -271,6 +272,34 @@ std::vector<section> multivalued(const explanation& e) {
   add(s,
       "Two rows that agree on the left side of X->>Y give the row that takes "
       "X and Y\nfrom the first and the other columns from the second.");
+  const std::size_t width = m.order.size();
+  const auto symbol_of = [&](std::uint32_t x) {
+    const item it =
+        x < width
+            ? item{item_kind::distinguished, -1, static_cast<int>(x)}
+            : item{item_kind::own, static_cast<int>(m.rows[x / width - 1]),
+                   static_cast<int>(x % width)};
+    return notation(it, m.comps.size(), width);
+  };
+  for (const mvd_step& step : e.mvd_steps) {
+    const dep& d = step.multivalued ? m.mvds[step.dep] : m.deps[step.dep];
+    std::string line =
+        "  " + joined(m, m.of(d.lhs)) + (step.multivalued ? "->>" : "->") +
+        joined(m, m.of(d.rhs)) + ": rows " + num(step.i) + "," + num(step.j) +
+        " agree on " + joined(m, m.of(d.lhs)) + ": ";
+    if (step.multivalued) {
+      line += "new row " + num(step.made) + " =";
+      for (const std::uint32_t x : step.cells) {
+        line += " " + symbol_of(x);
+      }
+    } else {
+      line += symbol_of(step.from) + " := " + symbol_of(step.to);
+    }
+    add(s, line);
+  }
+  if (e.mvd_steps.size() == kMaxMvdSteps) {
+    add(s, "  (only the first " + num(kMaxMvdSteps) + " steps are shown)");
+  }
   add(s, "The chase stopped with " + num(c.rows) + " rows and " +
              num(c.merges) + " symbols merged by functional dependencies.");
   section v{"verdict", {}};

@@ -340,6 +340,21 @@ TEST(MvdExplanation, GivesTheVerdictOfTheChaseWithMultivaluedDependencies) {
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
     EXPECT_NE(text.find("  course->>teacher (line 3)\n"), std::string::npos);
   }
+  // The steps, as the chase takes them; a functional step names the symbol
+  // it replaces.
+  EXPECT_NE(text_of(explained(read(cases[0].text, true)))
+                .find("  course->>teacher: rows 1,2 agree on course: new row 4 "
+                      "= a1 a2 a3\n"),
+            std::string::npos);
+  const std::string both =
+      text_of(explained(read("A,B\nB,C\nC,D\nB->C\nC->>D\n", true)));
+  EXPECT_NE(both.find("  B->C: rows 1,2 agree on B: b13 := a3\n"),
+            std::string::npos)
+      << both;
+  EXPECT_NE(
+      both.find("  C->>D: rows 3,1 agree on C: new row 6 = a1 a2 a3 a4\n"),
+      std::string::npos)
+      << both;
   // Read without the option, the same file is explained as before.
   EXPECT_FALSE(explained(read(cases[0].text)).multivalued.has_value());
 }
