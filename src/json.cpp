@@ -230,6 +230,7 @@ void multivalued_object(writer& w, const explanation& e) {
   const auto form = [&](writer& v, const fourth_form& f) {
     const auto cols = [&](const std::vector<column>& xs) {
       std::vector<attr> out;
+      out.reserve(xs.size());
       for (const column x : xs) {
         out.push_back(m.order[x]);
       }

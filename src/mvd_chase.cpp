@@ -252,14 +252,14 @@ class chase {
     old.swap(cells_);
     std::vector<std::uint32_t> labels;
     labels.swap(label_);
-    reset(rows_, old.size() / width_);
+    reset(rows_, labels.size());
     std::vector<std::uint32_t> cells(width_);
-    for (std::size_t at = 0; at < old.size() && verdict_ == mvd_verdict::lossy;
-         at += width_) {
+    for (std::size_t k = 0; k < labels.size() && verdict_ == mvd_verdict::lossy;
+         ++k) {
       for (std::size_t c = 0; c < width_; ++c) {
-        cells[c] = root(old[at + c]);
+        cells[c] = root(old[k * width_ + c]);
       }
-      add(cells, labels[at / width_]);
+      add(cells, labels[k]);
     }
     restart();
   }
