@@ -148,7 +148,8 @@ std::string random_input(std::mt19937& rng) {
   const auto list = [&](std::size_t most) {
     std::string s = name();
     for (std::size_t k = rng() % most; k > 0; --k) {
-      s += "," + name();
+      s += ',';
+      s += name();
     }
     return s;
   };
