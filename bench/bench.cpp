@@ -24,6 +24,7 @@
 #include "explanation.h"
 #include "gen.h"
 #include "input.h"
+#include "mvd_chase.h"
 #include "support.h"
 #include "tableau.h"
 
@@ -506,6 +507,19 @@ void BM_GradeTenThousandRun(benchmark::State& state) {
   }
 }
 
+// The chase with multivalued dependencies on its worst shape: gen::mvd_mix(n)
+// makes n^(n+1) + 1 rows before it can say "not lossless".
+void BM_MvdChase(benchmark::State& state) {
+  const model m =
+      read(gen::mvd_mix(static_cast<std::size_t>(state.range(0))), true);
+  mvd_chased chased;
+  for (auto _ : state) {
+    chased = chase_mvd(m);
+    benchmark::DoNotOptimize(chased);
+  }
+  state.counters["rows"] = static_cast<double>(chased.rows);
+}
+
 // Five repetitions each, reported as mean, median and spread.
 #define LOSSLESS_BENCH(fn)                                         \
   BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
@@ -524,6 +538,7 @@ LOSSLESS_BENCH(BM_HandSizedExplain);
 LOSSLESS_BENCH(BM_HandSizedAnalysis);
 LOSSLESS_BENCH(BM_ManyKeysAnalysis);
 LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
+LOSSLESS_BENCH(BM_MvdChase)->Arg(5)->Arg(6);
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
 
 #define LOSSLESS_BOUNDED(shape)                                        \
@@ -639,6 +654,8 @@ int main(int argc, char** argv) {
         "BM_ShortLinesRun", "BM_ShortLinesMinimalLoop");
   ratio(reporter, "hand-sized: --explain with the analyses / verdict",
         "BM_HandSizedExplain", "BM_HandSizedVerdict");
+  ratio(reporter, "multivalued chase: 6 / 5 (17.9 times the rows)",
+        "BM_MvdChase/6", "BM_MvdChase/5");
   ratio(reporter, "hand-sized: analyses / whole --explain",
         "BM_HandSizedAnalysis", "BM_HandSizedExplain");
   for (const char* shape :

@@ -36,10 +36,11 @@ constexpr std::string_view kLookAlike = "the name %s differs from %s (line %s) o
 constexpr std::string_view kLabel = "%s begins with the label %s, which was read as part of the name %s (without the label the line is %s)";
 constexpr std::string_view kLabelOnly = "%s holds only a label, which was read as a component of one name (leave the line out)";
 constexpr std::string_view kInnerBlank = "%s has a blank inside the name %s, which was read as part of that name (names are separated by commas)";
+constexpr std::string_view kMultivalued = "%s holds \"->>\", which was read as a functional dependency on a name beginning with \">\" (--mvd reads it as a multivalued dependency)";
 constexpr std::string_view kOutside = "dependency attribute \"%s\" is in no component";
 // clang-format on
 
-constexpr std::size_t kKinds = static_cast<std::size_t>(slip::outside) + 1;
+constexpr std::size_t kKinds = static_cast<std::size_t>(slip::multivalued) + 1;
 
 // `format` with each %s replaced by the next of `args`.
 std::string fill(std::string_view format,
@@ -237,9 +238,11 @@ std::vector<std::uint32_t> first_lines(const model& m) {
   for (const component& c : m.comps) {
     see(c.names, c.line);
   }
-  for (const dep& d : m.deps) {
-    see(d.lhs, d.line);
-    see(d.rhs, d.line);
+  for (const std::vector<dep>* all : {&m.deps, &m.mvds}) {
+    for (const dep& d : *all) {
+      see(d.lhs, d.line);
+      see(d.rhs, d.line);
+    }
   }
   return first;
 }
@@ -651,6 +654,9 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
                         excerpt(first_name(line)), excerpt(l->rest)}));
     }
     const std::size_t arrow = line.find("->");
+    if (!m.multivalued && line.substr(arrow + 2).starts_with('>')) {
+      add(slip::multivalued, fill(kMultivalued, {excerpt(line)}));
+    }
     if (const std::size_t again = line.find("->", arrow + 2);
         again != std::string_view::npos) {
       add(slip::second_arrow,

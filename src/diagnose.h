@@ -38,6 +38,7 @@ enum class slip : std::uint8_t {
   label,         // a line that begins with a label: "R1: A,B", "R(A,B,C)"
   inner_blank,   // a component name with a blank inside: "A B", a title
   outside,       // a dependency name that no component holds
+  multivalued,   // "->>" read as a functional dependency (no --mvd)
 };
 
 struct warning {

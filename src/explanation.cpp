@@ -6,6 +6,7 @@
 #include <queue>
 
 #include "engine.h"
+#include "spelling.h"
 #include "trace.h"
 
 namespace {
@@ -181,6 +182,49 @@ std::string notation(const item& x, std::size_t rows, std::size_t columns) {
   return out;
 }
 
+namespace {
+
+// The 4NF part of the explanation of `m`, which holds multivalued
+// dependencies.
+void fourth_forms(const model& m, explanation& e) {
+  for (const std::uint32_t r : m.rows) {
+    std::vector<column> cols;
+    for (const attr a : m.of(m.comps[r].set)) {
+      cols.push_back(m.colof[a]);
+    }
+    std::sort(cols.begin(), cols.end());
+    e.fourth.push_back(fourth_of(m, cols));
+  }
+  std::vector<column> all;
+  for (column c = 0; c < m.inside; ++c) {
+    all.push_back(c);
+  }
+  e.fourth_schema = fourth_of(m, all);
+  e.fourth_split = fourth_decomposition(m);
+  // The decomposition as an input file, with every dependency of the input.
+  std::string text;
+  for (const std::vector<column>& part : e.fourth_split) {
+    std::vector<attr> names;
+    names.reserve(part.size());
+    for (const column c : part) {
+      names.push_back(m.order[c]);
+    }
+    text += joined_raw(m, names) + "\n";
+  }
+  for (const dep& d : m.deps) {
+    text += spelled_raw(m, d) + "\n";
+  }
+  for (const dep& d : m.mvds) {
+    text +=
+        joined_raw(m, m.of(d.lhs)) + "->>" + joined_raw(m, m.of(d.rhs)) + "\n";
+  }
+  e.fourth_text = text;
+  e.fourth_lossless =
+      chase_mvd(read(text, true)).verdict == mvd_verdict::lossless;
+}
+
+}  // namespace
+
 explanation explained(const model& m) {
   return explained(m, scaled(m));
 }
@@ -243,6 +287,19 @@ explanation explained(const model& m, const budgets& spend) {
       }
     }
     e.counter = std::move(found);
+  }
+  if (!m.mvds.empty()) {
+    e.multivalued = chase_mvd(m, {}, &e.mvd_steps, kMaxMvdSteps);
+    e.lossless = e.multivalued->verdict == mvd_verdict::lossless;
+    // The steps and the final tableau are the functional chase's alone:
+    // they would not show how the verdict was reached.
+    e.winner.reset();
+    e.counter.reset();
+    e.steps.clear();
+    e.changed.clear();
+    e.final.clear();
+    e.passes = 0;
+    fourth_forms(m, e);
   }
   e.preservation = preserve(m, spend.preservation);
   e.analyses = analyse(m, spend, e.lossless);

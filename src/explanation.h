@@ -17,14 +17,19 @@
 #include <vector>
 
 #include "analysis.h"
+#include "basis.h"
 #include "diagnose.h"
 #include "input.h"
+#include "mvd_chase.h"
 #include "preserve.h"
 #include "tableau.h"
 
 // Tableaux with more rows or columns than this are not shown: the steps and
 // the verdict still are.
 constexpr std::size_t kMaxShown = 100;
+
+// How many steps of the chase with multivalued dependencies are shown.
+constexpr std::size_t kMaxMvdSteps = 100;
 
 // One step of the chase: the rows i < j agree on the left side of dependency
 // `dep`, so symbol `from` becomes `to` in column `column`, in the cells of
@@ -62,6 +67,18 @@ struct explanation {
   bool finished = true;
   std::optional<std::size_t> winner;
   std::optional<counterexample> counter;
+  // With multivalued dependencies (read under --mvd), the verdict is the
+  // chase of mvd_chase.h, not the one the steps above show: how it ended.
+  std::optional<mvd_chased> multivalued;
+  std::vector<mvd_step> mvd_steps;  // its first steps (kMaxMvdSteps)
+  // With multivalued dependencies too: the 4NF check of each row's
+  // component, of the whole schema (the component columns), and a 4NF
+  // decomposition with its input file and whether it is lossless.
+  std::vector<fourth_form> fourth;
+  std::optional<fourth_form> fourth_schema;
+  std::vector<std::vector<column>> fourth_split;
+  std::string fourth_text;
+  bool fourth_lossless = false;
   std::vector<kept> preservation;  // one per dependency (preserve.h), within
                                    // `given.preservation` closures
   budgets given;  // what the chase shown, preservation and the analyses

@@ -186,7 +186,7 @@ void settle_set(model& m, std::uint32_t k) {
 // names only dependencies use, in order of first appearance.
 void settle_columns(model& m) {
   std::vector<bool> seen(m.names.size(), false);
-  for (const dep& d : m.deps) {
+  const auto see = [&](const dep& d) {
     for (const slice side : {d.lhs, d.rhs}) {
       for (const attr c : m.of(side)) {
         if (!m.held[c] && !seen[c]) {
@@ -195,6 +195,17 @@ void settle_columns(model& m) {
         }
       }
     }
+  };
+  // Both kinds of dependency in line order.
+  std::size_t mi = 0;
+  for (const dep& d : m.deps) {
+    for (; mi < m.mvds.size() && m.mvds[mi].line < d.line; ++mi) {
+      see(m.mvds[mi]);
+    }
+    see(d);
+  }
+  for (; mi < m.mvds.size(); ++mi) {
+    see(m.mvds[mi]);
   }
   // Sorted by the first 8 bytes as one number, most names' whole order,
   // and by the names themselves only where those are equal.
@@ -296,16 +307,21 @@ void classify(std::string_view line, std::uint32_t number, model& m) {
   }
   // Only the text up to a second arrow belongs to the right side.
   std::string_view rest = line.substr(arrow + kArrow.size());
+  const bool multivalued = m.multivalued && rest.starts_with('>');
+  if (multivalued) {
+    rest.remove_prefix(1);
+  }
   rest = rest.substr(0, rest.find(kArrow));
   explode(rest, ",", right);
   explode(line.substr(0, arrow), ",", left);
   const slice lhs = append(m, left);
   const slice rhs = append(m, right);
-  m.deps.push_back(dep{lhs, rhs, number});
+  (multivalued ? m.mvds : m.deps).push_back(dep{lhs, rhs, number});
 }
 
-model read(std::string_view text) {
+model read(std::string_view text, bool multivalued) {
   model m;
+  m.multivalued = multivalued;
   // Room for every line to be a component line: one allocation, 8 bytes a
   // line, where growing by doubling would copy them and leave gaps.
   m.comps.lines_.reserve(

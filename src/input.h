@@ -3,6 +3,10 @@
 // A line holding the two characters "->" is a functional dependency, names
 // separated by "," on each side of the arrow:   P, Q -> R
 // Every other non-empty line is a component of the decomposition:   P,Q,R
+// Read with multivalued dependencies (`read(text, true)`, the --mvd option), a
+// line whose first arrow is followed by ">" is a multivalued dependency:
+// P ->> Q. Without it such a line is the functional dependency P -> ">Q", as
+// it has always been read.
 // Blanks and tabs around each name are dropped; everything else, the empty
 // name included, is part of a name. Only component names make the tableau's
 // columns; a name that only dependencies use gets a column after them.
@@ -201,7 +205,10 @@ struct model {
                                     // distinct set, in input order: a
                                     // repeated component is chased once
   std::vector<dep> deps;            // in input order
-  std::vector<attr> outside;        // dependency names no component holds, in
+  std::vector<dep> mvds;      // the multivalued dependencies X ->> Y, in input
+                              // order: filled only when read with them
+  bool multivalued = false;   // whether "->>" lines are read into `mvds`
+  std::vector<attr> outside;  // dependency names no component holds, in
                               // order of first appearance (left side first)
   // The tableau's columns: the component names ascending by unsigned bytes
   // (a proper prefix first), then `outside`. order[k] is the attribute in
@@ -252,9 +259,10 @@ void explode(std::string_view s, std::string_view delim,
              std::vector<std::string_view>& out);
 
 // Reads one non-empty line, number `line`, into `m`: a dependency line
-// appends to `m.deps` only; a component line appends to `m.comps` and makes
-// its names held. Any further arrow after the first is ignored. The columns
-// are settled by `read` once every line is in.
+// appends to `m.deps` only (to `m.mvds` for "->>" when `m.multivalued`); a
+// component line appends to `m.comps` and makes its names held. Any further
+// arrow after the first is ignored. The columns are settled by `read` once
+// every line is in.
 void classify(std::string_view line, std::uint32_t number, model& m);
 
 // The UTF-8 encoding of U+FEFF, the byte-order mark.
@@ -291,7 +299,8 @@ bool each_line(std::string_view text, F&& f) {
   }
 }
 
-// Reads a whole input text; the model keeps nothing of the text itself.
-[[nodiscard]] model read(std::string_view text);
+// Reads a whole input text; the model keeps nothing of the text itself. With
+// `multivalued`, "->>" lines are multivalued dependencies.
+[[nodiscard]] model read(std::string_view text, bool multivalued = false);
 
 #endif  // LOSSLESS_INPUT_H_

@@ -245,6 +245,46 @@ void line_of(writer& w, const text_line& line) {
   w.close('}');
 }
 
+// The chase with multivalued dependencies and the 4NF part, as the member
+// "multivalued".
+void multivalued_object(writer& w, const explanation& e) {
+  const model& m = e.source;
+  const mvd_chased& c = *e.multivalued;
+  w.key("multivalued").open('{');
+  w.key("dependencies").list(m.mvds, [&](writer& v, const dep& d) {
+    v.open('{').key("line").number(d.line).key("lhs");
+    names(v, m, m.of(d.lhs));
+    v.key("rhs");
+    names(v, m, m.of(d.rhs));
+    v.close('}');
+  });
+  w.key("rows").number(c.rows).key("merges").number(c.merges);
+  w.key("over_budget").boolean(c.verdict == mvd_verdict::over_budget);
+  const auto form = [&](writer& v, const fourth_form& f) {
+    const auto cols = [&](const std::vector<column>& xs) {
+      std::vector<attr> out;
+      out.reserve(xs.size());
+      for (const column x : xs) {
+        out.push_back(m.order[x]);
+      }
+      return out;
+    };
+    v.open('{').key("fourth").boolean(f.fourth);
+    v.key("finished").boolean(f.finished).key("lhs");
+    names(v, m, cols(f.lhs));
+    v.key("rhs");
+    names(v, m, cols(f.rhs));
+    v.close('}');
+  };
+  w.key("components").list(e.fourth, form);
+  w.key("schema");
+  form(w, *e.fourth_schema);
+  w.key("decomposition").open('{');
+  w.key("lossless").boolean(e.fourth_lossless);
+  w.key("text").text(e.fourth_text).close('}');
+  w.close('}');
+}
+
 }  // namespace
 
 std::string json_of(const explanation& e) {
@@ -322,6 +362,9 @@ std::string json_of(const explanation& e) {
     w.close('}');
   } else {
     w.null();
+  }
+  if (e.multivalued) {
+    multivalued_object(w, e);
   }
   w.key("preservation").open('[');
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {

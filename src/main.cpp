@@ -26,6 +26,7 @@
 #include "grade.h"
 #include "input.h"
 #include "json.h"
+#include "mvd_chase.h"
 #include "options.h"
 #include "report.h"
 #include "spelling.h"
@@ -46,6 +47,9 @@ constexpr std::string_view kUnknownTail = "\"\n";
 constexpr const char* kProblem = "ERROR: 1 problem found, no report written\n";
 constexpr const char* kProblems =
     "ERROR: %s problems found, no report written\n";
+constexpr const char* kMvdBudget =
+    "ERROR: the chase with multivalued dependencies passed its budget of "
+    "1000000 rows or 67108864 cells, no report written\n";
 constexpr std::string_view kStream = "-";
 constexpr const char* kNoAssignment = "ERROR: can not read assignment file\n";
 constexpr const char* kBadAssignment =
@@ -222,7 +226,7 @@ int run(const invocation& how) {
   if (const int status = load(how.input, how.report, text); status != 0) {
     return status;
   }
-  const model problem = read(text);
+  const model problem = read(text, how.mvd);
   const std::vector<warning> found = diagnose(text, problem);
   // Warnings nobody can read must not pass for a clean run.
   if (!put(rendered(found), stderr)) {
@@ -236,7 +240,18 @@ int run(const invocation& how) {
     std::fprintf(stderr, kProblems, std::to_string(found.size()).c_str());
     return fail("");
   }
-  const bool verdict = decide(problem);
+  // Multivalued dependencies need their own chase; without them the fast
+  // chase decides.
+  bool verdict = false;
+  if (problem.mvds.empty()) {
+    verdict = decide(problem);
+  } else {
+    const mvd_chased chased = chase_mvd(problem);
+    if (chased.verdict == mvd_verdict::over_budget) {
+      return fail(kMvdBudget);
+    }
+    verdict = chased.verdict == mvd_verdict::lossless;
+  }
   // The report: each line read followed by a newline (so the input and one
   // newline), then a newline unless the last line was empty, then the verdict.
   const std::string tail = report_tail(

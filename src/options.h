@@ -34,6 +34,7 @@ struct invocation {
   bool strict = false;   // any warning is an error, and no report is written
   bool status = false;   // exit 2 for a lossy verdict
   bool utf8 = false;     // write the verdict's e acute as UTF-8
+  bool mvd = false;      // read "->>" lines as multivalued dependencies
   std::string input;     // "-" for standard input
   std::string report;    // "-" for standard output
   std::string unknown;   // the unknown option, as given

@@ -300,6 +300,121 @@ section lost(const explanation& e) {
   return s;
 }
 
+// One schema's 4NF line: "4NF", or "not 4NF: X->>Y, and X is no superkey".
+std::string fourth_line(const model& m, const fourth_form& f) {
+  const auto names = [&](const std::vector<column>& cols) {
+    std::vector<attr> out;
+    out.reserve(cols.size());
+    for (const column c : cols) {
+      out.push_back(m.order[c]);
+    }
+    return out;
+  };
+  std::string line;
+  if (f.fourth) {
+    line = "4NF";
+  } else {
+    const std::string x = joined(m, names(f.lhs));
+    line = "not 4NF: " + x + "->>" + joined(m, names(f.rhs)) + ", and " +
+           (f.lhs.empty() ? std::string("the empty set") : x) +
+           " is no superkey";
+  }
+  return f.finished ? line
+                    : line + " (budget spent: not every left side tried)";
+}
+
+// Fourth normal form, each component's and the schema's, and a 4NF
+// decomposition as an input file.
+section fourth(const explanation& e) {
+  const model& m = e.source;
+  section s{"fourth", {}};
+  for (std::size_t r = 0; r < e.fourth.size(); ++r) {
+    add(s, "component " + num(r + 1) + ": " + component_names(e, r) + ": " +
+               fourth_line(m, e.fourth[r]));
+  }
+  add(s, "schema R: " + fourth_line(m, *e.fourth_schema));
+  add(s, std::string("4NF decomposition, ") +
+             (e.fourth_lossless ? "lossless" : "not lossless") +
+             ", as an input file:");
+  std::size_t from = 0;
+  while (from < e.fourth_text.size()) {
+    const std::size_t end = e.fourth_text.find('\n', from);
+    s.lines.emplace_back(
+        "  " +
+        escaped(std::string_view(e.fourth_text).substr(from, end - from)));
+    from = end + 1;
+  }
+  return s;
+}
+
+// The chase with multivalued dependencies: what it was given, how far the
+// tableau grew, and the verdict.
+std::vector<section> multivalued(const explanation& e) {
+  const model& m = e.source;
+  const mvd_chased& c = *e.multivalued;
+  section s{"chase", {}};
+  add(s, "chase with multivalued dependencies:");
+  for (const dep& d : m.mvds) {
+    add(s, "  " + joined(m, m.of(d.lhs)) + "->>" + joined(m, m.of(d.rhs)) +
+               " (line " + num(d.line) + ")");
+  }
+  add(s,
+      "Two rows that agree on the left side of X->>Y give the row that takes "
+      "X and Y\nfrom the first and the other columns from the second.");
+  const std::size_t width = m.order.size();
+  const auto symbol_of = [&](std::uint32_t x) {
+    const item it =
+        x < width
+            ? item{item_kind::distinguished, -1, static_cast<int>(x)}
+            : item{item_kind::own, static_cast<int>(m.rows[x / width - 1]),
+                   static_cast<int>(x % width)};
+    return notation(it, m.comps.size(), width);
+  };
+  for (const mvd_step& step : e.mvd_steps) {
+    const dep& d = step.multivalued ? m.mvds[step.dep] : m.deps[step.dep];
+    std::string line =
+        "  " + joined(m, m.of(d.lhs)) + (step.multivalued ? "->>" : "->") +
+        joined(m, m.of(d.rhs)) + ": rows " + num(step.i) + "," + num(step.j) +
+        " agree on " + joined(m, m.of(d.lhs)) + ": ";
+    if (step.multivalued) {
+      line += "new row " + num(step.made) + " =";
+      for (const std::uint32_t x : step.cells) {
+        line += " " + symbol_of(x);
+      }
+    } else {
+      line += symbol_of(step.from) + " := " + symbol_of(step.to);
+    }
+    add(s, line);
+  }
+  if (e.mvd_steps.size() == kMaxMvdSteps) {
+    add(s, "  (only the first " + num(kMaxMvdSteps) + " steps are shown)");
+  }
+  add(s, "The chase stopped with " + num(c.rows) + " rows and " +
+             num(c.merges) + " symbols merged by functional dependencies.");
+  section v{"verdict", {}};
+  switch (c.verdict) {
+    case mvd_verdict::lossless:
+      add(v,
+          "verdict: lossless.\nA row of the chased tableau is all "
+          "distinguished in the components' columns.");
+      break;
+    case mvd_verdict::lossy:
+      add(v,
+          "verdict: not lossless.\nThe chased tableau satisfies every "
+          "dependency and no row of it is all\ndistinguished in the "
+          "components' columns.");
+      break;
+    case mvd_verdict::over_budget:
+      add(v, "verdict: undecided.\nThe chase passed its budget of " +
+                 num(mvd_budget{}.rows) + " rows.");
+      break;
+  }
+  add(v,
+      "Keys, normal forms and decompositions below use the functional "
+      "dependencies\nonly.");
+  return {s, v, fourth(e)};
+}
+
 section no_rows() {
   section s{"verdict", {}};
   add(s,
@@ -527,6 +642,12 @@ std::vector<section> sections_of(const explanation& e) {
     section& s = out.emplace_back(section{"components", {}});
     add(s, "components: none, so the tableau has no rows.");
     out.push_back(no_rows());
+  } else if (e.multivalued) {
+    out.push_back(components(e));
+    out.push_back(initial(e));
+    for (section& s : multivalued(e)) {
+      out.push_back(std::move(s));
+    }
   } else {
     out.push_back(components(e));
     out.push_back(initial(e));

@@ -609,6 +609,8 @@ const std::string kHelp =
     "each\n"
     "  --csv          with --grade, write CSV instead of JSON Lines\n"
     "  --rubric FILE  with --grade, weigh the checks as FILE says\n"
+    "  --mvd          read X->>Y as a multivalued dependency and chase with it "
+    "too\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "  --             end the options: a path may then begin with -\n" +

@@ -99,6 +99,19 @@ inline std::string random(std::size_t comps, std::size_t attrs,
   return text;
 }
 
+// Components K,A1 ... K,An and B alone, with K->>A1 ... K->>An: under
+// --mvd the rows that agree on K mix freely, n^(n+1) of them, and none is
+// ever distinguished on B: not lossless, after the whole blow-up.
+inline std::string mvd_mix(std::size_t n) {
+  std::string text;
+  std::string mvds;
+  for (std::size_t i = 1; i <= n; ++i) {
+    text += "K," + attr(i) + "\n";
+    mvds += "K->>" + attr(i) + "\n";
+  }
+  return text + "B\n" + mvds;
+}
+
 // One component holding C and n pairs Ai, Bi, with Ai->Bi and Bi->Ai: 2^n
 // keys of n+1 names each, every name prime. The number of keys grows
 // exponentially with the input.

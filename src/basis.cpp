@@ -1,0 +1,220 @@
+#include "basis.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+// A dependency as column flags: left side, and right side.
+struct flagged {
+  std::vector<bool> lhs, rhs;
+};
+
+std::vector<bool> flags_of(const model& m, slice names) {
+  std::vector<bool> out(m.order.size(), false);
+  for (const attr a : m.of(names)) {
+    out[m.colof[a]] = true;
+  }
+  return out;
+}
+
+// Every dependency as a multivalued one: V ->> W, and V -> W as V ->> A for
+// each A of W.
+std::vector<flagged> splitters(const model& m) {
+  std::vector<flagged> out;
+  for (const dep& d : m.mvds) {
+    out.push_back({flags_of(m, d.lhs), flags_of(m, d.rhs)});
+  }
+  for (const dep& d : m.deps) {
+    const std::vector<bool> lhs = flags_of(m, d.lhs);
+    for (const attr a : m.of(d.rhs)) {
+      std::vector<bool> one(m.order.size(), false);
+      one[m.colof[a]] = true;
+      out.push_back({lhs, std::move(one)});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<column>> dependency_basis(const model& m,
+                                                  std::span<const column> x) {
+  const std::size_t width = m.order.size();
+  std::vector<bool> in_x(width, false);
+  for (const column c : x) {
+    in_x[c] = true;
+  }
+  // The block of each column outside X.
+  constexpr std::size_t kInX = ~std::size_t{0};
+  std::vector<std::size_t> block(width, 0);
+  std::size_t blocks = 1;
+  for (std::size_t c = 0; c < width; ++c) {
+    block[c] = in_x[c] ? kInX : 0;
+  }
+  const std::vector<flagged> deps = splitters(m);
+  for (bool split = true; split;) {
+    split = false;
+    for (const flagged& d : deps) {
+      for (std::size_t b = 0; b < blocks; ++b) {
+        bool misses = true;
+        bool inside = false;
+        bool outside = false;
+        for (std::size_t c = 0; c < width; ++c) {
+          if (block[c] != b) {
+            continue;
+          }
+          misses = misses && !d.lhs[c];
+          (d.rhs[c] ? inside : outside) = true;
+        }
+        if (misses && inside && outside) {
+          for (std::size_t c = 0; c < width; ++c) {
+            if (block[c] == b && d.rhs[c]) {
+              block[c] = blocks;
+            }
+          }
+          ++blocks;
+          split = true;
+        }
+      }
+    }
+  }
+  std::vector<std::vector<column>> out(blocks);
+  for (std::size_t c = 0; c < width; ++c) {
+    if (block[c] != kInX) {
+      out[block[c]].push_back(static_cast<column>(c));
+    }
+  }
+  std::erase_if(out, [](const std::vector<column>& b) { return b.empty(); });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool implies_multivalued(const model& m, std::span<const column> x,
+                         std::span<const column> y) {
+  std::vector<bool> wanted(m.order.size(), false);
+  for (const column c : y) {
+    wanted[c] = true;
+  }
+  for (const column c : x) {
+    wanted[c] = false;
+  }
+  // Y minus X is a union of blocks when no block is cut by it.
+  for (const std::vector<column>& b : dependency_basis(m, x)) {
+    const auto n =
+        std::count_if(b.begin(), b.end(), [&](column c) { return wanted[c]; });
+    if (n != 0 && static_cast<std::size_t>(n) != b.size()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool implies_functional(const model& m, std::span<const column> x, column a) {
+  if (std::find(x.begin(), x.end(), a) != x.end()) {
+    return true;
+  }
+  const std::vector<std::vector<column>> basis = dependency_basis(m, x);
+  const bool alone =
+      std::any_of(basis.begin(), basis.end(),
+                  [&](const auto& b) { return b.size() == 1 && b[0] == a; });
+  if (!alone) {
+    return false;
+  }
+  return std::any_of(m.deps.begin(), m.deps.end(), [&](const dep& d) {
+    const auto names = [&](slice s) {
+      const auto all = m.of(s);
+      return std::any_of(all.begin(), all.end(),
+                         [&](attr n) { return m.colof[n] == a; });
+    };
+    return names(d.rhs) && !names(d.lhs);
+  });
+}
+
+fourth_form fourth_of(const model& m, std::span<const column> schema,
+                      std::size_t budget) {
+  fourth_form out;
+  const std::size_t n = schema.size();
+  if (n >= 63) {
+    out.finished = false;
+    return out;
+  }
+  // Left sides by size, then by their bits.
+  std::vector<std::uint64_t> sides;
+  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << n); ++bits) {
+    if (sides.size() == budget) {
+      out.finished = false;
+      break;
+    }
+    sides.push_back(bits);
+  }
+  std::stable_sort(sides.begin(), sides.end(), [](auto a, auto b) {
+    return std::popcount(a) < std::popcount(b);
+  });
+  std::vector<bool> in_schema(m.order.size(), false);
+  for (const column c : schema) {
+    in_schema[c] = true;
+  }
+  for (const std::uint64_t bits : sides) {
+    std::vector<column> x;
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((bits >> i & 1U) != 0) {
+        x.push_back(schema[i]);
+      }
+    }
+    const bool superkey =
+        std::all_of(schema.begin(), schema.end(),
+                    [&](column c) { return implies_functional(m, x, c); });
+    if (superkey) {
+      continue;
+    }
+    for (const std::vector<column>& block : dependency_basis(m, x)) {
+      std::vector<column> y;
+      for (const column c : block) {
+        if (in_schema[c]) {
+          y.push_back(c);
+        }
+      }
+      if (!y.empty() && x.size() + y.size() < n) {
+        out.fourth = false;
+        out.lhs = x;
+        out.rhs = y;
+        return out;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<column>> fourth_decomposition(const model& m,
+                                                      std::size_t budget) {
+  std::vector<column> all;
+  for (column c = 0; c < m.inside; ++c) {
+    all.push_back(c);
+  }
+  std::vector<std::vector<column>> todo{all};
+  std::vector<std::vector<column>> done;
+  while (!todo.empty()) {
+    std::vector<column> s = std::move(todo.back());
+    todo.pop_back();
+    const fourth_form f = fourth_of(m, s, budget);
+    if (f.fourth) {
+      done.push_back(std::move(s));
+      continue;
+    }
+    std::vector<column> head = f.lhs;
+    head.insert(head.end(), f.rhs.begin(), f.rhs.end());
+    std::sort(head.begin(), head.end());
+    std::vector<column> rest;
+    std::set_difference(s.begin(), s.end(), f.rhs.begin(), f.rhs.end(),
+                        std::back_inserter(rest));
+    todo.push_back(std::move(head));
+    todo.push_back(std::move(rest));
+  }
+  std::sort(done.begin(), done.end());
+  done.erase(std::unique(done.begin(), done.end()), done.end());
+  return done;
+}

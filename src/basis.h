@@ -1,0 +1,61 @@
+// The dependency basis under functional and multivalued dependencies together
+// (Beeri's algorithm), and what it implies: whether X ->> Y or X -> A follows
+// from a file's dependencies (`model::deps` and `model::mvds`), over every
+// column of its tableau as the universe.
+//
+// The basis of X partitions the columns outside X into blocks: X ->> Y holds
+// exactly when Y minus X is a union of blocks. It starts as one block and
+// splits a block B on a dependency V ->> W (a functional V -> W counts as
+// V ->> A for each A of W) whose left side misses B and whose right side cuts
+// it, into B and W and B minus W, until none splits: at most one split per
+// column, each found in a pass over the dependencies, so polynomial.
+// X -> A (A outside X) holds exactly when A is a block of its own and some
+// functional dependency has A on its right side and not on its left
+// (coalescence).
+#ifndef LOSSLESS_BASIS_H_
+#define LOSSLESS_BASIS_H_
+
+#include <span>
+#include <vector>
+
+#include "input.h"
+
+// The blocks of the basis of `x` (columns), each ascending, in the order of
+// their least column.
+[[nodiscard]] std::vector<std::vector<column>> dependency_basis(
+    const model& m, std::span<const column> x);
+
+// Whether the dependencies of `m` imply x ->> y.
+[[nodiscard]] bool implies_multivalued(const model& m,
+                                       std::span<const column> x,
+                                       std::span<const column> y);
+
+// Whether the dependencies of `m` imply x -> a.
+[[nodiscard]] bool implies_functional(const model& m, std::span<const column> x,
+                                      column a);
+
+// How many left sides a 4NF check tries in one schema: every subset of it,
+// smallest first, is exponential in its size.
+inline constexpr std::size_t kFourthBudget = 4096;
+
+// A schema's fourth normal form: every nontrivial X ->> Y that holds in it
+// (X within it, Y a block of X's basis cut to it, X and Y not all of it) has
+// a superkey of it on the left.
+struct fourth_form {
+  bool fourth = true;            // no breach found
+  bool finished = true;          // every left side tried within the budget
+  std::vector<column> lhs, rhs;  // the first breach: X ->> Y, X no superkey
+};
+
+// The 4NF check of `schema` (columns, ascending), left sides by size.
+[[nodiscard]] fourth_form fourth_of(const model& m,
+                                    std::span<const column> schema,
+                                    std::size_t budget = kFourthBudget);
+
+// A 4NF decomposition of the component columns: split on a breach X ->> Y
+// into X and Y, and the schema without Y, until none is left (or the budget
+// of each check runs out). Schemas ascending, each ascending.
+[[nodiscard]] std::vector<std::vector<column>> fourth_decomposition(
+    const model& m, std::size_t budget = kFourthBudget);
+
+#endif  // LOSSLESS_BASIS_H_

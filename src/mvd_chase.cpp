@@ -1,0 +1,413 @@
+#include "mvd_chase.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "hash_table.h"
+
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+// A table of row numbers (hash_table.h), kNone in an empty slot.
+using row_table = hash_table::open_table<std::uint32_t>;
+
+bool vacant(std::uint32_t slot) {
+  return slot == kNone;
+}
+
+// One dependency by columns: its left side, and the columns it acts on (the
+// right side of a functional dependency; the left and right sides of a
+// multivalued one, which a new row takes from the first row of the pair).
+struct by_columns {
+  std::vector<column> lhs;
+  std::vector<column> rhs;
+  std::vector<bool> takes;  // per column, for a multivalued dependency
+};
+
+by_columns columns_of(const model& m, const dep& d, bool multivalued) {
+  by_columns out;
+  for (const attr a : m.of(d.lhs)) {
+    out.lhs.push_back(m.colof[a]);
+  }
+  for (const attr a : m.of(d.rhs)) {
+    out.rhs.push_back(m.colof[a]);
+  }
+  if (multivalued) {
+    out.takes.assign(m.order.size(), false);
+    for (const column c : out.lhs) {
+      out.takes[c] = true;
+    }
+    for (const column c : out.rhs) {
+      out.takes[c] = true;
+    }
+  }
+  return out;
+}
+
+// The chase's whole state. Invariants, between two visits:
+// - every cell holds the root of its symbol's class (rows are canonical), and
+//   no two rows are equal; `rows_` holds each row's number once;
+// - rows [0, visited_) are filed in `fds_` (a row per left side, and every
+//   visited row agrees with it on the right side) and in `mvds_` (by left
+//   side, the rows of its distinct heads and tails), and for every pair of
+//   them that a multivalued dependency applies to, its row is in the tableau.
+// So when every row is visited, the tableau satisfies every dependency.
+class chase {
+ public:
+  chase(const model& m, mvd_budget budget, std::vector<mvd_step>* steps,
+        std::size_t most)
+      : m_(m), budget_(budget), steps_(steps), most_(most) {
+    next_label_ = static_cast<std::uint32_t>(m.comps.size()) + 1;
+    width_ = m.order.size();
+    inside_ = m.inside;
+    for (const dep& d : m.deps) {
+      fds_.push_back({columns_of(m, d, false), {}});
+    }
+    for (const dep& d : m.mvds) {
+      mvd_entry e{columns_of(m, d, true), {}, {}, {}, {}, {}, {}, {}};
+      for (column c = 0; c < width_; ++c) {
+        const bool in_lhs = std::find(e.cols.lhs.begin(), e.cols.lhs.end(),
+                                      c) != e.cols.lhs.end();
+        if (e.cols.takes[c] || in_lhs) {
+          e.head.push_back(c);
+        }
+        if (!e.cols.takes[c] || in_lhs) {
+          e.tail.push_back(c);
+        }
+      }
+      mvds_.push_back(std::move(e));
+    }
+  }
+
+  mvd_chased run() {
+    const std::size_t count = m_.rows.size();
+    // Symbol c is column c's distinguished one; row k's own symbol of column
+    // c is width * (k + 1) + c. The root of a class is its least symbol, so
+    // a class holding a distinguished symbol has it as its root.
+    if (count == 0) {
+      return {mvd_verdict::lossy, 0, 0};
+    }
+    if (count > budget_.rows || width_ * (count + 1) > budget_.cells) {
+      return {mvd_verdict::over_budget, count, 0};
+    }
+    parent_.resize(width_ * (count + 1));
+    for (std::size_t s = 0; s < parent_.size(); ++s) {
+      parent_[s] = static_cast<std::uint32_t>(s);
+    }
+    reset(rows_, count);
+    std::vector<std::uint32_t> cells(width_);
+    for (std::size_t k = 0; k < count; ++k) {
+      for (std::size_t c = 0; c < width_; ++c) {
+        cells[c] = static_cast<std::uint32_t>(width_ * (k + 1) + c);
+      }
+      for (const attr a : m_.of(m_.comps[m_.rows[k]].set)) {
+        cells[m_.colof[a]] = m_.colof[a];
+      }
+      add(cells, m_.rows[k] + 1);
+    }
+    restart();
+    while (verdict_ == mvd_verdict::lossy && visited_ < size()) {
+      visit(static_cast<std::uint32_t>(visited_++));
+    }
+    return {verdict_, size(), merges_};
+  }
+
+ private:
+  struct fd_entry {
+    by_columns cols;
+    row_table first;  // the first visited row of each left side
+  };
+  // The visited rows that agree on a multivalued dependency's left side
+  // X ->> Y: one row for each distinct head (its cells on X and Y) and one
+  // for each distinct tail (on X and the other columns). Every head with
+  // every tail is a row of the tableau.
+  struct group {
+    std::vector<std::uint32_t> heads, tails;
+  };
+  struct mvd_entry {
+    by_columns cols;
+    std::vector<column> head, tail;  // the columns of each, X in both
+    row_table groups;                // the first row of each left side's group
+    std::vector<std::uint32_t> first;  // per group: its first row
+    std::vector<group> all;
+    row_table heads, tails;  // the visited rows of distinct heads, tails
+  };
+
+  [[nodiscard]] std::size_t size() const { return cells_.size() / width_; }
+
+  [[nodiscard]] std::span<const std::uint32_t> row(std::uint32_t r) const {
+    return {cells_.data() + r * width_, width_};
+  }
+
+  std::uint32_t root(std::uint32_t s) {
+    while (parent_[s] != s) {
+      parent_[s] = parent_[parent_[s]];
+      s = parent_[s];
+    }
+    return s;
+  }
+
+  [[nodiscard]] std::uint64_t hash_on(std::uint32_t r,
+                                      const std::vector<column>& cols) const {
+    std::uint64_t h = cols.size();
+    for (const column c : cols) {
+      h = (h ^ cells_[r * width_ + c]) * 0x100000001B3ULL;
+    }
+    return h ^ (h >> 29);
+  }
+
+  [[nodiscard]] bool agree(std::uint32_t a, std::uint32_t b,
+                           const std::vector<column>& cols) const {
+    for (const column c : cols) {
+      if (cells_[a * width_ + c] != cells_[b * width_ + c]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  [[nodiscard]] bool won(std::span<const std::uint32_t> cells) const {
+    for (std::size_t c = 0; c < inside_; ++c) {
+      if (cells[c] != c) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Empties `t` with room for `count` keys.
+  static void reset(row_table& t, std::size_t count) {
+    t.rebuild(
+        kNone, vacant, [](std::uint32_t) { return false; },
+        [](std::uint32_t) { return std::uint64_t{0}; },
+        [&](std::size_t) { return hash_table::size_for(count + 1); });
+  }
+
+  // Makes room in `t` for one key more; `hash(r)` is row r's key's hash.
+  template <class Hash>
+  static void room(row_table& t, Hash&& hash) {
+    if (t.has_room_for_one()) {
+      return;
+    }
+    const std::size_t twice = 2 * t.capacity();
+    t.rebuild(
+        kNone, vacant, [](std::uint32_t) { return true; }, hash,
+        [&](std::size_t) { return twice; });
+  }
+
+  // Adds the row `cells` unless the tableau holds it; sets the verdict when
+  // it wins or the budget is spent.
+  // A new row gets `label` as its number, or the next one.
+  bool add(std::span<const std::uint32_t> cells, std::uint32_t label = kNone) {
+    const std::uint64_t h = hash_of(cells);
+    const std::size_t at = rows_.find(h, [&](std::uint32_t r) {
+      return r == kNone ||
+             std::equal(
+                 cells.begin(), cells.end(),
+                 cells_.begin() + static_cast<std::ptrdiff_t>(r * width_));
+    });
+    if (rows_[at] != kNone) {
+      return false;
+    }
+    if (size() + 1 > budget_.rows || cells_.size() + width_ > budget_.cells) {
+      verdict_ = mvd_verdict::over_budget;
+      return false;
+    }
+    label_.push_back(label == kNone ? next_label_++ : label);
+    const auto r = static_cast<std::uint32_t>(size());
+    cells_.insert(cells_.end(), cells.begin(), cells.end());
+    rows_.fill(at, r);
+    if (won(cells)) {
+      verdict_ = mvd_verdict::lossless;
+    }
+    room(rows_, [&](std::uint32_t k) { return hash_of(row(k)); });
+    return true;
+  }
+
+  bool keeping() const { return steps_ != nullptr && steps_->size() < most_; }
+
+  // Files no row as visited: the tables of left sides start empty.
+  void restart() {
+    visited_ = 0;
+    for (fd_entry& e : fds_) {
+      reset(e.first, size());
+    }
+    for (mvd_entry& e : mvds_) {
+      reset(e.groups, 0);
+      reset(e.heads, 0);
+      reset(e.tails, 0);
+      e.first.clear();
+      e.all.clear();
+    }
+  }
+
+  // Rewrites every row in the roots of its symbols after a merge, keeps each
+  // distinct row once (the first), and visits them all again.
+  void rewrite() {
+    std::vector<std::uint32_t> old;
+    old.swap(cells_);
+    std::vector<std::uint32_t> labels;
+    labels.swap(label_);
+    reset(rows_, labels.size());
+    std::vector<std::uint32_t> cells(width_);
+    for (std::size_t k = 0; k < labels.size() && verdict_ == mvd_verdict::lossy;
+         ++k) {
+      for (std::size_t c = 0; c < width_; ++c) {
+        cells[c] = root(old[k * width_ + c]);
+      }
+      add(cells, labels[k]);
+    }
+    restart();
+  }
+
+  void visit(std::uint32_t r) {
+    bool merged = false;
+    for (std::size_t d = 0; d < fds_.size(); ++d) {
+      fd_entry& e = fds_[d];
+      const std::size_t at = e.first.find(hash_on(r, e.cols.lhs), [&](auto s) {
+        return s == kNone || agree(s, r, e.cols.lhs);
+      });
+      const std::uint32_t s = e.first[at];
+      if (s == kNone) {
+        e.first.fill(at, r);
+        room(e.first, [&](std::uint32_t k) { return hash_on(k, e.cols.lhs); });
+        continue;
+      }
+      for (const column c : e.cols.rhs) {
+        const std::uint32_t a = root(cells_[r * width_ + c]);
+        const std::uint32_t b = root(cells_[s * width_ + c]);
+        if (a != b) {
+          parent_[std::max(a, b)] = std::min(a, b);
+          if (keeping()) {
+            mvd_step step;
+            step.dep = d;
+            step.i = label_[s];
+            step.j = label_[r];
+            step.from = std::max(a, b);
+            step.to = std::min(a, b);
+            step.col = c;
+            steps_->push_back(std::move(step));
+          }
+          merged = true;
+          ++merges_;
+        }
+      }
+    }
+    if (merged) {
+      rewrite();
+      return;
+    }
+    for (std::size_t d = 0; d < mvds_.size(); ++d) {
+      if (!pair_up(d, r)) {
+        return;
+      }
+    }
+  }
+
+  // Files row r, in the table `t` of rows by their cells on `cols`: the
+  // row already there with the same cells, or kNone when r is new there.
+  std::uint32_t file(row_table& t, const std::vector<column>& cols,
+                     std::uint32_t r) {
+    const std::size_t at = t.find(hash_on(r, cols), [&](std::uint32_t s) {
+      return s == kNone || agree(s, r, cols);
+    });
+    const std::uint32_t there = t[at];
+    if (there == kNone) {
+      t.fill(at, r);
+      room(t, [&](std::uint32_t k) { return hash_on(k, cols); });
+    }
+    return there;
+  }
+
+  // Adds the row of `head`'s head and `tail`'s tail.
+  void combine(std::size_t d, std::uint32_t head, std::uint32_t tail) {
+    const mvd_entry& e = mvds_[d];
+    made_.resize(width_);
+    for (std::size_t c = 0; c < width_; ++c) {
+      made_[c] = cells_[(e.cols.takes[c] ? head : tail) * width_ + c];
+    }
+    if (add(made_) && keeping()) {
+      mvd_step step;
+      step.multivalued = true;
+      step.dep = d;
+      step.i = label_[head];
+      step.j = label_[tail];
+      step.made = label_.back();
+      step.cells = made_;
+      steps_->push_back(std::move(step));
+    }
+  }
+
+  // Row r against the visited rows that agree with it on the left side of
+  // `e`: a new head of r's joins every tail there, a new tail every head.
+  // False once the chase has its verdict.
+  bool pair_up(std::size_t d, std::uint32_t r) {
+    mvd_entry& e = mvds_[d];
+    // The groups table files each group's first row, and the group's number
+    // is that row's place in `first`, which ascends: rows are visited in
+    // order.
+    std::size_t g = e.first.size();
+    if (const std::uint32_t s = file(e.groups, e.cols.lhs, r); s == kNone) {
+      e.first.push_back(r);
+      e.all.emplace_back();
+    } else {
+      g = static_cast<std::size_t>(
+          std::lower_bound(e.first.begin(), e.first.end(), s) -
+          e.first.begin());
+    }
+    const bool new_head = file(e.heads, e.head, r) == kNone;
+    const bool new_tail = file(e.tails, e.tail, r) == kNone;
+    if (new_head) {
+      for (std::size_t k = 0; k < e.all[g].tails.size(); ++k) {
+        combine(d, r, e.all[g].tails[k]);
+        if (verdict_ != mvd_verdict::lossy) {
+          return false;
+        }
+      }
+    }
+    if (new_tail) {
+      for (std::size_t k = 0; k < e.all[g].heads.size(); ++k) {
+        combine(d, e.all[g].heads[k], r);
+        if (verdict_ != mvd_verdict::lossy) {
+          return false;
+        }
+      }
+    }
+    if (new_head) {
+      e.all[g].heads.push_back(r);
+    }
+    if (new_tail) {
+      e.all[g].tails.push_back(r);
+    }
+    return true;
+  }
+
+  const model& m_;
+  mvd_budget budget_;
+  std::size_t width_ = 0;             // columns
+  std::size_t inside_ = 0;            // columns [0, inside_) decide the verdict
+  std::vector<std::uint32_t> cells_;  // row r is [r * width_, (r+1) * width_)
+  std::vector<std::uint32_t> parent_;  // union-find over the symbols
+  row_table rows_;                     // every row, by a hash of its cells
+  std::vector<fd_entry> fds_;
+  std::vector<mvd_entry> mvds_;
+  std::vector<std::uint32_t> made_;  // a new row, while it is made
+  std::size_t visited_ = 0;
+  std::size_t merges_ = 0;
+  mvd_verdict verdict_ = mvd_verdict::lossy;
+  std::vector<std::uint32_t> label_;  // per row: its number, from 1
+  std::uint32_t next_label_ = 1;
+  std::vector<mvd_step>* steps_;
+  std::size_t most_;
+};
+
+}  // namespace
+
+mvd_chased chase_mvd(const model& m, mvd_budget budget,
+                     std::vector<mvd_step>* steps, std::size_t most) {
+  return chase(m, budget, steps, most).run();
+}

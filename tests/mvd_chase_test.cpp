@@ -1,0 +1,439 @@
+// Multivalued dependencies: reading "->>" under --mvd, the chase with both
+// kinds of dependency against textbook cases and against the reference chase,
+// its budget, and the program's behaviour with and without the option.
+#include "mvd_chase.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "basis.h"
+#include "diagnose.h"
+#include "engine.h"
+#include "explain.h"
+#include "explanation.h"
+#include "gen.h"
+#include "input.h"
+#include "reference_mvd.h"
+#include "run.h"
+
+namespace {
+
+const std::string kBin = LOSSLESS_BIN;
+
+mvd_verdict verdict_of(const std::string& text, mvd_budget budget = {}) {
+  return chase_mvd(read(text, true), budget).verdict;
+}
+
+constexpr mvd_verdict kLossless = mvd_verdict::lossless;
+constexpr mvd_verdict kLossy = mvd_verdict::lossy;
+
+TEST(MvdInput, ReadsArrowWithAngleAsMultivaluedOnlyWhenAsked) {
+  const std::string text = "A,B\nA,C\nA ->> B, C\nB->C\nA->>Z\n";
+  const model plain = read(text);
+  EXPECT_TRUE(plain.mvds.empty());
+  ASSERT_EQ(plain.deps.size(), 3U);
+  EXPECT_EQ(plain.names[plain.of(plain.deps[0].rhs)[0]], "> B");
+
+  const model m = read(text, true);
+  ASSERT_EQ(m.mvds.size(), 2U);
+  ASSERT_EQ(m.deps.size(), 1U);
+  EXPECT_EQ(m.deps[0].line, 4U);
+  EXPECT_EQ(m.mvds[0].line, 3U);
+  const auto rhs = m.of(m.mvds[0].rhs);
+  ASSERT_EQ(rhs.size(), 2U);
+  EXPECT_EQ(m.names[rhs[0]], "B");
+  EXPECT_EQ(m.names[rhs[1]], "C");
+  // A name only a multivalued dependency uses gets a column after the
+  // components' names, as for functional ones.
+  ASSERT_EQ(m.outside.size(), 1U);
+  EXPECT_EQ(m.names[m.outside[0]], "Z");
+  EXPECT_EQ(m.order.size(), 4U);
+}
+
+TEST(MvdInput, NamesOutsideComponentsKeepLineOrderAcrossBothKinds) {
+  const model m = read("P,Q\nQ->>Y\nQ->X\nX->>W\n", true);
+  std::vector<std::string_view> outside;
+  for (const attr a : m.outside) {
+    outside.push_back(m.names[a]);
+  }
+  EXPECT_EQ(outside, (std::vector<std::string_view>{"Y", "X", "W"}));
+}
+
+// Hand-worked cases. R is the union of the components.
+TEST(MvdChase, DecidesTextbookCases) {
+  const struct {
+    const char* why;
+    std::string text;
+    mvd_verdict want;
+  } cases[] = {
+      {"A->>B splits ABC into AB and AC", "A,B\nA,C\nA->>B\n", kLossless},
+      {"the same split with no dependency", "A,B\nA,C\n", kLossy},
+      {"an FD A->B does it too", "A,B\nA,C\nA->B\n", kLossless},
+      {"B->>C says nothing about a split on A", "A,B\nA,C\nB->>C\n", kLossy},
+      {"complementation: A->>CD gives A->>B", "A,B\nA,C,D\nA->>C,D\n",
+       kLossless},
+      {"course/teacher/book split on course",
+       "course,teacher\ncourse,book\ncourse->>teacher\n", kLossless},
+      {"course/teacher/book split on teacher",
+       "course,teacher\nteacher,book\ncourse->>teacher\n", kLossy},
+      {"three-way split on A needs both MVDs", "A,B\nA,C\nA,D\nA->>B\nA->>C\n",
+       kLossless},
+      {"three-way split on A with one MVD", "A,B\nA,C\nA,D\nA->>B\n", kLossy},
+      {"three components lossless only together",
+       "A,B,D\nA,B,C\nC,D\nA,C->B\nB,D->C\nC->B\nA->>D\n", kLossless},
+      {"coalescence: A->>BD and C->B give A->B, so A->>D",
+       "A,D\nA,B,C\nC->B\nA->>B,D\n", kLossless},
+      {"the same without the MVD", "A,D\nA,B,C\nC->B\n", kLossy},
+      {"the same without C->B", "A,D\nA,B,C\nA->>B,D\n", kLossy},
+      {"two FDs and an MVD, each needed", "A,B\nA,C\nC,D\nC->B\nB->D\nA->>B\n",
+       kLossless},
+      {"the same without B->D", "A,B\nA,C\nC,D\nC->B\nA->>B\n", kLossy},
+      {"no component", "A->>B\n", kLossy},
+      {"a component of every name", "A,B,C\nA,B\nA->>B\n", kLossless},
+      {"an MVD on a name in no component", "A,B\nA,C\nA->>Z\n", kLossy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(verdict_of(c.text), c.want);
+    // The reference chase agrees.
+    const std::optional<bool> ref = reference_mvd(read(c.text, true), 10000);
+    ASSERT_TRUE(ref.has_value());
+    EXPECT_EQ(*ref, c.want == kLossless);
+  }
+}
+
+TEST(MvdChase, ThreeComponentsThatNoTwoJoinLosslessly) {
+  // R = ABCD, AC->B, BD->C, C->B: ABD, ABC and CD together are lossless, yet
+  // no two of them are (with the third's names left out of R).
+  const std::string deps = "A,C->B\nB,D->C\nC->B\n";
+  EXPECT_EQ(verdict_of("A,B,D\nA,B,C\nC,D\n" + deps + "A->>A\n"), kLossless);
+  for (const char* pair : {"A,B,D\nA,B,C\n", "A,B,D\nC,D\n", "A,B,C\nC,D\n"}) {
+    SCOPED_TRACE(pair);
+    EXPECT_EQ(verdict_of(pair + deps + "A->>A\n"), kLossy);
+    EXPECT_FALSE(decide(read(pair + deps)));
+  }
+}
+
+std::string blowup(int n) {
+  return gen::mvd_mix(static_cast<std::size_t>(n));
+}
+
+TEST(MvdChase, StopsAtItsBudgetRatherThanGuess) {
+  EXPECT_EQ(verdict_of(blowup(3)), kLossy);
+  EXPECT_EQ(verdict_of(blowup(3), {.rows = 50}), mvd_verdict::over_budget);
+  EXPECT_EQ(verdict_of(blowup(3), {.rows = 1000, .cells = 40}),
+            mvd_verdict::over_budget);
+  const mvd_chased full = chase_mvd(read(blowup(3), true));
+  // 3^4 mixes of the first three rows, and the row of B.
+  EXPECT_EQ(full.rows, 82U);
+}
+
+TEST(MvdChase, FunctionalMergesThenMultivaluedRowsAgree) {
+  // B->C merges the C symbols of the first two rows, which then agree on C
+  // for C->>D to mix them: both rules, alternately.
+  const std::string text = "A,B\nB,C\nC,D\nB->C\nC->>D\n";
+  EXPECT_EQ(verdict_of(text), kLossless);
+  const mvd_chased c = chase_mvd(read(text, true));
+  EXPECT_GE(c.merges, 1U);
+}
+
+// Random inputs over up to six names, against the reference chase.
+std::string random_input(std::mt19937& rng) {
+  const std::size_t names = 2 + rng() % 5;
+  const auto name = [&] { return std::string(1, char('A' + rng() % names)); };
+  const auto list = [&](std::size_t most) {
+    std::string s = name();
+    for (std::size_t k = rng() % most; k > 0; --k) {
+      s += ',';
+      s += name();
+    }
+    return s;
+  };
+  std::string text;
+  for (std::size_t k = 1 + rng() % 4; k > 0; --k) {
+    text += list(names) + "\n";
+  }
+  for (std::size_t k = rng() % 3; k > 0; --k) {
+    text += list(2) + "->" + list(2) + "\n";
+  }
+  for (std::size_t k = 1 + rng() % 3; k > 0; --k) {
+    text += list(2) + "->>" + list(3) + "\n";
+  }
+  return text;
+}
+
+TEST(MvdChase, AgreesWithTheReferenceOnRandomInputs) {
+  std::mt19937 rng(29);
+  int compared = 0;
+  int lossless = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = random_input(rng);
+    const model m = read(text, true);
+    const std::optional<bool> want = reference_mvd(m, 2000);
+    if (!want.has_value()) {
+      continue;
+    }
+    SCOPED_TRACE(text);
+    const mvd_chased got = chase_mvd(m);
+    ASSERT_NE(got.verdict, mvd_verdict::over_budget);
+    ASSERT_EQ(got.verdict == kLossless, *want);
+    ++compared;
+    lossless += *want ? 1 : 0;
+  }
+  // Both verdicts come up often enough for the comparison to mean something.
+  EXPECT_GT(compared, 2500);
+  EXPECT_GT(lossless, 300);
+  EXPECT_LT(lossless, compared - 300);
+}
+
+TEST(MvdChase, WithoutMultivaluedDependenciesAgreesWithTheFastChase) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 500; ++i) {
+    std::string text = random_input(rng);
+    text = text.substr(0, text.find(">>"));
+    text = text.substr(0, text.rfind('\n') + 1);
+    SCOPED_TRACE(text);
+    const model m = read(text, true);
+    ASSERT_TRUE(m.mvds.empty());
+    EXPECT_EQ(chase_mvd(m).verdict == kLossless, decide(m));
+  }
+}
+
+// Over all columns of `m` as the universe: rows distinguished on `first` and
+// on `second`, each with symbols of its own elsewhere, chased to the end.
+std::optional<std::vector<ref_row>> chased_pair(
+    const model& m, const std::vector<bool>& first,
+    const std::vector<bool>& second) {
+  const std::size_t width = m.order.size();
+  std::vector<ref_row> rows(2, ref_row(width));
+  for (std::size_t c = 0; c < width; ++c) {
+    rows[0][c] = first[c] ? c : width + c;
+    rows[1][c] = second[c] ? c : 2 * width + c;
+  }
+  return reference_mvd_chase(m, rows, 5000, false);
+}
+
+TEST(DependencyBasis, SplitsOnEachKindOfDependency) {
+  const model m = read("A,B,C,D,E\nA->>B,C\nC->D\n", true);
+  const auto col = [&](const char* name) { return m.colof[*m.find(name)]; };
+  const std::vector<column> a{col("A")};
+  // A->>BC gives blocks BC and DE; C->D (as C->>D, C outside DE) splits D
+  // off; BC stays whole, since C->D's left side is in it.
+  EXPECT_EQ(dependency_basis(m, a),
+            (std::vector<std::vector<column>>{
+                {col("B"), col("C")}, {col("D")}, {col("E")}}));
+  // Coalescence: A->>D and C->D with C outside D give A->D; A->B is not
+  // implied, B being no block of its own.
+  EXPECT_TRUE(implies_functional(m, a, col("D")));
+  const std::vector<column> c{col("C")};
+  // C->D splits D off; A is left with B and E.
+  EXPECT_EQ(dependency_basis(m, c),
+            (std::vector<std::vector<column>>{{col("A"), col("B"), col("E")},
+                                              {col("D")}}));
+  EXPECT_TRUE(implies_functional(m, c, col("D")));
+  EXPECT_FALSE(implies_functional(m, a, col("B")));
+  EXPECT_TRUE(
+      implies_multivalued(m, a, std::vector<column>{col("D"), col("E")}));
+}
+
+TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
+  std::mt19937 rng(2929);
+  int implied_mvds = 0;
+  int implied_fds = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string text = random_input(rng);
+    const model m = read(text, true);
+    const std::size_t width = m.order.size();
+    SCOPED_TRACE(text);
+    for (int k = 0; k < 6; ++k) {
+      std::vector<bool> in_x(width), in_y(width);
+      std::vector<column> x, y;
+      for (column c = 0; c < width; ++c) {
+        in_x[c] = rng() % 3 == 0;
+        in_y[c] = rng() % 2 == 0;
+        if (in_x[c]) {
+          x.push_back(c);
+        }
+        if (in_y[c]) {
+          y.push_back(c);
+        }
+      }
+      // X ->> Y: the rows on X and Y and on X and the rest give the row
+      // distinguished everywhere.
+      std::vector<bool> first(width), second(width);
+      for (column c = 0; c < width; ++c) {
+        first[c] = in_x[c] || in_y[c];
+        second[c] = in_x[c] || !in_y[c];
+      }
+      const auto mixed = chased_pair(m, first, second);
+      ASSERT_TRUE(mixed.has_value());
+      const bool want_mvd =
+          std::any_of(mixed->begin(), mixed->end(), [&](const ref_row& r) {
+            for (std::size_t c = 0; c < width; ++c) {
+              if (r[c] != c) {
+                return false;
+              }
+            }
+            return true;
+          });
+      EXPECT_EQ(implies_multivalued(m, x, y), want_mvd);
+      implied_mvds += want_mvd ? 1 : 0;
+      // X -> A: two rows that agree on X end with one symbol in A's column,
+      // so the second row's own symbol there is gone.
+      const auto agreeing = chased_pair(m, in_x, in_x);
+      ASSERT_TRUE(agreeing.has_value());
+      for (column a = 0; a < width; ++a) {
+        const bool want_fd =
+            in_x[a] || std::none_of(agreeing->begin(), agreeing->end(),
+                                    [&](const ref_row& r) {
+                                      return r[a] == 2 * width + a;
+                                    });
+        EXPECT_EQ(implies_functional(m, x, a), want_fd) << "column " << a;
+        implied_fds += want_fd && !in_x[a] ? 1 : 0;
+      }
+    }
+  }
+  // Both answers come up, for both kinds.
+  EXPECT_GT(implied_mvds, 200);
+  EXPECT_GT(implied_fds, 100);
+}
+
+TEST(MvdWarning, ArrowWithAngleIsWarnedAboutOnlyWithoutTheOption) {
+  const std::string text = "A,B\nA,C\nA->>B\nA->B\n";
+  const std::vector<warning> plain = diagnose(text, read(text));
+  std::vector<warning> found;
+  for (const warning& w : plain) {
+    if (w.kind == slip::multivalued) {
+      found.push_back(w);
+    }
+  }
+  ASSERT_EQ(found.size(), 1U);
+  EXPECT_EQ(found[0].line, 3U);
+  EXPECT_EQ(found[0].text,
+            "\"A->>B\" holds \"->>\", which was read as a functional "
+            "dependency on a name beginning with \">\" (--mvd reads it as a "
+            "multivalued dependency)");
+  EXPECT_TRUE(diagnose(text, read(text, true)).empty());
+}
+
+TEST(MvdExplanation, GivesTheVerdictOfTheChaseWithMultivaluedDependencies) {
+  const struct {
+    std::string text;
+    bool lossless;
+    const char* says;
+  } cases[] = {
+      {"course,teacher\ncourse,book\ncourse->>teacher\n", true,
+       "verdict: lossless.\nA row of the chased tableau is all distinguished"},
+      {"course,teacher\nteacher,book\ncourse->>teacher\n", false,
+       "verdict: not lossless.\nThe chased tableau satisfies every"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const explanation e = explained(read(c.text, true));
+    ASSERT_TRUE(e.multivalued.has_value());
+    EXPECT_EQ(e.lossless, c.lossless);
+    EXPECT_TRUE(e.steps.empty());
+    const std::string text = text_of(e);
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_NE(text.find("  course->>teacher (line 3)\n"), std::string::npos);
+  }
+  // The steps, as the chase takes them; a functional step names the symbol
+  // it replaces.
+  EXPECT_NE(text_of(explained(read(cases[0].text, true)))
+                .find("  course->>teacher: rows 1,2 agree on course: new row 4 "
+                      "= a1 a2 a3\n"),
+            std::string::npos);
+  const std::string both =
+      text_of(explained(read("A,B\nB,C\nC,D\nB->C\nC->>D\n", true)));
+  EXPECT_NE(both.find("  B->C: rows 1,2 agree on B: b13 := a3\n"),
+            std::string::npos)
+      << both;
+  EXPECT_NE(
+      both.find("  C->>D: rows 3,1 agree on C: new row 6 = a1 a2 a3 a4\n"),
+      std::string::npos)
+      << both;
+  // Read without the option, the same file is explained as before.
+  EXPECT_FALSE(explained(read(cases[0].text)).multivalued.has_value());
+}
+
+TEST(FourthNormalForm, FindsTheBreachAndSplitsLosslessly) {
+  const struct {
+    std::string text;
+    bool fourth;
+    const char* line;  // the schema's 4NF line
+  } cases[] = {
+      {"course,teacher,book\ncourse->>teacher\n", false,
+       "schema R: not 4NF: course->>book, and course is no superkey"},
+      {"A,B,C\nA->B,C\nA->>B\n", true, "schema R: 4NF"},
+      {"A,B,C\nA->>B\nB->>C\n", false,
+       "schema R: not 4NF: A->>B, and A is no superkey"},
+      {"A,B,C,D\nA->>B\nA->>C\n", false,
+       "schema R: not 4NF: A->>B, and A is no superkey"},
+      {"A,B\nA->>B\n", true, "schema R: 4NF"},  // trivial: AB is all of R
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const explanation e = explained(read(c.text, true));
+    ASSERT_TRUE(e.fourth_schema.has_value());
+    EXPECT_EQ(e.fourth_schema->fourth, c.fourth);
+    const std::string text = text_of(e);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    // The decomposition reads back as lossless, and each of its schemas is
+    // in 4NF.
+    EXPECT_TRUE(e.fourth_lossless);
+    const model back = read(e.fourth_text, true);
+    EXPECT_EQ(chase_mvd(back).verdict, kLossless) << e.fourth_text;
+    for (const auto& part : e.fourth_split) {
+      EXPECT_TRUE(fourth_of(e.source, part).fourth);
+    }
+    EXPECT_EQ(e.fourth_split.size() == 1, c.fourth) << e.fourth_text;
+  }
+}
+
+TEST(FourthNormalForm, ABudgetSpentIsSaid) {
+  const model m = read("A,B,C,D\nA->>B\n", true);
+  const std::vector<column> all{0, 1, 2, 3};
+  // Only the empty left side is tried.
+  const fourth_form f = fourth_of(m, all, 1);
+  EXPECT_FALSE(f.finished);
+  EXPECT_TRUE(f.fourth);
+}
+
+TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
+  const scratch s;
+  spill(s.dir / "in.txt", "A,B\nA,C\nA->>B\n");
+  const outcome plain = run(kBin, {kBin, "--status", "in.txt", "-"}, s.dir);
+  EXPECT_EQ(plain.status, 2);
+  EXPECT_EQ(plain.err,
+            "WARNING: line 3: \"A->>B\" holds \"->>\", which was read as a "
+            "functional dependency on a name beginning with \">\" (--mvd "
+            "reads it as a multivalued dependency)\n"
+            "WARNING: dependency attribute \">B\" is in no component\n");
+  const outcome strict = run(kBin, {kBin, "--strict", "in.txt", "-"}, s.dir);
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.out, "");
+
+  const outcome mvd =
+      run(kBin, {kBin, "--mvd", "--status", "in.txt", "-"}, s.dir);
+  EXPECT_EQ(mvd.status, 0);
+  EXPECT_EQ(mvd.err, "");
+  EXPECT_EQ(mvd.out, "A,B\nA,C\nA->>B\n\nvesztes\xE9gmentes");
+}
+
+TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
+  const scratch s;
+  // 9^10 rows would be needed; the budget stops the chase at a million.
+  spill(s.dir / "in.txt", blowup(9));
+  const outcome r = run(kBin, {kBin, "--mvd", "in.txt", "report.txt"}, s.dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "ERROR: the chase with multivalued dependencies passed its budget "
+            "of 1000000 rows or 67108864 cells, no report written\n");
+  EXPECT_FALSE(fs::exists(s.dir / "report.txt"));
+}
+
+}  // namespace
