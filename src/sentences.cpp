@@ -379,7 +379,7 @@ std::vector<section> multivalued(const explanation& e) {
     if (step.multivalued) {
       line += "new row " + num(step.made) + " =";
       for (const std::uint32_t x : step.cells) {
-        line += " " + symbol_of(x);
+        line.append(" ").append(symbol_of(x));
       }
     } else {
       line += symbol_of(step.from) + " := " + symbol_of(step.to);
