@@ -207,7 +207,6 @@ struct model {
   std::vector<dep> deps;            // in input order
   std::vector<dep> mvds;      // the multivalued dependencies X ->> Y, in input
                               // order: filled only when read with them
-  bool multivalued = false;   // whether "->>" lines are read into `mvds`
   std::vector<attr> outside;  // dependency names no component holds, in
                               // order of first appearance (left side first)
   // The tableau's columns: the component names ascending by unsigned bytes
@@ -215,8 +214,9 @@ struct model {
   // column k, and colof[c] the column of attribute c.
   std::vector<attr> order;
   std::vector<column> colof;
-  std::size_t inside = 0;  // columns [0, inside) are held by components
-  bool lastempty = false;  // whether the last line read was empty
+  std::size_t inside = 0;    // columns [0, inside) are held by components
+  bool lastempty = false;    // whether the last line read was empty
+  bool multivalued = false;  // whether "->>" lines are read into `mvds`
 
   // The number of each name, by hash (see `probe`). No name is stored
   // twice.

@@ -435,6 +435,32 @@ std::string random_input(std::mt19937& rng) {
   return text;
 }
 
+// R's own normal form; below BCNF, a dependency that follows from F and
+// breaks the next form up, as its kind of breach says.
+void whole_form_agrees(const brute& b, const analysis& a) {
+  ASSERT_TRUE(a.whole.finished);
+  EXPECT_EQ(a.whole.form, b.form(b.all));
+  EXPECT_EQ(a.whole.breaches.size(),
+            a.whole.form == normal_form::boyce_codd ? 0U : 1U);
+  for (const breach& x : a.whole.breaches) {
+    const std::uint32_t lhs = b.mask(x.by.lhs);
+    const std::uint32_t rhs = 1U << x.by.rhs;
+    std::uint32_t prime = 0;
+    for (const names_list& k : a.keys.keys) {
+      prime |= b.mask(k);
+    }
+    EXPECT_EQ(static_cast<int>(x.missed), static_cast<int>(a.whole.form) + 1);
+    EXPECT_NE(b.close(lhs) & rhs, 0U);
+    EXPECT_EQ(lhs & rhs, 0U);
+    EXPECT_NE(b.close(lhs), b.all);
+    EXPECT_TRUE(x.missed == normal_form::boyce_codd || (prime & rhs) == 0);
+    if (x.missed == normal_form::second) {
+      const std::uint32_t key = b.mask(x.key);
+      EXPECT_TRUE((lhs & key) == lhs && lhs != key);
+    }
+  }
+}
+
 void agrees_with_brute_force(const model& m) {
   const brute b(m);
   const analysis a = analyse(m, budgets{});
@@ -460,29 +486,7 @@ void agrees_with_brute_force(const model& m) {
   });
   EXPECT_EQ(a.keys.keys, keys);
 
-  // R's own normal form; below BCNF, a dependency that follows from F and
-  // breaks the next form up, as its kind of breach says.
-  ASSERT_TRUE(a.whole.finished);
-  EXPECT_EQ(a.whole.form, b.form(b.all));
-  EXPECT_EQ(a.whole.breaches.size(),
-            a.whole.form == normal_form::boyce_codd ? 0U : 1U);
-  for (const breach& x : a.whole.breaches) {
-    const std::uint32_t lhs = b.mask(x.by.lhs);
-    const std::uint32_t rhs = 1U << x.by.rhs;
-    std::uint32_t prime = 0;
-    for (const names_list& k : a.keys.keys) {
-      prime |= b.mask(k);
-    }
-    EXPECT_EQ(static_cast<int>(x.missed), static_cast<int>(a.whole.form) + 1);
-    EXPECT_NE(b.close(lhs) & rhs, 0U);
-    EXPECT_EQ(lhs & rhs, 0U);
-    EXPECT_NE(b.close(lhs), b.all);
-    EXPECT_TRUE(x.missed == normal_form::boyce_codd || (prime & rhs) == 0);
-    if (x.missed == normal_form::second) {
-      const std::uint32_t key = b.mask(x.key);
-      EXPECT_TRUE((lhs & key) == lhs && lhs != key);
-    }
-  }
+  whole_form_agrees(b, a);
 
   // The cover: equivalent to F, and nothing in it can go.
   ASSERT_TRUE(a.cover_finished);
