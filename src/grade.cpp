@@ -306,7 +306,9 @@ check components_check(const model& c) {
       if (first.line == line.line) {
         break;
       }
-      if (std::ranges::equal(c.of(first.set), set)) {
+      // std::equal, not std::ranges::equal, which the page's libc++ lacks.
+      const auto other = c.of(first.set);
+      if (std::equal(other.begin(), other.end(), set.begin(), set.end())) {
         found.push_back(joined(c, set) + " is repeated (line " +
                         std::to_string(line.line) + ")");
         break;
