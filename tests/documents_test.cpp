@@ -79,10 +79,11 @@ bool parse(const std::string& rest, marked& m) {
   return !m.args.empty();
 }
 
-// The README's marked blocks: the lines indented by four blanks after the
-// marker (empty lines inside included), without the indentation.
-std::vector<marked> readme_blocks(const std::vector<std::string>& lines) {
-  const std::string tag = "<!-- checked: ";
+// Every block marked by a line beginning with `tag`; `block_after(k)` reads
+// the block that follows the marker on line k (from 0).
+template <typename Reader>
+std::vector<marked> marked_blocks(const std::vector<std::string>& lines,
+                                  const std::string& tag, Reader block_after) {
   std::vector<marked> out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].starts_with(tag)) {
@@ -91,47 +92,49 @@ std::vector<marked> readme_blocks(const std::vector<std::string>& lines) {
     marked m;
     m.line = i + 1;
     EXPECT_TRUE(parse(lines[i].substr(tag.size()), m)) << lines[i];
+    m.block = block_after(i);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+// The README's marked blocks: the lines indented by four blanks after the
+// marker (empty lines inside included), without the indentation.
+std::vector<marked> readme_blocks(const std::vector<std::string>& lines) {
+  return marked_blocks(lines, "<!-- checked: ", [&](std::size_t i) {
+    std::vector<std::string> block;
     std::size_t k = i + 1;
     while (k < lines.size() && !lines[k].starts_with("    ")) {
       ++k;
     }
     for (; k < lines.size(); ++k) {
       if (lines[k].starts_with("    ")) {
-        m.block.push_back(lines[k].substr(4));
+        block.push_back(lines[k].substr(4));
       } else if (lines[k].empty() && k + 1 < lines.size() &&
                  lines[k + 1].starts_with("    ")) {
-        m.block.emplace_back();
+        block.emplace_back();
       } else {
         break;
       }
     }
-    out.push_back(std::move(m));
-  }
-  return out;
+    return block;
+  });
 }
 
 // The manual page's marked blocks: the lines between the next ".nf" and
 // ".fi", as they read.
 std::vector<marked> manual_blocks(const std::vector<std::string>& lines) {
-  const std::string tag = ".\\\" checked: ";
-  std::vector<marked> out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].starts_with(tag)) {
-      continue;
-    }
-    marked m;
-    m.line = i + 1;
-    EXPECT_TRUE(parse(lines[i].substr(tag.size()), m)) << lines[i];
+  return marked_blocks(lines, ".\\\" checked: ", [&](std::size_t i) {
+    std::vector<std::string> block;
     std::size_t k = i + 1;
     while (k < lines.size() && lines[k] != ".nf") {
       ++k;
     }
     for (++k; k < lines.size() && lines[k] != ".fi"; ++k) {
-      m.block.push_back(unroffed(lines[k]));
+      block.push_back(unroffed(lines[k]));
     }
-    out.push_back(std::move(m));
-  }
-  return out;
+    return block;
+  });
 }
 
 // Runs the marked command on its file of the source tree and checks the
