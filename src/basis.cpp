@@ -134,8 +134,12 @@ bool implies_functional(const model& m, std::span<const column> x, column a) {
   });
 }
 
-fourth_form fourth_of(const model& m, std::span<const column> schema,
-                      std::size_t budget) {
+namespace {
+
+// The 4NF check of `schema`; with `every`, the list of what holds in it too,
+// otherwise it stops at the first breach.
+fourth_form check_fourth(const model& m, std::span<const column> schema,
+                         std::size_t budget, bool every) {
   fourth_form out;
   const std::size_t n = schema.size();
   if (n >= 63) {
@@ -158,35 +162,63 @@ fourth_form fourth_of(const model& m, std::span<const column> schema,
   for (const column c : schema) {
     in_schema[c] = true;
   }
+  // X -> A, for A outside X, holds when A is a block of X's basis and some
+  // functional dependency has A on its right side and not on its left
+  // (implies_functional): the second half does not depend on X.
+  std::vector<bool> target(m.order.size(), false);
+  for (const dep& d : m.deps) {
+    const std::vector<bool> lhs = flags_of(m, d.lhs);
+    for (const attr a : m.of(d.rhs)) {
+      target[m.colof[a]] = target[m.colof[a]] || !lhs[m.colof[a]];
+    }
+  }
   for (const std::uint64_t bits : sides) {
     std::vector<column> x;
+    std::vector<bool> in_x(m.order.size(), false);
     for (std::size_t i = 0; i < n; ++i) {
       if ((bits >> i & 1U) != 0) {
         x.push_back(schema[i]);
+        in_x[schema[i]] = true;
       }
     }
-    const bool superkey =
-        std::all_of(schema.begin(), schema.end(),
-                    [&](column c) { return implies_functional(m, x, c); });
-    if (superkey) {
-      continue;
+    const std::vector<std::vector<column>> basis = dependency_basis(m, x);
+    std::vector<bool> determined = in_x;
+    for (const std::vector<column>& block : basis) {
+      if (block.size() == 1 && target[block[0]]) {
+        determined[block[0]] = true;
+      }
     }
-    for (const std::vector<column>& block : dependency_basis(m, x)) {
+    const bool superkey = std::all_of(schema.begin(), schema.end(),
+                                      [&](column c) { return determined[c]; });
+    for (const std::vector<column>& block : basis) {
       std::vector<column> y;
       for (const column c : block) {
         if (in_schema[c]) {
           y.push_back(c);
         }
       }
-      if (!y.empty() && x.size() + y.size() < n) {
+      if (y.empty() || x.size() + y.size() == n) {
+        continue;
+      }
+      if (!superkey && out.fourth) {
         out.fourth = false;
         out.lhs = x;
         out.rhs = y;
-        return out;
+        if (!every) {
+          return out;
+        }
       }
+      out.holding.push_back({x, std::move(y)});
     }
   }
   return out;
+}
+
+}  // namespace
+
+fourth_form fourth_of(const model& m, std::span<const column> schema,
+                      std::size_t budget) {
+  return check_fourth(m, schema, budget, true);
 }
 
 std::vector<std::vector<column>> fourth_decomposition(const model& m,
@@ -200,7 +232,7 @@ std::vector<std::vector<column>> fourth_decomposition(const model& m,
   while (!todo.empty()) {
     std::vector<column> s = std::move(todo.back());
     todo.pop_back();
-    const fourth_form f = fourth_of(m, s, budget);
+    const fourth_form f = check_fourth(m, s, budget, false);
     if (f.fourth) {
       done.push_back(std::move(s));
       continue;

@@ -38,6 +38,12 @@
 // smallest first, is exponential in its size.
 inline constexpr std::size_t kFourthBudget = 4096;
 
+// A multivalued dependency X ->> Y by columns, each side ascending.
+struct mvd_columns {
+  std::vector<column> lhs, rhs;
+  bool operator==(const mvd_columns&) const = default;
+};
+
 // A schema's fourth normal form: every nontrivial X ->> Y that holds in it
 // (X within it, Y a block of X's basis cut to it, X and Y not all of it) has
 // a superkey of it on the left.
@@ -45,9 +51,13 @@ struct fourth_form {
   bool fourth = true;            // no breach found
   bool finished = true;          // every left side tried within the budget
   std::vector<column> lhs, rhs;  // the first breach: X ->> Y, X no superkey
+  // Every nontrivial X ->> Y that holds in the schema, for the left sides
+  // tried, in the order tried; each X's blocks by their least column.
+  std::vector<mvd_columns> holding;
 };
 
-// The 4NF check of `schema` (columns, ascending), left sides by size.
+// The 4NF check of `schema` (columns, ascending), left sides by size, and
+// every multivalued dependency that holds in it.
 [[nodiscard]] fourth_form fourth_of(const model& m,
                                     std::span<const column> schema,
                                     std::size_t budget = kFourthBudget);
