@@ -272,9 +272,8 @@ void mvd_chase_members(writer& w, const explanation& e) {
   w.key("final");
   rows(w, e.mvd_final, e);
   // The rows' numbers with the rows shown; a counterexample's always.
-  w.key("labels").list(
-      std::span(e.mvd.labels.data(), e.mvd_final.size()),
-      [](writer& v, std::uint32_t r) { v.number(r); });
+  w.key("labels").list(std::span(e.mvd.labels.data(), e.mvd_final.size()),
+                       [](writer& v, std::uint32_t r) { v.number(r); });
   w.key("winner");
   if (e.mvd.winner != 0) {
     w.number(e.mvd.winner);
@@ -297,9 +296,8 @@ void mvd_chase_members(writer& w, const explanation& e) {
         m.comps.size(), m.order.size()));
   }
   w.close(']');
-  w.key("labels").list(x.rows, [&](writer& v, std::size_t r) {
-    v.number(e.mvd.labels[r]);
-  });
+  w.key("labels").list(
+      x.rows, [&](writer& v, std::size_t r) { v.number(e.mvd.labels[r]); });
   w.close('}');
 }
 

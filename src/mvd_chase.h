@@ -63,9 +63,9 @@ struct mvd_step {
 // What the chase did, for --explain: its first steps, how many it took, and
 // the tableau where it stopped.
 struct mvd_record {
-  std::size_t most = 100;        // how many steps to keep
-  std::vector<mvd_step> steps;   // the first `most` steps
-  std::size_t taken = 0;         // every step the chase took
+  std::size_t most = 100;       // how many steps to keep
+  std::vector<mvd_step> steps;  // the first `most` steps
+  std::size_t taken = 0;        // every step the chase took
   // The rows of the tableau when the chase stopped, in the order they are
   // stored: each row's number, and its symbols (width of them each).
   std::vector<std::uint32_t> labels;

@@ -441,7 +441,8 @@ std::vector<section> multivalued(const explanation& e) {
       f.lines.emplace_back(std::move(t));
     } else {
       add(f, "final tableau: not shown, it has " + num(c.rows) + " rows and " +
-                 num(m.order.size()) + " columns (more than " + num(kMaxShown) + ").");
+                 num(m.order.size()) + " columns (more than " + num(kMaxShown) +
+                 ").");
     }
     out.push_back(std::move(f));
   }
@@ -459,8 +460,7 @@ std::vector<section> multivalued(const explanation& e) {
           "dependency and no row of it is all\ndistinguished in the "
           "components' columns.");
       if (e.mvd_counter) {
-        counter_lines(e, v, *e.mvd_counter, !e.mvd_final.empty(),
-                      e.mvd.labels);
+        counter_lines(e, v, *e.mvd_counter, !e.mvd_final.empty(), e.mvd.labels);
       }
       break;
     case mvd_verdict::over_budget:
