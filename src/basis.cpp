@@ -155,6 +155,7 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
     }
     sides.push_back(bits);
   }
+  out.tried = sides.size();
   std::stable_sort(sides.begin(), sides.end(), [](auto a, auto b) {
     return std::popcount(a) < std::popcount(b);
   });
@@ -221,20 +222,40 @@ fourth_form fourth_of(const model& m, std::span<const column> schema,
   return check_fourth(m, schema, budget, true);
 }
 
-std::vector<std::vector<column>> fourth_decomposition(const model& m,
-                                                      std::size_t budget) {
+std::size_t fourth_total(const model& m) {
+  // A basis takes a pass over the dependencies' names per column it splits
+  // off, each pass over the columns: about this many steps.
+  std::size_t size = m.order.size() + 1;
+  for (const dep& d : m.deps) {
+    size += d.lhs.size + d.rhs.size;
+  }
+  for (const dep& d : m.mvds) {
+    size += d.lhs.size + d.rhs.size;
+  }
+  const std::size_t cost = size * (m.order.size() + 1);
+  constexpr std::size_t kCheap = 1000;
+  if (cost <= kCheap) {
+    return kFourthTotal;
+  }
+  return std::max<std::size_t>(1, kFourthTotal * kCheap / cost);
+}
+
+fourth_split fourth_decomposition(const model& m, std::size_t& left) {
   std::vector<column> all;
   for (column c = 0; c < m.inside; ++c) {
     all.push_back(c);
   }
   std::vector<std::vector<column>> todo{all};
-  std::vector<std::vector<column>> done;
+  fourth_split out;
   while (!todo.empty()) {
     std::vector<column> s = std::move(todo.back());
     todo.pop_back();
-    const fourth_form f = check_fourth(m, s, budget, false);
+    const fourth_form f =
+        check_fourth(m, s, std::min(kFourthBudget, left), false);
+    left -= f.tried;
+    out.finished = out.finished && f.finished;
     if (f.fourth) {
-      done.push_back(std::move(s));
+      out.parts.push_back(std::move(s));
       continue;
     }
     std::vector<column> head = f.lhs;
@@ -246,7 +267,8 @@ std::vector<std::vector<column>> fourth_decomposition(const model& m,
     todo.push_back(std::move(head));
     todo.push_back(std::move(rest));
   }
-  std::sort(done.begin(), done.end());
-  done.erase(std::unique(done.begin(), done.end()), done.end());
-  return done;
+  std::sort(out.parts.begin(), out.parts.end());
+  out.parts.erase(std::unique(out.parts.begin(), out.parts.end()),
+                  out.parts.end());
+  return out;
 }

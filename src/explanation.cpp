@@ -187,36 +187,49 @@ namespace {
 // The 4NF part of the explanation of `m`, which holds multivalued
 // dependencies.
 void fourth_forms(const model& m, explanation& e, const budgets& spend) {
+  e.fourth_budget = fourth_total(m);
+  std::size_t left = e.fourth_budget;
+  const auto check = [&](const std::vector<column>& schema) {
+    fourth_form f = fourth_of(m, schema, std::min(kFourthBudget, left));
+    left -= f.tried;
+    return f;
+  };
   for (const std::uint32_t r : m.rows) {
     std::vector<column> cols;
     for (const attr a : m.of(m.comps[r].set)) {
       cols.push_back(m.colof[a]);
     }
     std::sort(cols.begin(), cols.end());
-    e.fourth.push_back(fourth_of(m, cols));
+    e.fourth.push_back(check(cols));
   }
   std::vector<column> all;
   for (column c = 0; c < m.inside; ++c) {
     all.push_back(c);
   }
-  e.fourth_schema = fourth_of(m, all);
-  e.fourth_split = fourth_decomposition(m);
-  // The decomposition as an input file, with every dependency of the input.
-  std::string text;
+  e.fourth_schema = check(all);
+  fourth_split split = fourth_decomposition(m, left);
+  e.fourth_split = std::move(split.parts);
+  e.fourth_finished = split.finished;
+  // The decomposition as an input file, with every dependency of the input:
+  // the components and the functional dependencies as the other suggested
+  // files are written, then the multivalued ones.
+  std::vector<names_list> parts;
   for (const std::vector<column>& part : e.fourth_split) {
-    std::vector<attr> names;
-    names.reserve(part.size());
+    names_list& names = parts.emplace_back();
     for (const column c : part) {
       names.push_back(m.order[c]);
     }
-    text += joined_raw(m, names) + "\n";
   }
-  for (const dep& d : m.deps) {
-    text += spelled_raw(m, d) + "\n";
-  }
+  std::string text = input_text(m, parts);
   for (const dep& d : m.mvds) {
-    text +=
-        joined_raw(m, m.of(d.lhs)) + "->>" + joined_raw(m, m.of(d.rhs)) + "\n";
+    std::string line =
+        joined_raw(m, m.of(d.lhs)) + "->>" + joined_raw(m, m.of(d.rhs));
+    // As for a component: a line that would end in a carriage return ends
+    // in a blank, which the reader trims.
+    if (line.back() == '\r') {
+      line += ' ';
+    }
+    text += line + "\n";
   }
   e.fourth_text = text;
   const model back = read(text, true);

@@ -346,6 +346,8 @@ void multivalued_object(writer& w, const explanation& e) {
   w.key("decomposition").open('{');
   w.key("lossless").boolean(e.fourth_lossless);
   w.key("text").text(e.fourth_text);
+  w.key("finished").boolean(e.fourth_finished);
+  w.key("budget").number(e.fourth_budget);
   const bool tested = std::all_of(e.fourth_kept.begin(), e.fourth_kept.end(),
                                   [](const kept& k) { return k.tested; });
   w.key("preservation").boolean(tested).key("lost").open('[');

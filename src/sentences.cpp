@@ -388,6 +388,11 @@ section fourth(const explanation& e) {
       lost.push_back(d);
     }
   }
+  if (!e.fourth_finished) {
+    add(s, "not finished: the budget of " + num(e.fourth_budget) +
+               " left sides for the 4NF checks ran out; a part may not be in "
+               "4NF");
+  }
   if (m.deps.empty()) {
     add(s, "No functional dependencies, so nothing to preserve.");
   } else if (!tested) {

@@ -603,6 +603,68 @@ TEST(FourthNormalForm, ABudgetSpentIsSaid) {
   EXPECT_TRUE(f.fourth);
 }
 
+// The names a model's columns have, in column order.
+std::vector<std::string> column_names(const model& m) {
+  std::vector<std::string> out;
+  for (const attr a : m.order) {
+    out.emplace_back(m.names[a]);
+  }
+  return out;
+}
+
+TEST(FourthNormalForm, TheDecompositionReadsBackNameForName) {
+  // Names that begin with a byte-order mark, the first of the file among
+  // them: a reader drops one at the start of the file.
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text =
+      bom + bom + "x," + bom + "y," + bom + "z\n" + bom + "x->>" + bom + "y\n";
+  const model m = read(text, true);
+  ASSERT_EQ(m.names[m.order[0]], bom + "x");
+  const explanation e = explained(m);
+  ASSERT_EQ(e.fourth_split.size(), 2U);
+  const model back = read(e.fourth_text, true);
+  EXPECT_EQ(column_names(back), column_names(m)) << e.fourth_text;
+  EXPECT_EQ(back.mvds.size(), 1U);
+}
+
+TEST(FourthNormalForm, TheChecksShareOneBudget) {
+  EXPECT_EQ(fourth_total(read("A,B,C\nA->>B\n", true)), kFourthTotal);
+  // Six components of twelve names each: every left side of each would be
+  // 6 * 4,096, more than all the checks may try together.
+  std::string text;
+  for (int k = 0; k < 6; ++k) {
+    for (int i = 0; i < 12; ++i) {
+      text += (i > 0 ? "," : "") + std::string(1, char('A' + k)) +
+              std::to_string(i);
+    }
+    text += "\n";
+  }
+  text += "A0->>A1\n";
+  const model m = read(text, true);
+  const std::size_t total = fourth_total(m);
+  EXPECT_LT(total, kFourthBudget);
+  const explanation e = explained(m);
+  EXPECT_EQ(e.fourth_budget, total);
+  std::size_t tried = e.fourth_schema->tried;
+  for (const fourth_form& f : e.fourth) {
+    tried += f.tried;
+  }
+  EXPECT_LE(tried, total);
+  EXPECT_EQ(e.fourth[0].tried, total);
+  EXPECT_FALSE(e.fourth[0].finished);
+  EXPECT_EQ(e.fourth[5].tried, 0U);
+  EXPECT_FALSE(e.fourth_finished);
+  const std::string shown = text_of(e);
+  EXPECT_NE(shown.find("component 6: F0,F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11: "
+                       "4NF (budget spent: not every left side tried)\n"),
+            std::string::npos);
+  EXPECT_NE(shown.find("not finished: the budget of " + std::to_string(total) +
+                       " left sides for the 4NF checks ran out; a part may "
+                       "not be in 4NF\n"),
+            std::string::npos)
+      << shown;
+}
+
 TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
   const scratch s;
   spill(s.dir / "in.txt", "A,B\nA,C\nA->>B\n");
