@@ -87,11 +87,11 @@ struct explanation {
   std::vector<fourth_form> fourth;
   std::optional<fourth_form> fourth_schema;
   std::vector<std::vector<column>> fourth_split;
-  bool fourth_finished = true;    // false: a check of the decomposition ran out
-                                  // of left sides (basis.h)
   std::size_t fourth_budget = 0;  // the left sides all the checks could try
   std::string fourth_text;
   bool fourth_lossless = false;
+  bool fourth_finished = true;  // false: a check of the decomposition ran out
+                                // of left sides (basis.h)
   // Whether the 4NF decomposition preserves each functional dependency
   // (preserve.h), within `given.preservation` closures.
   std::vector<kept> fourth_kept;
