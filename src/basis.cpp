@@ -1,7 +1,6 @@
 #include "basis.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -146,19 +145,27 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
     out.finished = false;
     return out;
   }
-  // Left sides by size, then by their bits.
+  // Left sides by size, then by their bits, as far as the budget goes: each
+  // size's subsets in ascending order of their bits (the next one with as
+  // many bits is found by Gosper's rule).
   std::vector<std::uint64_t> sides;
-  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << n); ++bits) {
-    if (sides.size() == budget) {
-      out.finished = false;
-      break;
+  const std::uint64_t end = std::uint64_t{1} << n;
+  for (std::size_t k = 0; k <= n && out.finished; ++k) {
+    for (std::uint64_t bits = (std::uint64_t{1} << k) - 1; bits < end;) {
+      if (sides.size() == budget) {
+        out.finished = false;
+        break;
+      }
+      sides.push_back(bits);
+      if (bits == 0) {
+        break;
+      }
+      const std::uint64_t low = bits & (~bits + 1);
+      const std::uint64_t ripple = bits + low;
+      bits = (((ripple ^ bits) >> 2) / low) | ripple;
     }
-    sides.push_back(bits);
   }
   out.tried = sides.size();
-  std::stable_sort(sides.begin(), sides.end(), [](auto a, auto b) {
-    return std::popcount(a) < std::popcount(b);
-  });
   std::vector<bool> in_schema(m.order.size(), false);
   for (const column c : schema) {
     in_schema[c] = true;

@@ -594,6 +594,32 @@ TEST(FourthNormalForm, FindsTheBreachAndSplitsLosslessly) {
   }
 }
 
+TEST(FourthNormalForm, TriesTheSmallestLeftSidesFirstWhateverTheirColumns) {
+  // Twenty names, and a breach on the last column alone: a budget of 4,096
+  // reaches every left side of one name wherever it stands.
+  std::string names;
+  for (char c = 'A'; c <= 'T'; ++c) {
+    names += (c > 'A' ? "," : "") + std::string(1, c);
+  }
+  const model m = read(names + "\nT->>A\n", true);
+  const auto col = [&](const char* name) { return m.colof[*m.find(name)]; };
+  std::vector<column> all;
+  for (column c = 0; c < m.inside; ++c) {
+    all.push_back(c);
+  }
+  const fourth_form f = fourth_of(m, all);
+  EXPECT_FALSE(f.finished);
+  EXPECT_EQ(f.tried, kFourthBudget);
+  EXPECT_FALSE(f.fourth);
+  EXPECT_EQ(f.lhs, std::vector<column>{col("T")});
+  EXPECT_EQ(f.rhs, std::vector<column>{col("A")});
+  // Every left side of up to three names (1 + 20 + 190 + 1140 of them) was
+  // tried, so S,T->>A, on the last two columns, is listed.
+  const mvd_columns last{{col("S"), col("T")}, {col("A")}};
+  EXPECT_NE(std::find(f.holding.begin(), f.holding.end(), last),
+            f.holding.end());
+}
+
 TEST(FourthNormalForm, ABudgetSpentIsSaid) {
   const model m = read("A,B,C,D\nA->>B\n", true);
   const std::vector<column> all{0, 1, 2, 3};
