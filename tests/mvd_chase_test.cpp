@@ -377,6 +377,13 @@ TEST(MvdExplanation, NamesTheWinnerOrASmallestCounterexample) {
   const explanation first = explained(read("A,B\nA,B,C\nA->>B\n", true));
   EXPECT_EQ(first.mvd.winner, 2U);
   EXPECT_EQ(first.mvd.taken, 0U);
+  // B->C makes row 1 all distinguished while the rows are rewritten in the
+  // merged symbols: the final tableau still holds row 2 too.
+  const explanation merged = explained(read("A,B\nB,C\nB->C\nC->>A\n", true));
+  EXPECT_EQ(merged.mvd.winner, 1U);
+  EXPECT_EQ(merged.mvd.taken, 1U);
+  EXPECT_EQ(merged.mvd.labels, (std::vector<std::uint32_t>{1, 2}));
+  ASSERT_EQ(merged.mvd_final.size(), 2U);
 
   // A->>B mixes rows 1 and 2 into rows 4 and 5; row 5 (A, B and C) with row
   // 3 (C and D) covers every component, and no single row does.
