@@ -1,7 +1,6 @@
 #include "basis.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -134,75 +133,136 @@ bool implies_functional(const model& m, std::span<const column> x, column a) {
   });
 }
 
-fourth_form fourth_of(const model& m, std::span<const column> schema,
-                      std::size_t budget) {
+namespace {
+
+// The 4NF check of `schema`; with `every`, the list of what holds in it too,
+// otherwise it stops at the first breach.
+fourth_form check_fourth(const model& m, std::span<const column> schema,
+                         std::size_t budget, bool every) {
   fourth_form out;
   const std::size_t n = schema.size();
   if (n >= 63) {
     out.finished = false;
     return out;
   }
-  // Left sides by size, then by their bits.
+  // Left sides by size, then by their bits, as far as the budget goes: each
+  // size's subsets in ascending order of their bits (the next one with as
+  // many bits is found by Gosper's rule).
   std::vector<std::uint64_t> sides;
-  for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << n); ++bits) {
-    if (sides.size() == budget) {
-      out.finished = false;
-      break;
+  const std::uint64_t end = std::uint64_t{1} << n;
+  for (std::size_t k = 0; k <= n && out.finished; ++k) {
+    for (std::uint64_t bits = (std::uint64_t{1} << k) - 1; bits < end;) {
+      if (sides.size() == budget) {
+        out.finished = false;
+        break;
+      }
+      sides.push_back(bits);
+      if (bits == 0) {
+        break;
+      }
+      const std::uint64_t low = bits & (~bits + 1);
+      const std::uint64_t ripple = bits + low;
+      bits = (((ripple ^ bits) >> 2) / low) | ripple;
     }
-    sides.push_back(bits);
   }
-  std::stable_sort(sides.begin(), sides.end(), [](auto a, auto b) {
-    return std::popcount(a) < std::popcount(b);
-  });
+  out.tried = sides.size();
   std::vector<bool> in_schema(m.order.size(), false);
   for (const column c : schema) {
     in_schema[c] = true;
   }
+  // X -> A, for A outside X, holds when A is a block of X's basis and some
+  // functional dependency has A on its right side and not on its left
+  // (implies_functional): the second half does not depend on X.
+  std::vector<bool> target(m.order.size(), false);
+  for (const dep& d : m.deps) {
+    const std::vector<bool> lhs = flags_of(m, d.lhs);
+    for (const attr a : m.of(d.rhs)) {
+      target[m.colof[a]] = target[m.colof[a]] || !lhs[m.colof[a]];
+    }
+  }
   for (const std::uint64_t bits : sides) {
     std::vector<column> x;
+    std::vector<bool> in_x(m.order.size(), false);
     for (std::size_t i = 0; i < n; ++i) {
       if ((bits >> i & 1U) != 0) {
         x.push_back(schema[i]);
+        in_x[schema[i]] = true;
       }
     }
-    const bool superkey =
-        std::all_of(schema.begin(), schema.end(),
-                    [&](column c) { return implies_functional(m, x, c); });
-    if (superkey) {
-      continue;
+    const std::vector<std::vector<column>> basis = dependency_basis(m, x);
+    std::vector<bool> determined = in_x;
+    for (const std::vector<column>& block : basis) {
+      if (block.size() == 1 && target[block[0]]) {
+        determined[block[0]] = true;
+      }
     }
-    for (const std::vector<column>& block : dependency_basis(m, x)) {
+    const bool superkey = std::all_of(schema.begin(), schema.end(),
+                                      [&](column c) { return determined[c]; });
+    for (const std::vector<column>& block : basis) {
       std::vector<column> y;
       for (const column c : block) {
         if (in_schema[c]) {
           y.push_back(c);
         }
       }
-      if (!y.empty() && x.size() + y.size() < n) {
+      if (y.empty() || x.size() + y.size() == n) {
+        continue;
+      }
+      if (!superkey && out.fourth) {
         out.fourth = false;
         out.lhs = x;
         out.rhs = y;
-        return out;
+        if (!every) {
+          return out;
+        }
       }
+      out.holding.push_back({x, std::move(y)});
     }
   }
   return out;
 }
 
-std::vector<std::vector<column>> fourth_decomposition(const model& m,
-                                                      std::size_t budget) {
+}  // namespace
+
+fourth_form fourth_of(const model& m, std::span<const column> schema,
+                      std::size_t budget) {
+  return check_fourth(m, schema, budget, true);
+}
+
+std::size_t fourth_total(const model& m) {
+  // A basis takes a pass over the dependencies' names per column it splits
+  // off, each pass over the columns: about this many steps.
+  std::size_t size = m.order.size() + 1;
+  for (const dep& d : m.deps) {
+    size += d.lhs.size + d.rhs.size;
+  }
+  for (const dep& d : m.mvds) {
+    size += d.lhs.size + d.rhs.size;
+  }
+  const std::size_t cost = size * (m.order.size() + 1);
+  constexpr std::size_t kCheap = 1000;
+  if (cost <= kCheap) {
+    return kFourthTotal;
+  }
+  return std::max<std::size_t>(1, kFourthTotal * kCheap / cost);
+}
+
+fourth_split fourth_decomposition(const model& m, std::size_t& left) {
   std::vector<column> all;
   for (column c = 0; c < m.inside; ++c) {
     all.push_back(c);
   }
   std::vector<std::vector<column>> todo{all};
-  std::vector<std::vector<column>> done;
+  fourth_split out;
   while (!todo.empty()) {
     std::vector<column> s = std::move(todo.back());
     todo.pop_back();
-    const fourth_form f = fourth_of(m, s, budget);
+    const fourth_form f =
+        check_fourth(m, s, std::min(kFourthBudget, left), false);
+    left -= f.tried;
+    out.finished = out.finished && f.finished;
     if (f.fourth) {
-      done.push_back(std::move(s));
+      out.parts.push_back(std::move(s));
       continue;
     }
     std::vector<column> head = f.lhs;
@@ -214,7 +274,8 @@ std::vector<std::vector<column>> fourth_decomposition(const model& m,
     todo.push_back(std::move(head));
     todo.push_back(std::move(rest));
   }
-  std::sort(done.begin(), done.end());
-  done.erase(std::unique(done.begin(), done.end()), done.end());
-  return done;
+  std::sort(out.parts.begin(), out.parts.end());
+  out.parts.erase(std::unique(out.parts.begin(), out.parts.end()),
+                  out.parts.end());
+  return out;
 }

@@ -38,6 +38,17 @@
 // smallest first, is exponential in its size.
 inline constexpr std::size_t kFourthBudget = 4096;
 
+// How many left sides the 4NF checks of one explanation try in all: the
+// components', the schema's and those of the 4NF decomposition's splits
+// (`fourth_total` cuts it down for a large input).
+inline constexpr std::size_t kFourthTotal = 20000;
+
+// A multivalued dependency X ->> Y by columns, each side ascending.
+struct mvd_columns {
+  std::vector<column> lhs, rhs;
+  bool operator==(const mvd_columns&) const = default;
+};
+
 // A schema's fourth normal form: every nontrivial X ->> Y that holds in it
 // (X within it, Y a block of X's basis cut to it, X and Y not all of it) has
 // a superkey of it on the left.
@@ -45,17 +56,35 @@ struct fourth_form {
   bool fourth = true;            // no breach found
   bool finished = true;          // every left side tried within the budget
   std::vector<column> lhs, rhs;  // the first breach: X ->> Y, X no superkey
+  std::size_t tried = 0;         // left sides tried
+  // Every nontrivial X ->> Y that holds in the schema, for the left sides
+  // tried, in the order tried; each X's blocks by their least column.
+  std::vector<mvd_columns> holding;
 };
 
-// The 4NF check of `schema` (columns, ascending), left sides by size.
+// The 4NF check of `schema` (columns, ascending), left sides by size, and
+// every multivalued dependency that holds in it.
 [[nodiscard]] fourth_form fourth_of(const model& m,
                                     std::span<const column> schema,
                                     std::size_t budget = kFourthBudget);
 
+// How many left sides the 4NF checks of `m` may try in all: kFourthTotal,
+// fewer when the dependency basis of one costs more than a thousand steps
+// (about the number of columns times the size of the dependencies).
+[[nodiscard]] std::size_t fourth_total(const model& m);
+
 // A 4NF decomposition of the component columns: split on a breach X ->> Y
-// into X and Y, and the schema without Y, until none is left (or the budget
-// of each check runs out). Schemas ascending, each ascending.
-[[nodiscard]] std::vector<std::vector<column>> fourth_decomposition(
-    const model& m, std::size_t budget = kFourthBudget);
+// into X and Y, and the schema without Y, until none is left. Schemas
+// ascending, each ascending.
+struct fourth_split {
+  std::vector<std::vector<column>> parts;
+  bool finished = true;  // false: a check ran out of left sides to try, so a
+                         // part may not be in 4NF
+};
+
+// The decomposition, its checks trying at most kFourthBudget left sides
+// each and `left` in all (what they try is taken from it).
+[[nodiscard]] fourth_split fourth_decomposition(const model& m,
+                                                std::size_t& left);
 
 #endif  // LOSSLESS_BASIS_H_

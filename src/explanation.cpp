@@ -186,41 +186,113 @@ namespace {
 
 // The 4NF part of the explanation of `m`, which holds multivalued
 // dependencies.
-void fourth_forms(const model& m, explanation& e) {
+void fourth_forms(const model& m, explanation& e, const budgets& spend) {
+  e.fourth_budget = fourth_total(m);
+  std::size_t left = e.fourth_budget;
+  const auto check = [&](const std::vector<column>& schema) {
+    fourth_form f = fourth_of(m, schema, std::min(kFourthBudget, left));
+    left -= f.tried;
+    return f;
+  };
   for (const std::uint32_t r : m.rows) {
     std::vector<column> cols;
     for (const attr a : m.of(m.comps[r].set)) {
       cols.push_back(m.colof[a]);
     }
     std::sort(cols.begin(), cols.end());
-    e.fourth.push_back(fourth_of(m, cols));
+    e.fourth.push_back(check(cols));
   }
   std::vector<column> all;
   for (column c = 0; c < m.inside; ++c) {
     all.push_back(c);
   }
-  e.fourth_schema = fourth_of(m, all);
-  e.fourth_split = fourth_decomposition(m);
-  // The decomposition as an input file, with every dependency of the input.
-  std::string text;
+  e.fourth_schema = check(all);
+  fourth_split split = fourth_decomposition(m, left);
+  e.fourth_split = std::move(split.parts);
+  e.fourth_finished = split.finished;
+  // The decomposition as an input file, with every dependency of the input:
+  // the components and the functional dependencies as the other suggested
+  // files are written, then the multivalued ones.
+  std::vector<names_list> parts;
   for (const std::vector<column>& part : e.fourth_split) {
-    std::vector<attr> names;
-    names.reserve(part.size());
+    names_list& names = parts.emplace_back();
     for (const column c : part) {
       names.push_back(m.order[c]);
     }
-    text += joined_raw(m, names) + "\n";
   }
-  for (const dep& d : m.deps) {
-    text += spelled_raw(m, d) + "\n";
-  }
+  std::string text = input_text(m, parts);
   for (const dep& d : m.mvds) {
-    text +=
-        joined_raw(m, m.of(d.lhs)) + "->>" + joined_raw(m, m.of(d.rhs)) + "\n";
+    std::string line =
+        joined_raw(m, m.of(d.lhs)) + "->>" + joined_raw(m, m.of(d.rhs));
+    // As for a component: a line that would end in a carriage return ends
+    // in a blank, which the reader trims.
+    if (line.back() == '\r') {
+      line += ' ';
+    }
+    text += line + "\n";
   }
   e.fourth_text = text;
-  e.fourth_lossless =
-      chase_mvd(read(text, true)).verdict == mvd_verdict::lossless;
+  const model back = read(text, true);
+  e.fourth_lossless = chase_mvd(back).verdict == mvd_verdict::lossless;
+  // The text writes the functional dependencies first and in order, so they
+  // keep their numbers.
+  e.fourth_kept = preserve(back, spend.preservation);
+}
+
+// The tableau where the chase with multivalued dependencies stopped, and,
+// without a winner, a smallest counterexample from its rows.
+void mvd_final(const model& m, explanation& e) {
+  const std::size_t width = m.order.size();
+  const std::size_t count = e.mvd.labels.size();
+  const auto symbol = [&](std::uint32_t x) {
+    return x < width ? item{item_kind::distinguished, -1,
+                            static_cast<std::int32_t>(x)}
+                     : item{item_kind::own,
+                            static_cast<std::int32_t>(m.rows[x / width - 1]),
+                            static_cast<std::int32_t>(x % width)};
+  };
+  const auto row_of = [&](std::size_t r) {
+    std::vector<item> row;
+    row.reserve(width);
+    for (std::size_t c = 0; c < width; ++c) {
+      row.push_back(symbol(e.mvd.cells[r * width + c]));
+    }
+    return row;
+  };
+  const bool shown = count <= kMaxShown && width <= kMaxShown;
+  if (shown) {
+    for (std::size_t r = 0; r < count; ++r) {
+      e.mvd_final.push_back(row_of(r));
+    }
+  }
+  if (e.multivalued->verdict == mvd_verdict::lossy) {
+    std::vector<std::vector<std::uint32_t>> patterns(count);
+    for (std::size_t r = 0; r < count; ++r) {
+      for (std::uint32_t c = 0; c < m.inside; ++c) {
+        if (e.mvd.cells[r * width + c] == c) {
+          patterns[r].push_back(c);
+        }
+      }
+    }
+    std::vector<std::vector<std::uint32_t>> sets;
+    for (const std::uint32_t r : m.rows) {
+      std::vector<std::uint32_t>& set = sets.emplace_back();
+      for (const attr x : m.of(m.comps[r].set)) {
+        set.push_back(m.colof[x]);
+      }
+      std::sort(set.begin(), set.end());
+    }
+    counterexample found = smallest_cover(patterns, sets);
+    if (shown) {
+      for (const std::size_t r : found.rows) {
+        found.tuples.push_back(row_of(r));
+      }
+    }
+    e.mvd_counter = std::move(found);
+  }
+  // The symbols are all in `mvd_final` now, or too many to show.
+  e.mvd.cells.clear();
+  e.mvd.cells.shrink_to_fit();
 }
 
 }  // namespace
@@ -289,8 +361,12 @@ explanation explained(const model& m, const budgets& spend) {
     e.counter = std::move(found);
   }
   if (!m.mvds.empty()) {
-    e.multivalued = chase_mvd(m, {}, &e.mvd_steps, kMaxMvdSteps);
+    e.mvd.most = kMaxMvdSteps;
+    e.multivalued = chase_mvd(m, {}, &e.mvd);
     e.lossless = e.multivalued->verdict == mvd_verdict::lossless;
+    if (e.multivalued->verdict != mvd_verdict::over_budget) {
+      mvd_final(m, e);
+    }
     // The steps and the final tableau are the functional chase's alone:
     // they would not show how the verdict was reached.
     e.winner.reset();
@@ -299,7 +375,7 @@ explanation explained(const model& m, const budgets& spend) {
     e.changed.clear();
     e.final.clear();
     e.passes = 0;
-    fourth_forms(m, e);
+    fourth_forms(m, e, spend);
   }
   e.preservation = preserve(m, spend.preservation);
   e.analyses = analyse(m, spend, e.lossless);

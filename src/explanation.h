@@ -70,15 +70,31 @@ struct explanation {
   // With multivalued dependencies (read under --mvd), the verdict is the
   // chase of mvd_chase.h, not the one the steps above show: how it ended.
   std::optional<mvd_chased> multivalued;
-  std::vector<mvd_step> mvd_steps;  // its first steps (kMaxMvdSteps)
+  // Its first steps (kMaxMvdSteps), how many it took, the numbers of the
+  // rows of the tableau where it stopped, and the row that won (0 for none).
+  // The symbols of those rows are not kept there but below.
+  mvd_record mvd;
+  // That tableau, when it has at most kMaxShown rows and columns and the
+  // chase ended within its budget; otherwise empty.
+  std::vector<std::vector<item>> mvd_final;
+  // When that chase found no winner: a smallest set of its final rows, as
+  // places in `mvd.labels`, that holds for every component a row
+  // distinguished on all of it (tuples only when `mvd_final` is shown).
+  std::optional<counterexample> mvd_counter;
   // With multivalued dependencies too: the 4NF check of each row's
   // component, of the whole schema (the component columns), and a 4NF
   // decomposition with its input file and whether it is lossless.
   std::vector<fourth_form> fourth;
   std::optional<fourth_form> fourth_schema;
   std::vector<std::vector<column>> fourth_split;
+  std::size_t fourth_budget = 0;  // the left sides all the checks could try
   std::string fourth_text;
   bool fourth_lossless = false;
+  bool fourth_finished = true;  // false: a check of the decomposition ran out
+                                // of left sides (basis.h)
+  // Whether the 4NF decomposition preserves each functional dependency
+  // (preserve.h), within `given.preservation` closures.
+  std::vector<kept> fourth_kept;
   std::vector<kept> preservation;  // one per dependency (preserve.h), within
                                    // `given.preservation` closures
   budgets given;  // what the chase shown, preservation and the analyses

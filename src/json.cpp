@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include <algorithm>
 #include <span>
 #include <variant>
 
@@ -245,6 +246,61 @@ void line_of(writer& w, const text_line& line) {
   w.close('}');
 }
 
+// The steps of the chase with multivalued dependencies, the tableau where it
+// stopped, and its winner or counterexample.
+void mvd_chase_members(writer& w, const explanation& e) {
+  const model& m = e.source;
+  const auto symbols = [&](writer& v, const std::vector<std::uint32_t>& xs) {
+    v.list(xs, [&](writer& u, std::uint32_t x) { u.text(mvd_symbol(e, x)); });
+  };
+  std::size_t k = 0;
+  w.key("steps").list(e.mvd.steps, [&](writer& v, const mvd_step& s) {
+    v.open('{').key("multivalued").boolean(s.multivalued);
+    v.key("dependency").number(s.dep);
+    v.key("rows").open('[').number(s.i).number(s.j).close(']');
+    if (s.multivalued) {
+      v.key("made").number(s.made).key("cells");
+      symbols(v, s.cells);
+    } else {
+      v.key("column").number(s.col);
+      v.key("from").text(mvd_symbol(e, s.from));
+      v.key("to").text(mvd_symbol(e, s.to));
+    }
+    v.key("text").text(mvd_step_text(e, k++)).close('}');
+  });
+  w.key("taken").number(e.mvd.taken);
+  w.key("final");
+  rows(w, e.mvd_final, e);
+  // The rows' numbers with the rows shown; a counterexample's always.
+  w.key("labels").list(std::span(e.mvd.labels.data(), e.mvd_final.size()),
+                       [](writer& v, std::uint32_t r) { v.number(r); });
+  w.key("winner");
+  if (e.mvd.winner != 0) {
+    w.number(e.mvd.winner);
+  } else {
+    w.null();
+  }
+  w.key("counterexample");
+  if (!e.mvd_counter) {
+    w.null();
+    return;
+  }
+  const counterexample& x = *e.mvd_counter;
+  w.open('{').key("method").text(x.exact ? "exact" : "greedy");
+  w.key("rows");
+  rows(w, x.tuples, e);
+  w.key("missing").open('[');
+  for (std::size_t c = 0; c < m.inside; ++c) {
+    w.text(notation(
+        item{item_kind::distinguished, -1, static_cast<std::int32_t>(c)},
+        m.comps.size(), m.order.size()));
+  }
+  w.close(']');
+  w.key("labels").list(
+      x.rows, [&](writer& v, std::size_t r) { v.number(e.mvd.labels[r]); });
+  w.close('}');
+}
+
 // The chase with multivalued dependencies and the 4NF part, as the member
 // "multivalued".
 void multivalued_object(writer& w, const explanation& e) {
@@ -260,6 +316,7 @@ void multivalued_object(writer& w, const explanation& e) {
   });
   w.key("rows").number(c.rows).key("merges").number(c.merges);
   w.key("over_budget").boolean(c.verdict == mvd_verdict::over_budget);
+  mvd_chase_members(w, e);
   const auto form = [&](writer& v, const fourth_form& f) {
     const auto cols = [&](const std::vector<column>& xs) {
       std::vector<attr> out;
@@ -274,6 +331,13 @@ void multivalued_object(writer& w, const explanation& e) {
     names(v, m, cols(f.lhs));
     v.key("rhs");
     names(v, m, cols(f.rhs));
+    v.key("holding").list(f.holding, [&](writer& u, const mvd_columns& d) {
+      u.open('{').key("lhs");
+      names(u, m, cols(d.lhs));
+      u.key("rhs");
+      names(u, m, cols(d.rhs));
+      u.close('}');
+    });
     v.close('}');
   };
   w.key("components").list(e.fourth, form);
@@ -281,7 +345,18 @@ void multivalued_object(writer& w, const explanation& e) {
   form(w, *e.fourth_schema);
   w.key("decomposition").open('{');
   w.key("lossless").boolean(e.fourth_lossless);
-  w.key("text").text(e.fourth_text).close('}');
+  w.key("text").text(e.fourth_text);
+  w.key("finished").boolean(e.fourth_finished);
+  w.key("budget").number(e.fourth_budget);
+  const bool tested = std::all_of(e.fourth_kept.begin(), e.fourth_kept.end(),
+                                  [](const kept& k) { return k.tested; });
+  w.key("preservation").boolean(tested).key("lost").open('[');
+  for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
+    if (e.fourth_kept[d].tested && !e.fourth_kept[d].preserved) {
+      w.number(d);
+    }
+  }
+  w.close(']').close('}');
   w.close('}');
 }
 

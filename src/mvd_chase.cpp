@@ -58,9 +58,8 @@ by_columns columns_of(const model& m, const dep& d, bool multivalued) {
 // So when every row is visited, the tableau satisfies every dependency.
 class chase {
  public:
-  chase(const model& m, mvd_budget budget, std::vector<mvd_step>* steps,
-        std::size_t most)
-      : m_(m), budget_(budget), steps_(steps), most_(most) {
+  chase(const model& m, mvd_budget budget, mvd_record* record)
+      : m_(m), budget_(budget), record_(record) {
     next_label_ = static_cast<std::uint32_t>(m.comps.size()) + 1;
     width_ = m.order.size();
     inside_ = m.inside;
@@ -112,6 +111,11 @@ class chase {
     restart();
     while (verdict_ == mvd_verdict::lossy && visited_ < size()) {
       visit(static_cast<std::uint32_t>(visited_++));
+    }
+    if (record_ != nullptr) {
+      record_->labels = label_;
+      record_->cells = cells_;
+      record_->winner = winner_;
     }
     return {verdict_, size(), merges_};
   }
@@ -221,14 +225,22 @@ class chase {
     const auto r = static_cast<std::uint32_t>(size());
     cells_.insert(cells_.end(), cells.begin(), cells.end());
     rows_.fill(at, r);
-    if (won(cells)) {
+    if (won(cells) && winner_ == 0) {
       verdict_ = mvd_verdict::lossless;
+      winner_ = label_.back();
     }
     room(rows_, [&](std::uint32_t k) { return hash_of(row(k)); });
     return true;
   }
 
-  bool keeping() const { return steps_ != nullptr && steps_->size() < most_; }
+  // Counts a step, and says whether to keep it.
+  bool keeping() {
+    if (record_ == nullptr) {
+      return false;
+    }
+    ++record_->taken;
+    return record_->steps.size() < record_->most;
+  }
 
   // Files no row as visited: the tables of left sides start empty.
   void restart() {
@@ -246,7 +258,9 @@ class chase {
   }
 
   // Rewrites every row in the roots of its symbols after a merge, keeps each
-  // distinct row once (the first), and visits them all again.
+  // distinct row once (the first), and visits them all again. Every row is
+  // rewritten even once one wins, so that the tableau where the chase stops
+  // is whole.
   void rewrite() {
     std::vector<std::uint32_t> old;
     old.swap(cells_);
@@ -254,8 +268,7 @@ class chase {
     labels.swap(label_);
     reset(rows_, labels.size());
     std::vector<std::uint32_t> cells(width_);
-    for (std::size_t k = 0; k < labels.size() && verdict_ == mvd_verdict::lossy;
-         ++k) {
+    for (std::size_t k = 0; k < labels.size(); ++k) {
       for (std::size_t c = 0; c < width_; ++c) {
         cells[c] = root(old[k * width_ + c]);
       }
@@ -290,7 +303,7 @@ class chase {
             step.from = std::max(a, b);
             step.to = std::min(a, b);
             step.col = c;
-            steps_->push_back(std::move(step));
+            record_->steps.push_back(std::move(step));
           }
           merged = true;
           ++merges_;
@@ -338,7 +351,7 @@ class chase {
       step.j = label_[tail];
       step.made = label_.back();
       step.cells = made_;
-      steps_->push_back(std::move(step));
+      record_->steps.push_back(std::move(step));
     }
   }
 
@@ -401,13 +414,12 @@ class chase {
   mvd_verdict verdict_ = mvd_verdict::lossy;
   std::vector<std::uint32_t> label_;  // per row: its number, from 1
   std::uint32_t next_label_ = 1;
-  std::vector<mvd_step>* steps_;
-  std::size_t most_;
+  std::uint32_t winner_ = 0;  // the number of the first row that won
+  mvd_record* record_;
 };
 
 }  // namespace
 
-mvd_chased chase_mvd(const model& m, mvd_budget budget,
-                     std::vector<mvd_step>* steps, std::size_t most) {
-  return chase(m, budget, steps, most).run();
+mvd_chased chase_mvd(const model& m, mvd_budget budget, mvd_record* record) {
+  return chase(m, budget, record).run();
 }

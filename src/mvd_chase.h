@@ -60,12 +60,24 @@ struct mvd_step {
   column col = 0;                    // in this column
 };
 
+// What the chase did, for --explain: its first steps, how many it took, and
+// the tableau where it stopped.
+struct mvd_record {
+  std::size_t most = 100;       // how many steps to keep
+  std::vector<mvd_step> steps;  // the first `most` steps
+  std::size_t taken = 0;        // every step the chase took
+  // The rows of the tableau when the chase stopped, in the order they are
+  // stored: each row's number, and its symbols (width of them each).
+  std::vector<std::uint32_t> labels;
+  std::vector<std::uint32_t> cells;
+  std::uint32_t winner = 0;  // the number of the row that won; 0 for none
+};
+
 // Chases the tableau of `m` with its functional dependencies (`m.deps`) and
 // its multivalued ones (`m.mvds`). Columns outside the components take part
 // in the chase but not in the verdict, as in the fast chase.
-// With `steps`, its first `most` steps are kept there.
+// With `record`, what the chase did is kept there.
 [[nodiscard]] mvd_chased chase_mvd(const model& m, mvd_budget budget = {},
-                                   std::vector<mvd_step>* steps = nullptr,
-                                   std::size_t most = 100);
+                                   mvd_record* record = nullptr);
 
 #endif  // LOSSLESS_MVD_CHASE_H_

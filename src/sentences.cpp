@@ -251,22 +251,22 @@ section won(const explanation& e, std::size_t r) {
   return s;
 }
 
-// Why the chase found no winner: a smallest counterexample.
-section lost(const explanation& e) {
-  section s{"verdict", {}};
-  const counterexample& x = *e.counter;
+// The counterexample `x` after the sentence that the final tableau satisfies
+// every dependency: its rows (numbered by `labels`, a row's place in the
+// final tableau counting from 1 when empty) and the tuple its join holds.
+void counter_lines(const explanation& e, section& s, const counterexample& x,
+                   bool shown, const std::vector<std::uint32_t>& labels) {
   add(s,
-      "verdict: not lossless.\n"
-      "No row is all distinguished, and the last pass changed nothing: read "
-      "as a\n"
-      "relation, each symbol a value, the final tableau satisfies every "
-      "dependency.\n"
       "So does any set of its rows. A smallest one in which each component is "
       "all\n"
       "distinguished in some row " +
           std::string(x.exact ? "(found by exact search)"
                               : "(found greedily: a smaller one may exist)") +
           " is a counterexample r:");
+  cells names;
+  for (const std::size_t r : x.rows) {
+    names.push_back(labels.empty() ? num(r + 1) : num(labels[r]));
+  }
   const std::size_t in = e.source.inside;
   cells missing;
   for (std::size_t c = 0; c < in; ++c) {
@@ -278,16 +278,16 @@ section lost(const explanation& e) {
       "the\n"
       "all-distinguished tuple";
   const std::string none = "but no tuple of r has these values.";
-  if (!e.tableaux) {
+  if (!shown) {
     std::string listed;
-    for (const std::string& r : numbers(x.rows)) {
+    for (const std::string& r : names) {
       listed += (listed.empty() ? "" : ",") + r;
     }
     add(s, "rows " + listed + " of the final tableau.\n" + join + " (" +
                missing.front() + " ... " + missing.back() + "),\n" + none);
-    return s;
+    return;
   }
-  text_table rows{header_of(e), in, numbers(x.rows), {}};
+  text_table rows{header_of(e), in, names, {}};
   for (const auto& tuple : x.tuples) {
     rows.rows.push_back(symbols(e, tuple));
   }
@@ -297,18 +297,35 @@ section lost(const explanation& e) {
   add(s, join);
   s.lines.emplace_back(text_table{held, in, {}, {missing}});
   add(s, none);
+}
+
+// Why the chase found no winner: a smallest counterexample.
+section lost(const explanation& e) {
+  section s{"verdict", {}};
+  add(s,
+      "verdict: not lossless.\n"
+      "No row is all distinguished, and the last pass changed nothing: read "
+      "as a\n"
+      "relation, each symbol a value, the final tableau satisfies every "
+      "dependency.");
+  counter_lines(e, s, *e.counter, e.tableaux, {});
   return s;
 }
 
 // One schema's 4NF line: "4NF", or "not 4NF: X->>Y, and X is no superkey".
+// The names of columns `cols`.
+std::vector<attr> names_of(const model& m, const std::vector<column>& cols) {
+  std::vector<attr> out;
+  out.reserve(cols.size());
+  for (const column c : cols) {
+    out.push_back(m.order[c]);
+  }
+  return out;
+}
+
 std::string fourth_line(const model& m, const fourth_form& f) {
   const auto names = [&](const std::vector<column>& cols) {
-    std::vector<attr> out;
-    out.reserve(cols.size());
-    for (const column c : cols) {
-      out.push_back(m.order[c]);
-    }
-    return out;
+    return names_of(m, cols);
   };
   std::string line;
   if (f.fourth) {
@@ -323,6 +340,24 @@ std::string fourth_line(const model& m, const fourth_form& f) {
                     : line + " (budget spent: not every left side tried)";
 }
 
+// The multivalued dependencies that hold in a schema, as "multivalued
+// dependencies that hold: A->>B; A->>C", the first kMaxHolding of them.
+std::string holding_text(const model& m, const fourth_form& f) {
+  std::string out = "multivalued dependencies that hold: ";
+  if (f.holding.empty()) {
+    out += "none nontrivial";
+  }
+  for (std::size_t k = 0; k < f.holding.size() && k < kMaxHolding; ++k) {
+    const mvd_columns& d = f.holding[k];
+    out += (k > 0 ? "; " : "") + joined(m, names_of(m, d.lhs)) + "->>" +
+           joined(m, names_of(m, d.rhs));
+  }
+  if (f.holding.size() > kMaxHolding) {
+    out += "; and " + num(f.holding.size() - kMaxHolding) + " more";
+  }
+  return out;
+}
+
 // Fourth normal form, each component's and the schema's, and a 4NF
 // decomposition as an input file.
 section fourth(const explanation& e) {
@@ -331,6 +366,7 @@ section fourth(const explanation& e) {
   for (std::size_t r = 0; r < e.fourth.size(); ++r) {
     add(s, "component " + num(r + 1) + ": " + component_names(e, r) + ": " +
                fourth_line(m, e.fourth[r]));
+    add(s, "  " + holding_text(m, e.fourth[r]));
   }
   add(s, "schema R: " + fourth_line(m, *e.fourth_schema));
   add(s, std::string("4NF decomposition, ") +
@@ -343,6 +379,32 @@ section fourth(const explanation& e) {
         "  " +
         escaped(std::string_view(e.fourth_text).substr(from, end - from)));
     from = end + 1;
+  }
+  std::vector<std::size_t> lost;
+  bool tested = true;
+  for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
+    tested = tested && e.fourth_kept[d].tested;
+    if (e.fourth_kept[d].tested && !e.fourth_kept[d].preserved) {
+      lost.push_back(d);
+    }
+  }
+  if (!e.fourth_finished) {
+    add(s, "not finished: the budget of " + num(e.fourth_budget) +
+               " left sides for the 4NF checks ran out; a part may not be in "
+               "4NF");
+  }
+  if (m.deps.empty()) {
+    add(s, "No functional dependencies, so nothing to preserve.");
+  } else if (!tested) {
+    add(s, "Whether it preserves the functional dependencies was not tested: " +
+               closures(e.given.preservation) + " ran out.");
+  } else if (lost.empty()) {
+    add(s, "It preserves every functional dependency.");
+  } else {
+    add(s, "It does not preserve:");
+    for (const std::size_t d : lost) {
+      add(s, "  " + spelled(m, m.deps[d]));
+    }
   }
   return s;
 }
@@ -361,48 +423,50 @@ std::vector<section> multivalued(const explanation& e) {
   add(s,
       "Two rows that agree on the left side of X->>Y give the row that takes "
       "X and Y\nfrom the first and the other columns from the second.");
-  const std::size_t width = m.order.size();
-  const auto symbol_of = [&](std::uint32_t x) {
-    const item it =
-        x < width
-            ? item{item_kind::distinguished, -1, static_cast<int>(x)}
-            : item{item_kind::own, static_cast<int>(m.rows[x / width - 1]),
-                   static_cast<int>(x % width)};
-    return notation(it, m.comps.size(), width);
-  };
-  for (const mvd_step& step : e.mvd_steps) {
-    const dep& d = step.multivalued ? m.mvds[step.dep] : m.deps[step.dep];
-    std::string line =
-        "  " + joined(m, m.of(d.lhs)) + (step.multivalued ? "->>" : "->") +
-        joined(m, m.of(d.rhs)) + ": rows " + num(step.i) + "," + num(step.j) +
-        " agree on " + joined(m, m.of(d.lhs)) + ": ";
-    if (step.multivalued) {
-      line += "new row " + num(step.made) + " =";
-      for (const std::uint32_t x : step.cells) {
-        line.append(" ").append(symbol_of(x));
-      }
-    } else {
-      line += symbol_of(step.from) + " := " + symbol_of(step.to);
-    }
-    add(s, line);
+  for (std::size_t k = 0; k < e.mvd.steps.size(); ++k) {
+    add(s, "  " + mvd_step_text(e, k));
   }
-  if (e.mvd_steps.size() == kMaxMvdSteps) {
-    add(s, "  (only the first " + num(kMaxMvdSteps) + " steps are shown)");
+  if (e.mvd.taken > e.mvd.steps.size()) {
+    add(s, "  (only the first " + num(e.mvd.steps.size()) + " of " +
+               num(e.mvd.taken) + " steps are shown: " +
+               num(e.mvd.taken - e.mvd.steps.size()) + " are left out)");
   }
   add(s, "The chase stopped with " + num(c.rows) + " rows and " +
              num(c.merges) + " symbols merged by functional dependencies.");
+  std::vector<section> out{s};
+  if (c.verdict != mvd_verdict::over_budget) {
+    section f{"final", {}};
+    if (!e.mvd_final.empty()) {
+      add(f, "final tableau, its rows numbered as the chase made them:");
+      text_table t{header_of(e), m.inside, {}, {}};
+      for (std::size_t r = 0; r < e.mvd_final.size(); ++r) {
+        t.labels.push_back(num(e.mvd.labels[r]));
+        t.rows.push_back(symbols(e, e.mvd_final[r]));
+      }
+      f.lines.emplace_back(std::move(t));
+    } else {
+      add(f, "final tableau: not shown, it has " + num(c.rows) + " rows and " +
+                 num(m.order.size()) + " columns (more than " + num(kMaxShown) +
+                 ").");
+    }
+    out.push_back(std::move(f));
+  }
   section v{"verdict", {}};
   switch (c.verdict) {
     case mvd_verdict::lossless:
       add(v,
           "verdict: lossless.\nA row of the chased tableau is all "
-          "distinguished in the components' columns.");
+          "distinguished in the components' columns:\nrow " +
+              num(e.mvd.winner) + ".");
       break;
     case mvd_verdict::lossy:
       add(v,
           "verdict: not lossless.\nThe chased tableau satisfies every "
           "dependency and no row of it is all\ndistinguished in the "
           "components' columns.");
+      if (e.mvd_counter) {
+        counter_lines(e, v, *e.mvd_counter, !e.mvd_final.empty(), e.mvd.labels);
+      }
       break;
     case mvd_verdict::over_budget:
       add(v, "verdict: undecided.\nThe chase passed its budget of " +
@@ -412,7 +476,9 @@ std::vector<section> multivalued(const explanation& e) {
   add(v,
       "Keys, normal forms and decompositions below use the functional "
       "dependencies\nonly.");
-  return {s, v, fourth(e)};
+  out.push_back(std::move(v));
+  out.push_back(fourth(e));
+  return out;
 }
 
 section no_rows() {
@@ -680,6 +746,35 @@ std::string step_text(const explanation& e, std::size_t k) {
     out += " in " + num(s.count) + " cells";
   }
   return out;
+}
+
+std::string mvd_symbol(const explanation& e, std::uint32_t x) {
+  const model& m = e.source;
+  const std::size_t width = m.order.size();
+  const item it =
+      x < width ? item{item_kind::distinguished, -1, static_cast<int>(x)}
+                : item{item_kind::own, static_cast<int>(m.rows[x / width - 1]),
+                       static_cast<int>(x % width)};
+  return symbol(e, it);
+}
+
+std::string mvd_step_text(const explanation& e, std::size_t k) {
+  const model& m = e.source;
+  const mvd_step& step = e.mvd.steps[k];
+  const dep& d = step.multivalued ? m.mvds[step.dep] : m.deps[step.dep];
+  std::string line = joined(m, m.of(d.lhs)) +
+                     (step.multivalued ? "->>" : "->") +
+                     joined(m, m.of(d.rhs)) + ": rows " + num(step.i) + "," +
+                     num(step.j) + " agree on " + joined(m, m.of(d.lhs)) + ": ";
+  if (step.multivalued) {
+    line += "new row " + num(step.made) + " =";
+    for (const std::uint32_t x : step.cells) {
+      line.append(" ").append(mvd_symbol(e, x));
+    }
+  } else {
+    line += mvd_symbol(e, step.from) + " := " + mvd_symbol(e, step.to);
+  }
+  return line;
 }
 
 std::string preservation_text(const explanation& e, std::size_t d) {

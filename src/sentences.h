@@ -45,6 +45,10 @@ struct section {
 // The widest a side of a dependency is shown in full in a step.
 inline constexpr std::size_t kSideWidth = 60;
 
+// The most multivalued dependencies that hold in a schema its line lists; a
+// count says how many more there are.
+inline constexpr std::size_t kMaxHolding = 100;
+
 // Every section of the explanation, in the order the text prints them.
 [[nodiscard]] std::vector<section> sections_of(const explanation& e);
 
@@ -52,6 +56,15 @@ inline constexpr std::size_t kSideWidth = 60;
 // A side of the dependency wider than kSideWidth characters shows its first
 // names and how many it has in all, as "N1,N2,... (25000 names)".
 [[nodiscard]] std::string step_text(const explanation& e, std::size_t k);
+
+// A symbol of the chase with multivalued dependencies (mvd_step's numbers)
+// in the tableau's notation: a2, b13.
+[[nodiscard]] std::string mvd_symbol(const explanation& e, std::uint32_t x);
+
+// Step `k` of the chase with multivalued dependencies, as "A->>B: rows 1,2
+// agree on A: new row 4 = a1 a2 a3", or for a functional dependency "B->C:
+// rows 1,2 agree on B: b13 := a3".
+[[nodiscard]] std::string mvd_step_text(const explanation& e, std::size_t k);
 
 // The line of dependency `d` in the preservation section, as "A->B:
 // preserved" or "A->B: not preserved: " and its reason, or "A->B: not

@@ -469,6 +469,34 @@ const golden kExplained[] = {
     {"escaped_names", ""},
 };
 
+// Inputs of tests/data whose standard output under --mvd --explain is
+// NAME.explain.
+const char* const kExplainedMultivalued[] = {
+    // Every multivalued dependency that holds in course,teacher,book; the
+    // row the chase adds last wins.
+    "mvd_courses",
+    // Two of the five rows of the final tableau are a counterexample.
+    "mvd_counterexample",
+    // The 4NF decomposition splits B,C->D.
+    "mvd_lost",
+};
+
+TEST(Explain, PrintsTheChaseWithMultivaluedDependencies) {
+  for (const char* name : kExplainedMultivalued) {
+    SCOPED_TRACE(name);
+    const scratch s;
+    spill(s.dir / "in.txt", input_of(name));
+    const outcome r =
+        run(kBin, {kBin, "--mvd", "--explain", "in.txt", "report.txt"}, s.dir);
+    const std::string want = slurp(kData / (std::string(name) + ".explain"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, want) << first_difference(want, r.out);
+    EXPECT_EQ(slurp(s.dir / "report.txt"),
+              slurp(kData / (std::string(name) + ".report")));
+  }
+}
+
 // Inputs of tests/data whose standard output under --json is NAME.json.
 // escaped_names: a byte that is not UTF-8 is written "\\xff", with lowercase
 // digits as the text shows it, in every section, the analyses' included.

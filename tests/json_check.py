@@ -18,7 +18,10 @@ import tempfile
 
 
 def run(program, option, path, folder):
-    done = subprocess.run([program, option, str(path), str(folder / "report")],
+    """The output of one run; an input named mvd_* is read with --mvd."""
+    options = ["--mvd", option] if path.name.startswith("mvd_") else [option]
+    done = subprocess.run([program, *options, str(path),
+                           str(folder / "report")],
                           capture_output=True, check=True)
     return done.stdout
 
@@ -56,6 +59,8 @@ def check(program, path, folder):
     for r, c in enumerate(e["components"]):
         if f"{r + 1}  " + ",".join(map(shown, c["names"])) not in text:
             return f"component {r + 1} differs"
+    if "multivalued" in e:
+        return check_multivalued(e, text, lines)
     if e["tableaux"]:
         for title, rows in (("initial tableau:", e["initial"]),
                             ("final tableau:", e["final"])):
@@ -112,6 +117,62 @@ def check(program, path, folder):
             return f"preservation text of {deps[p['dependency']]} differs"
     if [f"  {s['text']}" for s in e["steps"]] != steps:
         return "another step text"
+    return None
+
+
+def check_multivalued(e, text, lines):
+    """The same for a file read with --mvd: the chase with multivalued
+    dependencies, where it stopped, its winner or counterexample, and 4NF."""
+    v = e["multivalued"]
+    if e["steps"] or e["final"] or e["winner"] is not None or \
+            e["counterexample"] is not None:
+        return "the functional chase's members are not empty"
+    at = lines.index("chase with multivalued dependencies:")
+    for k, d in enumerate(v["dependencies"]):
+        spelled = ",".join(map(shown, d["lhs"])) + "->>" + \
+            ",".join(map(shown, d["rhs"]))
+        if lines[at + 1 + k] != f"  {spelled} (line {d['line']})":
+            return f"multivalued dependency {spelled} differs"
+    at += 1 + len(v["dependencies"]) + 2
+    shown_steps = [f"  {s['text']}" for s in v["steps"]]
+    if lines[at:at + len(shown_steps)] != shown_steps:
+        return "another multivalued chase"
+    left = v["taken"] - len(v["steps"])
+    if (left > 0) != any(f"{left} are left out" in l for l in lines):
+        return "the steps left out are not counted"
+    if v["final"]:
+        at = lines.index(
+            "final tableau, its rows numbered as the chase made them:")
+        for k, (label, row) in enumerate(zip(v["labels"], v["final"])):
+            if words(lines[at + 2 + k]) != [str(label)] + row:
+                return f"final row {label} differs"
+    if (v["winner"] is not None) != (e["verdict"] == "lossless"):
+        return "a winner and a lossy verdict, or neither"
+    if v["winner"] is not None and f"row {v['winner']}." not in lines:
+        return "another winner"
+    x = v["counterexample"]
+    if (x is None) != (e["verdict"] == "lossless"):
+        return "a counterexample and a lossless verdict, or neither"
+    if x is not None and v["final"]:
+        at = next(k for k, l in enumerate(lines) if "counterexample r" in l)
+        for k, (label, row) in enumerate(zip(x["labels"], x["rows"])):
+            if words(lines[at + 2 + k]) != [str(label)] + row:
+                return "another counterexample"
+    for r, f in enumerate(v["components"]):
+        holding = "; ".join(",".join(map(shown, d["lhs"])) + "->>" +
+                            ",".join(map(shown, d["rhs"]))
+                            for d in f["holding"][:100])
+        if holding and not any(
+                l.startswith(f"  multivalued dependencies that hold: "
+                             f"{holding}") for l in lines):
+            return f"the dependencies holding in component {r + 1} differ"
+    deps = e["dependencies"]
+    lost = v["decomposition"]["lost"]
+    if lost:
+        at = lines.index("It does not preserve:")
+        if lines[at + 1:at + 1 + len(lost)] != [
+                f"  {deps[d]['text']}" for d in lost]:
+            return "the 4NF decomposition loses other dependencies"
     return None
 
 

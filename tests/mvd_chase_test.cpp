@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -360,6 +362,211 @@ TEST(MvdExplanation, GivesTheVerdictOfTheChaseWithMultivaluedDependencies) {
   EXPECT_FALSE(explained(read(cases[0].text)).multivalued.has_value());
 }
 
+TEST(MvdExplanation, NamesTheWinnerOrASmallestCounterexample) {
+  // course->>teacher: rows 1 and 2 make rows 3 and 4; row 4 wins.
+  const explanation won =
+      explained(read("course,teacher\ncourse,book\ncourse->>teacher\n", true));
+  EXPECT_EQ(won.mvd.winner, 4U);
+  EXPECT_FALSE(won.mvd_counter.has_value());
+  ASSERT_EQ(won.mvd_final.size(), 4U);
+  EXPECT_EQ(won.mvd.labels, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+  EXPECT_NE(text_of(won).find("all distinguished in the components' "
+                              "columns:\nrow 4.\n"),
+            std::string::npos);
+  // A row that holds every column wins before any step.
+  const explanation first = explained(read("A,B\nA,B,C\nA->>B\n", true));
+  EXPECT_EQ(first.mvd.winner, 2U);
+  EXPECT_EQ(first.mvd.taken, 0U);
+  // B->C makes row 1 all distinguished while the rows are rewritten in the
+  // merged symbols: the final tableau still holds row 2 too.
+  const explanation merged = explained(read("A,B\nB,C\nB->C\nC->>A\n", true));
+  EXPECT_EQ(merged.mvd.winner, 1U);
+  EXPECT_EQ(merged.mvd.taken, 1U);
+  EXPECT_EQ(merged.mvd.labels, (std::vector<std::uint32_t>{1, 2}));
+  ASSERT_EQ(merged.mvd_final.size(), 2U);
+
+  // A->>B mixes rows 1 and 2 into rows 4 and 5; row 5 (A, B and C) with row
+  // 3 (C and D) covers every component, and no single row does.
+  const explanation lost = explained(read("A,B\nA,C\nC,D\nA->>B\n", true));
+  EXPECT_EQ(lost.mvd.winner, 0U);
+  ASSERT_TRUE(lost.mvd_counter.has_value());
+  EXPECT_TRUE(lost.mvd_counter->exact);
+  std::vector<std::uint32_t> labels;
+  for (const std::size_t r : lost.mvd_counter->rows) {
+    labels.push_back(lost.mvd.labels[r]);
+  }
+  EXPECT_EQ(labels, (std::vector<std::uint32_t>{3, 5}));
+  ASSERT_EQ(lost.mvd_counter->tuples.size(), 2U);
+  EXPECT_EQ(lost.mvd_counter->tuples[1], lost.mvd_final[4]);
+}
+
+TEST(MvdExplanation, CountsTheStepsItLeavesOut) {
+  // K->>A1 ... K->>A4 mix the rows on K: 4^5 of them and the row of B, every
+  // one after the first five added by a step.
+  const explanation e = explained(read(blowup(4), true));
+  EXPECT_EQ(e.multivalued->rows, 1025U);
+  EXPECT_EQ(e.mvd.taken, 1020U);
+  EXPECT_EQ(e.mvd.steps.size(), kMaxMvdSteps);
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("  (only the first 100 of 1020 steps are shown: 920 "
+                      "are left out)\n"),
+            std::string::npos)
+      << text;
+  // Too big to show: the counterexample is named by its rows' numbers, one
+  // row distinguished on K and every Ai, and the row of B.
+  EXPECT_TRUE(e.mvd_final.empty());
+  EXPECT_NE(text.find("final tableau: not shown, it has 1025 rows and 6 "
+                      "columns (more than 100).\n"),
+            std::string::npos);
+  ASSERT_TRUE(e.mvd_counter.has_value());
+  EXPECT_EQ(e.mvd_counter->rows.size(), 2U);
+  // A chase that ends within the cap leaves nothing out and says nothing.
+  const explanation small = explained(read(blowup(2), true));
+  EXPECT_EQ(small.mvd.taken, small.mvd.steps.size());
+  EXPECT_EQ(text_of(small).find("left out"), std::string::npos);
+}
+
+// What a schema's multivalued dependencies are, decided the long way: X ->> Y
+// holds in S when X ->> Y' is implied for some Y' that S cuts to Y.
+bool holds_in(const model& m, const std::vector<column>& schema,
+              const std::vector<column>& x, const std::vector<column>& y) {
+  std::vector<column> rest;
+  for (column c = 0; c < m.order.size(); ++c) {
+    if (std::find(schema.begin(), schema.end(), c) == schema.end()) {
+      rest.push_back(c);
+    }
+  }
+  for (std::uint32_t bits = 0; bits < (1U << rest.size()); ++bits) {
+    std::vector<column> wider = y;
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+      if ((bits >> k & 1U) != 0) {
+        wider.push_back(rest[k]);
+      }
+    }
+    if (implies_multivalued(m, x, wider)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(FourthNormalForm, ListsWhatHoldsInTheCourseTeacherBookComponent) {
+  const model m = read(
+      "course,teacher,book\ncourse,room\ncourse->>teacher\n"
+      "course->>room\n",
+      true);
+  const auto col = [&](const char* name) { return m.colof[*m.find(name)]; };
+  const std::vector<column> ctb{col("book"), col("course"), col("teacher")};
+  const fourth_form f = fourth_of(m, ctb);
+  // course's basis is book, room, teacher; cut to the component, book and
+  // teacher. No other left side has two blocks there.
+  EXPECT_EQ(f.holding,
+            (std::vector<mvd_columns>{{{col("course")}, {col("book")}},
+                                      {{col("course")}, {col("teacher")}}}));
+  EXPECT_FALSE(f.fourth);
+  const explanation e = explained(m);
+  EXPECT_NE(text_of(e).find("component 1: course,teacher,book: not 4NF: "
+                            "course->>book, and course is no superkey\n"
+                            "  multivalued dependencies that hold: "
+                            "course->>book; course->>teacher\n"),
+            std::string::npos);
+}
+
+TEST(FourthNormalForm, ListsEveryMultivaluedDependencyThatHolds) {
+  std::mt19937 rng(4);
+  int listed = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string text = random_input(rng);
+    const model m = read(text, true);
+    SCOPED_TRACE(text);
+    for (const std::uint32_t r : m.rows) {
+      std::vector<column> schema;
+      for (const attr a : m.of(m.comps[r].set)) {
+        schema.push_back(m.colof[a]);
+      }
+      std::sort(schema.begin(), schema.end());
+      const std::size_t n = schema.size();
+      const fourth_form f = fourth_of(m, schema);
+      ASSERT_TRUE(f.finished);
+      listed += static_cast<int>(f.holding.size());
+      // For each X within S, the Ys that hold are the unions of the listed
+      // blocks of X, but not all of them (that would be trivial).
+      for (std::uint32_t xb = 0; xb < (1U << n); ++xb) {
+        std::vector<column> x;
+        std::vector<std::vector<column>> blocks;
+        for (std::size_t k = 0; k < n; ++k) {
+          if ((xb >> k & 1U) != 0) {
+            x.push_back(schema[k]);
+          }
+        }
+        for (const mvd_columns& d : f.holding) {
+          if (d.lhs == x) {
+            blocks.push_back(d.rhs);
+          }
+        }
+        for (std::uint32_t yb = 1; yb < (1U << n); ++yb) {
+          if ((yb & xb) != 0 || (yb | xb) == (1U << n) - 1) {
+            continue;  // Y meets X, or X and Y are all of S: trivial
+          }
+          std::vector<column> y;
+          for (std::size_t k = 0; k < n; ++k) {
+            if ((yb >> k & 1U) != 0) {
+              y.push_back(schema[k]);
+            }
+          }
+          // Y is a union of listed blocks.
+          std::size_t covered = 0;
+          bool whole = true;
+          for (const auto& b : blocks) {
+            const auto in = std::count_if(b.begin(), b.end(), [&](column c) {
+              return std::binary_search(y.begin(), y.end(), c);
+            });
+            whole =
+                whole && (in == 0 || static_cast<std::size_t>(in) == b.size());
+            covered += static_cast<std::size_t>(in);
+          }
+          const bool union_of_blocks = whole && covered == y.size();
+          EXPECT_EQ(union_of_blocks, holds_in(m, schema, x, y))
+              << "X bits " << xb << ", Y bits " << yb;
+        }
+      }
+    }
+  }
+  EXPECT_GT(listed, 100);
+}
+
+TEST(FourthNormalForm, TheDecompositionSaysWhatItDoesNotPreserve) {
+  const struct {
+    std::string text;
+    std::vector<bool> preserved;  // per functional dependency
+    const char* says;
+  } cases[] = {
+      // Split on A->>B into A,B and A,C,D: B,C->D spans both.
+      {"A,B,C,D\nA->>B\nB,C->D\n",
+       {false},
+       "It does not preserve:\n  B,C->D\n"},
+      // Split on course->>teacher; course->room stays in course,room.
+      {"course,teacher,room\ncourse->>teacher\ncourse->room\n",
+       {true},
+       "It preserves every functional dependency.\n"},
+      {"A,B,C\nA->>B\n",
+       {},
+       "No functional dependencies, so nothing to "
+       "preserve.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const explanation e = explained(read(c.text, true));
+    ASSERT_EQ(e.fourth_kept.size(), c.preserved.size());
+    for (std::size_t d = 0; d < c.preserved.size(); ++d) {
+      EXPECT_TRUE(e.fourth_kept[d].tested);
+      EXPECT_EQ(e.fourth_kept[d].preserved, c.preserved[d]);
+    }
+    EXPECT_GT(e.fourth_split.size(), 1U);
+    EXPECT_NE(text_of(e).find(c.says), std::string::npos) << text_of(e);
+  }
+}
+
 TEST(FourthNormalForm, FindsTheBreachAndSplitsLosslessly) {
   const struct {
     std::string text;
@@ -394,6 +601,32 @@ TEST(FourthNormalForm, FindsTheBreachAndSplitsLosslessly) {
   }
 }
 
+TEST(FourthNormalForm, TriesTheSmallestLeftSidesFirstWhateverTheirColumns) {
+  // Twenty names, and a breach on the last column alone: a budget of 4,096
+  // reaches every left side of one name wherever it stands.
+  std::string names;
+  for (char c = 'A'; c <= 'T'; ++c) {
+    names += (c > 'A' ? "," : "") + std::string(1, c);
+  }
+  const model m = read(names + "\nT->>A\n", true);
+  const auto col = [&](const char* name) { return m.colof[*m.find(name)]; };
+  std::vector<column> all;
+  for (column c = 0; c < m.inside; ++c) {
+    all.push_back(c);
+  }
+  const fourth_form f = fourth_of(m, all);
+  EXPECT_FALSE(f.finished);
+  EXPECT_EQ(f.tried, kFourthBudget);
+  EXPECT_FALSE(f.fourth);
+  EXPECT_EQ(f.lhs, std::vector<column>{col("T")});
+  EXPECT_EQ(f.rhs, std::vector<column>{col("A")});
+  // Every left side of up to three names (1 + 20 + 190 + 1140 of them) was
+  // tried, so S,T->>A, on the last two columns, is listed.
+  const mvd_columns last{{col("S"), col("T")}, {col("A")}};
+  EXPECT_NE(std::find(f.holding.begin(), f.holding.end(), last),
+            f.holding.end());
+}
+
 TEST(FourthNormalForm, ABudgetSpentIsSaid) {
   const model m = read("A,B,C,D\nA->>B\n", true);
   const std::vector<column> all{0, 1, 2, 3};
@@ -401,6 +634,68 @@ TEST(FourthNormalForm, ABudgetSpentIsSaid) {
   const fourth_form f = fourth_of(m, all, 1);
   EXPECT_FALSE(f.finished);
   EXPECT_TRUE(f.fourth);
+}
+
+// The names a model's columns have, in column order.
+std::vector<std::string> column_names(const model& m) {
+  std::vector<std::string> out;
+  for (const attr a : m.order) {
+    out.emplace_back(m.names[a]);
+  }
+  return out;
+}
+
+TEST(FourthNormalForm, TheDecompositionReadsBackNameForName) {
+  // Names that begin with a byte-order mark, the first of the file among
+  // them: a reader drops one at the start of the file.
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text =
+      bom + bom + "x," + bom + "y," + bom + "z\n" + bom + "x->>" + bom + "y\n";
+  const model m = read(text, true);
+  ASSERT_EQ(m.names[m.order[0]], bom + "x");
+  const explanation e = explained(m);
+  ASSERT_EQ(e.fourth_split.size(), 2U);
+  const model back = read(e.fourth_text, true);
+  EXPECT_EQ(column_names(back), column_names(m)) << e.fourth_text;
+  EXPECT_EQ(back.mvds.size(), 1U);
+}
+
+TEST(FourthNormalForm, TheChecksShareOneBudget) {
+  EXPECT_EQ(fourth_total(read("A,B,C\nA->>B\n", true)), kFourthTotal);
+  // Six components of twelve names each: every left side of each would be
+  // 6 * 4,096, more than all the checks may try together.
+  std::string text;
+  for (int k = 0; k < 6; ++k) {
+    for (int i = 0; i < 12; ++i) {
+      text += (i > 0 ? "," : "") + std::string(1, char('A' + k)) +
+              std::to_string(i);
+    }
+    text += "\n";
+  }
+  text += "A0->>A1\n";
+  const model m = read(text, true);
+  const std::size_t total = fourth_total(m);
+  EXPECT_LT(total, kFourthBudget);
+  const explanation e = explained(m);
+  EXPECT_EQ(e.fourth_budget, total);
+  std::size_t tried = e.fourth_schema->tried;
+  for (const fourth_form& f : e.fourth) {
+    tried += f.tried;
+  }
+  EXPECT_LE(tried, total);
+  EXPECT_EQ(e.fourth[0].tried, total);
+  EXPECT_FALSE(e.fourth[0].finished);
+  EXPECT_EQ(e.fourth[5].tried, 0U);
+  EXPECT_FALSE(e.fourth_finished);
+  const std::string shown = text_of(e);
+  EXPECT_NE(shown.find("component 6: F0,F1,F2,F3,F4,F5,F6,F7,F8,F9,F10,F11: "
+                       "4NF (budget spent: not every left side tried)\n"),
+            std::string::npos);
+  EXPECT_NE(shown.find("not finished: the budget of " + std::to_string(total) +
+                       " left sides for the 4NF checks ran out; a part may "
+                       "not be in 4NF\n"),
+            std::string::npos)
+      << shown;
 }
 
 TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
@@ -422,6 +717,39 @@ TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
   EXPECT_EQ(mvd.status, 0);
   EXPECT_EQ(mvd.err, "");
   EXPECT_EQ(mvd.out, "A,B\nA,C\nA->>B\n\nvesztes\xE9gmentes");
+}
+
+// The 4NF decomposition as the program prints it, run through the program
+// again with --mvd: it reads back as lossless.
+TEST(MvdProgram, TheFourthNormalFormDecompositionRoundTrips) {
+  for (const char* input : {"A,B,C,D\nA->>B\nB,C->D\n",
+                            "course,teacher,book\ncourse,room\n"
+                            "course->>teacher\ncourse->>room\n",
+                            "A,B\nA,C\nC,D\nA->>B\nA->>C\n"}) {
+    SCOPED_TRACE(input);
+    const scratch s;
+    spill(s.dir / "in.txt", input);
+    const outcome shown =
+        run(kBin, {kBin, "--mvd", "--explain", "in.txt", "report.txt"}, s.dir);
+    ASSERT_EQ(shown.status, 0);
+    const std::string head = "4NF decomposition, lossless, as an input file:\n";
+    const std::size_t at = shown.out.find(head);
+    ASSERT_NE(at, std::string::npos) << shown.out;
+    std::string file;
+    for (std::size_t from = at + head.size();
+         shown.out.compare(from, 2, "  ") == 0;) {
+      const std::size_t end = shown.out.find('\n', from);
+      file += shown.out.substr(from + 2, end + 1 - from - 2);
+      from = end + 1;
+    }
+    EXPECT_EQ(file, explained(read(input, true)).fourth_text);
+    spill(s.dir / "split.txt", file);
+    const outcome back =
+        run(kBin, {kBin, "--mvd", "--status", "split.txt", "-"}, s.dir);
+    EXPECT_EQ(back.status, 0) << file;
+    EXPECT_EQ(back.err, "");
+    EXPECT_EQ(back.out, file + "\nvesztes\xE9gmentes");
+  }
 }
 
 TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
