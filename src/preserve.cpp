@@ -44,16 +44,32 @@ rule_index prepare(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
   return f;
 }
 
-rule_index prepare(const model& m) {
+namespace {
+
+// The two sides of every dependency of `m`, as lists of names.
+struct sides {
   std::vector<std::vector<attr>> lhs;
   std::vector<std::vector<attr>> rhs;
+};
+
+sides sides_of(const model& m) {
+  sides s;
+  s.lhs.reserve(m.deps.size());
+  s.rhs.reserve(m.deps.size());
   for (const dep& d : m.deps) {
     const auto l = m.of(d.lhs);
     const auto r = m.of(d.rhs);
-    lhs.emplace_back(l.begin(), l.end());
-    rhs.emplace_back(r.begin(), r.end());
+    s.lhs.emplace_back(l.begin(), l.end());
+    s.rhs.emplace_back(r.begin(), r.end());
   }
-  return prepare(m.names.size(), lhs, rhs);
+  return s;
+}
+
+}  // namespace
+
+rule_index prepare(const model& m) {
+  const sides s = sides_of(m);
+  return prepare(m.names.size(), s.lhs, s.rhs);
 }
 
 std::vector<attr> ordered(const model& m, const attrbits& s) {
@@ -112,6 +128,131 @@ attrbits closure(const rule_index& f, attrbits start,
   return start;
 }
 
+closer::closer(std::size_t attrs) : reached_(attrs) {
+  f_.uses.resize(attrs);
+}
+
+closer::closer(rule_index f)
+    : f_(std::move(f)),
+      off_(f_.lhs.size()),
+      waiting_(f_.lhs.size()),
+      met_(f_.lhs.size()),
+      reached_(f_.uses.size()) {
+  for (std::size_t d = 0; d < f_.lhs.size(); ++d) {
+    if (f_.lhs[d].empty()) {
+      unconditional_.push_back(d);
+    }
+  }
+}
+
+std::size_t closer::add(std::span<const attr> lhs, std::span<const attr> rhs) {
+  clear();
+  const std::size_t d = f_.lhs.size();
+  std::vector<attr>& once = f_.lhs.emplace_back();
+  for (const attr a : lhs) {
+    if (!reached_[a]) {
+      reached_[a] = true;
+      once.push_back(a);
+      f_.uses[a].push_back(d);
+    }
+  }
+  for (const attr a : once) {
+    reached_[a] = false;
+  }
+  f_.rhs.emplace_back(rhs.begin(), rhs.end());
+  off_.push_back(false);
+  waiting_.push_back(0);
+  met_.push_back(0);
+  if (once.empty()) {
+    unconditional_.push_back(d);
+  }
+  return d;
+}
+
+void closer::drop(std::size_t d) {
+  off_[d] = true;
+}
+
+void closer::clear() {
+  for (const attr a : marked_) {
+    reached_[a] = false;
+  }
+  marked_.clear();
+}
+
+bool closer::run(std::span<const attr> start, attr target, std::size_t skip) {
+  clear();
+  // A new run number makes every counter stale at once; when the numbers
+  // wrap, the stamps start over.
+  if (++run_ == 0) {
+    std::fill(met_.begin(), met_.end(), 0);
+    run_ = 1;
+  }
+  bool found = false;
+  std::size_t next = 0;  // `marked_` past `next` is still to be followed
+  const auto reach = [&](attr a) {
+    if (!reached_[a]) {
+      reached_[a] = true;
+      marked_.push_back(a);
+      found = found || a == target;
+    }
+  };
+  const auto fire = [&](std::size_t d) {
+    if (!off_[d] && d != skip) {
+      for (const attr b : f_.rhs[d]) {
+        reach(b);
+      }
+    }
+  };
+  for (const attr a : start) {
+    reach(a);
+  }
+  for (const std::size_t d : unconditional_) {
+    fire(d);
+  }
+  while (!found && next < marked_.size()) {
+    const attr a = marked_[next++];
+    for (const std::size_t d : f_.uses[a]) {
+      if (met_[d] != run_) {
+        met_[d] = run_;
+        waiting_[d] = static_cast<std::uint32_t>(f_.lhs[d].size());
+      }
+      if (--waiting_[d] == 0) {
+        fire(d);
+      }
+    }
+  }
+  return found;
+}
+
+attrbits closer::closure(std::span<const attr> start, std::size_t skip) {
+  run(start, static_cast<attr>(reached_.size()), skip);
+  return reached_;
+}
+
+bool closer::gives(std::span<const attr> start, attr target, std::size_t skip) {
+  return run(start, target, skip);
+}
+
+bool closer::gives_all(std::span<const attr> start, std::span<const attr> all) {
+  run(start, static_cast<attr>(reached_.size()), kNone);
+  return std::all_of(all.begin(), all.end(),
+                     [&](attr a) { return reached_[a]; });
+}
+
+closer equivalent(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
+                  const std::vector<std::vector<attr>>& rhs) {
+  closer kept(attrs);
+  for (std::size_t d = 0; d < lhs.size(); ++d) {
+    const bool implied = rhs[d].size() == 1 ? kept.gives(lhs[d], rhs[d].front())
+                                            : kept.gives_all(lhs[d], rhs[d]);
+    if (!implied) {
+      kept.add(lhs[d], rhs[d]);
+    }
+  }
+  return kept;
+}
+
 std::size_t closure_cost(const model& m) {
   std::size_t dependency_names = 0;
   for (const dep& d : m.deps) {
@@ -129,7 +270,7 @@ class preserver {
  public:
   preserver(const model& m, std::size_t closures)
       : m_(m),
-        f_(prepare(m)),
+        f_(equivalent_of(m)),
         within_(m.names.size()),
         cost_(closure_cost(m)),
         left_(closures > kUnbudgeted / cost_ ? kUnbudgeted : closures * cost_) {
@@ -225,12 +366,18 @@ class preserver {
     if (!take(cost_)) {
       return nullptr;
     }
-    attrbits c = closure(f_, bits(m_, start));
+    attrbits c = f_.closure(start);
     return &closures_.emplace(std::move(start), std::move(c)).first->second;
   }
 
+  // Closures under a part of the dependencies equivalent to them all.
+  static closer equivalent_of(const model& m) {
+    const sides s = sides_of(m);
+    return equivalent(m.names.size(), s.lhs, s.rhs);
+  }
+
   const model& m_;
-  rule_index f_;
+  closer f_;
   std::vector<std::vector<attr>> parts_;  // each distinct component's names
   std::vector<std::vector<std::size_t>> within_;  // per attribute, the
                                                   // components holding it

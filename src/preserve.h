@@ -22,6 +22,8 @@
 #define LOSSLESS_PRESERVE_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "input.h"
@@ -58,6 +60,64 @@ struct rule_index {
 // flag for every dependency.
 [[nodiscard]] attrbits closure(const rule_index& f, attrbits start,
                                const std::vector<bool>& off);
+
+// Many closures under one set of dependencies, each in time linear in what
+// it reaches rather than in the size of the whole set: the counter of a
+// dependency (its left names not reached yet) is set the first time a
+// closure meets it, and a run stops as soon as it holds the name asked for.
+// Dependencies may be added, and left out from then on, between closures.
+class closer {
+ public:
+  // No dependency number.
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  // Over the attributes numbered below `attrs`, with no dependencies yet.
+  explicit closer(std::size_t attrs);
+  // Over the dependencies of `f`.
+  explicit closer(rule_index f);
+
+  // Adds the dependency lhs -> rhs and returns its number.
+  std::size_t add(std::span<const attr> lhs, std::span<const attr> rhs);
+  // Leaves dependency `d` out of every closure from now on.
+  void drop(std::size_t d);
+  [[nodiscard]] std::size_t size() const { return f_.lhs.size(); }
+
+  // The closure of the names `start` (repeats allowed), leaving out
+  // dependency `skip` too.
+  [[nodiscard]] attrbits closure(std::span<const attr> start,
+                                 std::size_t skip = kNone);
+  // Whether the closure of `start` holds `target`, leaving out `skip` too.
+  [[nodiscard]] bool gives(std::span<const attr> start, attr target,
+                           std::size_t skip = kNone);
+  // Whether the closure of `start` holds every name of `all`.
+  [[nodiscard]] bool gives_all(std::span<const attr> start,
+                               std::span<const attr> all);
+
+ private:
+  // Closes `start` into `reached_` until it holds `target` (never, when
+  // `target` is past the attributes); true then.
+  bool run(std::span<const attr> start, attr target, std::size_t skip);
+  void clear();
+
+  rule_index f_;
+  std::vector<bool> off_;
+  std::vector<std::size_t> unconditional_;  // dependencies with no left side
+  std::vector<std::uint32_t> waiting_;      // per dependency, in this run
+  std::vector<std::uint32_t> met_;          // the run that set `waiting_`
+  std::uint32_t run_ = 0;
+  attrbits reached_;          // this run's closure so far
+  std::vector<attr> marked_;  // the names set in `reached_`, in the order
+                              // reached
+};
+
+// A closer over some of the dependencies lhs[d] -> rhs[d], equivalent to
+// them all: in order, each one that the ones kept before it do not imply is
+// kept. One closure per dependency, each over the few kept so far, so that
+// the closures of a large set that says the same thing many times cost as
+// those of a small one.
+[[nodiscard]] closer equivalent(std::size_t attrs,
+                                const std::vector<std::vector<attr>>& lhs,
+                                const std::vector<std::vector<attr>>& rhs);
 
 // The attributes of `s` in the tableau's column order.
 [[nodiscard]] std::vector<attr> ordered(const model& m, const attrbits& s);

@@ -750,12 +750,19 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   const analysis a = analyse(m, tiny);
   EXPECT_FALSE(a.keys.finished);
   EXPECT_TRUE(a.keys.keys.empty());  // the first key alone takes 12 closures
-  EXPECT_FALSE(a.cover_finished);
   ASSERT_EQ(a.parts.size(), 1U);
   EXPECT_FALSE(a.parts[0].finished);
-  EXPECT_FALSE(a.synthesis.done);
-  EXPECT_EQ(a.synthesis.note, "the minimal cover is not finished");
   EXPECT_FALSE(a.whole.finished);  // a name may be prime unseen
+  // The polynomial sections have no budget: the cover, the synthesis (with
+  // a key found by taking names away from R) and the BCNF decomposition are
+  // made whatever the budgets say.
+  EXPECT_TRUE(a.cover_finished);
+  EXPECT_EQ(a.cover, full.cover);
+  EXPECT_TRUE(a.synthesis.done);
+  EXPECT_TRUE(a.synthesis.lossless);
+  EXPECT_TRUE(a.synthesis.lost.empty());
+  EXPECT_TRUE(a.bcnf.done && a.bcnf.finished);
+  EXPECT_EQ(a.bcnf.comps, full.bcnf.comps);
   EXPECT_TRUE(a.whole.breaches.empty());
   const std::string text = text_with(m, a);
   for (const char* said : {
@@ -763,11 +770,9 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
            "not all known\n",
            "  not finished: the budget of 3 closures ran out; R may have "
            "more keys\n",
-           "  not finished: the budget of 5 closures ran out; these are "
-           "equivalent to the dependencies but may not be minimal\n",
            "  not finished: the budget of 10 closures for the components ran "
            "out\n",
-           "3NF synthesis: not made: the minimal cover is not finished\n",
+           "3NF synthesis, lossless, as an input file:\n",
            "repair: none needed, the decomposition is lossless.\n",
        }) {
     EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
