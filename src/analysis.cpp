@@ -122,8 +122,11 @@ rule_sides sides_of(const std::vector<rule>& fds) {
 
 // The dependencies `fds` ready for closures over the `n` names.
 closer closer_of(std::size_t n, const std::vector<rule>& fds) {
-  const rule_sides s = sides_of(fds);
-  return closer(prepare(n, s.lhs, s.rhs));
+  closer c(n);
+  for (const rule& f : fds) {
+    c.add(f.lhs, {&f.rhs, 1});
+  }
+  return c;
 }
 
 // Drops every dependency of `fds` that the others still standing imply, in
@@ -524,12 +527,48 @@ std::vector<names_list> without_contained(const model& m,
 // Writes the decomposition's text and checks it as the program would: the
 // fast chase for its verdict, the preservation test (polynomial, run to its
 // end) for the dependencies it loses.
-void settle(const model& m, decomposition& d) {
+void settle(const model& m, decomposition& d, const std::vector<rule>& cover) {
   d.done = true;
   d.text = input_text(m, d.comps);
   const model back = read(d.text);
   d.lossless = decide(back);
-  const std::vector<kept> found = preserve(back);
+  // When each dependency of the cover lies in a component, the components
+  // enforce the cover, and so all of F: every dependency is preserved, as
+  // the test would find (the 3NF synthesis is made so).
+  std::vector<std::vector<std::size_t>> within(m.names.size());
+  for (std::size_t i = 0; i < d.comps.size(); ++i) {
+    for (const attr a : d.comps[i]) {
+      within[a].push_back(i);
+    }
+  }
+  const auto held = [&](const rule& f) {
+    const auto holds = [&](std::size_t i, attr a) {
+      return std::binary_search(within[a].begin(), within[a].end(), i);
+    };
+    return std::any_of(
+        within[f.rhs].begin(), within[f.rhs].end(), [&](std::size_t i) {
+          return std::all_of(f.lhs.begin(), f.lhs.end(),
+                             [&](attr a) { return holds(i, a); });
+        });
+  };
+  if (std::all_of(cover.begin(), cover.end(), held)) {
+    return;
+  }
+  // Its dependencies are F, which the cover says all of in fewer words: the
+  // closures of the test are taken under the cover, in the numbers `back`
+  // gives the names.
+  const auto number = [&](attr a) { return back.find(m.names[a]).value(); };
+  closer same(back.names.size());
+  names_list lhs;
+  for (const rule& f : cover) {
+    lhs.clear();
+    for (const attr a : f.lhs) {
+      lhs.push_back(number(a));
+    }
+    const attr rhs = number(f.rhs);
+    same.add(lhs, {&rhs, 1});
+  }
+  const std::vector<kept> found = preserve(back, same);
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (!found[i].preserved) {
       d.lost.push_back(i);
@@ -580,7 +619,7 @@ decomposition synthesise(const model& m, const analysis& a, closer& gi) {
                                           : a.keys.keys.front());
   }
   d.comps = without_contained(m, std::move(d.comps));
-  settle(m, d);
+  settle(m, d, a.cover);
   return d;
 }
 
@@ -718,7 +757,7 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi) {
     todo.push_back(ordered(m, closed));
   }
   d.comps = without_contained(m, std::move(d.comps));
-  settle(m, d);
+  settle(m, d, a.cover);
   return d;
 }
 
