@@ -82,9 +82,10 @@ TEST(Closer, AgreesWithTheFixpointOnRandomSets) {
     }
     // Half of them given at once, the rest added one by one.
     const std::size_t given = lhs.size() / 2;
+    const auto half = static_cast<std::ptrdiff_t>(given);
     closer c(prepare(
-        n, std::vector<std::vector<attr>>(lhs.begin(), lhs.begin() + given),
-        std::vector<std::vector<attr>>(rhs.begin(), rhs.begin() + given)));
+        n, std::vector<std::vector<attr>>(lhs.begin(), lhs.begin() + half),
+        std::vector<std::vector<attr>>(rhs.begin(), rhs.begin() + half)));
     std::vector<bool> off(lhs.size());
     for (std::size_t d = given; d < lhs.size(); ++d) {
       ASSERT_EQ(c.add(lhs[d], rhs[d]), d);
