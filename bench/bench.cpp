@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analysis.h"
@@ -359,6 +361,60 @@ void BM_LargeRandomAnalysis(benchmark::State& state) {
   analyses(state, large_random_text());
 }
 
+// A large set of dependencies over a few names (gen::dependency_set: N
+// dependencies over M names, the arguments). The polynomial sections, the
+// minimal cover, the 3NF synthesis and the BCNF decomposition, run to their
+// end whatever the size; the counters say they did.
+void dependency_counters(benchmark::State& state, const analysis& a) {
+  state.counters["cover"] = static_cast<double>(a.cover.size());
+  state.counters["cover_finished"] = a.cover_finished ? 1 : 0;
+  state.counters["synthesis_made"] = a.synthesis.done ? 1 : 0;
+  state.counters["bcnf_pieces"] = static_cast<double>(a.bcnf.comps.size());
+}
+
+const std::string& dependency_text(const benchmark::State& state) {
+  static std::map<std::pair<std::int64_t, std::int64_t>, std::string> texts;
+  std::string& text = texts[{state.range(0), state.range(1)}];
+  if (text.empty()) {
+    text = gen::dependency_set(static_cast<std::size_t>(state.range(0)),
+                               static_cast<std::size_t>(state.range(1)));
+  }
+  return text;
+}
+
+// The whole --explain text, every section as the program builds it.
+void BM_DependencySetExplain(benchmark::State& state) {
+  const std::string& text = dependency_text(state);
+  explanation e;
+  for (auto _ : state) {
+    e = explained(read(text));
+    benchmark::DoNotOptimize(text_of(e));
+  }
+  dependency_counters(state, *e.analyses);
+}
+
+// The polynomial sections alone: the exponential ones (the keys, the
+// components, the repair) are given no budget.
+void BM_DependencySetCover(benchmark::State& state) {
+  const model m = read(dependency_text(state));
+  budgets polynomial;
+  polynomial.keys = polynomial.components = polynomial.repair = 0;
+  const bool verdict = decide(m);
+  analysis a;
+  for (auto _ : state) {
+    a = analyse(m, polynomial, verdict);
+    benchmark::DoNotOptimize(a);
+  }
+  dependency_counters(state, a);
+}
+
+// The same --explain as a whole run of the program, its peak memory beside.
+void BM_DependencySetExplainRun(benchmark::State& state) {
+  const std::string name = "dependency_set" + std::to_string(state.range(0)) +
+                           "_" + std::to_string(state.range(1));
+  whole_run(state, file_of(name, dependency_text(state)), "--explain");
+}
+
 void BM_ShortLinesMinimalLoop(benchmark::State& state) {
   minimal_loop(state, short_lines_path());
 }
@@ -540,6 +596,18 @@ LOSSLESS_BENCH(BM_ManyKeysAnalysis);
 LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
 LOSSLESS_BENCH(BM_MvdChase)->Arg(5)->Arg(6);
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
+LOSSLESS_BENCH(BM_DependencySetExplain)
+    ->Args({10000, 30})
+    ->Args({100000, 60})
+    ->Iterations(1);
+LOSSLESS_BENCH(BM_DependencySetCover)
+    ->Args({10000, 30})
+    ->Args({100000, 60})
+    ->Iterations(1);
+LOSSLESS_BENCH(BM_DependencySetExplainRun)
+    ->Args({10000, 30})
+    ->Args({100000, 60})
+    ->Iterations(1);
 
 #define LOSSLESS_BOUNDED(shape)                                        \
   BENCHMARK_CAPTURE(explain_run, shape##_explain, #shape, "--explain") \

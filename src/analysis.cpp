@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -102,30 +103,59 @@ bool each_subset(const names_list& xs, std::size_t k, F&& f) {
   }
 }
 
-// The dependencies `fds` ready for closures over the `n` names.
-rule_index index_of(std::size_t n, const std::vector<rule>& fds) {
+// The two sides of the dependencies `fds`.
+struct rule_sides {
   std::vector<names_list> lhs;
   std::vector<names_list> rhs;
+};
+
+rule_sides sides_of(const std::vector<rule>& fds) {
+  rule_sides s;
+  s.lhs.reserve(fds.size());
+  s.rhs.reserve(fds.size());
   for (const rule& f : fds) {
-    lhs.push_back(f.lhs);
-    rhs.push_back({f.rhs});
+    s.lhs.push_back(f.lhs);
+    s.rhs.push_back({f.rhs});
   }
-  return prepare(n, lhs, rhs);
+  return s;
 }
 
-// Drops every dependency of `fds` that the others imply, in order; false when
-// the budget ran out first (then `fds` is still equivalent).
+// The dependencies `fds` ready for closures over the `n` names.
+closer closer_of(std::size_t n, const std::vector<rule>& fds) {
+  closer c(n);
+  for (const rule& f : fds) {
+    c.add(f.lhs, {&f.rhs, 1});
+  }
+  return c;
+}
+
+// Drops every dependency of `fds` that the others still standing imply, in
+// order; false when the budget ran out first (then `fds` is still
+// equivalent). Of equal dependencies all but the last are implied by it, and
+// go without a closure.
 bool drop_redundant(std::size_t n, std::vector<rule>& fds, meter& spend) {
-  const rule_index g = index_of(n, fds);
+  closer g = closer_of(n, fds);
   std::vector<bool> off(fds.size());
+  std::set<std::pair<names_list, attr>> later;
+  for (std::size_t i = fds.size(); i-- > 0;) {
+    if (!later.emplace(fds[i].lhs, fds[i].rhs).second) {
+      off[i] = true;
+      g.drop(i);
+    }
+  }
   bool finished = true;
   for (std::size_t i = 0; i < fds.size(); ++i) {
+    if (off[i]) {
+      continue;
+    }
     if (!spend.take()) {
       finished = false;
       break;
     }
-    off[i] = true;
-    off[i] = closure(g, bits_of(n, fds[i].lhs), off)[fds[i].rhs];
+    if (g.gives(fds[i].lhs, fds[i].rhs, i)) {
+      off[i] = true;
+      g.drop(i);
+    }
   }
   std::vector<rule> kept;
   for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -138,8 +168,10 @@ bool drop_redundant(std::size_t n, std::vector<rule>& fds, meter& spend) {
 }
 
 // F with one name on each right side, trivial and repeated ones dropped, then
-// each left side reduced and the redundant dependencies dropped.
-std::vector<rule> minimal_cover(const model& m, meter& spend, bool& finished) {
+// each left side reduced and the redundant dependencies dropped. Polynomial,
+// so it has no budget: closures under a few of the split dependencies that
+// say all the others say keep it fast on a large F.
+std::vector<rule> minimal_cover(const model& m) {
   const std::size_t n = m.names.size();
   std::vector<rule> g;
   std::set<std::pair<names_list, attr>> seen;
@@ -153,28 +185,24 @@ std::vector<rule> minimal_cover(const model& m, meter& spend, bool& finished) {
       }
     }
   }
-  // Closures under the split dependencies are those under F, so one index
-  // serves while the left sides shrink.
-  const rule_index split = index_of(n, g);
-  finished = true;
+  // Closures under the split dependencies are those under F, and those
+  // under any part of them equivalent to the whole, so one index serves
+  // while the left sides shrink.
+  const rule_sides split = sides_of(g);
+  closer same = equivalent(n, split.lhs, split.rhs);
   for (rule& f : g) {
-    for (std::size_t i = 0; i < f.lhs.size() && f.lhs.size() > 1 && finished;) {
-      if (!spend.take()) {
-        finished = false;
-        break;
-      }
+    for (std::size_t i = 0; i < f.lhs.size() && f.lhs.size() > 1;) {
       names_list fewer = f.lhs;
       fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
-      if (closure(split, bits_of(n, fewer))[f.rhs]) {
+      if (same.gives(fewer, f.rhs)) {
         f.lhs = std::move(fewer);
       } else {
         ++i;
       }
     }
   }
-  if (finished) {
-    finished = drop_redundant(n, g, spend);
-  }
+  meter unbounded{kUnbudgeted};
+  drop_redundant(n, g, unbounded);
   return g;
 }
 
@@ -183,8 +211,8 @@ std::vector<rule> minimal_cover(const model& m, meter& spend, bool& finished) {
 // when it holds no key found so far it holds a new one. Names on no right
 // side are in every key and names on a right side but no left side in none,
 // so only the others are ever tried for removal.
-keyset keys_of_schema(const model& m, const std::vector<rule>& g,
-                      const rule_index& gi, meter& spend) {
+keyset keys_of_schema(const model& m, const std::vector<rule>& g, closer& gi,
+                      meter& spend) {
   const std::size_t n = m.names.size();
   attrbits onlhs(n);
   attrbits onrhs(n);
@@ -195,9 +223,7 @@ keyset keys_of_schema(const model& m, const std::vector<rule>& g,
     }
   }
   const auto superkey = [&](const attrbits& s) {
-    const attrbits c = closure(gi, s);
-    return std::all_of(m.order.begin(), m.order.end(),
-                       [&](attr a) { return c[a]; });
+    return gi.gives_all(ordered(m, s), m.order);
   };
   // A minimal key inside the superkey `s`, or nothing when the budget ran out.
   const auto minimize = [&](attrbits s) -> std::optional<names_list> {
@@ -285,8 +311,7 @@ const rule* first_of(const std::vector<rule>& fds, P&& breaks) {
 // minimal cover; every dependency implied that breaks a form has one among
 // them that breaks it too.
 part analyse_part(const model& m, std::uint32_t row,
-                  const std::vector<rule>& cover, const rule_index& gi,
-                  meter& spend) {
+                  const std::vector<rule>& cover, closer& gi, meter& spend) {
   const std::size_t n = m.names.size();
   part p;
   p.row = row;
@@ -311,7 +336,7 @@ part analyse_part(const model& m, std::uint32_t row,
       if (!spend.take()) {
         return false;
       }
-      const attrbits c = closure(gi, xs);
+      const attrbits c = gi.closure(x);
       for (const attr a : p.names) {
         if (!c[a] || xs[a]) {
           continue;
@@ -408,8 +433,8 @@ part analyse_part(const model& m, std::uint32_t row,
 // closure of K less one name, monotone as closures are; its left side is then
 // cut down name by name while it still gives A. A form is judged only on
 // every key of R: without them a name may be prime unseen.
-schema_form form_of_schema(const model& m, const analysis& a,
-                           const rule_index& gi, meter& spend) {
+schema_form form_of_schema(const model& m, const analysis& a, closer& gi,
+                           meter& spend) {
   schema_form w;
   if (!a.keys.finished) {
     return w;
@@ -419,7 +444,7 @@ schema_form form_of_schema(const model& m, const analysis& a,
   bool out = false;
   const auto gives = [&](const names_list& x, attr b) {
     out = out || !spend.take();
-    return !out && closure(gi, bits_of(n, x))[b];
+    return !out && gi.gives(x, b);
   };
   std::optional<breach> second;
   for (const names_list& key : a.keys.keys) {
@@ -429,7 +454,7 @@ schema_form form_of_schema(const model& m, const analysis& a,
       if (!spend.take()) {
         return w;
       }
-      const attrbits c = closure(gi, bits_of(n, x));
+      const attrbits c = gi.closure(x);
       const auto it = std::find_if(a.schema.begin(), a.schema.end(),
                                    [&](attr b) { return c[b] && !prime[b]; });
       if (it == a.schema.end()) {
@@ -447,7 +472,7 @@ schema_form form_of_schema(const model& m, const analysis& a,
   }
   const auto superkey = [&](const rule& f) {
     out = out || !spend.take();
-    return out || within(a.schema, closure(gi, bits_of(n, f.lhs)));
+    return out || gi.gives_all(f.lhs, a.schema);
   };
   const auto trivial = [&](const rule& f) {
     return std::find(f.lhs.begin(), f.lhs.end(), f.rhs) != f.lhs.end();
@@ -499,20 +524,51 @@ std::vector<names_list> without_contained(const model& m,
   return kept;
 }
 
-// Writes the decomposition's text and checks it as the program would. The
-// preservation test takes a closure per dependency and component for each
-// round, so its first round is charged to the budget, and it is not run
-// when that is not there.
-void settle(const model& m, decomposition& d, meter& spend) {
+// Writes the decomposition's text and checks it as the program would: the
+// fast chase for its verdict, the preservation test (polynomial, run to its
+// end) for the dependencies it loses.
+void settle(const model& m, decomposition& d, const std::vector<rule>& cover) {
   d.done = true;
   d.text = input_text(m, d.comps);
   const model back = read(d.text);
   d.lossless = decide(back);
-  if (!spend.take(m.deps.size() * d.comps.size())) {
-    d.preservation = false;
+  // When each dependency of the cover lies in a component, the components
+  // enforce the cover, and so all of F: every dependency is preserved, as
+  // the test would find (the 3NF synthesis is made so).
+  std::vector<std::vector<std::size_t>> within(m.names.size());
+  for (std::size_t i = 0; i < d.comps.size(); ++i) {
+    for (const attr a : d.comps[i]) {
+      within[a].push_back(i);
+    }
+  }
+  const auto held = [&](const rule& f) {
+    const auto holds = [&](std::size_t i, attr a) {
+      return std::binary_search(within[a].begin(), within[a].end(), i);
+    };
+    return std::any_of(
+        within[f.rhs].begin(), within[f.rhs].end(), [&](std::size_t i) {
+          return std::all_of(f.lhs.begin(), f.lhs.end(),
+                             [&](attr a) { return holds(i, a); });
+        });
+  };
+  if (std::all_of(cover.begin(), cover.end(), held)) {
     return;
   }
-  const std::vector<kept> found = preserve(back);
+  // Its dependencies are F, which the cover says all of in fewer words: the
+  // closures of the test are taken under the cover, in the numbers `back`
+  // gives the names.
+  const auto number = [&](attr a) { return back.find(m.names[a]).value(); };
+  closer same(back.names.size());
+  names_list lhs;
+  for (const rule& f : cover) {
+    lhs.clear();
+    for (const attr a : f.lhs) {
+      lhs.push_back(number(a));
+    }
+    const attr rhs = number(f.rhs);
+    same.add(lhs, {&rhs, 1});
+  }
+  const std::vector<kept> found = preserve(back, same);
   for (std::size_t i = 0; i < found.size(); ++i) {
     if (!found[i].preserved) {
       d.lost.push_back(i);
@@ -520,50 +576,110 @@ void settle(const model& m, decomposition& d, meter& spend) {
   }
 }
 
+// A key of R: R less every name whose removal leaves a superkey, in column
+// order.
+names_list some_key(const model& m, closer& gi) {
+  names_list key = m.order;
+  for (std::size_t i = 0; i < key.size();) {
+    names_list fewer = key;
+    fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+    if (gi.gives_all(fewer, m.order)) {
+      key = std::move(fewer);
+    } else {
+      ++i;
+    }
+  }
+  return key;
+}
+
 // One component for each left side of the minimal cover, with all that it
-// determines there; then a key of R unless some component holds one; then
-// components held in others dropped.
-decomposition synthesise(const model& m, const analysis& a, meter& spend) {
+// determines there; then a key of R unless some component holds one (its
+// closure is R); then components held in others dropped. The key added is
+// the first of the keys found, or, when the keys' budget ran out before the
+// first, one found by taking names away from R.
+decomposition synthesise(const model& m, const analysis& a, closer& gi) {
   decomposition d;
-  if (!a.cover_finished) {
-    d.note = "the minimal cover is not finished";
-    return d;
-  }
-  if (a.keys.keys.empty()) {
-    d.note = "no key of R was found within the budget";
-    return d;
-  }
   const std::size_t n = m.names.size();
-  std::vector<names_list> lefts;
+  std::map<names_list, std::size_t> group_of;
   std::vector<attrbits> groups;
   for (const rule& f : a.cover) {
-    auto it = std::find(lefts.begin(), lefts.end(), f.lhs);
-    if (it == lefts.end()) {
-      lefts.push_back(f.lhs);
+    const auto [it, added] = group_of.try_emplace(f.lhs, groups.size());
+    if (added) {
       groups.push_back(bits_of(n, f.lhs));
-      it = lefts.end() - 1;
     }
-    groups[static_cast<std::size_t>(it - lefts.begin())][f.rhs] = true;
+    groups[it->second][f.rhs] = true;
   }
   bool keyed = false;
   for (const attrbits& g : groups) {
     d.comps.push_back(ordered(m, g));
-    keyed = keyed || holds_key(a.keys, g);
+    keyed = keyed || gi.gives_all(d.comps.back(), a.schema);
   }
   if (!keyed) {
-    d.comps.push_back(a.keys.keys.front());
+    d.comps.push_back(a.keys.keys.empty() ? some_key(m, gi)
+                                          : a.keys.keys.front());
   }
   d.comps = without_contained(m, std::move(d.comps));
-  settle(m, d, spend);
+  settle(m, d, a.cover);
   return d;
+}
+
+// A piece of the BCNF decomposition made by taking names away: names `kept`,
+// in BCNF, that holds X->A for X its names but A; `taken` is that A.
+struct shrunk {
+  names_list kept;
+  attr taken = 0;
+};
+
+// Takes names away from the piece `s` while some pair of its names A, B has A
+// in the closure of the others but A and B: then B goes. A piece with no such
+// pair is in BCNF: a dependency X->C that breaks BCNF leaves some B outside
+// the closure of X, and C lies in the closure of all the names but C and B.
+// A pair that fails fails again in a smaller piece, closures being monotone,
+// so each pair is tried once. Nothing when the first try takes nothing away
+// (then `s` itself is in BCNF).
+std::optional<shrunk> shrink(const names_list& s, closer& gi) {
+  std::vector<bool> gone(s.size());
+  std::optional<shrunk> out;
+  std::size_t left = s.size();
+  names_list rest;
+  for (std::size_t i = 0; i < s.size() && left > 2; ++i) {
+    for (std::size_t j = 0; j < s.size() && left > 2 && !gone[i]; ++j) {
+      if (j == i || gone[j]) {
+        continue;
+      }
+      rest.clear();
+      for (std::size_t k = 0; k < s.size(); ++k) {
+        if (!gone[k] && k != i && k != j) {
+          rest.push_back(s[k]);
+        }
+      }
+      if (gi.gives(rest, s[i])) {
+        gone[j] = true;
+        --left;
+        out = shrunk{{}, s[i]};
+      }
+    }
+  }
+  if (out) {
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      if (!gone[k]) {
+        out->kept.push_back(s[k]);
+      }
+    }
+  }
+  return out;
 }
 
 // Splits R on a dependency X->A that breaks BCNF in a piece S, into the
 // closure of X within S and X with the rest of S, until no piece has one.
-// The cover's dependencies are tried first; a piece they leave alone is
-// checked by closing its subsets in order of size.
-decomposition split_bcnf(const model& m, const analysis& a,
-                         const rule_index& gi, meter& spend) {
+// The cover's dependencies are tried first, and on all of R they are enough;
+// a smaller piece has its subsets of one and two names closed in order (all
+// it has below its own size, up to four names). A wider piece that they
+// leave alone is shrunk (`shrink`) to a piece in BCNF, which holds X->A for X
+// its names but A, and split into that piece and S less A: lossless, as X
+// determines the piece, and polynomial, where finding whether a piece breaks
+// BCNF at all may take exponential time.
+decomposition split_bcnf(const model& m, const analysis& a, closer& gi) {
   const std::size_t n = m.names.size();
   decomposition d;
   std::vector<names_list> todo = {a.schema};
@@ -587,33 +703,24 @@ decomposition split_bcnf(const model& m, const analysis& a,
       if (!mine[f.rhs] || !within(f.lhs, mine)) {
         continue;
       }
-      if (!spend.take()) {
-        break;
-      }
-      const attrbits x = bits_of(n, f.lhs);
-      attrbits c = closure(gi, x);
-      if (breaks(x, c)) {
+      attrbits c = gi.closure(f.lhs);
+      if (breaks(bits_of(n, f.lhs), c)) {
         cut.emplace(f.lhs, std::move(c));
       }
     }
     // Each dependency implied on all of R follows from the cover there.
-    checked = checked || (!cut && !spend.out && s.size() == a.schema.size());
+    checked = checked || (!cut && s.size() == a.schema.size());
     std::vector<names_list> superkeys;
-    for (std::size_t k = 1; k + 2 <= s.size() && !checked && !cut; ++k) {
-      const bool whole = each_subset(s, k, [&](const names_list& x) {
+    for (std::size_t k = 1; k <= 2 && k + 2 <= s.size() && !checked && !cut;
+         ++k) {
+      each_subset(s, k, [&](const names_list& x) {
         const attrbits xs = bits_of(n, x);
-        if (!spend.work(n + superkeys.size() * x.size())) {
-          return false;
-        }
         if (std::any_of(
                 superkeys.begin(), superkeys.end(),
                 [&](const names_list& key) { return within(key, xs); })) {
           return true;
         }
-        if (!spend.take()) {
-          return false;
-        }
-        attrbits c = closure(gi, xs);
+        attrbits c = gi.closure(x);
         if (breaks(xs, c)) {
           cut.emplace(x, std::move(c));
           return false;
@@ -623,17 +730,17 @@ decomposition split_bcnf(const model& m, const analysis& a,
         }
         return true;
       });
-      if (!whole && !cut) {
-        break;
+    }
+    if (!cut && !checked && s.size() > 4) {
+      if (std::optional<shrunk> piece = shrink(s, gi)) {
+        names_list less = s;
+        std::erase(less, piece->taken);
+        d.comps.push_back(std::move(piece->kept));
+        todo.push_back(std::move(less));
+        continue;
       }
     }
-    checked = checked || cut || !spend.out;
     if (!cut) {
-      if (!checked && d.finished) {
-        d.finished = false;
-        d.note = "the budget ran out before " + joined(m, s) +
-                 " was checked; it may not be in BCNF";
-      }
       d.comps.push_back(s);
       continue;
     }
@@ -650,7 +757,7 @@ decomposition split_bcnf(const model& m, const analysis& a,
     todo.push_back(ordered(m, closed));
   }
   d.comps = without_contained(m, std::move(d.comps));
-  settle(m, d, spend);
+  settle(m, d, a.cover);
   return d;
 }
 
@@ -749,11 +856,8 @@ budgets scaled(const model& m, budgets full) {
   constexpr std::size_t kSteps = 20'000'000;
   const std::size_t closures = kSteps / closure_cost(m);
   full.keys = std::min(full.keys, closures);
-  full.cover = std::min(full.cover, closures);
   full.components = std::min(full.components, closures);
-  full.decomposition = std::min(full.decomposition, closures);
   full.repair = std::min(full.repair, kSteps / input_cost(m));
-  full.preservation = std::min(full.preservation, closures);
   return full;
 }
 
@@ -789,21 +893,23 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
   const std::size_t n = m.names.size();
   constexpr std::size_t kCheap = 8;
   const std::size_t unit = kCheap * closure_cost(m);
-  meter cover{spend.cover, unit};
-  a.cover = minimal_cover(m, cover, a.cover_finished);
-  const rule_index gi = index_of(n, a.cover);
+  a.cover = minimal_cover(m);
+  closer gi = closer_of(n, a.cover);
   meter keys{spend.keys, unit};
   a.keys = keys_of_schema(m, a.cover, gi, keys);
   meter whole{spend.keys, unit};
   a.whole = form_of_schema(m, a, gi, whole);
-  meter parts{spend.components, unit};
-  for (const std::uint32_t row : m.rows) {
-    a.parts.push_back(analyse_part(m, row, a.cover, gi, parts));
+  // Each component may spend its share of what the ones before it left, so
+  // that a wide one early in the input cannot starve the small ones after it.
+  std::size_t left = spend.components;
+  for (std::size_t i = 0; i < m.rows.size(); ++i) {
+    const std::size_t share = left / (m.rows.size() - i);
+    meter mine{share, unit};
+    a.parts.push_back(analyse_part(m, m.rows[i], a.cover, gi, mine));
+    left -= share - mine.left;
   }
-  meter synthesis{spend.decomposition, unit};
-  a.synthesis = synthesise(m, a, synthesis);
-  meter bcnf{spend.decomposition, unit};
-  a.bcnf = split_bcnf(m, a, gi, bcnf);
+  a.synthesis = synthesise(m, a, gi);
+  a.bcnf = split_bcnf(m, a, gi);
   meter repairs{spend.repair, kCheap * input_cost(m)};
   meter chases{spend.chase};
   a.fix = find_repair(m, a.schema, lossless, repairs, chases);

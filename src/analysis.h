@@ -14,8 +14,11 @@
 //
 // Some of these questions take time that can grow exponentially with the
 // number of names: the keys, the dependencies implied on a component, the
-// BCNF check of a piece, the repair. Each section has a budget, and a section
-// that runs out says so and keeps what it found instead of running on.
+// repair. Each of those sections has a budget, and a section that runs out
+// says so and keeps what it found instead of running on. The others are
+// polynomial and always run to their end: the minimal cover, the 3NF
+// synthesis, the BCNF decomposition (found without deciding whether a piece
+// is in BCNF, which can take exponential time) and the preservation test.
 #ifndef LOSSLESS_ANALYSIS_H_
 #define LOSSLESS_ANALYSIS_H_
 
@@ -30,26 +33,27 @@ using names_list = std::vector<attr>;
 
 // What each section may spend: closures (each linear in the size of the
 // dependencies) or, for the repair, candidate components chased and the work
-// of their chases. The explanation's chase (trace.h) and its preservation
-// test (preserve.h) have budgets too.
+// of their chases. The explanation's chase (trace.h) has a budget too.
 struct budgets {
   std::size_t keys = 20000;           // the keys of R
-  std::size_t cover = 20000;          // the minimal cover
-  std::size_t components = 100000;    // all the components together
-  std::size_t decomposition = 20000;  // the BCNF decomposition's checks
+  std::size_t cover = 20000;          // limits nothing: the minimal cover runs
+                                      // to its end (the JSON lists it still)
+  std::size_t components = 100000;    // all the components together, each
+                                      // taking its share of what is left
+  std::size_t decomposition = 20000;  // limits nothing, as `cover`
   std::size_t repair = 5000;          // candidate components tried
   std::size_t chase = 5'000'000;      // the repair's chases: steps of work
                                       // (effort, engine.h), reading included
   std::size_t trace = 200'000;        // the chase --explain shows: units of
                                       // work (trace.h)
-  std::size_t preservation = 20000;   // the preservation test: closures
   bool operator==(const budgets&) const = default;
 };
 
 // `full`, cut down for a large input so that no section spends much more than
 // a few hundred million steps: a closure costs about the number of names and
 // dependency names, a candidate about the size of the whole input. The budgets
-// counted in work (`chase`, `trace`) are not cut down.
+// counted in work (`chase`, `trace`) and those that limit nothing are not
+// cut down.
 [[nodiscard]] budgets scaled(const model& m, budgets full = {});
 
 // A dependency with one name on the right.
@@ -98,12 +102,12 @@ struct schema_form {
 // A decomposition of R suggested to compare with.
 struct decomposition {
   bool done = false;     // false: not built (see `note`)
-  bool finished = true;  // false: a piece may not be in BCNF (see `note`)
+  bool finished = true;  // always true now: every piece is in BCNF
   std::string note;      // what was not done or not finished, and why
   std::vector<names_list> comps;
   std::string text;          // a complete input file: the components, then F
   bool lossless = false;     // the fast chase's verdict on `text`
-  bool preservation = true;  // false: not tested, out of budget
+  bool preservation = true;  // always true now: the test runs to its end
   std::vector<std::size_t> lost;  // the dependencies of F it does not
                                   // preserve, as indices of `model::deps`
 };
@@ -125,7 +129,7 @@ struct analysis {
   names_list schema;  // R
   keyset keys;        // of R under F
   std::vector<rule> cover;
-  bool cover_finished = true;  // false: equivalent to F, maybe not minimal
+  bool cover_finished = true;  // always true now: the cover has no budget
   schema_form whole;           // R's own normal form
   std::vector<part> parts;
   decomposition synthesis;  // 3NF, lossless, dependency-preserving

@@ -377,7 +377,7 @@ explanation explained(const model& m, const budgets& spend) {
     e.passes = 0;
     fourth_forms(m, e, spend);
   }
-  e.preservation = preserve(m, spend.preservation);
+  e.preservation = preserve(m);
   e.analyses = analyse(m, spend, e.lossless);
   return e;
 }

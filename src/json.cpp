@@ -454,9 +454,6 @@ std::string json_of(const explanation& e) {
     names(w, m, k.reached);
     w.key("missing");
     names(w, m, k.missing);
-    if (!k.tested) {
-      w.key("tested").boolean(false).key("budget").number(e.given.preservation);
-    }
     w.key("text").text(preservation_text(e, d)).close('}');
   }
   w.close(']');

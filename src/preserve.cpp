@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -44,16 +45,32 @@ rule_index prepare(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
   return f;
 }
 
-rule_index prepare(const model& m) {
+namespace {
+
+// The two sides of every dependency of `m`, as lists of names.
+struct sides {
   std::vector<std::vector<attr>> lhs;
   std::vector<std::vector<attr>> rhs;
+};
+
+sides sides_of(const model& m) {
+  sides s;
+  s.lhs.reserve(m.deps.size());
+  s.rhs.reserve(m.deps.size());
   for (const dep& d : m.deps) {
     const auto l = m.of(d.lhs);
     const auto r = m.of(d.rhs);
-    lhs.emplace_back(l.begin(), l.end());
-    rhs.emplace_back(r.begin(), r.end());
+    s.lhs.emplace_back(l.begin(), l.end());
+    s.rhs.emplace_back(r.begin(), r.end());
   }
-  return prepare(m.names.size(), lhs, rhs);
+  return s;
+}
+
+}  // namespace
+
+rule_index prepare(const model& m) {
+  const sides s = sides_of(m);
+  return prepare(m.names.size(), s.lhs, s.rhs);
 }
 
 std::vector<attr> ordered(const model& m, const attrbits& s) {
@@ -112,6 +129,162 @@ attrbits closure(const rule_index& f, attrbits start,
   return start;
 }
 
+closer::closer(std::size_t attrs)
+    : uses_(attrs), reached_(attrs), aimed_(attrs) {}
+
+closer::closer(const rule_index& f) : closer(f.uses.size()) {
+  for (std::size_t d = 0; d < f.lhs.size(); ++d) {
+    add(f.lhs[d], f.rhs[d]);
+  }
+}
+
+std::size_t closer::add(std::span<const attr> lhs, std::span<const attr> rhs) {
+  std::vector<attr> side(lhs.begin(), lhs.end());
+  std::sort(side.begin(), side.end());
+  side.erase(std::unique(side.begin(), side.end()), side.end());
+  const auto [at, added] = side_of_.try_emplace(side, members_.size());
+  if (added) {
+    for (const attr a : side) {
+      uses_[a].push_back(at->second);
+    }
+    if (side.empty()) {
+      empty_ = at->second;
+    }
+    members_.emplace_back();
+    width_.push_back(static_cast<std::uint32_t>(side.size()));
+    waiting_.push_back(0);
+    met_.push_back(0);
+  }
+  const std::size_t d = rhs_.size();
+  members_[at->second].push_back(d);
+  rhs_.emplace_back(rhs.begin(), rhs.end());
+  off_.push_back(false);
+  return d;
+}
+
+void closer::drop(std::size_t d) {
+  off_[d] = true;
+}
+
+void closer::clear() {
+  for (const attr a : marked_) {
+    reached_[a] = false;
+  }
+  marked_.clear();
+}
+
+std::size_t closer::aim(std::span<const attr> xs) {
+  std::size_t aims = 0;
+  for (const attr a : xs) {
+    if (!aimed_[a]) {
+      aimed_[a] = true;
+      ++aims;
+    }
+  }
+  return aims;
+}
+
+void closer::unaim(std::span<const attr> xs) {
+  for (const attr a : xs) {
+    aimed_[a] = false;
+  }
+}
+
+bool closer::run(std::span<const attr> start, std::size_t skip,
+                 std::size_t aims) {
+  clear();
+  // A new run number makes every counter stale at once; when the numbers
+  // wrap, the stamps start over.
+  if (++run_ == 0) {
+    std::fill(met_.begin(), met_.end(), 0);
+    run_ = 1;
+  }
+  std::size_t next = 0;  // `marked_` from `next` on is still to be followed
+  const auto reach = [&](attr a) {
+    if (!reached_[a]) {
+      reached_[a] = true;
+      marked_.push_back(a);
+      aims -= aimed_[a] ? 1U : 0U;
+    }
+  };
+  const auto fire = [&](std::size_t side) {
+    for (const std::size_t d : members_[side]) {
+      if (!off_[d] && d != skip) {
+        for (const attr b : rhs_[d]) {
+          reach(b);
+        }
+      }
+    }
+  };
+  for (const attr a : start) {
+    reach(a);
+  }
+  if (empty_ != kNone) {
+    fire(empty_);
+  }
+  while (aims > 0 && next < marked_.size()) {
+    const attr a = marked_[next++];
+    for (const std::size_t side : uses_[a]) {
+      if (met_[side] != run_) {
+        met_[side] = run_;
+        waiting_[side] = width_[side];
+      }
+      if (--waiting_[side] == 0) {
+        fire(side);
+      }
+    }
+  }
+  return aims == 0;
+}
+
+attrbits closer::closure(std::span<const attr> start, std::size_t skip) {
+  run(start, skip, kNone);
+  return reached_;
+}
+
+bool closer::gives(std::span<const attr> start, attr target, std::size_t skip) {
+  const attr one[] = {target};
+  const bool found = run(start, skip, aim(one));
+  unaim(one);
+  return found;
+}
+
+bool closer::gives_all(std::span<const attr> start, std::span<const attr> all) {
+  const bool found = run(start, kNone, aim(all));
+  unaim(all);
+  return found;
+}
+
+std::vector<attr> closer::closure_in(std::span<const attr> start,
+                                     std::span<const attr> part) {
+  run(start, kNone, aim(part));
+  unaim(part);
+  std::vector<attr> in;
+  for (const attr a : part) {
+    if (reached_[a]) {
+      in.push_back(a);
+      reached_[a] = false;  // each once
+    }
+  }
+  for (const attr a : in) {
+    reached_[a] = true;
+  }
+  return in;
+}
+
+closer equivalent(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
+                  const std::vector<std::vector<attr>>& rhs) {
+  closer kept(attrs);
+  for (std::size_t d = 0; d < lhs.size(); ++d) {
+    const bool implied = rhs[d].size() == 1 ? kept.gives(lhs[d], rhs[d].front())
+                                            : kept.gives_all(lhs[d], rhs[d]);
+    if (!implied) {
+      kept.add(lhs[d], rhs[d]);
+    }
+  }
+  return kept;
+}
+
 std::size_t closure_cost(const model& m) {
   std::size_t dependency_names = 0;
   for (const dep& d : m.deps) {
@@ -122,15 +295,18 @@ std::size_t closure_cost(const model& m) {
 
 namespace {
 
-// The test's state over all the dependencies: the components as sets and as
-// lists, the closures met so far by the set they start from, and the steps
-// still to spend.
+// The test's state over all the dependencies: the components as lists, the
+// closures met so far by the component and the set they start from, and the
+// steps still to spend. Sets of names are lists, with flags set and cleared
+// around each use, so that a left side costs what it reaches rather than the
+// number of names.
 class preserver {
  public:
-  preserver(const model& m, std::size_t closures)
-      : m_(m),
-        f_(prepare(m)),
+  preserver(const model& m, closer& f, std::size_t closures)
+      : f_(f),
         within_(m.names.size()),
+        in_z_(m.names.size()),
+        wanted_(m.names.size()),
         cost_(closure_cost(m)),
         left_(closures > kUnbudgeted / cost_ ? kUnbudgeted : closures * cost_) {
     for (const std::uint32_t first : m.rows) {
@@ -144,13 +320,26 @@ class preserver {
   }
 
   // Z from the left side `lhs`, grown until it holds all of `rhs` or stops
-  // growing; nothing when the budget ran out first.
-  std::optional<attrbits> reach(std::span<const attr> lhs,
-                                const attrbits& rhs) {
-    attrbits z = bits(m_, lhs);
+  // growing, as the names it gained in order; nothing when the budget ran
+  // out first.
+  std::optional<std::vector<attr>> reach(std::span<const attr> lhs,
+                                         std::span<const attr> rhs) {
+    std::vector<attr> z;
+    const auto into_z = [&](attr a) {
+      if (!in_z_[a]) {
+        in_z_[a] = true;
+        z.push_back(a);
+      }
+    };
+    for (const attr a : lhs) {
+      into_z(a);
+    }
     std::size_t wanted = 0;  // names of `rhs` not in Z yet
-    for (std::size_t a = 0; a < rhs.size(); ++a) {
-      wanted += rhs[a] && !z[a] ? 1U : 0U;
+    for (const attr y : rhs) {
+      if (!wanted_[y]) {
+        wanted_[y] = true;
+        wanted += in_z_[y] ? 0U : 1U;
+      }
     }
     // Z ∩ Ri changes only when Z gains a name of Ri: only those components
     // are looked at again.
@@ -163,7 +352,7 @@ class preserver {
         }
       }
     };
-    for (const attr a : lhs) {
+    for (const attr a : z) {
       gained(a);
     }
     bool spent = false;
@@ -176,21 +365,15 @@ class preserver {
         spent = true;
         break;
       }
-      std::vector<attr> start;
-      for (const attr a : part) {
-        if (z[a]) {
-          start.push_back(a);
-        }
-      }
-      const attrbits* more = closed(std::move(start));
+      const std::vector<attr>* more = closed(i);
       if (more == nullptr) {
         spent = true;
         break;
       }
-      for (const attr a : part) {
-        if ((*more)[a] && !z[a]) {
-          z[a] = true;
-          wanted -= rhs[a] ? 1U : 0U;
+      for (const attr a : *more) {
+        if (!in_z_[a]) {
+          into_z(a);
+          wanted -= wanted_[a] ? 1U : 0U;
           gained(a);
         }
       }
@@ -198,10 +381,43 @@ class preserver {
     for (const std::size_t i : todo) {
       queued_[i] = false;
     }
+    for (const attr a : z) {
+      in_z_[a] = false;
+    }
+    for (const attr y : rhs) {
+      wanted_[y] = false;
+    }
     if (spent) {
       return std::nullopt;
     }
     return z;
+  }
+
+  // Whether one component holds every name of `lhs` and `rhs`: then the
+  // dependency lhs -> rhs, one of the model's, is preserved without a
+  // closure, as the component enforces it.
+  [[nodiscard]] bool held_by_one(std::span<const attr> lhs,
+                                 std::span<const attr> rhs) const {
+    const std::vector<std::size_t>* fewest = nullptr;
+    for (const auto side : {lhs, rhs}) {
+      for (const attr a : side) {
+        if (fewest == nullptr || within_[a].size() < fewest->size()) {
+          fewest = &within_[a];
+        }
+      }
+    }
+    if (fewest == nullptr) {
+      return true;  // no names: trivial
+    }
+    const auto holds = [&](std::size_t i, attr a) {
+      return std::binary_search(within_[a].begin(), within_[a].end(), i);
+    };
+    return std::any_of(fewest->begin(), fewest->end(), [&](std::size_t i) {
+      return std::all_of(lhs.begin(), lhs.end(),
+                         [&](attr a) { return holds(i, a); }) &&
+             std::all_of(rhs.begin(), rhs.end(),
+                         [&](attr a) { return holds(i, a); });
+    });
   }
 
   // Takes `steps` from the budget; false when they are not there.
@@ -215,27 +431,50 @@ class preserver {
   }
 
  private:
-  // The closure of the names `start` (ascending), computed once; nothing
-  // when the budget has no closure left for it.
-  const attrbits* closed(std::vector<attr> start) {
-    const auto at = closures_.find(start);
+  // The names of component `i` in the closure of its names in Z, computed
+  // once for each such start; nothing when the budget has no closure left
+  // for it.
+  const std::vector<attr>* closed(std::size_t i) {
+    key_.assign(1, static_cast<attr>(i));
+    for (const attr a : parts_[i]) {
+      if (in_z_[a]) {
+        key_.push_back(a);
+      }
+    }
+    const auto at = closures_.find(key_);
     if (at != closures_.end()) {
       return &at->second;
     }
     if (!take(cost_)) {
       return nullptr;
     }
-    attrbits c = closure(f_, bits(m_, start));
-    return &closures_.emplace(std::move(start), std::move(c)).first->second;
+    std::vector<attr> more =
+        f_.closure_in(std::span<const attr>(key_).subspan(1), parts_[i]);
+    return &closures_.emplace(key_, std::move(more)).first->second;
   }
 
-  const model& m_;
-  rule_index f_;
+  // A hash of a list of numbers.
+  struct list_hash {
+    std::size_t operator()(const std::vector<attr>& xs) const {
+      std::uint64_t h = 0xcbf29ce484222325U;
+      for (const attr x : xs) {
+        h = (h ^ x) * 0x100000001b3U;
+      }
+      return static_cast<std::size_t>(h ^ (h >> 29U));
+    }
+  };
+
+  closer& f_;
   std::vector<std::vector<attr>> parts_;  // each distinct component's names
   std::vector<std::vector<std::size_t>> within_;  // per attribute, the
                                                   // components holding it
   std::vector<bool> queued_;
-  std::map<std::vector<attr>, attrbits> closures_;
+  attrbits in_z_;    // Z, during `reach`
+  attrbits wanted_;  // the right side, during `reach`
+  // The names a component gets from its names in Z, by the component's
+  // number followed by those names.
+  std::unordered_map<std::vector<attr>, std::vector<attr>, list_hash> closures_;
+  std::vector<attr> key_;
   std::size_t cost_;
   std::size_t left_;
 };
@@ -252,28 +491,42 @@ std::vector<attr> left_key(const model& m, const dep& d) {
 }  // namespace
 
 std::vector<kept> preserve(const model& m, std::size_t closures) {
+  const sides s = sides_of(m);
+  closer same = equivalent(m.names.size(), s.lhs, s.rhs);
+  return preserve(m, same, closures);
+}
+
+std::vector<kept> preserve(const model& m, closer& same, std::size_t closures) {
   // The dependencies by left side, and all the right sides of each.
-  std::map<std::vector<attr>, attrbits> wanted;
+  std::map<std::vector<attr>, std::vector<attr>> wanted;
   for (const dep& d : m.deps) {
-    auto [at, added] = wanted.try_emplace(left_key(m, d));
-    if (added) {
-      at->second.resize(m.names.size());
-    }
+    std::vector<attr>& all = wanted[left_key(m, d)];
     for (const attr y : m.of(d.rhs)) {
-      at->second[y] = true;
+      all.push_back(y);
     }
   }
-  preserver test(m, closures);
-  std::map<std::vector<attr>, attrbits> reached;  // Z per left side
+  preserver test(m, same, closures);
+  std::map<std::vector<attr>, std::vector<attr>> reached;  // Z per left side
   std::vector<kept> found;
+  attrbits in_z(m.names.size());
   bool spent = false;
   for (const dep& d : m.deps) {
     kept k;
     const auto rhs = m.of(d.rhs);
+    if (!spent && test.held_by_one(m.of(d.lhs), rhs)) {
+      if (test.take(d.lhs.size + d.rhs.size + 1)) {
+        k.preserved = true;
+      } else {
+        spent = true;
+        k.tested = false;
+      }
+      found.push_back(std::move(k));
+      continue;
+    }
     const std::vector<attr> key = left_key(m, d);
     auto at = reached.find(key);
     if (!spent && at == reached.end()) {
-      std::optional<attrbits> z = test.reach(key, wanted[key]);
+      std::optional<std::vector<attr>> z = test.reach(key, wanted[key]);
       if (z.has_value()) {
         at = reached.emplace(key, std::move(*z)).first;
       } else {
@@ -286,21 +539,29 @@ std::vector<kept> preserve(const model& m, std::size_t closures) {
       found.push_back(std::move(k));
       continue;
     }
-    const attrbits& z = at->second;
+    const std::vector<attr>& z = at->second;
+    for (const attr a : z) {
+      in_z[a] = true;
+    }
     k.preserved =
-        std::all_of(rhs.begin(), rhs.end(), [&](attr y) { return z[y]; });
+        std::all_of(rhs.begin(), rhs.end(), [&](attr y) { return in_z[y]; });
     // Z stops short of every right side of its left side only at its end:
     // then it is what the components give from the left side.
     if (!k.preserved) {
-      k.reached = ordered(m, z);
+      k.reached = z;
+      std::sort(k.reached.begin(), k.reached.end(),
+                [&](attr x, attr y) { return m.colof[x] < m.colof[y]; });
       for (const attr y : rhs) {
-        if (!z[y]) {
+        if (!in_z[y]) {
           add_once(k.missing, y);
           if (!m.held[y]) {
             add_once(k.nowhere, y);
           }
         }
       }
+    }
+    for (const attr a : z) {
+      in_z[a] = false;
     }
     found.push_back(std::move(k));
   }

@@ -22,6 +22,9 @@
 #define LOSSLESS_PRESERVE_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
 #include <vector>
 
 #include "input.h"
@@ -59,6 +62,81 @@ struct rule_index {
 [[nodiscard]] attrbits closure(const rule_index& f, attrbits start,
                                const std::vector<bool>& off);
 
+// Many closures under one set of dependencies, each in time linear in what
+// it reaches rather than in the size of the whole set: dependencies that
+// share a left side share one counter (its names not reached yet), set the
+// first time a closure meets it, and a run stops as soon as it holds the name
+// asked for. Dependencies may be added, and left out from then on, between
+// closures.
+class closer {
+ public:
+  // No dependency number.
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+  // Over the attributes numbered below `attrs`, with no dependencies yet.
+  explicit closer(std::size_t attrs);
+  // Over the dependencies of `f`.
+  explicit closer(const rule_index& f);
+
+  // Adds the dependency lhs -> rhs and returns its number.
+  std::size_t add(std::span<const attr> lhs, std::span<const attr> rhs);
+  // Leaves dependency `d` out of every closure from now on.
+  void drop(std::size_t d);
+  [[nodiscard]] std::size_t size() const { return rhs_.size(); }
+
+  // The closure of the names `start` (repeats allowed), leaving out
+  // dependency `skip` too.
+  [[nodiscard]] attrbits closure(std::span<const attr> start,
+                                 std::size_t skip = kNone);
+  // Whether the closure of `start` holds `target`, leaving out `skip` too.
+  [[nodiscard]] bool gives(std::span<const attr> start, attr target,
+                           std::size_t skip = kNone);
+  // Whether the closure of `start` holds every name of `all`.
+  [[nodiscard]] bool gives_all(std::span<const attr> start,
+                               std::span<const attr> all);
+  // The names of `part` (each once) in the closure of `start`, in the order
+  // of `part`: a run that stops once it holds them all.
+  [[nodiscard]] std::vector<attr> closure_in(std::span<const attr> start,
+                                             std::span<const attr> part);
+
+ private:
+  // Closes `start` into `reached_`, leaving out `skip`, until it holds the
+  // `aims` names flagged in `aimed_` (never, for more than there are); true
+  // then.
+  bool run(std::span<const attr> start, std::size_t skip, std::size_t aims);
+  // Flags the names `xs` in `aimed_`, and returns how many there are.
+  std::size_t aim(std::span<const attr> xs);
+  void unaim(std::span<const attr> xs);
+  void clear();
+
+  std::vector<std::vector<attr>> rhs_;                // per dependency
+  std::vector<bool> off_;                             // per dependency
+  std::map<std::vector<attr>, std::size_t> side_of_;  // a left side, its
+                                                      // names ascending
+  std::vector<std::vector<std::size_t>> members_;     // per left side, the
+                                                      // dependencies with it
+  std::vector<std::uint32_t> width_;                  // per left side
+  std::vector<std::vector<std::size_t>> uses_;        // per attribute, the
+                                                      // left sides holding it
+  std::size_t empty_ = kNone;                         // the empty left side
+  std::vector<std::uint32_t> waiting_;  // per left side, in this run
+  std::vector<std::uint32_t> met_;      // the run that set `waiting_`
+  std::uint32_t run_ = 0;
+  attrbits reached_;          // this run's closure so far
+  attrbits aimed_;            // the names a run stops once it holds
+  std::vector<attr> marked_;  // the names set in `reached_`, in the order
+                              // reached
+};
+
+// A closer over some of the dependencies lhs[d] -> rhs[d], equivalent to
+// them all: in order, each one that the ones kept before it do not imply is
+// kept. One closure per dependency, each over the few kept so far, so that
+// the closures of a large set that says the same thing many times cost as
+// those of a small one.
+[[nodiscard]] closer equivalent(std::size_t attrs,
+                                const std::vector<std::vector<attr>>& lhs,
+                                const std::vector<std::vector<attr>>& rhs);
+
 // The attributes of `s` in the tableau's column order.
 [[nodiscard]] std::vector<attr> ordered(const model& m, const attrbits& s);
 
@@ -87,6 +165,12 @@ inline constexpr std::size_t kUnbudgeted = ~std::size_t{0};
 // Runs the test for each dependency of `m`, in order, within `closures`
 // closures; the dependencies it did not reach are not `tested`.
 [[nodiscard]] std::vector<kept> preserve(const model& m,
+                                         std::size_t closures = kUnbudgeted);
+
+// The same with closures under `same`, dependencies over the attributes of
+// `m` equivalent to those of `m` (a minimal cover of them, say): far fewer
+// to close under, for a large set.
+[[nodiscard]] std::vector<kept> preserve(const model& m, closer& same,
                                          std::size_t closures = kUnbudgeted);
 
 #endif  // LOSSLESS_PRESERVE_H_

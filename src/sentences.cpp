@@ -515,20 +515,9 @@ section preservation(const explanation& e) {
   section s{"preservation", {}};
   add(s, "dependency preservation:");
   std::size_t lost = 0;
-  std::size_t untested = 0;
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
     add(s, "  " + preservation_text(e, d));
-    const kept& k = e.preservation[d];
-    lost += k.tested && !k.preserved ? 1U : 0U;
-    untested += k.tested ? 0U : 1U;
-  }
-  if (untested > 0) {
-    add(s, "not finished: " + closures(e.given.preservation) + " ran out; " +
-               num(untested) + " of " + num(e.preservation.size()) +
-               " dependencies " + (untested == 1 ? "was" : "were") +
-               " not tested, and " + num(lost) + " of the others " +
-               (lost == 1 ? "is" : "are") + " not preserved.");
-    return s;
+    lost += e.preservation[d].preserved ? 0U : 1U;
   }
   add(s, summary(lost, e.preservation.size()));
   return s;
@@ -779,9 +768,6 @@ std::string mvd_step_text(const explanation& e, std::size_t k) {
 
 std::string preservation_text(const explanation& e, std::size_t d) {
   const std::string head = spelled(e.source, e.source.deps[d]) + ": ";
-  if (!e.preservation[d].tested) {
-    return head + "not tested";
-  }
   return e.preservation[d].preserved ? head + "preserved"
                                      : head + "not preserved: " + reason(e, d);
 }

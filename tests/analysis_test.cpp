@@ -605,6 +605,94 @@ TEST(Analysis, AgreesWithBruteForceOnSmallRandomInputs) {
   }
 }
 
+// Wider schemas than the brute force above takes in thousands: pieces of
+// five names and more, where the BCNF decomposition shrinks a piece by pairs
+// of names rather than closing its every subset.
+TEST(Analysis, AgreesWithBruteForceOnWiderInputs) {
+  std::mt19937 rng(15);
+  const auto pick = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(rng);
+  };
+  for (int i = 0; i < 150; ++i) {
+    const int n = pick(6, 9);
+    const auto names = [&](int lo, int hi) {
+      std::string out;
+      for (int k = pick(lo, hi); k > 0; --k) {
+        add(out, ",", std::string(1, static_cast<char>('A' + pick(0, n - 1))));
+      }
+      return out;
+    };
+    std::string text;
+    for (int k = pick(1, 3); k > 0; --k) {
+      text += names(4, 8) + "\n";
+    }
+    for (int k = pick(2, 8); k > 0; --k) {
+      text += names(2, 4) + "->" + names(1, 2) + "\n";
+    }
+    SCOPED_TRACE(text);
+    agrees_with_brute_force(read(text));
+    if (HasFatalFailure() || HasNonfatalFailure()) {
+      return;
+    }
+  }
+}
+
+// The minimal cover of a large generated set, checked by closures under F
+// and under the cover taken by the one-off closure of preserve.h rather than
+// the analyses' own: each says all the other says, no dependency of the
+// cover follows from the rest, and no name of a left side can go.
+TEST(Analysis, TheCoverOfALargeSetIsEquivalentAndMinimal) {
+  const model m = read(gen::dependency_set(4000, 24, 3));
+  budgets polynomial;  // nothing for the exponential sections
+  polynomial.keys = polynomial.components = polynomial.repair = 0;
+  const analysis a = analyse(m, polynomial);
+  ASSERT_TRUE(a.cover_finished);
+  EXPECT_GT(a.cover.size(), 100U);
+  EXPECT_LT(a.cover.size(), m.deps.size());
+  const std::size_t n = m.names.size();
+  const auto bits = [&](std::span<const attr> xs) {
+    attrbits s(n);
+    for (const attr x : xs) {
+      s[x] = true;
+    }
+    return s;
+  };
+  const rule_index f = prepare(m);
+  std::vector<std::vector<attr>> lhs;
+  std::vector<std::vector<attr>> rhs;
+  for (const rule& r : a.cover) {
+    lhs.push_back(r.lhs);
+    rhs.push_back({r.rhs});
+  }
+  const rule_index g = prepare(n, lhs, rhs);
+  for (const dep& d : m.deps) {
+    const attrbits c = closure(g, bits(m.of(d.lhs)));
+    for (const attr y : m.of(d.rhs)) {
+      ASSERT_TRUE(c[y]) << spelled(m, d);
+    }
+  }
+  std::vector<bool> off(a.cover.size());
+  for (std::size_t k = 0; k < a.cover.size(); ++k) {
+    const rule& r = a.cover[k];
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(closure(f, bits(r.lhs))[r.rhs]);
+    ASSERT_EQ(std::find(r.lhs.begin(), r.lhs.end(), r.rhs), r.lhs.end());
+    off[k] = true;
+    EXPECT_FALSE(closure(g, bits(r.lhs), off)[r.rhs]);
+    off[k] = false;
+    for (std::size_t i = 0; i < r.lhs.size(); ++i) {
+      names_list fewer = r.lhs;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+      EXPECT_FALSE(closure(g, bits(fewer))[r.rhs]);
+    }
+  }
+  // The polynomial sections are all made.
+  EXPECT_TRUE(a.synthesis.done);
+  EXPECT_TRUE(a.synthesis.lossless);
+  EXPECT_TRUE(a.synthesis.lost.empty());
+  EXPECT_TRUE(a.bcnf.done && a.bcnf.finished && a.bcnf.lossless);
+}
+
 }  // namespace
 
 // Both suggested decompositions, saved as files and checked by the program
@@ -750,12 +838,19 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   const analysis a = analyse(m, tiny);
   EXPECT_FALSE(a.keys.finished);
   EXPECT_TRUE(a.keys.keys.empty());  // the first key alone takes 12 closures
-  EXPECT_FALSE(a.cover_finished);
   ASSERT_EQ(a.parts.size(), 1U);
   EXPECT_FALSE(a.parts[0].finished);
-  EXPECT_FALSE(a.synthesis.done);
-  EXPECT_EQ(a.synthesis.note, "the minimal cover is not finished");
   EXPECT_FALSE(a.whole.finished);  // a name may be prime unseen
+  // The polynomial sections have no budget: the cover, the synthesis (with
+  // a key found by taking names away from R) and the BCNF decomposition are
+  // made whatever the budgets say.
+  EXPECT_TRUE(a.cover_finished);
+  EXPECT_EQ(a.cover, full.cover);
+  EXPECT_TRUE(a.synthesis.done);
+  EXPECT_TRUE(a.synthesis.lossless);
+  EXPECT_TRUE(a.synthesis.lost.empty());
+  EXPECT_TRUE(a.bcnf.done && a.bcnf.finished);
+  EXPECT_EQ(a.bcnf.comps, full.bcnf.comps);
   EXPECT_TRUE(a.whole.breaches.empty());
   const std::string text = text_with(m, a);
   for (const char* said : {
@@ -763,14 +858,37 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
            "not all known\n",
            "  not finished: the budget of 3 closures ran out; R may have "
            "more keys\n",
-           "  not finished: the budget of 5 closures ran out; these are "
-           "equivalent to the dependencies but may not be minimal\n",
            "  not finished: the budget of 10 closures for the components ran "
            "out\n",
-           "3NF synthesis: not made: the minimal cover is not finished\n",
+           "3NF synthesis, lossless, as an input file:\n",
            "repair: none needed, the decomposition is lossless.\n",
        }) {
     EXPECT_NE(text.find(said), std::string::npos) << said << "\n" << text;
+  }
+}
+
+// Each component spends its share of what the ones before it left: a wide
+// one whose dependencies take longer than the budget cannot starve a small
+// one after it, and one before it leaves it nearly all.
+TEST(Budgets, ASmallComponentAfterAWideOneFinishes) {
+  std::string wide;
+  for (std::size_t i = 0; i < 30; ++i) {
+    gen::add(wide, i, gen::named("N", i));
+  }
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first);
+    const std::string text =
+        first ? wide + "\nA,B,C\nA->B\n" : "A,B,C\n" + wide + "\nA->B\n";
+    const model m = read(text);
+    const analysis a = analyse(m, budgets{});
+    ASSERT_EQ(a.parts.size(), 2U);
+    const part& small = a.parts[first ? 1 : 0];
+    EXPECT_FALSE(a.parts[first ? 0 : 1].finished);
+    ASSERT_TRUE(small.finished);
+    EXPECT_EQ(text_of(m, small.names), "A,B,C");
+    EXPECT_EQ(text_of(m, small.cover), "A->B");
+    ASSERT_EQ(small.keys.keys.size(), 1U);
+    EXPECT_EQ(text_of(m, small.keys.keys[0]), "A,C");
   }
 }
 

@@ -367,30 +367,25 @@ TEST(Explanation, AChaseOutOfBudgetStopsItsStepsAndKeepsTheVerdict) {
   EXPECT_EQ(json_of(whole).find("\n\"chase\":"), std::string::npos);
 }
 
-// Preservation out of budget says which dependencies it did not test.
-TEST(Explanation, PreservationOutOfBudgetSaysWhatItDidNotTest) {
-  budgets tight;
-  tight.preservation = 4;
-  // Each left side needs a closure of its own, and the work around it: a
-  // component looked at, a dependency judged. Four closures' worth is enough
-  // for two of them.
+// Preservation is polynomial and has no budget: with every budget of the
+// analyses at nothing, each dependency is still judged.
+TEST(Explanation, PreservationRunsToItsEndWhateverTheBudgets) {
+  const budgets none{0, 0, 0, 0, 0, 0, 0};
   const explanation e =
-      explained(problem({"A,B", "B,C", "C,D", "A->B", "B->C", "C->D"}), tight);
+      explained(problem({"A,B", "B,C", "C,D", "A->B", "B->C", "C->D"}), none);
   ASSERT_EQ(e.preservation.size(), 3U);
-  EXPECT_TRUE(e.preservation[0].tested && e.preservation[0].preserved);
-  EXPECT_TRUE(e.preservation[1].tested && e.preservation[1].preserved);
-  EXPECT_FALSE(e.preservation[2].tested);
+  for (const kept& k : e.preservation) {
+    EXPECT_TRUE(k.tested && k.preserved);
+  }
   const std::string text = text_of(e);
-  EXPECT_NE(text.find("  C->D: not tested\nnot finished: the budget of 4 "
-                      "closures ran out; 1 of 3 dependencies was not tested, "
-                      "and 0 of the others are not preserved.\n"),
+  EXPECT_NE(text.find("  C->D: preserved\nAll 3 dependencies are preserved.\n"),
             std::string::npos)
       << text;
   const json_read j = read_json(json_of(e));
   ASSERT_TRUE(j.value.has_value()) << j.error;
   const json_value& last = j.value->find("preservation")->elements.back();
-  ASSERT_NE(last.find("tested"), nullptr);
-  EXPECT_FALSE(last.find("tested")->flag);
+  EXPECT_EQ(last.find("tested"), nullptr);
+  EXPECT_TRUE(last.find("preserved")->flag);
 }
 
 // A step names its dependency without repeating a long side: 40 names of

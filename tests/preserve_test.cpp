@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,133 @@ TEST(Closure, FollowsAChainWhateverTheOrderOfItsLinks) {
 TEST(Closure, CarriesImplicationsThroughNamesOutsideTheComponents) {
   const model p = problem({"P,Q", "Q->Z", "Z->P"});
   EXPECT_EQ(closed(p, {"Q"}), (names{"P", "Q", "Z"}));
+}
+
+// The closure as its definition reads: every dependency not left out
+// applied until nothing changes.
+attrbits fixpoint(const std::vector<std::vector<attr>>& lhs,
+                  const std::vector<std::vector<attr>>& rhs,
+                  const std::vector<bool>& off, attrbits s) {
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t d = 0; d < lhs.size(); ++d) {
+      if (off[d] || !std::all_of(lhs[d].begin(), lhs[d].end(),
+                                 [&](attr a) { return s[a]; })) {
+        continue;
+      }
+      for (const attr b : rhs[d]) {
+        grew = grew || !s[b];
+        s[b] = true;
+      }
+    }
+  }
+  return s;
+}
+
+// Closures that count per left side, start lazily and stop at their aim
+// agree with the fixpoint on random sets: with dependencies left out for
+// one closure or from then on, added after closures were taken, with empty
+// and repeated left sides.
+TEST(Closer, AgreesWithTheFixpointOnRandomSets) {
+  std::mt19937 rng(30);
+  const auto pick = [&](std::size_t below) { return rng() % below; };
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t n = 1 + pick(10);
+    std::vector<std::vector<attr>> lhs(pick(16));
+    std::vector<std::vector<attr>> rhs(lhs.size());
+    for (std::size_t d = 0; d < lhs.size(); ++d) {
+      for (std::size_t k = pick(4); k > 0; --k) {
+        lhs[d].push_back(static_cast<attr>(pick(n)));
+      }
+      for (std::size_t k = 1 + pick(3); k > 0; --k) {
+        rhs[d].push_back(static_cast<attr>(pick(n)));
+      }
+    }
+    // Half of them given at once, the rest added one by one.
+    const std::size_t given = lhs.size() / 2;
+    const auto half = static_cast<std::ptrdiff_t>(given);
+    closer c(prepare(
+        n, std::vector<std::vector<attr>>(lhs.begin(), lhs.begin() + half),
+        std::vector<std::vector<attr>>(rhs.begin(), rhs.begin() + half)));
+    std::vector<bool> off(lhs.size());
+    for (std::size_t d = given; d < lhs.size(); ++d) {
+      ASSERT_EQ(c.add(lhs[d], rhs[d]), d);
+    }
+    for (int probe = 0; probe < 12; ++probe) {
+      std::vector<attr> start;
+      attrbits bits(n);
+      for (std::size_t k = pick(4); k > 0; --k) {
+        start.push_back(static_cast<attr>(pick(n)));
+        bits[start.back()] = true;
+      }
+      const std::size_t skip =
+          lhs.empty() || pick(3) == 0 ? closer::kNone : pick(lhs.size());
+      std::vector<bool> out = off;
+      if (skip != closer::kNone) {
+        out[skip] = true;
+      }
+      const attrbits want = fixpoint(lhs, rhs, out, bits);
+      const attrbits plain = fixpoint(lhs, rhs, off, bits);
+      ASSERT_EQ(c.closure(start, skip), want);
+      for (attr t = 0; t < n; ++t) {
+        ASSERT_EQ(c.gives(start, t, skip), want[t]) << t;
+      }
+      std::vector<attr> part;
+      for (std::size_t k = pick(5); k > 0; --k) {
+        part.push_back(static_cast<attr>(pick(n)));
+      }
+      std::vector<attr> in;
+      for (const attr a : part) {
+        if (plain[a] && std::find(in.begin(), in.end(), a) == in.end()) {
+          in.push_back(a);
+        }
+      }
+      ASSERT_EQ(c.closure_in(start, part), in);
+      ASSERT_EQ(c.gives_all(start, part),
+                std::all_of(part.begin(), part.end(),
+                            [&](attr a) { return plain[a]; }));
+      // Now and then one is left out for good.
+      if (!lhs.empty() && pick(4) == 0) {
+        const std::size_t d = pick(lhs.size());
+        c.drop(d);
+        off[d] = true;
+      }
+    }
+  }
+}
+
+// The part `equivalent` keeps says what the whole says: the same closure of
+// every set of names.
+TEST(Closer, EquivalentKeepsWhatTheWholeSays) {
+  std::mt19937 rng(31);
+  const auto pick = [&](std::size_t below) { return rng() % below; };
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = 1 + pick(8);
+    std::vector<std::vector<attr>> lhs(pick(20));
+    std::vector<std::vector<attr>> rhs(lhs.size());
+    for (std::size_t d = 0; d < lhs.size(); ++d) {
+      for (std::size_t k = pick(3); k > 0; --k) {
+        lhs[d].push_back(static_cast<attr>(pick(n)));
+      }
+      for (std::size_t k = 1 + pick(2); k > 0; --k) {
+        rhs[d].push_back(static_cast<attr>(pick(n)));
+      }
+    }
+    closer same = equivalent(n, lhs, rhs);
+    EXPECT_LE(same.size(), lhs.size());
+    const std::vector<bool> none(lhs.size());
+    for (std::uint32_t set = 0; set < (1U << n); ++set) {
+      attrbits bits(n);
+      std::vector<attr> start;
+      for (attr a = 0; a < n; ++a) {
+        if ((set >> a & 1U) != 0) {
+          bits[a] = true;
+          start.push_back(a);
+        }
+      }
+      ASSERT_EQ(same.closure(start), fixpoint(lhs, rhs, none, bits));
+    }
+  }
 }
 
 // What the test found for one dependency, by name.

@@ -4,9 +4,11 @@
 #ifndef LOSSLESS_TESTS_GEN_H_
 #define LOSSLESS_TESTS_GEN_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace gen {
 
@@ -316,6 +318,46 @@ inline std::string outside_deps(std::size_t n, unsigned seed = 1) {
     text += named("o", rng() % 1000);
     text += "->";
     text += named("o", rng() % 1000);
+    text += '\n';
+  }
+  return text;
+}
+
+// `deps` random dependencies over the names N0..N(names-1), a set of the
+// kind found by mining a table: two or three names on the left, one name
+// outside them on the right, many saying again what others say. Four components
+// of about a third of the names each, the last overlapping the first, make a
+// decomposition to explain.
+inline std::string dependency_set(std::size_t deps, std::size_t names,
+                                  unsigned seed = 1) {
+  std::mt19937 rng(seed);
+  std::string text;
+  const std::size_t third = names / 3 + 1;
+  for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t j = 0; j < third; ++j) {
+      add(text, j, named("N", (c * third + j) % names));
+    }
+    text += '\n';
+  }
+  std::vector<std::size_t> left;
+  for (std::size_t i = 0; i < deps; ++i) {
+    const std::size_t k = 2 + rng() % 2;
+    left.clear();
+    while (left.size() < k) {
+      const std::size_t a = rng() % names;
+      if (std::find(left.begin(), left.end(), a) == left.end()) {
+        left.push_back(a);
+      }
+    }
+    std::size_t b = rng() % names;
+    while (std::find(left.begin(), left.end(), b) != left.end()) {
+      b = rng() % names;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      add(text, j, named("N", left[j]));
+    }
+    text += "->";
+    text += named("N", b);
     text += '\n';
   }
   return text;
