@@ -322,6 +322,59 @@ struct engine::flat_chase {
   }
 };
 
+// About how many cells a pass could change, at most: each bundle's right
+// side times the rows that may agree on its left side, taken as the fewest
+// rows holding one of its columns, or every row for a column that a bundle
+// may write to rows agreeing on its own left side. Reckoned from the input's
+// tables alone, in time linear in the bundles.
+std::size_t engine::filling() const {
+  const std::size_t rows = count_.size();
+  std::vector<bool> shared(cols_, false);  // may come to agree in 2 rows
+  std::vector<std::uint32_t> lacking(bundles_.size());
+  for (attr c = 0; c < cols_; ++c) {
+    if (holders_.size(c) >= 2) {
+      shared[c] = true;
+    }
+  }
+  std::vector<std::uint32_t> ready;
+  for (std::uint32_t d = 0; d < bundles_.size(); ++d) {
+    const auto lhs = bundles_.lhs(d);
+    lacking[d] = static_cast<std::uint32_t>(std::count_if(
+        lhs.begin(), lhs.end(), [&](attr c) { return !shared[c]; }));
+    if (lacking[d] == 0) {
+      ready.push_back(d);
+    }
+  }
+  std::vector<bool> written(cols_, false);
+  while (!ready.empty()) {
+    const std::uint32_t d = ready.back();
+    ready.pop_back();
+    for (const attr c : bundles_.rhs(d)) {
+      if (written[c]) {
+        continue;
+      }
+      written[c] = true;
+      if (!shared[c]) {
+        shared[c] = true;
+        for (const std::uint32_t e : readers_[c]) {
+          if (--lacking[e] == 0) {
+            ready.push_back(e);
+          }
+        }
+      }
+    }
+  }
+  std::size_t fill = 0;
+  for (std::uint32_t d = 0; d < bundles_.size(); ++d) {
+    std::size_t agree = rows;
+    for (const attr c : bundles_.lhs(d)) {
+      agree = std::min(agree, written[c] ? rows : holders_.size(c));
+    }
+    fill += agree < 2 ? 0 : agree * bundles_.at[d].nr;
+  }
+  return fill;
+}
+
 // A small tableau is first chased the plain way: bundle after bundle over
 // the rows, in passes, with one flat union-find over all its cells. Its
 // cells fit in cache, and on shapes where a pass or two settles every
@@ -336,8 +389,22 @@ struct engine::flat_chase {
 engine::outcome engine::passes() {
   flat_chase flat(*this);
   const std::size_t cells = flat.cells();
-  if (flat.used == 0 || cells > kDenseCells) {
+  if (flat.used == 0 || cells > kPassCells) {
     return outcome::undecided;
+  }
+  if (cells > kDenseCells) {
+    // A larger tableau is passed over only where a whole pass is cheap and
+    // fills much of it (see kPassCells): a tableau that fills up through
+    // many dependencies would spend the passes' budget inside their first
+    // pass, and one where few cells change is the chase proper's, which
+    // stores those alone.
+    std::size_t pass = 0;
+    for (const bundles::side_pair& sides : bundles_.at) {
+      pass += flat.rows * (sides.nl + sides.nr + 1);
+    }
+    if (2 * pass > pass_work_ * cells || 4 * filling() < cells) {
+      return outcome::undecided;
+    }
   }
   flat.lay_out();
   std::size_t budget = pass_work_ * cells;

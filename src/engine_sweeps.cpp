@@ -114,10 +114,29 @@ void engine::sweep() {
         bits(c)[w].taken = bits(c)[w].news;
         bits(c)[w].news = 0;
       }
-      for (const std::uint32_t d : readers_[c]) {
-        if (bundle_seen_[d] != sweeps_) {
-          bundle_seen_[d] = sweeps_;
-          sweep_bundles_.push_back(d);
+    }
+    for (const attr c : sweep_cols_) {
+      // The bundles reading c, a group of one partner column at a time (see
+      // `index`): a row is applied a bundle only when it stores the whole
+      // left side, so a group whose partner no row of c's taken words
+      // stores has nothing to do with them. A bundle passed over here
+      // still meets the rows that changed in its other columns through
+      // their groups.
+      for (std::uint32_t g = groups_[c]; g < groups_[c + 1]; ++g) {
+        const word_bits* partner = bits(group_with_[g]);
+        const bool met = std::any_of(
+            taken_[c].begin(), taken_[c].end(), [&](std::uint32_t w) {
+              return (partner[w].stored & bits(c)[w].taken) != 0;
+            });
+        if (!met) {
+          continue;
+        }
+        for (std::uint32_t i = group_at_[g]; i < group_at_[g + 1]; ++i) {
+          const std::uint32_t d = readers_.entries[i];
+          if (bundle_seen_[d] != sweeps_) {
+            bundle_seen_[d] = sweeps_;
+            sweep_bundles_.push_back(d);
+          }
         }
       }
     }
@@ -151,6 +170,7 @@ void engine::sweep() {
 
 // Bundle d over the rows of word w (see `sweep`).
 void engine::apply(std::uint32_t d, std::uint32_t w) {
+  ++work_.applied;
   std::uint64_t fresh = 0;
   std::uint64_t held = ~std::uint64_t{0};
   std::uint64_t plain = ~std::uint64_t{0};

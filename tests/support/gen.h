@@ -4,9 +4,14 @@
 #ifndef LOSSLESS_TESTS_GEN_H_
 #define LOSSLESS_TESTS_GEN_H_
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace gen {
 
@@ -316,6 +321,125 @@ inline std::string outside_deps(std::size_t n, unsigned seed = 1) {
     text += named("o", rng() % 1000);
     text += "->";
     text += named("o", rng() % 1000);
+    text += '\n';
+  }
+  return text;
+}
+
+// A few dependencies whose right side names nearly every column: `rows`
+// coded rows (see `coded_rows`) and K -> X0..X(n-1),Z, where no row holds an
+// X or Z. Every row agrees on K, so each of the n columns takes one class
+// from every row, and Z then makes the rows agree on Z: lossless.
+inline std::string huge_rhs(std::size_t n, std::size_t rows) {
+  std::string text = coded_rows(rows);
+  text += "K->";
+  names(text, "X", 0, n);
+  text += ",Z\n";
+  return text;
+}
+
+// A hub: `n` rows (a power of two) that all turn distinguished in the busy
+// column A, and n rules A,U<x>,U<y> -> Y that read A with partners that only
+// one row, which holds no A, holds. The rows' cells in A are merged along a
+// balanced tree (row r holds T<j>_<r >> j> on each level j from 0, and
+// T<j>_<x> -> A for j > 0 joins the two halves below), and one more row
+// holding A and T0_0 makes them distinguished, a subtree at a time; the
+// root's rule fills n / 16 more columns, so that the chase sweeps. Y ->
+// (every name) keeps every column writable. In the cold twin the rules read
+// H, which no row holds, instead of A: the same file but for that name.
+// Not lossless.
+inline std::string hub(std::size_t n, bool cold = false) {
+  std::size_t levels = 0;
+  while ((std::size_t{1} << levels) < n) {
+    ++levels;
+  }
+  std::size_t us = 1;
+  while (us * us < n) {
+    ++us;
+  }
+  auto tree = [](std::size_t level, std::size_t x) {
+    std::string t = named("T", level);
+    t += '_';
+    t += std::to_string(x);
+    return t;
+  };
+  std::string text;
+  std::string all;
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t j = 0; j <= levels; ++j) {
+      add(text, j, tree(j, r >> j));
+    }
+    text += '\n';
+    add(all, r, tree(0, r));
+  }
+  text += "A,";
+  text += tree(0, 0);
+  text += '\n';
+  names(text, "U", 0, us);
+  text += '\n';
+  text += tree(0, 0);
+  text += "->A\n";
+  for (std::size_t j = 1; j <= levels; ++j) {
+    for (std::size_t x = 0; x < (n >> j); ++x) {
+      text += tree(j, x);
+      text += "->A\n";
+      add(all, 1, tree(j, x));
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    text += cold ? "H," : "A,";
+    text += named("U", i % us);
+    text += ',';
+    text += named("U", i / us % us);
+    text += "->Y\n";
+  }
+  // Every row holds the tree's root: its cells in n / 16 more columns
+  // merge, which fills the tableau enough for the chase to sweep it.
+  text += tree(levels, 0);
+  text += "->";
+  names(text, "F", 0, std::max<std::size_t>(1, n / 16));
+  text += "\nY->";
+  text += all;
+  text += ',';
+  names(text, "U", 0, us);
+  text += '\n';
+  return text;
+}
+
+// Many keys: `n` rows, distinct sets of 13 of the 26 names A..Z, and for
+// each row the dependency from its names to the other 13. No other row
+// holds a row's left side, so no dependency merges anything: not lossless,
+// after every row has met every left side it shares a column with.
+inline std::string many_keys(std::size_t n, unsigned seed = 1) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint32_t> sets;
+  std::unordered_set<std::uint32_t> seen;
+  while (sets.size() < n) {
+    std::uint32_t set = 0;
+    while (std::popcount(set) < 13) {
+      set |= std::uint32_t{1} << (rng() % 26);
+    }
+    if (seen.insert(set).second) {
+      sets.push_back(set);
+    }
+  }
+  auto spell = [](std::string& text, std::uint32_t set) {
+    std::size_t j = 0;
+    for (std::size_t b = 0; b < 26; ++b) {
+      if ((set >> b & 1U) != 0) {
+        add(text, j++, std::string(1, static_cast<char>('A' + b)));
+      }
+    }
+  };
+  std::string text;
+  for (const std::uint32_t set : sets) {
+    spell(text, set);
+    text += '\n';
+  }
+  for (const std::uint32_t set : sets) {
+    spell(text, set);
+    text += "->";
+    spell(text, ~set & ((std::uint32_t{1} << 26) - 1));
     text += '\n';
   }
   return text;
