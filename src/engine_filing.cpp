@@ -109,15 +109,6 @@ void engine::index() {
   for (std::size_t d = 0; d < bundles_.size(); ++d) {
     long_[d] = bundles_.at[d].nl >= kLong;
   }
-  long_readers_ = lists::of(cols_, [&](auto emit) {
-    for (std::size_t d = 0; d < bundles_.size(); ++d) {
-      if (long_[d]) {
-        for (const attr c : bundles_.lhs(d)) {
-          emit(c, static_cast<std::uint32_t>(d));
-        }
-      }
-    }
-  });
 }
 
 // Row r gained column c, distinguished, where no visit will see it (while

@@ -259,12 +259,15 @@ struct engine::flat_chase {
         column_of[slot[c]] = c;
       }
     }
-    std::vector<item_id> class_of(up.size(), kNone);  // root -> class
+    // A root of used column s is s itself or the cell of some row there:
+    // class_of[row of the root] is its class, for one column at a time.
+    std::vector<item_id> class_of(rows, kNone);
     for (row r = 0; r < rows; ++r) {
       e.count_[r] = base[r];
     }
     for (std::uint32_t s = 0; s < used; ++s) {
       const attr c = column_of[s];
+      std::fill(class_of.begin(), class_of.end(), kNone);
       for (row r = 0; r < rows; ++r) {
         if (own(cell(r, s))) {
           continue;
@@ -272,11 +275,12 @@ struct engine::flat_chase {
         const std::uint32_t root = find(cell(r, s));
         item_id k = c;
         if (root >= used) {
-          if (class_of[root] == kNone) {
-            class_of[root] = static_cast<item_id>(e.classes_.size());
+          item_id& known = class_of[(root - used) / used];
+          if (known == kNone) {
+            known = static_cast<item_id>(e.classes_.size());
             e.classes_.emplace_back();
           }
-          k = class_of[root];
+          k = known;
         } else if (e.m_.held[c]) {
           e.won_ = e.won_ || ++e.count_[r] == e.m_.inside;
         }

@@ -566,7 +566,8 @@ class engine {
   // group_at_[g] in readers_.entries and its partner is group_with_[g];
   // pairs_ maps (c, partner) to the group. long_[d] tells whether bundle d's
   // left side has kLong columns or more, and long_readers_[c] lists the
-  // bundles with a long left side that has c; progress_of_ maps (d, row) to
+  // bundles with a long left side that has c (from the start of sweeping,
+  // which alone reads it); progress_of_ maps (d, row) to
   // the row's progress along it in progress_, which a row gets at the first
   // visit after its first that shows it d.
   bool indexed_ = false;

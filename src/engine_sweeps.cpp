@@ -68,6 +68,15 @@ void engine::start_sweeping() {
   taken_.resize(cols_);
   word_seen_.assign(words_, kNone);
   bundle_seen_.assign(bundles_.size(), kNone);
+  long_readers_ = lists::of(cols_, [&](auto emit) {
+    for (std::size_t d = 0; d < bundles_.size(); ++d) {
+      if (long_[d]) {
+        for (const attr c : bundles_.lhs(d)) {
+          emit(c, static_cast<std::uint32_t>(d));
+        }
+      }
+    }
+  });
   for (row r = 0; r < count_.size(); ++r) {
     for (const attr c : stored(r)) {
       mark(r, c, cells_.get(r, c));
