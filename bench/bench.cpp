@@ -403,6 +403,9 @@ std::string make(const char* name, std::size_t n) {
   if (shape == "outside_deps") {
     return gen::outside_deps(n);
   }
+  if (shape == "fixpoint_long") {
+    return gen::fixpoint_long(n);
+  }
   if (shape == "huge_rhs") {
     return gen::huge_rhs(n, 256);
   }

@@ -105,7 +105,8 @@ struct lists {
 // What the chase applies: the dependencies with the same left side act as
 // one *bundle*, with the union of their right sides (a rule is a dependency
 // with one right-side name; a bundle has any number). Names of the left side
-// on the right change nothing and are left out. Each name once on a side, in
+// on the right change nothing and are left out, and so are names that no
+// left side reads and no component holds. Each name once on a side, in
 // one arena: the left side sorted, the right side's held columns (those of
 // some component) first. Bundle d is d in every table indexed by bundle.
 struct bundles {

@@ -142,6 +142,7 @@ TEST(Engine, AgreesWithTheTableauOnTheBenchmarkShapes) {
       {"forward chain", gen::forward(12)},
       {"forward chain, reversed", gen::forward(12, true)},
       {"fixpoint", gen::fixpoint(60)},
+      {"fixpoint with a long left side", gen::fixpoint_long(60)},
       {"many dependencies", gen::many_deps(300)},
       {"outside names", gen::outside_deps(200)},
       {"reverse chain", gen::chain(12)},
@@ -208,17 +209,23 @@ TEST(Engine, LongLeftSidesAndForwardChainsTakeWorkLinearInTheirSize) {
 // On a tableau that fills up, nearly every row comes to hold some rule's left
 // side all distinguished; the sweeps apply the rules to such rows 64 at a
 // time, so that few are looked up one by one.
+// A left side of 8 names or more, whose rows keep their progress along it,
+// changes nothing to that.
 TEST(Engine, SweepsTakeOverTheLookupsOfAFillingTableau) {
-  for (const std::size_t n : {300U, 1200U}) {
-    SCOPED_TRACE(n);
-    const model m = read(gen::fixpoint(n));
-    effort alone;
-    effort swept;
-    const bool verdict = decide(m, &alone, {.pass_work = 0});
-    EXPECT_EQ(decide(m, &swept, {.pass_work = 0, .sweep_from = 0}), verdict);
-    EXPECT_EQ(alone.sweeps, 0U);
-    EXPECT_GT(swept.sweeps, 0U);
-    EXPECT_LT(4 * swept.lookups, alone.lookups);
+  for (const auto make :
+       {+[](std::size_t n) { return gen::fixpoint(n); },
+        +[](std::size_t n) { return gen::fixpoint_long(n); }}) {
+    for (const std::size_t n : {300U, 1200U}) {
+      SCOPED_TRACE(n);
+      const model m = read(make(n));
+      effort alone;
+      effort swept;
+      const bool verdict = decide(m, &alone, {.pass_work = 0});
+      EXPECT_EQ(decide(m, &swept, {.pass_work = 0, .sweep_from = 0}), verdict);
+      EXPECT_EQ(alone.sweeps, 0U);
+      EXPECT_GT(swept.sweeps, 0U);
+      EXPECT_LT(4 * swept.lookups, alone.lookups);
+    }
   }
 }
 

@@ -289,6 +289,16 @@ inline std::string fixpoint(std::size_t n, unsigned seed = 1) {
   return text;
 }
 
+// The same with one more dependency, of 8 names on the left: a left side
+// that long keeps its progress row by row, which must not keep the chase
+// of the rest from sweeping.
+inline std::string fixpoint_long(std::size_t n, unsigned seed = 1) {
+  std::string text = fixpoint(n, seed);
+  names(text, "A", 0, 8);
+  text += "->A8\n";
+  return text;
+}
+
 // `n` distinct dependencies over the 32 names N0..N31 (the left side spells
 // i in base 32), and two components that hold the names between them.
 inline std::string many_deps(std::size_t n) {
@@ -327,12 +337,32 @@ inline std::string outside_deps(std::size_t n, unsigned seed = 1) {
 }
 
 // A few dependencies whose right side names nearly every column: `rows`
-// coded rows (see `coded_rows`) and K -> X0..X(n-1),Z, where no row holds an
-// X or Z. Every row agrees on K, so each of the n columns takes one class
-// from every row, and Z then makes the rows agree on Z: lossless.
+// coded rows (see `coded_rows`), row r also holding the names Xj for every
+// j = r modulo `rows` (j < n), and K -> X0..X(n-1),Z, where no row holds Z.
+// Every row agrees on K, so each row's cell in each of the n columns turns
+// distinguished, and Z then makes the rows agree on Z: lossless.
 inline std::string huge_rhs(std::size_t n, std::size_t rows) {
-  std::string text = coded_rows(rows);
-  text += "K->";
+  std::size_t bits = 1;
+  while ((std::size_t{1} << bits) < rows) {
+    ++bits;
+  }
+  std::string text;
+  for (std::size_t r = 0; r < rows; ++r) {
+    text += 'K';
+    for (std::size_t j = 0; j < bits; ++j) {
+      add(text, 1, named(((r >> j) & 1U) != 0 ? "B" : "C", j));
+    }
+    for (std::size_t j = r; j < n; j += rows) {
+      add(text, 1, named("X", j));
+    }
+    text += '\n';
+  }
+  text += "Z->";
+  for (std::size_t j = 0; j < bits; ++j) {
+    add(text, j, named("B", j));
+    add(text, 1, named("C", j));
+  }
+  text += "\nK->";
   names(text, "X", 0, n);
   text += ",Z\n";
   return text;
