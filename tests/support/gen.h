@@ -406,6 +406,9 @@ inline std::string hub(std::size_t n, bool cold = false) {
   text += tree(0, 0);
   text += '\n';
   names(text, "U", 0, us);
+  const std::size_t fill = std::max<std::size_t>(1, n / 16);
+  text += ',';
+  names(text, "F", 0, fill);
   text += '\n';
   text += tree(0, 0);
   text += "->A\n";
@@ -423,11 +426,12 @@ inline std::string hub(std::size_t n, bool cold = false) {
     text += named("U", i / us % us);
     text += "->Y\n";
   }
-  // Every row holds the tree's root: its cells in n / 16 more columns
-  // merge, which fills the tableau enough for the chase to sweep it.
+  // Every row of the tree holds its root: its cells in n / 16 more columns
+  // (which the row of the U names holds) merge, which fills the tableau
+  // enough for the chase to sweep it.
   text += tree(levels, 0);
   text += "->";
-  names(text, "F", 0, std::max<std::size_t>(1, n / 16));
+  names(text, "F", 0, fill);
   text += "\nY->";
   text += all;
   text += ',';
