@@ -616,6 +616,20 @@ LOSSLESS_VERSUS(staircase, 512, 2048);
 LOSSLESS_VERSUS(readers, 1024, 4096);
 LOSSLESS_VERSUS(forward, 1024, 4096);
 LOSSLESS_VERSUS(fixpoint, 250, 1000);
+// The shapes whose bookkeeping outgrew the chase: above 2^21 cells (long
+// left sides, staircases, huge right sides), a hub of sweeps and its cold
+// twin, many keys, a filling tableau with one long left side.
+LOSSLESS_VERSUS(long_left, 8192, 32768);
+LOSSLESS_VERSUS(staircase, 2048, 8192);
+LOSSLESS_VERSUS(huge_rhs, 16384, 65536);
+LOSSLESS_VERSUS(hub, 1024, 4096);
+LOSSLESS_VERSUS(hub_cold, 1024, 4096);
+LOSSLESS_VERSUS(many_keys, 1024, 4096);
+LOSSLESS_VERSUS(fixpoint_long, 250, 1000);
+LOSSLESS_RUNS(long_left, 8192, 32768);
+LOSSLESS_RUNS(huge_rhs, 16384, 65536);
+LOSSLESS_RUNS(hub, 1024, 4096);
+LOSSLESS_RUNS(many_keys, 1024, 4096);
 LOSSLESS_RUNS(readers, 2048, 8192);
 LOSSLESS_RUNS(forward, 250000, 1000000);
 LOSSLESS_RUNS(forward_reversed, 250000, 1000000);
@@ -742,7 +756,8 @@ int main(int argc, char** argv) {
   ratio(reporter, "hand-sized: analyses / whole --explain",
         "BM_HandSizedAnalysis", "BM_HandSizedExplain");
   for (const char* shape :
-       {"long_left", "staircase", "readers", "forward", "fixpoint"}) {
+       {"long_left", "staircase", "readers", "forward", "fixpoint", "huge_rhs",
+        "hub", "hub_cold", "many_keys", "fixpoint_long"}) {
     for (const auto& [name, time] : reporter.medians) {
       const std::string prefix = std::string("engine_on/") + shape + "/";
       if (name.rfind(prefix, 0) == 0) {
@@ -753,9 +768,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  for (const char* shape :
-       {"readers", "forward", "forward_reversed", "chain", "fixpoint",
-        "singles", "many_deps", "outside_deps"}) {
+  for (const char* shape : {"readers", "forward", "forward_reversed", "chain",
+                            "fixpoint", "singles", "many_deps", "outside_deps",
+                            "long_left", "huge_rhs", "hub", "many_keys"}) {
     for (const auto& [name, time] : reporter.medians) {
       const std::string prefix = std::string("run_on/") + shape + "/";
       if (name.rfind(prefix, 0) == 0) {
