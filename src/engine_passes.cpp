@@ -389,7 +389,9 @@ std::size_t engine::filling() const {
 // an own item on the left side. Passes stop at the first all-distinguished
 // row, at a pass that changes nothing (the chase's fixpoint), or before
 // their work (cells read) would pass `pass_work_` times the tableau's
-// cells; the chase proper then goes on from the classes they reached.
+// cells; the chase proper then goes on from the classes they reached. A
+// larger tableau, up to kPassCells, is passed over the same way where a
+// pass is cheap and could fill much of it (see `filling`).
 engine::outcome engine::passes() {
   flat_chase flat(*this);
   const std::size_t cells = flat.cells();

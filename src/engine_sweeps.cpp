@@ -1,8 +1,8 @@
 // Sweeps over a filling tableau and the batches of merges they send. They
 // run in the chase proper once `start_sweeping` has laid down the bits
 // (may_sweep_: a tableau of more than sweep_from_ and at most kSweepCells
-// cells, with no long left side); from then on a cell that turns
-// distinguished lives in its bits and waits for a sweep, not a visit.
+// cells); from then on a cell that turns distinguished lives in its bits
+// and waits for a sweep, not a visit.
 #include <algorithm>
 #include <array>
 #include <cstddef>
