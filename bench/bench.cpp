@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -265,50 +266,54 @@ void BM_ShortLinesRun(benchmark::State& state) {
 }
 
 // The least any run must do: read the file, split its lines and names,
-// intern the names and write the echo.
-void minimal_loop(benchmark::State& state, const std::string& path) {
-  const std::string out = scratch("echo.txt");
+// intern the names and write the echo, once.
+void read_split_intern(const std::string& path, const std::string& out) {
   struct hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const {
       return std::hash<std::string_view>{}(s);
     }
   };
-  for (auto _ : state) {
-    std::FILE* in = std::fopen(path.c_str(), "r");
-    std::string text;
-    std::vector<char> buf(1 << 16);
-    std::size_t got = 0;
-    while ((got = std::fread(buf.data(), 1, buf.size(), in)) > 0) {
-      text.append(buf.data(), got);
+  std::FILE* in = std::fopen(path.c_str(), "r");
+  std::string text;
+  std::vector<char> buf(1 << 16);
+  std::size_t got = 0;
+  while ((got = std::fread(buf.data(), 1, buf.size(), in)) > 0) {
+    text.append(buf.data(), got);
+  }
+  std::fclose(in);
+  std::unordered_map<std::string, std::size_t, hash, std::equal_to<>> ids;
+  std::vector<std::string_view> pieces;
+  std::size_t total = 0;
+  each_line(text, [&](std::string_view line, std::uint32_t) {
+    const std::size_t arrow = line.find("->");
+    explode(arrow == std::string_view::npos
+                ? line
+                : std::string_view(line).substr(0, arrow),
+            ",", pieces);
+    if (arrow != std::string_view::npos) {
+      std::vector<std::string_view> right;
+      explode(line.substr(arrow + 2), ",", right);
+      pieces.insert(pieces.end(), right.begin(), right.end());
     }
-    std::fclose(in);
-    std::unordered_map<std::string, std::size_t, hash, std::equal_to<>> ids;
-    std::vector<std::string_view> pieces;
-    std::size_t total = 0;
-    each_line(text, [&](std::string_view line, std::uint32_t) {
-      const std::size_t arrow = line.find("->");
-      explode(arrow == std::string_view::npos
-                  ? line
-                  : std::string_view(line).substr(0, arrow),
-              ",", pieces);
-      if (arrow != std::string_view::npos) {
-        std::vector<std::string_view> right;
-        explode(line.substr(arrow + 2), ",", right);
-        pieces.insert(pieces.end(), right.begin(), right.end());
+    for (const std::string_view name : pieces) {
+      auto it = ids.find(name);
+      if (it == ids.end()) {
+        it = ids.emplace(name, ids.size()).first;
       }
-      for (const std::string_view name : pieces) {
-        auto it = ids.find(name);
-        if (it == ids.end()) {
-          it = ids.emplace(name, ids.size()).first;
-        }
-        total += it->second;
-      }
-    });
-    benchmark::DoNotOptimize(total);
-    std::FILE* echo = std::fopen(out.c_str(), "w");
-    std::fwrite(text.data(), 1, text.size(), echo);
-    std::fclose(echo);
+      total += it->second;
+    }
+  });
+  benchmark::DoNotOptimize(total);
+  std::FILE* echo = std::fopen(out.c_str(), "w");
+  std::fwrite(text.data(), 1, text.size(), echo);
+  std::fclose(echo);
+}
+
+void minimal_loop(benchmark::State& state, const std::string& path) {
+  const std::string out = scratch("echo.txt");
+  for (auto _ : state) {
+    read_split_intern(path, out);
   }
 }
 
@@ -453,6 +458,21 @@ std::string make(const char* name, std::size_t n) {
   }
   if (shape == "outside_deps") {
     return gen::outside_deps(n);
+  }
+  if (shape == "fixpoint_long") {
+    return gen::fixpoint_long(n);
+  }
+  if (shape == "huge_rhs") {
+    return gen::huge_rhs(n, 256);
+  }
+  if (shape == "hub") {
+    return gen::hub(n);
+  }
+  if (shape == "hub_cold") {
+    return gen::hub(n, true);
+  }
+  if (shape == "many_keys") {
+    return gen::many_keys(n);
   }
   return gen::chain(n);
 }
@@ -664,6 +684,20 @@ LOSSLESS_VERSUS(staircase, 512, 2048);
 LOSSLESS_VERSUS(readers, 1024, 4096);
 LOSSLESS_VERSUS(forward, 1024, 4096);
 LOSSLESS_VERSUS(fixpoint, 250, 1000);
+// The shapes whose bookkeeping outgrew the chase: above 2^21 cells (long
+// left sides, staircases, huge right sides), a hub of sweeps and its cold
+// twin, many keys, a filling tableau with one long left side.
+LOSSLESS_VERSUS(long_left, 8192, 32768);
+LOSSLESS_VERSUS(staircase, 2048, 8192);
+LOSSLESS_VERSUS(huge_rhs, 16384, 65536);
+LOSSLESS_VERSUS(hub, 1024, 4096);
+LOSSLESS_VERSUS(hub_cold, 1024, 4096);
+LOSSLESS_VERSUS(many_keys, 1024, 4096);
+LOSSLESS_VERSUS(fixpoint_long, 250, 1000);
+LOSSLESS_RUNS(long_left, 8192, 32768);
+LOSSLESS_RUNS(huge_rhs, 16384, 65536);
+LOSSLESS_RUNS(hub, 1024, 4096);
+LOSSLESS_RUNS(many_keys, 1024, 4096);
 LOSSLESS_RUNS(readers, 2048, 8192);
 LOSSLESS_RUNS(forward, 250000, 1000000);
 LOSSLESS_RUNS(forward_reversed, 250000, 1000000);
@@ -701,9 +735,72 @@ void ratio(const median_reporter& r, const char* what, const std::string& a,
   }
 }
 
+// One shape at one size, once, in this process, for its peak memory (the
+// kernel's high-water mark of the process, which Google Benchmark does not
+// report): `lossless_bench --shape NAME N HOW`, HOW one of `write` (the
+// shape's file, under the scratch folder, for the others), `fast` (read the
+// file, build the model and decide, as a run of the program does), `plain`
+// (the same with the plain chase) and `loop` (read_split_intern). Prints
+// NAME N HOW, the CPU milliseconds of the work after the file is written,
+// the peak in MiB and, for `fast`, the effort. bench/peaks.sh runs each in
+// a process of its own, interleaved.
+double cpu_ms() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) *
+             1e3 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) /
+             1e3;
+}
+
+double peak_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+  }
+  return -1;
+}
+
+int one_shape(const char* shape, const char* size, const std::string& how) {
+  const auto n = static_cast<std::size_t>(std::strtoull(size, nullptr, 10));
+  const std::string path = scratch(std::string(shape) + size + ".txt");
+  if (how == "write") {
+    std::ofstream(path, std::ios::binary) << make(shape, n);
+    return 0;
+  }
+  const double start = cpu_ms();
+  effort work;
+  bool verdict = false;
+  if (how == "loop") {
+    read_split_intern(path, scratch("echo.txt"));
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)),
+                           std::istreambuf_iterator<char>());
+    const model m = read(text);
+    verdict = how == "plain" ? plain(m) : decide(m, &work);
+  }
+  std::printf("%s %s %s %.1f ms %.1f MiB verdict %d", shape, size, how.c_str(),
+              cpu_ms() - start, peak_mib(), verdict ? 1 : 0);
+  if (how == "fast") {
+    std::printf(
+        " merges %zu lookups %zu passes %zu sweeps %zu applied %zu tracked %zu",
+        work.merges, work.lookups, work.passes, work.sweeps, work.applied,
+        work.tracked);
+  }
+  std::printf("\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--shape") {
+    return one_shape(argv[2], argv[3], argv[4]);
+  }
   programs().start();
   benchmark::Initialize(&argc, argv);
   benchmark::AddCustomContext("note", "medians of 5 repetitions");
@@ -727,7 +824,8 @@ int main(int argc, char** argv) {
   ratio(reporter, "hand-sized: analyses / whole --explain",
         "BM_HandSizedAnalysis", "BM_HandSizedExplain");
   for (const char* shape :
-       {"long_left", "staircase", "readers", "forward", "fixpoint"}) {
+       {"long_left", "staircase", "readers", "forward", "fixpoint", "huge_rhs",
+        "hub", "hub_cold", "many_keys", "fixpoint_long"}) {
     for (const auto& [name, time] : reporter.medians) {
       const std::string prefix = std::string("engine_on/") + shape + "/";
       if (name.rfind(prefix, 0) == 0) {
@@ -738,9 +836,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  for (const char* shape :
-       {"readers", "forward", "forward_reversed", "chain", "fixpoint",
-        "singles", "many_deps", "outside_deps"}) {
+  for (const char* shape : {"readers", "forward", "forward_reversed", "chain",
+                            "fixpoint", "singles", "many_deps", "outside_deps",
+                            "long_left", "huge_rhs", "hub", "many_keys"}) {
     for (const auto& [name, time] : reporter.medians) {
       const std::string prefix = std::string("run_on/") + shape + "/";
       if (name.rfind(prefix, 0) == 0) {

@@ -42,6 +42,13 @@ bundles make_bundles(const model& m) {
     of[i] = static_cast<std::uint32_t>(slot);
   }
   std::vector<std::uint64_t>().swap(table);
+  // A column that no left side reads and no component holds changes
+  // nothing that matters: no row agrees or disagrees by it, and no row
+  // needs it to win. Right sides leave such columns out.
+  std::vector<bool> read(m.names.size(), false);
+  for (const attr c : out.arena) {
+    read[c] = true;
+  }
   // The right sides, bundle by bundle.
   const lists rhs = lists::of(out.size(), [&](auto emit) {
     for (std::size_t i = 0; i < m.deps.size(); ++i) {
@@ -56,7 +63,8 @@ bundles make_bundles(const model& m) {
     side.erase(std::unique(side.begin(), side.end()), side.end());
     const auto lhs = out.lhs(d);
     std::erase_if(side, [&](attr c) {
-      return std::binary_search(lhs.begin(), lhs.end(), c);
+      return std::binary_search(lhs.begin(), lhs.end(), c) ||
+             (!read[c] && !m.held[c]);
     });
     out.at[d].held = static_cast<std::uint32_t>(
         std::stable_partition(side.begin(), side.end(),

@@ -27,6 +27,8 @@ struct effort {
   std::size_t closure = 0;  // columns a row gained before the chase proper
   std::size_t passes = 0;   // plain passes over a small tableau
   std::size_t sweeps = 0;   // sweeps over the rows' bits (see kSweepCells)
+  std::size_t applied = 0;  // bundles applied to a word of 64 rows by sweeps
+  std::size_t tracked = 0;  // rows' progress kept along long left sides
 };
 
 // A tableau of at most this many cells keeps every row as an array from the
@@ -37,6 +39,13 @@ inline constexpr std::size_t kDenseCells = std::size_t{1} << 21;
 // Plain passes over a tableau of at most kDenseCells cells stop before their
 // work (cells read) passes this many times the tableau's cells.
 inline constexpr std::size_t kPassWork = 16;
+
+// A tableau of more than kDenseCells cells and at most this many (128 MiB of
+// flat union-find) is chased in plain passes first too, when one pass over
+// every dependency costs at most half their work: a few long or wide
+// dependencies over a few hundred rows, which passes settle in one or two,
+// where the chase proper would pay its bookkeeping for every cell.
+inline constexpr std::size_t kPassCells = std::size_t{1} << 25;
 
 // A tableau of more than kDenseCells cells and at most this many, once the
 // chase has merged a 64th of its cells, keeps per column bits of the rows

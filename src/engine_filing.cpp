@@ -33,13 +33,10 @@ void engine::lay_out() {
   const std::size_t rows = count_.size();
   const std::size_t cells = rows * cols_;
   words_ = (rows + 63) / 64;
-  if (cells >= sweep_from_ && cells <= kSweepCells &&
-      std::none_of(bundles_.at.begin(), bundles_.at.end(),
-                   [](const bundles::side_pair& p) { return p.nl >= kLong; })) {
+  if (cells >= sweep_from_ && cells <= kSweepCells) {
     // The bits cost four words per 64 cells; they are laid down once
     // the chase has merged one cell per 64, so that a chase that merges
-    // little never pays for them. (Bundles with a long left side count
-    // each row's progress along it in visits, which sweeps would skip.)
+    // little never pays for them.
     may_sweep_ = true;
     sweep_after_ = sweep_later_ == kSweepLater ? cols_ * words_ : sweep_later_;
   }
@@ -114,6 +111,21 @@ void engine::index() {
   }
 }
 
+// Row r gained column c, distinguished, where no visit will see it (while
+// sweeping): the progress it keeps along long left sides through c counts
+// it here, unless `now`, the visit under way, counted it when it began
+// that progress. A row keeps progress along a long left side only once it
+// stores the column the bundle watches (see `index`), so a visit would
+// have counted the same gains.
+void engine::count_gain(row r, attr c, bool now) {
+  for (const std::uint32_t d : long_readers_[c]) {
+    const std::uint32_t k = progress_of_.get(at(d, r));
+    if (k != kNone && !(now && progress_[k].since == visits_)) {
+      --progress_[k].missing;
+    }
+  }
+}
+
 // The columns where row r changed since its last visit lead to the bundles
 // to look it up by; each bundle once per visit. A first visit takes every
 // column the row stores.
@@ -123,7 +135,8 @@ void engine::visit(row r) {
   ++visits_;
   std::vector<std::uint32_t> changed;
   changed.swap(changed_[r]);
-  if (fresh_[r]) {
+  const bool first = fresh_[r];
+  if (first) {
     fresh_[r] = false;
     changed.clear();
     for (const attr c : stored(r)) {
@@ -138,15 +151,34 @@ void engine::visit(row r) {
     const attr c = e & ~kFresh;
     const bool gained = (e & kFresh) != 0;
     if (sweeping_ && distinguished(cell(r, c))) {
-      continue;  // the sweeps apply the bundles reading c to r (see `sweep`)
+      // The sweeps apply the bundles reading c to r (see `sweep`).
+      if (gained) {
+        count_gain(r, c, true);
+      }
+      continue;
     }
     each_bundle(r, c, [&](std::uint32_t d) {
+      if (long_[d] && first) {
+        // A first visit reads each long left side it meets whole, once,
+        // and keeps no progress: most rows never gain a column of most
+        // long left sides they meet (many keys over few names meet every
+        // one), and an entry for each would cost rows times long bundles.
+        // A later visit counts from what the row holds then.
+        if (stamp_[d] != visits_) {
+          stamp_[d] = visits_;
+          if (missing(r, d) == 0) {
+            check(r, d);
+          }
+        }
+        return;
+      }
       if (long_[d]) {
         if (d != last) {
           std::uint32_t& index = progress_of_[at(d, r)];
           if (index == kNone) {
             index = static_cast<std::uint32_t>(progress_.size());
             progress_.push_back({missing(r, d), visits_});
+            ++work_.tracked;
           }
           last = d;
           k = index;

@@ -259,12 +259,15 @@ struct engine::flat_chase {
         column_of[slot[c]] = c;
       }
     }
-    std::vector<item_id> class_of(up.size(), kNone);  // root -> class
+    // A root of used column s is s itself or the cell of some row there:
+    // class_of[row of the root] is its class, for one column at a time.
+    std::vector<item_id> class_of(rows, kNone);
     for (row r = 0; r < rows; ++r) {
       e.count_[r] = base[r];
     }
     for (std::uint32_t s = 0; s < used; ++s) {
       const attr c = column_of[s];
+      std::fill(class_of.begin(), class_of.end(), kNone);
       for (row r = 0; r < rows; ++r) {
         if (own(cell(r, s))) {
           continue;
@@ -272,11 +275,12 @@ struct engine::flat_chase {
         const std::uint32_t root = find(cell(r, s));
         item_id k = c;
         if (root >= used) {
-          if (class_of[root] == kNone) {
-            class_of[root] = static_cast<item_id>(e.classes_.size());
+          item_id& known = class_of[(root - used) / used];
+          if (known == kNone) {
+            known = static_cast<item_id>(e.classes_.size());
             e.classes_.emplace_back();
           }
-          k = class_of[root];
+          k = known;
         } else if (e.m_.held[c]) {
           e.won_ = e.won_ || ++e.count_[r] == e.m_.inside;
         }
@@ -322,6 +326,59 @@ struct engine::flat_chase {
   }
 };
 
+// About how many cells a pass could change, at most: each bundle's right
+// side times the rows that may agree on its left side, taken as the fewest
+// rows holding one of its columns, or every row for a column that a bundle
+// may write to rows agreeing on its own left side. Reckoned from the input's
+// tables alone, in time linear in the bundles.
+std::size_t engine::filling() const {
+  const std::size_t rows = count_.size();
+  std::vector<bool> shared(cols_, false);  // may come to agree in 2 rows
+  std::vector<std::uint32_t> lacking(bundles_.size());
+  for (attr c = 0; c < cols_; ++c) {
+    if (holders_.size(c) >= 2) {
+      shared[c] = true;
+    }
+  }
+  std::vector<std::uint32_t> ready;
+  for (std::uint32_t d = 0; d < bundles_.size(); ++d) {
+    const auto lhs = bundles_.lhs(d);
+    lacking[d] = static_cast<std::uint32_t>(std::count_if(
+        lhs.begin(), lhs.end(), [&](attr c) { return !shared[c]; }));
+    if (lacking[d] == 0) {
+      ready.push_back(d);
+    }
+  }
+  std::vector<bool> written(cols_, false);
+  while (!ready.empty()) {
+    const std::uint32_t d = ready.back();
+    ready.pop_back();
+    for (const attr c : bundles_.rhs(d)) {
+      if (written[c]) {
+        continue;
+      }
+      written[c] = true;
+      if (!shared[c]) {
+        shared[c] = true;
+        for (const std::uint32_t e : readers_[c]) {
+          if (--lacking[e] == 0) {
+            ready.push_back(e);
+          }
+        }
+      }
+    }
+  }
+  std::size_t fill = 0;
+  for (std::uint32_t d = 0; d < bundles_.size(); ++d) {
+    std::size_t agree = rows;
+    for (const attr c : bundles_.lhs(d)) {
+      agree = std::min(agree, written[c] ? rows : holders_.size(c));
+    }
+    fill += agree < 2 ? 0 : agree * bundles_.at[d].nr;
+  }
+  return fill;
+}
+
 // A small tableau is first chased the plain way: bundle after bundle over
 // the rows, in passes, with one flat union-find over all its cells. Its
 // cells fit in cache, and on shapes where a pass or two settles every
@@ -332,12 +389,28 @@ struct engine::flat_chase {
 // an own item on the left side. Passes stop at the first all-distinguished
 // row, at a pass that changes nothing (the chase's fixpoint), or before
 // their work (cells read) would pass `pass_work_` times the tableau's
-// cells; the chase proper then goes on from the classes they reached.
+// cells; the chase proper then goes on from the classes they reached. A
+// larger tableau, up to kPassCells, is passed over the same way where a
+// pass is cheap and could fill much of it (see `filling`).
 engine::outcome engine::passes() {
   flat_chase flat(*this);
   const std::size_t cells = flat.cells();
-  if (flat.used == 0 || cells > kDenseCells) {
+  if (flat.used == 0 || cells > kPassCells) {
     return outcome::undecided;
+  }
+  if (cells > kDenseCells) {
+    // A larger tableau is passed over only where a whole pass is cheap and
+    // fills much of it (see kPassCells): a tableau that fills up through
+    // many dependencies would spend the passes' budget inside their first
+    // pass, and one where few cells change is the chase proper's, which
+    // stores those alone.
+    std::size_t pass = 0;
+    for (const bundles::side_pair& sides : bundles_.at) {
+      pass += flat.rows * (sides.nl + sides.nr + 1);
+    }
+    if (2 * pass > pass_work_ * cells || 4 * filling() < cells) {
+      return outcome::undecided;
+    }
   }
   flat.lay_out();
   std::size_t budget = pass_work_ * cells;

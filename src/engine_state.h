@@ -105,7 +105,8 @@ struct lists {
 // What the chase applies: the dependencies with the same left side act as
 // one *bundle*, with the union of their right sides (a rule is a dependency
 // with one right-side name; a bundle has any number). Names of the left side
-// on the right change nothing and are left out. Each name once on a side, in
+// on the right change nothing and are left out, and so are names that no
+// left side reads and no component holds. Each name once on a side, in
 // one arena: the left side sorted, the right side's held columns (those of
 // some component) first. Bundle d is d in every table indexed by bundle.
 struct bundles {
@@ -366,6 +367,7 @@ class engine {
   // own state.
   struct flat_chase;
   outcome passes();
+  [[nodiscard]] std::size_t filling() const;
 
   // engine_filing.cpp: the chase proper.
   void lay_out();
@@ -383,6 +385,7 @@ class engine {
   [[nodiscard]] std::array<item_id, kInline> hinted(row r,
                                                     std::uint32_t d) const;
   void refile();
+  void count_gain(row r, attr c, bool now);
   void join(row r, attr c, item_id k);
   void merge(row a, row b, attr c);
 
@@ -472,6 +475,9 @@ class engine {
   // next sweep instead of a visit.
   void changed(row r, attr c, item_id k, bool gained) {
     if (sweeping_ && distinguished(k)) {
+      if (gained && long_readers_.size(c) != 0) {
+        count_gain(r, c, false);
+      }
       std::uint64_t& word = bits(c)[r / 64].news;
       if (word == 0) {
         if (touched_[c].empty()) {
@@ -560,8 +566,11 @@ class engine {
   // c's groups are [groups_[c], groups_[c+1]); group g starts at
   // group_at_[g] in readers_.entries and its partner is group_with_[g];
   // pairs_ maps (c, partner) to the group. long_[d] tells whether bundle d's
-  // left side has kLong columns or more; progress_of_ maps (d, row) to the
-  // row's progress along it in progress_.
+  // left side has kLong columns or more, and long_readers_[c] lists the
+  // bundles with a long left side that has c (from the start of sweeping,
+  // which alone reads it); progress_of_ maps (d, row) to
+  // the row's progress along it in progress_, which a row gets at the first
+  // visit after its first that shows it d.
   bool indexed_ = false;
   lists readers_;
   std::vector<std::uint32_t> groups_;
@@ -569,6 +578,7 @@ class engine {
   std::vector<attr> group_with_;
   flat_map pairs_;
   std::vector<bool> long_;
+  lists long_readers_;
   flat_map progress_of_;
   std::vector<progress> progress_;
 

@@ -1,8 +1,8 @@
 // Sweeps over a filling tableau and the batches of merges they send. They
 // run in the chase proper once `start_sweeping` has laid down the bits
 // (may_sweep_: a tableau of more than sweep_from_ and at most kSweepCells
-// cells, with no long left side); from then on a cell that turns
-// distinguished lives in its bits and waits for a sweep, not a visit.
+// cells); from then on a cell that turns distinguished lives in its bits
+// and waits for a sweep, not a visit.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -68,6 +68,15 @@ void engine::start_sweeping() {
   taken_.resize(cols_);
   word_seen_.assign(words_, kNone);
   bundle_seen_.assign(bundles_.size(), kNone);
+  long_readers_ = lists::of(cols_, [&](auto emit) {
+    for (std::size_t d = 0; d < bundles_.size(); ++d) {
+      if (long_[d]) {
+        for (const attr c : bundles_.lhs(d)) {
+          emit(c, static_cast<std::uint32_t>(d));
+        }
+      }
+    }
+  });
   for (row r = 0; r < count_.size(); ++r) {
     for (const attr c : stored(r)) {
       mark(r, c, cells_.get(r, c));
@@ -114,10 +123,29 @@ void engine::sweep() {
         bits(c)[w].taken = bits(c)[w].news;
         bits(c)[w].news = 0;
       }
-      for (const std::uint32_t d : readers_[c]) {
-        if (bundle_seen_[d] != sweeps_) {
-          bundle_seen_[d] = sweeps_;
-          sweep_bundles_.push_back(d);
+    }
+    for (const attr c : sweep_cols_) {
+      // The bundles reading c, a group of one partner column at a time (see
+      // `index`): a row is applied a bundle only when it stores the whole
+      // left side, so a group whose partner no row of c's taken words
+      // stores has nothing to do with them. A bundle passed over here
+      // still meets the rows that changed in its other columns through
+      // their groups.
+      for (std::uint32_t g = groups_[c]; g < groups_[c + 1]; ++g) {
+        const word_bits* partner = bits(group_with_[g]);
+        const bool met = std::any_of(
+            taken_[c].begin(), taken_[c].end(), [&](std::uint32_t w) {
+              return (partner[w].stored & bits(c)[w].taken) != 0;
+            });
+        if (!met) {
+          continue;
+        }
+        for (std::uint32_t i = group_at_[g]; i < group_at_[g + 1]; ++i) {
+          const std::uint32_t d = readers_.entries[i];
+          if (bundle_seen_[d] != sweeps_) {
+            bundle_seen_[d] = sweeps_;
+            sweep_bundles_.push_back(d);
+          }
         }
       }
     }
@@ -151,6 +179,7 @@ void engine::sweep() {
 
 // Bundle d over the rows of word w (see `sweep`).
 void engine::apply(std::uint32_t d, std::uint32_t w) {
+  ++work_.applied;
   std::uint64_t fresh = 0;
   std::uint64_t held = ~std::uint64_t{0};
   std::uint64_t plain = ~std::uint64_t{0};

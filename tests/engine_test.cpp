@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,22 @@ TEST(Engine, AgreesWithTheTableauOnRandomInputs) {
        [](unsigned seed) {
          return gen::random(3 + seed % 20, 5 + seed % 10, seed % 40, seed, 6);
        }},
+      {"medium, with long left sides", 300,
+       [](unsigned seed) {
+         // Wide components, and dependencies with 8 to 11 names on the
+         // left, which rows reach after merges of the short ones.
+         std::string text =
+             gen::random(3 + seed % 20, 10 + seed % 6, seed % 30, seed, 12);
+         std::mt19937 rng(seed);
+         for (unsigned i = 0; i < 1 + seed % 4; ++i) {
+           const std::size_t k = 8 + rng() % 4;
+           for (std::size_t j = 0; j < k; ++j) {
+             gen::add(text, j, gen::attr(rng() % (10 + seed % 6)));
+           }
+           text += "->" + gen::attr(rng() % (10 + seed % 6)) + "\n";
+         }
+         return text;
+       }},
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
@@ -124,9 +142,14 @@ TEST(Engine, AgreesWithTheTableauOnTheBenchmarkShapes) {
       {"forward chain", gen::forward(12)},
       {"forward chain, reversed", gen::forward(12, true)},
       {"fixpoint", gen::fixpoint(60)},
+      {"fixpoint with a long left side", gen::fixpoint_long(60)},
       {"many dependencies", gen::many_deps(300)},
       {"outside names", gen::outside_deps(200)},
       {"reverse chain", gen::chain(12)},
+      {"huge right side", gen::huge_rhs(40, 6)},
+      {"hub", gen::hub(16)},
+      {"hub, cold", gen::hub(16, true)},
+      {"many keys", gen::many_keys(60)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,17 +209,23 @@ TEST(Engine, LongLeftSidesAndForwardChainsTakeWorkLinearInTheirSize) {
 // On a tableau that fills up, nearly every row comes to hold some rule's left
 // side all distinguished; the sweeps apply the rules to such rows 64 at a
 // time, so that few are looked up one by one.
+// A left side of 8 names or more, whose rows keep their progress along it,
+// changes nothing to that.
 TEST(Engine, SweepsTakeOverTheLookupsOfAFillingTableau) {
-  for (const std::size_t n : {300U, 1200U}) {
-    SCOPED_TRACE(n);
-    const model m = read(gen::fixpoint(n));
-    effort alone;
-    effort swept;
-    const bool verdict = decide(m, &alone, {.pass_work = 0});
-    EXPECT_EQ(decide(m, &swept, {.pass_work = 0, .sweep_from = 0}), verdict);
-    EXPECT_EQ(alone.sweeps, 0U);
-    EXPECT_GT(swept.sweeps, 0U);
-    EXPECT_LT(4 * swept.lookups, alone.lookups);
+  for (const auto make :
+       {+[](std::size_t n) { return gen::fixpoint(n); },
+        +[](std::size_t n) { return gen::fixpoint_long(n); }}) {
+    for (const std::size_t n : {300U, 1200U}) {
+      SCOPED_TRACE(n);
+      const model m = read(make(n));
+      effort alone;
+      effort swept;
+      const bool verdict = decide(m, &alone, {.pass_work = 0});
+      EXPECT_EQ(decide(m, &swept, {.pass_work = 0, .sweep_from = 0}), verdict);
+      EXPECT_EQ(alone.sweeps, 0U);
+      EXPECT_GT(swept.sweeps, 0U);
+      EXPECT_LT(4 * swept.lookups, alone.lookups);
+    }
   }
 }
 
@@ -210,6 +239,91 @@ TEST(Engine, ReverseChainTakesWorkLinearInItsLength) {
     EXPECT_TRUE(decide(m, &work));
     EXPECT_LE(work.merges, 2 * n);
     EXPECT_LE(work.lookups, 4 * n);
+  }
+}
+
+// The shapes whose bookkeeping used to grow faster than the chase's own
+// work, held to a bound on one kind of effort at two sizes a factor 4
+// apart: the ratio of the larger's figure to the smaller's, and a bound per
+// unit of size. Each runs the chase proper (no plain passes), sweeping from
+// the start where `sweep` says so.
+TEST(Engine, BookkeepingGrowsWithTheWorkOnTheWorstShapes) {
+  const struct {
+    const char* name;
+    std::string (*make)(std::size_t n);
+    std::size_t n;
+    bool sweep;
+    std::size_t effort::*counter;
+    double ratio;     // at most, from n to 4n
+    std::size_t per;  // at most, per unit of n
+  } shapes[] = {
+      // No row ever merges: no progress kept along the 2n long left sides,
+      // where every row meets every one.
+      {"many keys, progress", [](std::size_t n) { return gen::many_keys(n); },
+       128, false, &effort::tracked, 1, 0},
+      // The hub's rules read A with partners no row of the tree stores: a
+      // sweep applies none of them to the rows turning distinguished in A.
+      {"hub, applications", [](std::size_t n) { return gen::hub(n); }, 256,
+       true, &effort::applied, 4.5, 2},
+      {"hub, lookups", [](std::size_t n) { return gen::hub(n); }, 256, true,
+       &effort::lookups, 4.5, 4},
+      {"huge right side, merges",
+       [](std::size_t n) { return gen::huge_rhs(n, 32); }, 256, false,
+       &effort::merges, 4.5, 40},
+      {"long left side, swept, lookups",
+       [](std::size_t n) { return gen::long_left(n, 32); }, 64, true,
+       &effort::lookups, 4.5, 2},
+  };
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    std::size_t figure[2] = {};
+    for (const std::size_t k : {0U, 1U}) {
+      const std::size_t n = shape.n << (2 * k);
+      const model m = read(shape.make(n));
+      effort work;
+      strategy how{.pass_work = 0};
+      if (shape.sweep) {
+        how.sweep_from = 0;
+        how.sweep_after = 0;
+      }
+      EXPECT_EQ(decide(m, &work, how), plain(m));
+      figure[k] = work.*shape.counter;
+      EXPECT_LE(figure[k], shape.per * n) << "n = " << n;
+    }
+    EXPECT_LE(
+        static_cast<double>(figure[1]),
+        shape.ratio * static_cast<double>(std::max<std::size_t>(figure[0], 1)));
+  }
+}
+
+// A few long or wide dependencies over a few hundred rows just above the
+// size where every row is an array: plain passes settle them in a pass or
+// two, as they do just below it. A tableau that fills up through many
+// dependencies, or where few cells ever change, is left to the chase
+// proper.
+TEST(Engine, PlainPassesTakeLargerTableauxWhereAPassIsCheap) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool passes;
+  } cases[] = {
+      {"huge right side, 8,250 columns", gen::huge_rhs(8250, 256), true},
+      {"long left side, 8,200 names", gen::long_left(8200, 256), true},
+      {"staircase of 8,200 steps", gen::staircase(8200, 256), true},
+      {"fixpoint of 2,600 components", gen::fixpoint(2600), false},
+      {"hub of 2,048 rows, few cells change", gen::hub(2048), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(c.text);
+    ASSERT_GT(m.rows.size() * m.names.size(), kDenseCells);
+    effort work;
+    EXPECT_EQ(decide(m, &work), decide(m, nullptr, {.pass_work = 0}));
+    EXPECT_EQ(work.passes > 0, c.passes);
+    if (c.passes) {
+      EXPECT_LE(work.passes, 2U);
+      EXPECT_EQ(work.merges, 0U);  // nothing left for the chase proper
+    }
   }
 }
 

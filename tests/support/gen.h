@@ -5,9 +5,12 @@
 #define LOSSLESS_TESTS_GEN_H_
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace gen {
@@ -286,6 +289,16 @@ inline std::string fixpoint(std::size_t n, unsigned seed = 1) {
   return text;
 }
 
+// The same with one more dependency, of 8 names on the left: a left side
+// that long keeps its progress row by row, which must not keep the chase
+// of the rest from sweeping.
+inline std::string fixpoint_long(std::size_t n, unsigned seed = 1) {
+  std::string text = fixpoint(n, seed);
+  names(text, "A", 0, 8);
+  text += "->A8\n";
+  return text;
+}
+
 // `n` distinct dependencies over the 32 names N0..N31 (the left side spells
 // i in base 32), and two components that hold the names between them.
 inline std::string many_deps(std::size_t n) {
@@ -358,6 +371,149 @@ inline std::string dependency_set(std::size_t deps, std::size_t names,
     }
     text += "->";
     text += named("N", b);
+    text += '\n';
+  }
+  return text;
+}
+
+// A few dependencies whose right side names nearly every column: `rows`
+// coded rows (see `coded_rows`), row r also holding the names Xj for every
+// j = r modulo `rows` (j < n), and K -> X0..X(n-1),Z, where no row holds Z.
+// Every row agrees on K, so each row's cell in each of the n columns turns
+// distinguished, and Z then makes the rows agree on Z: lossless.
+inline std::string huge_rhs(std::size_t n, std::size_t rows) {
+  std::size_t bits = 1;
+  while ((std::size_t{1} << bits) < rows) {
+    ++bits;
+  }
+  std::string text;
+  for (std::size_t r = 0; r < rows; ++r) {
+    text += 'K';
+    for (std::size_t j = 0; j < bits; ++j) {
+      add(text, 1, named(((r >> j) & 1U) != 0 ? "B" : "C", j));
+    }
+    for (std::size_t j = r; j < n; j += rows) {
+      add(text, 1, named("X", j));
+    }
+    text += '\n';
+  }
+  text += "Z->";
+  for (std::size_t j = 0; j < bits; ++j) {
+    add(text, j, named("B", j));
+    add(text, 1, named("C", j));
+  }
+  text += "\nK->";
+  names(text, "X", 0, n);
+  text += ",Z\n";
+  return text;
+}
+
+// A hub: `n` rows (a power of two) that all turn distinguished in the busy
+// column A, and n rules A,U<x>,U<y> -> Y that read A with partners that only
+// one row, which holds no A, holds. The rows' cells in A are merged along a
+// balanced tree (row r holds T<j>_<r >> j> on each level j from 0, and
+// T<j>_<x> -> A for j > 0 joins the two halves below), and one more row
+// holding A and T0_0 makes them distinguished, a subtree at a time; the
+// root's rule fills n / 16 more columns, so that the chase sweeps. Y ->
+// (every name) keeps every column writable. In the cold twin the rules read
+// H, which no row holds, instead of A: the same file but for that name.
+// Not lossless.
+inline std::string hub(std::size_t n, bool cold = false) {
+  std::size_t levels = 0;
+  while ((std::size_t{1} << levels) < n) {
+    ++levels;
+  }
+  std::size_t us = 1;
+  while (us * us < n) {
+    ++us;
+  }
+  auto tree = [](std::size_t level, std::size_t x) {
+    std::string t = named("T", level);
+    t += '_';
+    t += std::to_string(x);
+    return t;
+  };
+  std::string text;
+  std::string all;
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t j = 0; j <= levels; ++j) {
+      add(text, j, tree(j, r >> j));
+    }
+    text += '\n';
+    add(all, r, tree(0, r));
+  }
+  text += "A,";
+  text += tree(0, 0);
+  text += '\n';
+  names(text, "U", 0, us);
+  const std::size_t fill = std::max<std::size_t>(1, n / 16);
+  text += ',';
+  names(text, "F", 0, fill);
+  text += '\n';
+  text += tree(0, 0);
+  text += "->A\n";
+  for (std::size_t j = 1; j <= levels; ++j) {
+    for (std::size_t x = 0; x < (n >> j); ++x) {
+      text += tree(j, x);
+      text += "->A\n";
+      add(all, 1, tree(j, x));
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    text += cold ? "H," : "A,";
+    text += named("U", i % us);
+    text += ',';
+    text += named("U", i / us % us);
+    text += "->Y\n";
+  }
+  // Every row of the tree holds its root: its cells in n / 16 more columns
+  // (which the row of the U names holds) merge, which fills the tableau
+  // enough for the chase to sweep it.
+  text += tree(levels, 0);
+  text += "->";
+  names(text, "F", 0, fill);
+  text += "\nY->";
+  text += all;
+  text += ',';
+  names(text, "U", 0, us);
+  text += '\n';
+  return text;
+}
+
+// Many keys: `n` rows, distinct sets of 13 of the 26 names A..Z, and for
+// each row the dependency from its names to the other 13. No other row
+// holds a row's left side, so no dependency merges anything: not lossless,
+// after every row has met every left side it shares a column with.
+inline std::string many_keys(std::size_t n, unsigned seed = 1) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint32_t> sets;
+  std::unordered_set<std::uint32_t> seen;
+  while (sets.size() < n) {
+    std::uint32_t set = 0;
+    while (std::popcount(set) < 13) {
+      set |= std::uint32_t{1} << (rng() % 26);
+    }
+    if (seen.insert(set).second) {
+      sets.push_back(set);
+    }
+  }
+  auto spell = [](std::string& text, std::uint32_t set) {
+    std::size_t j = 0;
+    for (std::size_t b = 0; b < 26; ++b) {
+      if ((set >> b & 1U) != 0) {
+        add(text, j++, std::string(1, static_cast<char>('A' + b)));
+      }
+    }
+  };
+  std::string text;
+  for (const std::uint32_t set : sets) {
+    spell(text, set);
+    text += '\n';
+  }
+  for (const std::uint32_t set : sets) {
+    spell(text, set);
+    text += "->";
+    spell(text, ~set & ((std::uint32_t{1} << 26) - 1));
     text += '\n';
   }
   return text;
