@@ -186,7 +186,7 @@ namespace {
 
 // The 4NF part of the explanation of `m`, which holds multivalued
 // dependencies.
-void fourth_forms(const model& m, explanation& e, const budgets& spend) {
+void fourth_forms(const model& m, explanation& e) {
   e.fourth_budget = fourth_total(m);
   std::size_t left = e.fourth_budget;
   const auto check = [&](const std::vector<column>& schema) {
@@ -236,7 +236,7 @@ void fourth_forms(const model& m, explanation& e, const budgets& spend) {
   e.fourth_lossless = chase_mvd(back).verdict == mvd_verdict::lossless;
   // The text writes the functional dependencies first and in order, so they
   // keep their numbers.
-  e.fourth_kept = preserve(back, spend.preservation);
+  e.fourth_kept = preserve(back);
 }
 
 // The tableau where the chase with multivalued dependencies stopped, and,
@@ -375,7 +375,7 @@ explanation explained(const model& m, const budgets& spend) {
     e.changed.clear();
     e.final.clear();
     e.passes = 0;
-    fourth_forms(m, e, spend);
+    fourth_forms(m, e);
   }
   e.preservation = preserve(m);
   e.analyses = analyse(m, spend, e.lossless);

@@ -381,10 +381,8 @@ section fourth(const explanation& e) {
     from = end + 1;
   }
   std::vector<std::size_t> lost;
-  bool tested = true;
   for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
-    tested = tested && e.fourth_kept[d].tested;
-    if (e.fourth_kept[d].tested && !e.fourth_kept[d].preserved) {
+    if (!e.fourth_kept[d].preserved) {
       lost.push_back(d);
     }
   }
@@ -395,9 +393,6 @@ section fourth(const explanation& e) {
   }
   if (m.deps.empty()) {
     add(s, "No functional dependencies, so nothing to preserve.");
-  } else if (!tested) {
-    add(s, "Whether it preserves the functional dependencies was not tested: " +
-               closures(e.given.preservation) + " ran out.");
   } else if (lost.empty()) {
     add(s, "It preserves every functional dependency.");
   } else {

@@ -606,7 +606,10 @@ TEST(FourthNormalForm, TriesTheSmallestLeftSidesFirstWhateverTheirColumns) {
   // reaches every left side of one name wherever it stands.
   std::string names;
   for (char c = 'A'; c <= 'T'; ++c) {
-    names += (c > 'A' ? "," : "") + std::string(1, c);
+    if (c > 'A') {
+      names += ',';
+    }
+    names += c;
   }
   const model m = read(names + "\nT->>A\n", true);
   const auto col = [&](const char* name) { return m.colof[*m.find(name)]; };
@@ -667,8 +670,11 @@ TEST(FourthNormalForm, TheChecksShareOneBudget) {
   std::string text;
   for (int k = 0; k < 6; ++k) {
     for (int i = 0; i < 12; ++i) {
-      text += (i > 0 ? "," : "") + std::string(1, char('A' + k)) +
-              std::to_string(i);
+      if (i > 0) {
+        text += ',';
+      }
+      text += char('A' + k);
+      text += std::to_string(i);
     }
     text += "\n";
   }
