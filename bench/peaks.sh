@@ -3,7 +3,8 @@
 # its own (lossless_bench --shape), beside its two baselines from the same
 # run: the plain pass-based chase and the read-split-intern loop. The runs
 # are interleaved, REPS rounds of each (3 by default), so that a slow spell
-# of a shared machine falls on all three alike; take the medians.
+# of a shared machine falls on all three alike; take the medians. The
+# plain chase takes about a minute on fixpoint:4000 and 20 s on hub:4096.
 #
 #   bench/peaks.sh build/lossless_bench [REPS] [SHAPE:SIZE ...]
 set -eu
@@ -11,10 +12,10 @@ bench=$1
 reps=${2:-3}
 shift $(($# < 2 ? $# : 2))
 if [ $# -eq 0 ]; then
-  set -- fixpoint:1000 fixpoint:4000 \
+  set -- fixpoint:1000 fixpoint:4000 fixpoint_long:1000 fixpoint_long:4000 \
     long_left:8192 long_left:32768 staircase:2048 staircase:8192 \
-    huge_rhs:16384 huge_rhs:65536 hub:2048 hub:8192 \
-    hub_cold:2048 hub_cold:8192 many_keys:1024 many_keys:4096 \
+    huge_rhs:16384 huge_rhs:65536 hub:1024 hub:4096 \
+    hub_cold:1024 hub_cold:4096 many_keys:1024 many_keys:4096 \
     many_deps:500000 many_deps:2000000
 fi
 for shape_size in "$@"; do
