@@ -707,12 +707,104 @@ std::optional<shrunk> shrink(const names_list& s, const attrbits& on_left,
 // Splits R on a dependency X->A that breaks BCNF in a piece S, into the
 // closure of X within S and X with the rest of S, until no piece has one.
 // The cover's dependencies are tried first, and on all of R they are enough;
-// a smaller piece has its subsets of one and two names closed in order (all
-// it has below its own size, up to four names). A wider piece that they
-// leave alone is shrunk (`shrink`) to a piece in BCNF, which holds X->A for X
-// its names but A, and split into that piece and S less A: lossless, as X
-// determines the piece, and polynomial, where finding whether a piece breaks
-// BCNF at all may take exponential time.
+// a smaller piece has the subsets of one and two of its names on left sides
+// closed in order (all that can break, when it has two such names or four
+// names in all). A wider piece that they leave alone is shrunk (`shrink`) to
+// a piece in BCNF, which holds X->A for X its names but A, and split into
+// that piece and S less A: lossless, as X determines the piece, and
+// polynomial, where finding whether a piece breaks BCNF at all may take
+// exponential time. Each closure is charged to the budget; a piece left
+// unchecked when it runs out is kept as it is, and the note says so.
+// What the checks of a piece found: a dependency X->A that breaks BCNF in
+// it (X and its closure), or a piece in BCNF shrunk from it, or neither: in
+// BCNF, or, when `checked` is false, not known for the budget ran out.
+struct piece_check {
+  std::optional<std::pair<names_list, attrbits>> cut;
+  std::optional<shrunk> piece;
+  bool checked = false;
+};
+
+// The checks of the piece `s`, as `split_bcnf` says.
+piece_check check_piece(const model& m, const analysis& a, const names_list& s,
+                        const attrbits& on_left, closer& gi, meter& spend) {
+  const std::size_t n = m.names.size();
+  piece_check out;
+  auto& cut = out.cut;
+  const attrbits mine = bits_of(n, s);
+  // Whether X, its closure `c`, breaks BCNF in s: its closure holds more
+  // of s than X and not all of it.
+  const auto breaks = [&](const attrbits& x, const attrbits& c) {
+    return !within(s, c) && std::any_of(s.begin(), s.end(),
+                                        [&](attr b) { return c[b] && !x[b]; });
+  };
+  bool checked = s.size() <= 2;
+  // Dependencies with one left side break BCNF together or not at all.
+  std::set<names_list> tried;
+  for (const rule& f : a.cover) {
+    if (checked || cut) {
+      break;
+    }
+    if (!mine[f.rhs] || !within(f.lhs, mine) || !tried.insert(f.lhs).second) {
+      continue;
+    }
+    if (!spend.take()) {
+      break;
+    }
+    attrbits c = gi.closure(f.lhs);
+    if (breaks(bits_of(n, f.lhs), c)) {
+      cut.emplace(f.lhs, std::move(c));
+    }
+  }
+  // Each dependency implied on all of R follows from the cover there.
+  checked = checked || (!cut && !spend.out && s.size() == a.schema.size());
+  // A set Y breaks BCNF in s only if its names on left sides do: the
+  // others add nothing to its closure. So only those subsets are closed,
+  // and the first that breaks is the first of all the subsets of s; when
+  // s has at most two such names, every subset that can break is tried.
+  names_list lefts;
+  for (const attr b : s) {
+    if (on_left[b]) {
+      lefts.push_back(b);
+    }
+  }
+  std::vector<names_list> superkeys;
+  for (std::size_t k = 1; k <= 2 && k + 2 <= s.size() && !checked && !cut;
+       ++k) {
+    const bool whole = each_subset(lefts, k, [&](const names_list& x) {
+      const attrbits xs = bits_of(n, x);
+      if (!spend.work(n + superkeys.size() * x.size())) {
+        return false;
+      }
+      if (std::any_of(superkeys.begin(), superkeys.end(),
+                      [&](const names_list& key) { return within(key, xs); })) {
+        return true;
+      }
+      if (!spend.take()) {
+        return false;
+      }
+      attrbits c = gi.closure(x);
+      if (breaks(xs, c)) {
+        cut.emplace(x, std::move(c));
+        return false;
+      }
+      if (within(s, c)) {
+        superkeys.push_back(x);
+      }
+      return true;
+    });
+    if (!whole && !cut) {
+      break;
+    }
+  }
+  checked = checked || (!spend.out && (lefts.size() <= 2 || s.size() <= 4));
+  if (!cut && !checked && !spend.out) {
+    out.piece = shrink(s, on_left, gi, spend);
+    checked = !spend.out;
+  }
+  out.checked = checked;
+  return out;
+}
+
 decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
                          meter& spend) {
   const std::size_t n = m.names.size();
@@ -733,89 +825,17 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
   while (!todo.empty()) {
     const names_list s = std::move(todo.back());
     todo.pop_back();
-    const attrbits mine = bits_of(n, s);
-    std::optional<std::pair<names_list, attrbits>> cut;
-    // Whether X, its closure `c`, breaks BCNF in s: its closure holds more
-    // of s than X and not all of it.
-    const auto breaks = [&](const attrbits& x, const attrbits& c) {
-      return !within(s, c) && std::any_of(s.begin(), s.end(), [&](attr b) {
-        return c[b] && !x[b];
-      });
-    };
-    bool checked = s.size() <= 2;
-    // Dependencies with one left side break BCNF together or not at all.
-    std::set<names_list> tried;
-    for (const rule& f : a.cover) {
-      if (checked || cut) {
-        break;
-      }
-      if (!mine[f.rhs] || !within(f.lhs, mine) || !tried.insert(f.lhs).second) {
-        continue;
-      }
-      if (!spend.take()) {
-        break;
-      }
-      attrbits c = gi.closure(f.lhs);
-      if (breaks(bits_of(n, f.lhs), c)) {
-        cut.emplace(f.lhs, std::move(c));
-      }
+    piece_check found = check_piece(m, a, s, on_left, gi, spend);
+    if (found.piece && !spend.out) {
+      names_list less = s;
+      std::erase(less, found.piece->taken);
+      d.comps.push_back(std::move(found.piece->kept));
+      todo.push_back(std::move(less));
+      continue;
     }
-    // Each dependency implied on all of R follows from the cover there.
-    checked = checked || (!cut && !spend.out && s.size() == a.schema.size());
-    // A set Y breaks BCNF in s only if its names on left sides do: the
-    // others add nothing to its closure. So only those subsets are closed,
-    // and the first that breaks is the first of all the subsets of s; when
-    // s has at most two such names, every subset that can break is tried.
-    names_list lefts;
-    for (const attr b : s) {
-      if (on_left[b]) {
-        lefts.push_back(b);
-      }
-    }
-    std::vector<names_list> superkeys;
-    for (std::size_t k = 1; k <= 2 && k + 2 <= s.size() && !checked && !cut;
-         ++k) {
-      const bool whole = each_subset(lefts, k, [&](const names_list& x) {
-        const attrbits xs = bits_of(n, x);
-        if (!spend.work(n + superkeys.size() * x.size())) {
-          return false;
-        }
-        if (std::any_of(
-                superkeys.begin(), superkeys.end(),
-                [&](const names_list& key) { return within(key, xs); })) {
-          return true;
-        }
-        if (!spend.take()) {
-          return false;
-        }
-        attrbits c = gi.closure(x);
-        if (breaks(xs, c)) {
-          cut.emplace(x, std::move(c));
-          return false;
-        }
-        if (within(s, c)) {
-          superkeys.push_back(x);
-        }
-        return true;
-      });
-      if (!whole && !cut) {
-        break;
-      }
-    }
-    checked = checked || (!spend.out && (lefts.size() <= 2 || s.size() <= 4));
-    if (!cut && !checked && !spend.out) {
-      std::optional<shrunk> piece = shrink(s, on_left, gi, spend);
-      if (piece && !spend.out) {
-        names_list less = s;
-        std::erase(less, piece->taken);
-        d.comps.push_back(std::move(piece->kept));
-        todo.push_back(std::move(less));
-        continue;
-      }
-      checked = !spend.out;
-    }
+    const auto& cut = found.cut;
     if (!cut) {
-      if (!checked && d.finished) {
+      if (!found.checked && d.finished) {
         d.finished = false;
         d.note = "the budget ran out before " + joined(m, s) +
                  " was checked; it may not be in BCNF";
