@@ -15,10 +15,11 @@
 // Some of these questions take time that can grow exponentially with the
 // number of names: the keys, the dependencies implied on a component, the
 // repair. Each of those sections has a budget, and a section that runs out
-// says so and keeps what it found instead of running on. The others are
-// polynomial and always run to their end: the minimal cover, the 3NF
-// synthesis, the BCNF decomposition (found without deciding whether a piece
-// is in BCNF, which can take exponential time) and the preservation test.
+// says so and keeps what it found instead of running on. The minimal cover,
+// the 3NF synthesis and the preservation test are polynomial and always run
+// to their end. The BCNF decomposition is polynomial too (it never decides
+// whether a piece is in BCNF, which can take exponential time), but a piece
+// of thousands of names takes its pairs of names: its checks have a budget.
 #ifndef LOSSLESS_ANALYSIS_H_
 #define LOSSLESS_ANALYSIS_H_
 
@@ -40,7 +41,7 @@ struct budgets {
                                       // to its end (the JSON lists it still)
   std::size_t components = 100000;    // all the components together, each
                                       // taking its share of what is left
-  std::size_t decomposition = 20000;  // limits nothing, as `cover`
+  std::size_t decomposition = 20000;  // the BCNF decomposition's checks
   std::size_t repair = 5000;          // candidate components tried
   std::size_t chase = 5'000'000;      // the repair's chases: steps of work
                                       // (effort, engine.h), reading included
@@ -52,8 +53,8 @@ struct budgets {
 // `full`, cut down for a large input so that no section spends much more than
 // a few hundred million steps: a closure costs about the number of names and
 // dependency names, a candidate about the size of the whole input. The budgets
-// counted in work (`chase`, `trace`) and those that limit nothing are not
-// cut down.
+// counted in work (`chase`, `trace`) and `cover`, which limits nothing, are
+// not cut down.
 [[nodiscard]] budgets scaled(const model& m, budgets full = {});
 
 // A dependency with one name on the right.
@@ -102,7 +103,7 @@ struct schema_form {
 // A decomposition of R suggested to compare with.
 struct decomposition {
   bool done = false;     // false: not built (see `note`)
-  bool finished = true;  // always true now: every piece is in BCNF
+  bool finished = true;  // false: a piece may not be in BCNF (see `note`)
   std::string note;      // what was not done or not finished, and why
   std::vector<names_list> comps;
   std::string text;          // a complete input file: the components, then F

@@ -275,11 +275,29 @@ std::vector<attr> closer::closure_in(std::span<const attr> start,
 closer equivalent(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
                   const std::vector<std::vector<attr>>& rhs) {
   closer kept(attrs);
+  // The names on a right side kept so far: a dependency whose right side
+  // has a name neither given so nor on its own left side is kept without a
+  // closure.
+  attrbits given(attrs);
+  attrbits mine(attrs);
   for (std::size_t d = 0; d < lhs.size(); ++d) {
-    const bool implied = rhs[d].size() == 1 ? kept.gives(lhs[d], rhs[d].front())
-                                            : kept.gives_all(lhs[d], rhs[d]);
+    for (const attr a : lhs[d]) {
+      mine[a] = true;
+    }
+    const bool fresh = std::any_of(rhs[d].begin(), rhs[d].end(), [&](attr b) {
+      return !given[b] && !mine[b];
+    });
+    for (const attr a : lhs[d]) {
+      mine[a] = false;
+    }
+    const bool implied =
+        !fresh && (rhs[d].size() == 1 ? kept.gives(lhs[d], rhs[d].front())
+                                      : kept.gives_all(lhs[d], rhs[d]));
     if (!implied) {
       kept.add(lhs[d], rhs[d]);
+      for (const attr b : rhs[d]) {
+        given[b] = true;
+      }
     }
   }
   return kept;

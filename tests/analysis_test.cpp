@@ -841,16 +841,14 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   ASSERT_EQ(a.parts.size(), 1U);
   EXPECT_FALSE(a.parts[0].finished);
   EXPECT_FALSE(a.whole.finished);  // a name may be prime unseen
-  // The polynomial sections have no budget: the cover, the synthesis (with
-  // a key found by taking names away from R) and the BCNF decomposition are
-  // made whatever the budgets say.
+  // The cover and the synthesis have no budget: with a key found by taking
+  // names away from R, the synthesis is made whatever the budgets say.
   EXPECT_TRUE(a.cover_finished);
   EXPECT_EQ(a.cover, full.cover);
   EXPECT_TRUE(a.synthesis.done);
   EXPECT_TRUE(a.synthesis.lossless);
   EXPECT_TRUE(a.synthesis.lost.empty());
-  EXPECT_TRUE(a.bcnf.done && a.bcnf.finished);
-  EXPECT_EQ(a.bcnf.comps, full.bcnf.comps);
+  EXPECT_TRUE(a.bcnf.done && a.bcnf.lossless);
   EXPECT_TRUE(a.whole.breaches.empty());
   const std::string text = text_with(m, a);
   for (const char* said : {
