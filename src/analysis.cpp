@@ -638,14 +638,19 @@ decomposition split_bcnf(const model& m, const analysis& a,
       continue;
     }
     const auto& [x, c] = *cut;
-    attrbits rest = bits_of(n, x);
+    const attrbits xs = bits_of(n, x);
+    attrbits rest = xs;
     for (const attr b : s) {
       rest[b] = rest[b] || !c[b];
     }
     attrbits closed(n);
+    attrbits gained(n);
     for (const attr b : s) {
       closed[b] = c[b];
+      gained[b] = c[b] && !xs[b];
     }
+    d.splits.push_back(
+        {s, ordered(m, xs), ordered(m, gained), ordered(m, rest)});
     todo.push_back(ordered(m, rest));
     todo.push_back(ordered(m, closed));
   }

@@ -116,7 +116,8 @@ void rules(writer& w, const model& m, const std::vector<rule>& xs) {
   w.list(xs, [&](writer& v, const rule& r) { rule_object(v, m, r); });
 }
 
-void decomposition_object(writer& w, const model& m, const decomposition& d) {
+void decomposition_object(writer& w, const model& m, const decomposition& d,
+                          bool splits) {
   w.open('{').key("done").boolean(d.done).key("finished").boolean(d.finished);
   w.key("note");
   if (d.note.empty()) {
@@ -136,7 +137,22 @@ void decomposition_object(writer& w, const model& m, const decomposition& d) {
     w.null();
   }
   w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
-  w.key("text").text(d.text).close('}');
+  w.key("text").text(d.text);
+  // Only the BCNF decomposition splits; the synthesis gathers.
+  if (splits) {
+    w.key("splits").list(d.splits, [&](writer& v, const split& x) {
+      v.open('{').key("piece");
+      names(v, m, x.piece);
+      v.key("lhs");
+      names(v, m, x.lhs);
+      v.key("rhs");
+      names(v, m, x.rhs);
+      v.key("rest");
+      names(v, m, x.rest);
+      v.key("text").text(split_text(m, x)).close('}');
+    });
+  }
+  w.close('}');
 }
 
 // A breach of a normal form, told by `why`.
@@ -208,9 +224,9 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
     part_object(v, m, p);
   });
   w.key("synthesis");
-  decomposition_object(w, m, a.synthesis);
+  decomposition_object(w, m, a.synthesis, false);
   w.key("bcnf");
-  decomposition_object(w, m, a.bcnf);
+  decomposition_object(w, m, a.bcnf, true);
   const repair& r = a.fix;
   w.key("repair").open('{').key("needed").boolean(r.needed);
   w.key("finished").boolean(r.finished).key("names");
@@ -409,5 +425,32 @@ std::string json_line(const graded& g) {
   });
   w.key("score").number(g.score).key("out_of").number(g.out_of);
   w.key("passed").boolean(g.passed()).close('}');
+  return std::move(w).done();
+}
+
+std::string closure_json(const model& m, const closure_trace& t) {
+  writer w(true);
+  w.open('{').key("start");
+  names(w, m, t.start);
+  w.key("unknown").list(
+      t.unknown, [](writer& v, const std::string& x) { v.text(shown(x)); });
+  w.key("steps");
+  w.open('[');
+  for (std::size_t k = 0; k < t.steps.size(); ++k) {
+    const closure_step& s = t.steps[k];
+    w.open('{').key("pass").number(s.pass).key("dependency").number(s.dep);
+    w.key("added");
+    names(w, m, s.added);
+    w.key("closure");
+    names(w, m, s.reached);
+    w.key("text").text(closure_step_text(m, t, k)).close('}');
+  }
+  w.close(']');
+  w.key("passes").number(t.passes).key("closure");
+  names(w, m, t.closure);
+  w.key("superkey").boolean(t.superkey).key("key").boolean(t.key);
+  w.key("lines").list(closure_lines(m, t),
+                      [](writer& v, const std::string& x) { v.text(x); });
+  w.close('}');
   return std::move(w).done();
 }

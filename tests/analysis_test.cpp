@@ -852,7 +852,10 @@ TEST(AnalysisJson, CarriesEverySection) {
       R"("text":"P,Q\nP,R\nP->Q\n"},"bcnf":{"done":true,"finished":true,)"
       R"("note":null,"components":[["P","Q"],["P","R"]],"lossless":true,)"
       R"("preservation":true,"preserves":true,"lost":[],"text":)"
-      R"("P,Q\nP,R\nP->Q\n"},"repair":{"needed":true,"finished":true,)"
+      R"("P,Q\nP,R\nP->Q\n","splits":[{"piece":["P","Q","R"],"lhs":["P"],)"
+      R"("rhs":["Q"],"rest":["P","R"],"text":"P->Q breaks BCNF in P,Q,R: P )"
+      R"(is not a superkey of P,Q,R; split into P,Q and P,R"}]},"repair":)"
+      R"({"needed":true,"finished":true,)"
       R"("names":["P","R"],"tried":1,"size":2}})");
 }
 
