@@ -191,6 +191,19 @@ void part_object(writer& w, const model& m, const part& p) {
   w.close('}');
 }
 
+// The line of an input file that adds the component `names`, newline
+// included, to append to the input: the first line of a file of it alone,
+// without the second byte-order mark such a file needs only at its start.
+std::string component_line(const model& m, const names_list& names) {
+  std::string line = input_text(m, {names});
+  line.erase(line.find('\n') + 1);
+  if (line.starts_with(std::string(kByteOrderMark) +
+                       std::string(kByteOrderMark))) {
+    line.erase(0, kByteOrderMark.size());
+  }
+  return line;
+}
+
 // The analyses (analysis.h): the "analysis" member.
 void analysis_object(writer& w, const model& m, const analysis& a) {
   w.open('{').key("schema");
@@ -238,6 +251,9 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   w.key("tried").number(r.tried).key("size").number(r.size);
   if (r.out_of_work) {
     w.key("chase_budget").number(b.chase);
+  }
+  if (r.needed && r.finished && !r.names.empty()) {
+    w.key("line").text(component_line(m, r.names));
   }
   w.close('}');
   w.close('}');

@@ -856,7 +856,7 @@ TEST(AnalysisJson, CarriesEverySection) {
       R"("rhs":["Q"],"rest":["P","R"],"text":"P->Q breaks BCNF in P,Q,R: P )"
       R"(is not a superkey of P,Q,R; split into P,Q and P,R"}]},"repair":)"
       R"({"needed":true,"finished":true,)"
-      R"("names":["P","R"],"tried":1,"size":2}})");
+      R"("names":["P","R"],"tried":1,"size":2,"line":"P,R\n"}})");
 }
 
 // On the BCNF trap the BCNF decomposition was tested for preservation and

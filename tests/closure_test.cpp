@@ -1,6 +1,7 @@
 // The closure calculator (closure.h) worked by hand on small inputs, checked
 // against the closures the analyses use on many random ones; and the BCNF
-// decomposition's splits, each a real breach that parts its piece in two.
+// decomposition's splits, each a real breach that parts its piece in two;
+// and the repair's line, which the page appends to the input.
 #include "closure.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "analysis.h"
+#include "engine.h"
+#include "explanation.h"
 #include "gen.h"
 #include "json.h"
 #include "preserve.h"
@@ -218,6 +221,45 @@ TEST(Splits, SayWhichDependencySplitWhat) {
                 "C->D breaks BCNF in B,C,D: C is not a superkey of B,C,D; "
                 "split into C,D and B,C",
             }));
+}
+
+// The repair's component as the JSON's "line": appended to the input, it
+// reads back as exactly the names found and makes the input lossless, odd
+// names included.
+TEST(RepairLine, AppendedToTheInputMakesItLossless) {
+  const std::string inputs[] = {
+      "P,Q\nQ,R\nP->Q\n",
+      "P,Q\nQ,R",  // no newline at the end
+      ",A\nA,B\nB->A\n",
+      std::string(kByteOrderMark) + "X,Y\nX,Z\n",
+      std::string(kByteOrderMark) + std::string(kByteOrderMark) + "X,Y\nZ\n",
+      " P \t, Q\nQ,R,S\n",
+  };
+  for (const std::string& text : inputs) {
+    SCOPED_TRACE(text);
+    const explanation e = explained(text);
+    ASSERT_TRUE(e.analyses);
+    const repair& r = e.analyses->fix;
+    ASSERT_TRUE(r.needed && r.finished);
+    const json_read j = read_json(json_of(e));
+    ASSERT_TRUE(j.value) << j.error;
+    const json_value& line = at(at(at(*j.value, "analysis"), "repair"), "line");
+    ASSERT_EQ(line.is, json_value::kind::string);
+    const std::string more =
+        text + (text.ends_with('\n') ? "" : "\n") + line.text;
+    const model m = read(more);
+    EXPECT_TRUE(decide(m));
+    ASSERT_EQ(m.comps.size(), e.source.comps.size() + 1);
+    std::vector<std::string> added;
+    for (const attr a : m.of(m.comps[m.comps.size() - 1].names)) {
+      added.emplace_back(m.names[a]);
+    }
+    std::vector<std::string> found;
+    for (const attr a : r.names) {
+      found.emplace_back(e.source.names[a]);
+    }
+    EXPECT_EQ(added, found);
+  }
 }
 
 }  // namespace
