@@ -93,9 +93,9 @@
     if (label) head.appendChild(el('th', 'corner', ''));
     // The columns in the order the learner chose (learn.js).
     const cols = window.losslessLearn.columnOrder(shown);
-    cols.forEach((c) => {
+    cols.forEach((c, k) => {
       const name = shown.columns[c];
-      const th = el('th', c === inside ? 'outside-first' : '', shownName(name));
+      const th = el('th', k === inside ? 'outside-first' : '', shownName(name));
       th.scope = 'col';
       head.appendChild(th);
     });
@@ -110,9 +110,9 @@
         th.appendChild(el('span', 'row-names',
           namesText(shown.components[label(r)].names)));
       }
-      cols.forEach((c) => {
+      cols.forEach((c, k) => {
         const s = row[c];
-        const td = tr.appendChild(el('td', c === inside ? 'outside-first' : ''));
+        const td = tr.appendChild(el('td', k === inside ? 'outside-first' : ''));
         td.dataset.row = r;
         td.dataset.col = c;
         td.appendChild(symbol(s));
