@@ -554,6 +554,17 @@ decomposition synthesise(const model& m, const analysis& a, meter& spend) {
     d.comps.push_back(a.keys.keys.front());
   }
   d.comps = without_contained(m, std::move(d.comps));
+  // Each left side's group goes to the first component that holds it: its
+  // own, or the one that made it redundant.
+  d.grounds.resize(d.comps.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t c = 0; c < d.comps.size(); ++c) {
+      if (within(ordered(m, groups[g]), bits_of(n, d.comps[c]))) {
+        d.grounds[c].push_back(lefts[g]);
+        break;
+      }
+    }
+  }
   settle(m, d, spend);
   return d;
 }

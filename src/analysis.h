@@ -117,6 +117,10 @@ struct decomposition {
   std::vector<std::size_t> lost;  // the dependencies of F it does not
                                   // preserve, as indices of `model::deps`
   std::vector<split> splits;      // BCNF: each split, in the order made
+  // 3NF: for each component, the left sides of the minimal cover whose
+  // dependencies it was made for, in cover order; none for the key of R
+  // added because no other component holds one.
+  std::vector<std::vector<names_list>> grounds;
 };
 
 // The smallest set of names whose addition as one more component makes a

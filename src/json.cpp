@@ -116,8 +116,8 @@ void rules(writer& w, const model& m, const std::vector<rule>& xs) {
   w.list(xs, [&](writer& v, const rule& r) { rule_object(v, m, r); });
 }
 
-void decomposition_object(writer& w, const model& m, const decomposition& d,
-                          bool splits) {
+void decomposition_object(writer& w, const model& m, const analysis& a,
+                          const decomposition& d) {
   w.open('{').key("done").boolean(d.done).key("finished").boolean(d.finished);
   w.key("note");
   if (d.note.empty()) {
@@ -138,8 +138,17 @@ void decomposition_object(writer& w, const model& m, const decomposition& d,
   }
   w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
   w.key("text").text(d.text);
-  // Only the BCNF decomposition splits; the synthesis gathers.
-  if (splits) {
+  // The synthesis gathers a component for dependencies or a key; the BCNF
+  // decomposition splits.
+  if (&d == &a.synthesis) {
+    w.key("grounds").open('[');
+    for (std::size_t k = 0; k < d.grounds.size(); ++k) {
+      w.open('{').key("lhs");
+      lists(w, m, d.grounds[k]);
+      w.key("text").text(ground_text(m, a, k)).close('}');
+    }
+    w.close(']');
+  } else {
     w.key("splits").list(d.splits, [&](writer& v, const split& x) {
       v.open('{').key("piece");
       names(v, m, x.piece);
@@ -237,9 +246,9 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
     part_object(v, m, p);
   });
   w.key("synthesis");
-  decomposition_object(w, m, a.synthesis, false);
+  decomposition_object(w, m, a, a.synthesis);
   w.key("bcnf");
-  decomposition_object(w, m, a.bcnf, true);
+  decomposition_object(w, m, a, a.bcnf);
   const repair& r = a.fix;
   w.key("repair").open('{').key("needed").boolean(r.needed);
   w.key("finished").boolean(r.finished).key("names");

@@ -751,6 +751,25 @@ std::string split_text(const model& m, const split& s) {
          joined(m, closed) + " and " + joined(m, s.rest);
 }
 
+std::string ground_text(const model& m, const analysis& a, std::size_t k) {
+  const decomposition& d = a.synthesis;
+  const std::string head = joined(m, d.comps[k]) + ": ";
+  if (d.grounds[k].empty()) {
+    return head + "a key of R, which no other component holds";
+  }
+  std::string out;
+  for (const names_list& x : d.grounds[k]) {
+    names_list y;
+    for (const rule& f : a.cover) {
+      if (f.lhs == x) {
+        y.push_back(f.rhs);
+      }
+    }
+    out += (out.empty() ? "" : "; ") + joined(m, x) + "->" + joined(m, y);
+  }
+  return head + "for " + out + " of the minimal cover";
+}
+
 std::string closure_step_text(const model& m, const closure_trace& t,
                               std::size_t k) {
   const closure_step& s = t.steps[k];

@@ -80,6 +80,11 @@ inline constexpr std::size_t kSideWidth = 60;
 // in A,B,C,D: C is not a superkey of A,B,C,D; split into C,D and A,B,C".
 [[nodiscard]] std::string split_text(const model& m, const split& s);
 
+// Why the 3NF synthesis made its component `k`: "A,B: for A->B,C of the
+// minimal cover", or "A,C: a key of R, which no other component holds".
+[[nodiscard]] std::string ground_text(const model& m, const analysis& a,
+                                      std::size_t k);
+
 // The closure calculator's lines: X, one line per dependency that grew the
 // closure ("pass 1: A->B,C adds B,C: A,B,C"), the pass that added nothing,
 // X+ and whether X is a key of R.

@@ -1,11 +1,13 @@
 // The closure calculator (closure.h) worked by hand on small inputs, checked
 // against the closures the analyses use on many random ones; and the BCNF
-// decomposition's splits, each a real breach that parts its piece in two;
+// decomposition's splits, each a real breach that parts its piece in two,
+// and what each component of the 3NF synthesis is for;
 // and the repair's line, which the page appends to the input.
 #include "closure.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -221,6 +223,73 @@ TEST(Splits, SayWhichDependencySplitWhat) {
                 "C->D breaks BCNF in B,C,D: C is not a superkey of B,C,D; "
                 "split into C,D and B,C",
             }));
+}
+
+// The 3NF synthesis: every left side of the cover is the ground of exactly
+// one component that holds its group, and a component without one holds a
+// key of R.
+TEST(Grounds, EachLeftSideGroundsOneComponentThatHoldsIt) {
+  for (unsigned seed = 0; seed < 3000; ++seed) {
+    const model m = read(gen::tiny(seed));
+    const analysis a = analyse(m, budgets{});
+    const decomposition& d = a.synthesis;
+    if (!d.done) {
+      continue;
+    }
+    SCOPED_TRACE(gen::tiny(seed));
+    ASSERT_EQ(d.grounds.size(), d.comps.size());
+    const auto holds = [](const names_list& c, attr b) {
+      return std::find(c.begin(), c.end(), b) != c.end();
+    };
+    std::vector<names_list> seen;
+    for (std::size_t k = 0; k < d.comps.size(); ++k) {
+      for (const names_list& x : d.grounds[k]) {
+        seen.push_back(x);
+        for (const rule& f : a.cover) {
+          if (f.lhs == x) {
+            EXPECT_TRUE(holds(d.comps[k], f.rhs));
+            for (const attr b : x) {
+              EXPECT_TRUE(holds(d.comps[k], b));
+            }
+          }
+        }
+      }
+      if (d.grounds[k].empty()) {
+        EXPECT_TRUE(std::any_of(
+            a.keys.keys.begin(), a.keys.keys.end(), [&](const names_list& key) {
+              return std::all_of(key.begin(), key.end(),
+                                 [&](attr b) { return holds(d.comps[k], b); });
+            }));
+      }
+    }
+    for (const rule& f : a.cover) {
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), f.lhs), 1);
+    }
+    if (HasFailure()) {
+      return;
+    }
+  }
+}
+
+TEST(Grounds, SayWhatEachComponentIsFor) {
+  const model m = read("A,B\nB,C\nC,D,E\nA->B\nB->C\nC,D->E\n");
+  const analysis a = analyse(m, budgets{});
+  std::vector<std::string> told;
+  for (std::size_t k = 0; k < a.synthesis.comps.size(); ++k) {
+    told.push_back(ground_text(m, a, k));
+  }
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "A,B: for A->B of the minimal cover",
+                      "B,C: for B->C of the minimal cover",
+                      "C,D,E: for C,D->E of the minimal cover",
+                      "A,D: a key of R, which no other component holds",
+                  }));
+  // Two left sides of one group share its component.
+  const model both = read("A,B,C\nA,B->C\nC->B\n");
+  const analysis b = analyse(both, budgets{});
+  ASSERT_EQ(b.synthesis.comps.size(), 1U);
+  EXPECT_EQ(ground_text(both, b, 0),
+            "A,B,C: for A,B->C; C->B of the minimal cover");
 }
 
 // The repair's component as the JSON's "line": appended to the input, it

@@ -1,7 +1,7 @@
 // The analyses on the page, section by section as `lossless --explain` reads
 // them: the keys of R and its normal form, the minimal cover, each component
 // under its tableau row's number, the 3NF synthesis and the BCNF
-// decomposition with the splits that made it, and the repair. Every sentence
+// decomposition with why each component is there, and the repair. Every sentence
 // is the library's (the JSON's "sections", and the "text" or "line" members
 // of its analyses); this file only lays them out, folds long lists away and
 // adds the buttons that load a suggestion into the input.
@@ -130,9 +130,12 @@ window.losslessAnalysis = (function () {
         }
       }
       const file = a[s.name];
-      if (s.name === 'bcnf' && file.splits && file.splits.length > 0) {
-        part.appendChild(list(file.splits.map((x) => el('li', 'split', x.text)),
-          'splits'));
+      // Why each component is there: the synthesis's grounds, the BCNF
+      // decomposition's splits.
+      const why = s.name === 'synthesis' ? file.grounds
+        : s.name === 'bcnf' ? file.splits : null;
+      if (why && why.length > 0) {
+        part.appendChild(list(why.map((x) => el('li', 'why', x.text)), 'why'));
       }
       if ((s.name === 'synthesis' || s.name === 'bcnf') && file.done) {
         part.appendChild(button('Check this decomposition', 'load',

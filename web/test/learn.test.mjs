@@ -75,14 +75,14 @@ async function tick(id, on) {
 
 // The analyses as the page shows them: each part's key, row, label and
 // lines (headings, paragraphs, list items and file lines, as displayed),
-// whether it is shown, and the BCNF splits.
+// whether it is shown, and why each suggested component is there.
 function parts() {
   return page.evaluate(() => [...document.querySelectorAll('#analysis .part')]
     .map((p) => ({
       key: p.dataset.key,
       row: p.dataset.row ? +p.dataset.row : null,
       lines: [...p.querySelectorAll('.line')].map((e) => e.textContent.trim()),
-      splits: [...p.querySelectorAll('li.split')].map((e) => e.textContent),
+      why: [...p.querySelectorAll('li.why')].map((e) => e.textContent),
       visible: [...p.querySelectorAll('.line')].some((e) => e.offsetParent !== null),
       reveal: p.querySelector('button.reveal')?.textContent ?? null,
     })));
@@ -117,10 +117,10 @@ describe('the analyses say what the library says', () => {
       for (const p of shown.filter((x) => x.key === 'component')) {
         assert.ok(p.lines[0].startsWith(`component ${p.row}: `), p.lines[0]);
       }
-      // The BCNF splits, in the library's words.
-      const bcnf = shown.find((p) => p.key === 'bcnf');
-      if (bcnf) {
-        assert.deepEqual(bcnf.splits, want.analysis.bcnf.splits.map((s) => s.text));
+      // Why each suggested component is there, in the library's words.
+      for (const [key, why] of [['synthesis', 'grounds'], ['bcnf', 'splits']]) {
+        const p = shown.find((x) => x.key === key);
+        if (p) assert.deepEqual(p.why, want.analysis[key][why].map((x) => x.text));
       }
       // The schema's normal form heads the analyses.
       const form = said(sections.find((s) => s.name === 'keys') ?? { lines: [] })
