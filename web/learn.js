@@ -171,13 +171,13 @@ window.losslessLearn = (function () {
     const answer = JSON.parse(await call('closureStepsJson', input.value,
       $('closure-x').value, mvd.checked));
     clear(out);
-    let ol = null;
+    let list = null;
     for (const line of answer.lines) {
       if (line.startsWith(' ')) {
-        if (!ol) ol = out.appendChild(el('ol', 'closure-steps'));
-        ol.appendChild(el('li', 'line', line.trim()));
+        if (!list) list = out.appendChild(el('ul', 'closure-steps'));
+        list.appendChild(el('li', 'line', line.trim()));
       } else {
-        ol = null;
+        list = null;
         out.appendChild(el('p', 'line', line));
       }
     }

@@ -201,7 +201,7 @@ describe('the closure calculator', () => {
       'pass 1: A->B adds B: A,B,D', 'pass 1: B->C adds C: A,B,C,D',
       'pass 1: C,D->E adds E: A,B,C,D,E', 'pass 2: no change',
       'closure of A,D: A,B,C,D,E', 'A,D is a key of R.']);
-    assert.equal(await page.$$eval('#closure-out ol.closure-steps li',
+    assert.equal(await page.$$eval('#closure-out ul.closure-steps li',
       (l) => l.length), 5);
     assert.deepEqual(await closure('A'), [
       'closure of A, dependency by dependency:', 'start: A',
