@@ -132,10 +132,11 @@ window.losslessLearn = (function () {
   // Hides every answer behind a button that reveals it, when asked to.
   function conceal() {
     const parts = [...document.querySelectorAll('#analysis .part')];
-    const preservation = $('preservation-section');
-    if (preservation) {
-      preservation.dataset.label = 'preservation';
-      parts.unshift(preservation);
+    // The verdict and preservation, the page's own sections, are answers too.
+    for (const [id, label] of [['preservation-section', 'preservation'],
+      ['result', 'verdict']]) {
+      $(id).dataset.label = label;
+      parts.unshift($(id));
     }
     for (const part of parts) {
       const hidden = hide.checked && !part.dataset.revealed;
@@ -158,7 +159,8 @@ window.losslessLearn = (function () {
   }
   // A new analysis is a new exercise: all of it hidden again.
   document.addEventListener('lossless:analysis', () => {
-    $('preservation-section')?.removeAttribute('data-revealed');
+    $('preservation-section').removeAttribute('data-revealed');
+    $('result').removeAttribute('data-revealed');
     conceal();
     calculator.hidden = false;
     if ($('closure-x').value.trim() !== '') closure();

@@ -282,6 +282,7 @@ describe('hidden answers', () => {
         assert.ok(p.reveal.includes(p.key), p.reveal);
       }
       assert.equal(await page.$eval('#preservation', (e) => e.offsetParent), null);
+      assert.equal(await page.$eval('#verdict', (e) => e.offsetParent), null);
       assert.equal(await page.$eval('#analysis', (e) =>
         e.querySelector('.schema-form').offsetParent), null);
       // Reveal the BCNF decomposition only.
@@ -292,13 +293,19 @@ describe('hidden answers', () => {
       await page.click('#preservation-section button.reveal');
       assert.equal(await page.$eval('#preservation', (e) => e.offsetParent !== null),
         true);
+      assert.equal(await page.$eval('#verdict', (e) => e.offsetParent), null);
+      await page.click('#result button.reveal');
+      assert.equal(await page.$eval('#verdict', (e) => e.offsetParent !== null),
+        true);
       // A new Check is a new exercise.
       await paste('P,Q\nP,R\nP->Q\n');
       assert.ok((await parts()).every((p) => !p.visible));
+      assert.equal(await page.$eval('#verdict', (e) => e.offsetParent), null);
     } finally {
       await tick('hide-answers', false);
     }
     assert.ok((await parts()).every((p) => p.visible && p.reveal === null));
+    assert.equal(await page.$$eval('button.reveal', (b) => b.length), 0);
   });
 });
 
