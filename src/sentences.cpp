@@ -792,7 +792,7 @@ std::vector<std::string> closure_lines(const model& m, const closure_trace& t) {
   if (t.passes > 0) {
     out.push_back("  pass " + num(t.passes) + ": no change");
   } else {
-    out.push_back("  no dependencies, so nothing to add");
+    out.emplace_back("  no dependencies, so nothing to add");
   }
   out.push_back("closure of " + x + ": " +
                 (t.closure.empty() ? "none" : joined(m, t.closure)));
