@@ -85,6 +85,11 @@ window.losslessLearn = (function () {
     if ([...order.options].some((x) => x.value === o)) order.value = o;
   }
   readFragment();
+  // A link followed in the same tab changes only the fragment.
+  window.addEventListener('hashchange', () => {
+    readFragment();
+    $('check').click();
+  });
 
   $('check').addEventListener('click', () => {
     history.replaceState(null, '', fragment());

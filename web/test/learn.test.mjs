@@ -262,6 +262,18 @@ describe('the link carries the input', () => {
     }
   });
 
+  test('a link followed in the same tab loads its input', async () => {
+    await paste('P,Q\nP,R\nP->Q\n');
+    await page.evaluate(() => {
+      location.hash = '#input=' + encodeURIComponent('A,B\nB,C\n') + '&mvd=1';
+    });
+    await page.waitForFunction(() =>
+      document.getElementById('verdict').textContent === 'Not lossless');
+    assert.equal(await page.$eval('#input', (e) => e.value), 'A,B\nB,C\n');
+    assert.equal(await page.$eval('#mvd', (e) => e.checked), true);
+    await tick('mvd', false);
+  });
+
   test('typing alone does not change the address', async () => {
     await paste('P,Q\nP,R\nP->Q\n');
     const before = await page.evaluate(() => location.hash);
