@@ -110,9 +110,17 @@ window.losslessAnalysis = (function () {
       }
     }
 
+    // Many components fold away together.
+    const count = a.components.length;
+    let components = body;
     let component = 0;
     for (const s of shown.sections.filter((x) => analyses.has(x.name))) {
-      const part = body.appendChild(el('section', 'part'));
+      if (s.name === 'component' && component === 0 && count > kLongList) {
+        components = body.appendChild(el('details', 'long components'));
+        components.appendChild(el('summary', '', count + ' components'));
+      }
+      const part = (s.name === 'component' ? components : body)
+        .appendChild(el('section', 'part'));
       part.dataset.key = s.name;
       const row = s.name === 'component'
         ? a.components[component++].component + 1 : 0;

@@ -158,6 +158,22 @@ describe('the analyses say what the library says', () => {
     });
     assert.deepEqual(folded, { open: false, items: 12 });
   });
+
+  test('many components fold away together', async () => {
+    let text = '';
+    for (let k = 0; k < 10; ++k) text += `A${k},A${k + 1}\n`;
+    await paste(text);
+    const folded = await page.$eval('#analysis', (e) => {
+      const d = e.querySelector('details.components');
+      return d && { open: d.open,
+        parts: d.querySelectorAll('.part[data-key="component"]').length,
+        outside: [...e.querySelectorAll('.part[data-key="component"]')]
+          .filter((p) => !d.contains(p)).length };
+    });
+    assert.deepEqual(folded, { open: false, parts: 10, outside: 0 });
+    await paste('P,Q\nQ,R\n');
+    assert.equal(await page.$('#analysis details.components'), null);
+  });
 });
 
 describe('buttons that change the input', () => {
