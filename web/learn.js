@@ -154,7 +154,9 @@ window.losslessLearn = (function () {
           part.dataset.revealed = '1';
           conceal();
         });
-        part.prepend(reveal);
+        // After the section's own title, when it has one.
+        const title = part.querySelector(':scope > h2');
+        if (title) title.after(reveal); else part.prepend(reveal);
       } else if (!hidden && reveal) {
         reveal.remove();
       }
