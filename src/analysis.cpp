@@ -608,10 +608,12 @@ decomposition synthesise(const model& m, const analysis& a, closer& gi) {
   decomposition d;
   const std::size_t n = m.names.size();
   std::map<names_list, std::size_t> group_of;
+  std::vector<names_list> lefts;
   std::vector<attrbits> groups;
   for (const rule& f : a.cover) {
     const auto [it, added] = group_of.try_emplace(f.lhs, groups.size());
     if (added) {
+      lefts.push_back(f.lhs);
       groups.push_back(bits_of(n, f.lhs));
     }
     groups[it->second][f.rhs] = true;
@@ -626,6 +628,23 @@ decomposition synthesise(const model& m, const analysis& a, closer& gi) {
                                           : a.keys.keys.front());
   }
   d.comps = without_contained(m, std::move(d.comps));
+  // Each left side's group goes to the first component that holds it: its
+  // own, or the one that made it redundant.
+  std::vector<attrbits> held;
+  held.reserve(d.comps.size());
+  for (const names_list& c : d.comps) {
+    held.push_back(bits_of(n, c));
+  }
+  d.grounds.resize(d.comps.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const names_list group = ordered(m, groups[g]);
+    for (std::size_t c = 0; c < d.comps.size(); ++c) {
+      if (within(group, held[c])) {
+        d.grounds[c].push_back(lefts[g]);
+        break;
+      }
+    }
+  }
   settle(m, d, a.cover);
   return d;
 }
@@ -829,6 +848,10 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
     if (found.piece && !spend.out) {
       names_list less = s;
       std::erase(less, found.piece->taken);
+      // The piece holds X->A for X its names but A, which breaks BCNF in s.
+      names_list x = found.piece->kept;
+      std::erase(x, found.piece->taken);
+      d.splits.push_back({s, std::move(x), {found.piece->taken}, less});
       d.comps.push_back(std::move(found.piece->kept));
       todo.push_back(std::move(less));
       continue;
@@ -844,14 +867,19 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       continue;
     }
     const auto& [x, c] = *cut;
-    attrbits rest = bits_of(n, x);
+    const attrbits xs = bits_of(n, x);
+    attrbits rest = xs;
     for (const attr b : s) {
       rest[b] = rest[b] || !c[b];
     }
     attrbits closed(n);
+    attrbits gained(n);
     for (const attr b : s) {
       closed[b] = c[b];
+      gained[b] = c[b] && !xs[b];
     }
+    d.splits.push_back(
+        {s, ordered(m, xs), ordered(m, gained), ordered(m, rest)});
     todo.push_back(ordered(m, rest));
     todo.push_back(ordered(m, closed));
   }

@@ -100,6 +100,16 @@ struct schema_form {
   std::vector<breach> breaches;  // none in BCNF; else one, for the next form
 };
 
+// A piece S of R that the BCNF decomposition split in two, and why: the
+// dependency X->Y that holds in S (Y: what X determines in S beyond X) with X
+// not a superkey of S. The halves are X with Y, and X with the rest of S.
+struct split {
+  names_list piece;  // S
+  names_list lhs;    // X
+  names_list rhs;    // Y
+  names_list rest;   // X and the names of S outside X's closure
+};
+
 // A decomposition of R suggested to compare with.
 struct decomposition {
   bool done = false;     // false: not built (see `note`)
@@ -111,6 +121,11 @@ struct decomposition {
   bool preservation = true;  // always true now: the test runs to its end
   std::vector<std::size_t> lost;  // the dependencies of F it does not
                                   // preserve, as indices of `model::deps`
+  std::vector<split> splits;      // BCNF: each split, in the order made
+  // 3NF: for each component, the left sides of the minimal cover whose
+  // dependencies it was made for, in cover order; none for the key of R
+  // added because no other component holds one.
+  std::vector<std::vector<names_list>> grounds;
 };
 
 // The smallest set of names whose addition as one more component makes a

@@ -117,7 +117,8 @@ void rules(writer& w, const model& m, const std::vector<rule>& xs) {
   w.list(xs, [&](writer& v, const rule& r) { rule_object(v, m, r); });
 }
 
-void decomposition_object(writer& w, const model& m, const decomposition& d) {
+void decomposition_object(writer& w, const model& m, const analysis& a,
+                          const decomposition& d) {
   w.open('{').key("done").boolean(d.done).key("finished").boolean(d.finished);
   w.key("note");
   if (d.note.empty()) {
@@ -137,7 +138,31 @@ void decomposition_object(writer& w, const model& m, const decomposition& d) {
     w.null();
   }
   w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
-  w.key("text").text(d.text).close('}');
+  w.key("text").text(d.text);
+  // The synthesis gathers a component for dependencies or a key; the BCNF
+  // decomposition splits.
+  if (&d == &a.synthesis) {
+    w.key("grounds").open('[');
+    for (std::size_t k = 0; k < d.grounds.size(); ++k) {
+      w.open('{').key("lhs");
+      lists(w, m, d.grounds[k]);
+      w.key("text").text(ground_text(m, a, k)).close('}');
+    }
+    w.close(']');
+  } else {
+    w.key("splits").list(d.splits, [&](writer& v, const split& x) {
+      v.open('{').key("piece");
+      names(v, m, x.piece);
+      v.key("lhs");
+      names(v, m, x.lhs);
+      v.key("rhs");
+      names(v, m, x.rhs);
+      v.key("rest");
+      names(v, m, x.rest);
+      v.key("text").text(split_text(m, x)).close('}');
+    });
+  }
+  w.close('}');
 }
 
 // A breach of a normal form, told by `why`.
@@ -176,6 +201,19 @@ void part_object(writer& w, const model& m, const part& p) {
   w.close('}');
 }
 
+// The line of an input file that adds the component `names`, newline
+// included, to append to the input: the first line of a file of it alone,
+// without the second byte-order mark such a file needs only at its start.
+std::string component_line(const model& m, const names_list& names) {
+  std::string line = input_text(m, {names});
+  line.erase(line.find('\n') + 1);
+  if (line.starts_with(std::string(kByteOrderMark) +
+                       std::string(kByteOrderMark))) {
+    line.erase(0, kByteOrderMark.size());
+  }
+  return line;
+}
+
 // The analyses (analysis.h): the "analysis" member.
 void analysis_object(writer& w, const model& m, const analysis& a) {
   w.open('{').key("schema");
@@ -209,9 +247,9 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
     part_object(v, m, p);
   });
   w.key("synthesis");
-  decomposition_object(w, m, a.synthesis);
+  decomposition_object(w, m, a, a.synthesis);
   w.key("bcnf");
-  decomposition_object(w, m, a.bcnf);
+  decomposition_object(w, m, a, a.bcnf);
   const repair& r = a.fix;
   w.key("repair").open('{').key("needed").boolean(r.needed);
   w.key("finished").boolean(r.finished).key("names");
@@ -223,6 +261,9 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   w.key("tried").number(r.tried).key("size").number(r.size);
   if (r.out_of_work) {
     w.key("chase_budget").number(b.chase);
+  }
+  if (r.needed && r.finished && !r.names.empty()) {
+    w.key("line").text(component_line(m, r.names));
   }
   w.close('}');
   w.close('}');
@@ -481,5 +522,32 @@ std::string json_line(const graded& g) {
   });
   w.key("score").number(g.score).key("out_of").number(g.out_of);
   w.key("passed").boolean(g.passed()).close('}');
+  return std::move(w).done();
+}
+
+std::string closure_json(const model& m, const closure_trace& t) {
+  writer w(true);
+  w.open('{').key("start");
+  names(w, m, t.start);
+  w.key("unknown").list(
+      t.unknown, [](writer& v, const std::string& x) { v.text(shown(x)); });
+  w.key("steps");
+  w.open('[');
+  for (std::size_t k = 0; k < t.steps.size(); ++k) {
+    const closure_step& s = t.steps[k];
+    w.open('{').key("pass").number(s.pass).key("dependency").number(s.dep);
+    w.key("added");
+    names(w, m, s.added);
+    w.key("closure");
+    names(w, m, s.reached);
+    w.key("text").text(closure_step_text(m, t, k)).close('}');
+  }
+  w.close(']');
+  w.key("passes").number(t.passes).key("closure");
+  names(w, m, t.closure);
+  w.key("superkey").boolean(t.superkey).key("key").boolean(t.key);
+  w.key("lines").list(closure_lines(m, t),
+                      [](writer& v, const std::string& x) { v.text(x); });
+  w.close('}');
   return std::move(w).done();
 }

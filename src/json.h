@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "closure.h"
 #include "explanation.h"
 #include "grade.h"
 
@@ -16,5 +17,12 @@
 // "checks" (each "name", "ok", "reason"), "score", "out_of" and "passed",
 // ending with a newline.
 [[nodiscard]] std::string json_line(const graded& g);
+
+// The closure calculator's answer (closure.h) as one line of JSON: "start",
+// "unknown" (names no line uses), "steps" (each "pass",
+// "dependency", "added", "closure", "text"), "passes", "closure",
+// "superkey", "key" and "lines", the sentences to show, ending with a
+// newline.
+[[nodiscard]] std::string closure_json(const model& m, const closure_trace& t);
 
 #endif  // LOSSLESS_JSON_H_

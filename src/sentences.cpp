@@ -814,3 +814,70 @@ std::string reason(const model& m, const part& p, const breach& b) {
 std::string reason(const model& m, const breach& b) {
   return breach_text(m, "R", b);
 }
+
+std::string split_text(const model& m, const split& s) {
+  const std::string piece = joined(m, s.piece);
+  const std::string x = joined(m, s.lhs);
+  std::vector<attr> closed = s.lhs;
+  closed.insert(closed.end(), s.rhs.begin(), s.rhs.end());
+  std::sort(closed.begin(), closed.end(),
+            [&](attr a, attr b) { return m.colof[a] < m.colof[b]; });
+  return x + "->" + joined(m, s.rhs) + " breaks BCNF in " + piece + ": " + x +
+         " is not a superkey of " + piece + "; split into " +
+         joined(m, closed) + " and " + joined(m, s.rest);
+}
+
+std::string ground_text(const model& m, const analysis& a, std::size_t k) {
+  const decomposition& d = a.synthesis;
+  const std::string head = joined(m, d.comps[k]) + ": ";
+  if (d.grounds[k].empty()) {
+    return head + "a key of R, which no other component holds";
+  }
+  std::string out;
+  for (const names_list& x : d.grounds[k]) {
+    names_list y;
+    for (const rule& f : a.cover) {
+      if (f.lhs == x) {
+        y.push_back(f.rhs);
+      }
+    }
+    out += (out.empty() ? "" : "; ") + joined(m, x) + "->" + joined(m, y);
+  }
+  return head + "for " + out + " of the minimal cover";
+}
+
+std::string closure_step_text(const model& m, const closure_trace& t,
+                              std::size_t k) {
+  const closure_step& s = t.steps[k];
+  return "pass " + num(s.pass) + ": " + spelled(m, m.deps[s.dep]) + " adds " +
+         joined(m, s.added) + ": " + joined(m, s.reached);
+}
+
+std::vector<std::string> closure_lines(const model& m, const closure_trace& t) {
+  std::vector<std::string> out;
+  const std::string x = t.start.empty() ? "the empty set" : joined(m, t.start);
+  for (const std::string& name : t.unknown) {
+    out.push_back(shown(name) +
+                  " is not a name of the input, so it is left out.");
+  }
+  out.push_back("closure of " + x + ", dependency by dependency:");
+  out.push_back("  start: " + (t.start.empty() ? "none" : x));
+  for (std::size_t k = 0; k < t.steps.size(); ++k) {
+    out.push_back("  " + closure_step_text(m, t, k));
+  }
+  if (t.passes > 0) {
+    out.push_back("  pass " + num(t.passes) + ": no change");
+  } else {
+    out.emplace_back("  no dependencies, so nothing to add");
+  }
+  out.push_back("closure of " + x + ": " +
+                (t.closure.empty() ? "none" : joined(m, t.closure)));
+  if (t.key) {
+    out.push_back(x + " is a key of R.");
+  } else if (t.superkey) {
+    out.push_back(x + " is a superkey of R, not a key: a name of it can go.");
+  } else {
+    out.push_back(x + " is not a superkey of R.");
+  }
+  return out;
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "closure.h"
 #include "explanation.h"
 #include "input.h"
 
@@ -87,5 +88,25 @@ inline constexpr std::size_t kMaxHolding = 100;
 // The same for the whole schema: "C->B breaks BCNF in R: C is not a superkey
 // of R".
 [[nodiscard]] std::string reason(const model& m, const breach& b);
+
+// Why the BCNF decomposition split a piece, and into what: "C->D breaks BCNF
+// in A,B,C,D: C is not a superkey of A,B,C,D; split into C,D and A,B,C".
+[[nodiscard]] std::string split_text(const model& m, const split& s);
+
+// Why the 3NF synthesis made its component `k`: "A,B: for A->B,C of the
+// minimal cover", or "A,C: a key of R, which no other component holds".
+[[nodiscard]] std::string ground_text(const model& m, const analysis& a,
+                                      std::size_t k);
+
+// The closure calculator's lines: X, one line per dependency that grew the
+// closure ("pass 1: A->B,C adds B,C: A,B,C"), the pass that added nothing,
+// X+ and whether X is a key of R.
+[[nodiscard]] std::vector<std::string> closure_lines(const model& m,
+                                                     const closure_trace& t);
+
+// One of those lines: step `k`.
+[[nodiscard]] std::string closure_step_text(const model& m,
+                                            const closure_trace& t,
+                                            std::size_t k);
 
 #endif  // LOSSLESS_SENTENCES_H_

@@ -965,11 +965,16 @@ TEST(AnalysisJson, CarriesEverySection) {
       R"(["Q","R"],"form":"BCNF","breaches":[]}],"synthesis":{"done":true,)"
       R"("finished":true,"note":null,"components":[["P","Q"],["P","R"]],)"
       R"("lossless":true,"preservation":true,"preserves":true,"lost":[],)"
-      R"("text":"P,Q\nP,R\nP->Q\n"},"bcnf":{"done":true,"finished":true,)"
+      R"("text":"P,Q\nP,R\nP->Q\n","grounds":[{"lhs":[["P"]],"text":"P,Q: )"
+      R"(for P->Q of the minimal cover"},{"lhs":[],"text":"P,R: a key of R, )"
+      R"(which no other component holds"}]},"bcnf":{"done":true,"finished":true,)"
       R"("note":null,"components":[["P","Q"],["P","R"]],"lossless":true,)"
       R"("preservation":true,"preserves":true,"lost":[],"text":)"
-      R"("P,Q\nP,R\nP->Q\n"},"repair":{"needed":true,"finished":true,)"
-      R"("names":["P","R"],"tried":1,"size":2}})");
+      R"("P,Q\nP,R\nP->Q\n","splits":[{"piece":["P","Q","R"],"lhs":["P"],)"
+      R"("rhs":["Q"],"rest":["P","R"],"text":"P->Q breaks BCNF in P,Q,R: P )"
+      R"(is not a superkey of P,Q,R; split into P,Q and P,R"}]},"repair":)"
+      R"({"needed":true,"finished":true,)"
+      R"("names":["P","R"],"tried":1,"size":2,"line":"P,R\n"}})");
 }
 
 // On the BCNF trap the BCNF decomposition was tested for preservation and

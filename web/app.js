@@ -91,8 +91,11 @@
     const inside = shown.inside;
     const head = el('tr');
     if (label) head.appendChild(el('th', 'corner', ''));
-    shown.columns.forEach((name, c) => {
-      const th = el('th', c === inside ? 'outside-first' : '', shownName(name));
+    // The columns in the order the learner chose (learn.js).
+    const cols = window.losslessLearn.columnOrder(shown);
+    cols.forEach((c, k) => {
+      const name = shown.columns[c];
+      const th = el('th', k === inside ? 'outside-first' : '', shownName(name));
       th.scope = 'col';
       head.appendChild(th);
     });
@@ -107,8 +110,9 @@
         th.appendChild(el('span', 'row-names',
           namesText(shown.components[label(r)].names)));
       }
-      row.forEach((s, c) => {
-        const td = tr.appendChild(el('td', c === inside ? 'outside-first' : ''));
+      cols.forEach((c, k) => {
+        const s = row[c];
+        const td = tr.appendChild(el('td', k === inside ? 'outside-first' : ''));
         td.dataset.row = r;
         td.dataset.col = c;
         td.appendChild(symbol(s));
@@ -210,31 +214,21 @@
     $('preservation-section').hidden = false;
   }
 
-  // The sections of the analyses, as the library words them; each suggested
-  // decomposition gets a button that loads its input file for checking.
-  const analyses = new Set(['schema', 'keys', 'cover', 'component',
-    'synthesis', 'bcnf', 'repair']);
-
+  // The analyses, section by section (analysis.js); a suggested
+  // decomposition or the repair's component is loaded and checked.
   function drawAnalysis() {
-    const a = shown.analysis;
-    $('analysis').hidden = !a;
-    const body = clear($('analysis-body'));
-    if (!a) return;
-    for (const s of shown.sections.filter((x) => analyses.has(x.name))) {
-      const part = body.appendChild(el('section', 'part'));
-      part.dataset.key = s.name;
-      part.appendChild(el('pre', 'lines', s.lines.join('\n')));
-      const file = a[s.name];
-      if (!file || !file.done) continue;
-      const load = part.appendChild(el('button', 'load',
-        'Check this decomposition'));
-      load.type = 'button';
-      load.addEventListener('click', () => {
-        input.value = file.text;
+    window.losslessAnalysis.draw(shown, $('analysis'), $('analysis-body'),
+      (text) => {
+        input.value = text;
         run(true);
         input.scrollIntoView({ behavior: 'smooth' });
+      },
+      (line) => {
+        const text = input.value;
+        input.value = text + (text === '' || text.endsWith('\n') ? '' : '\n') +
+          line;
+        run(true);
       });
-    }
   }
 
   function drawWarnings() {
@@ -343,7 +337,16 @@
     return;
   }
   LosslessModule().then((m) => {
-    explainJson = m.explainJson;
+    // Plain, or with "->>" lines read as multivalued dependencies (learn.js).
+    explainJson = (text) => m[window.losslessLearn.explainName()](text);
+    window.losslessLearn.ready(m, {
+      run,
+      redraw: () => {
+        if (!shown || !shown.tableaux) return;
+        drawTableau();
+        drawOutcome();
+      },
+    });
     run();
   }, (e) => showVerdict('The WebAssembly module could not be loaded: ' + e,
     'error'));

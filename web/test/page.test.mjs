@@ -71,7 +71,8 @@ function state() {
       tooBig: shownIf('too-big') !== null,
       preservation: q('#preservation li').map(text),
       summary: text(document.getElementById('preservation-summary')),
-      analysisText: q('#analysis-body pre.lines').map(text).join('\n\n'),
+      analysisText: q('#analysis-body .part .line')
+        .map((e) => e.textContent.trim()).filter((l) => l !== '').join('\n'),
       legend: text(document.getElementById('legend')),
       kept: q('#preservation li').map((li) => li.classList.contains('kept')),
       warnings: q('#warnings li').map((li) => ({
@@ -167,7 +168,8 @@ function explainedLines(file) {
     notation: lines.find((l) => l.startsWith('a1 is column 1')) ?? null,
     preservation,
     summary: lines[k],
-    analysis: lines.slice(k + 2).join('\n').replace(/\n+$/, ''),
+    analysis: lines.slice(k + 2).map((l) => l.trim()).filter((l) => l !== '')
+      .join('\n'),
   };
 }
 

@@ -1,0 +1,411 @@
+// What a learner works with on the page beyond the tableau: the analyses as
+// the library words them (compared with `lossless --json` on every golden
+// input), the buttons that load a suggestion or add the repair's component,
+// the closure calculator, the link that carries the input, hidden answers,
+// the order of the columns and multivalued dependencies.
+//
+//   LOSSLESS_WEB   the built page (default build-web/)
+//   LOSSLESS_BIN   the command-line tool (default build/lossless)
+//   LOSSLESS_DATA  the folders of golden inputs, separated by ':' (default
+//                  tests/data and examples)
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import {
+  mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, relative, resolve } from 'node:path';
+import { launch, open, root, serve, webDir } from './browser.mjs';
+
+const bin = resolve(process.env.LOSSLESS_BIN || join(root, 'build/lossless'));
+const folders = (process.env.LOSSLESS_DATA ||
+  [join(root, 'tests/data'), join(root, 'examples')].join(':'))
+  .split(':').map((d) => resolve(d));
+
+let server;
+let chrome;
+let page;
+let errors;
+
+before(async () => {
+  server = await serve(webDir);
+  chrome = await launch();
+  ({ page, errors } = await open(chrome.browser, server.url));
+});
+
+after(async () => {
+  await chrome?.close();
+  server?.stop();
+});
+
+// `lossless OPTIONS... --json` on the text `text`: its JSON.
+function json(text, ...options) {
+  const dir = mkdtempSync(join(tmpdir(), 'lossless-learn-'));
+  try {
+    writeFileSync(join(dir, 'input.txt'), text);
+    const run = spawnSync(bin, [...options, '--json', join(dir, 'input.txt'),
+      join(dir, 'report')], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    return JSON.parse(run.stdout);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// A file's text, or null when it is not UTF-8.
+function textOf(file) {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(readFileSync(file));
+  } catch {
+    return null;
+  }
+}
+
+// Puts `text` in the text area and checks it.
+async function paste(text) {
+  await page.$eval('#input', (e, t) => { e.value = t; }, text);
+  await page.click('#check');
+}
+
+// Sets a checkbox of the page to `on`.
+async function tick(id, on) {
+  if (await page.$eval(`#${id}`, (e) => e.checked) !== on) await page.click(`#${id}`);
+}
+
+// The analyses as the page shows them: each part's key, row, label and
+// lines (headings, paragraphs, list items and file lines, as displayed),
+// whether it is shown, and why each suggested component is there.
+function parts() {
+  return page.evaluate(() => [...document.querySelectorAll('#analysis .part')]
+    .map((p) => ({
+      key: p.dataset.key,
+      row: p.dataset.row ? +p.dataset.row : null,
+      lines: [...p.querySelectorAll('.line')].map((e) => e.textContent.trim()),
+      why: [...p.querySelectorAll('li.why')].map((e) => e.textContent),
+      visible: [...p.querySelectorAll('.line')].some((e) => e.offsetParent !== null),
+      reveal: p.querySelector('button.reveal')?.textContent ?? null,
+    })));
+}
+
+const analyses = new Set(['schema', 'keys', 'cover', 'component', 'synthesis',
+  'bcnf', 'repair']);
+
+// A section's lines as the page shows them: trimmed, tables left out.
+const said = (s) => s.lines.filter((l) => typeof l === 'string')
+  .map((l) => l.trim());
+
+describe('the analyses say what the library says', () => {
+  const inputs = folders.flatMap((dir) => readdirSync(dir)
+    .filter((f) => f.endsWith('.txt')).sort().map((f) => join(dir, f)));
+  for (const file of inputs) {
+    test(relative(root, file), async (t) => {
+      const text = textOf(file);
+      if (text === null) {
+        t.skip('not UTF-8: a text area cannot hold these bytes');
+        return;
+      }
+      const want = json(text);
+      await paste(text);
+      const shown = await parts();
+      const sections = want.sections.filter((s) => analyses.has(s.name));
+      assert.deepEqual(shown.map((p) => p.key), sections.map((s) => s.name));
+      shown.forEach((p, k) => assert.deepEqual(p.lines, said(sections[k])));
+      // Components are numbered as their tableau rows, from 1.
+      assert.deepEqual(shown.filter((p) => p.key === 'component').map((p) => p.row),
+        want.analysis.components.map((c) => c.component + 1));
+      for (const p of shown.filter((x) => x.key === 'component')) {
+        assert.ok(p.lines[0].startsWith(`component ${p.row}: `), p.lines[0]);
+      }
+      // Why each suggested component is there, in the library's words.
+      for (const [key, why] of [['synthesis', 'grounds'], ['bcnf', 'splits']]) {
+        const p = shown.find((x) => x.key === key);
+        if (p) assert.deepEqual(p.why, want.analysis[key][why].map((x) => x.text));
+      }
+      // The schema's normal form heads the analyses.
+      const form = said(sections.find((s) => s.name === 'keys') ?? { lines: [] })
+        .find((l) => l.startsWith('normal form of R'));
+      assert.equal(await page.$eval('#analysis', (e) =>
+        e.querySelector('.schema-form')?.textContent ?? null), form ?? null);
+      // No raw field of the JSON shows through.
+      const all = await page.$eval('#analysis', (e) => e.textContent);
+      assert.doesNotMatch(all, /Budgets|Finished|Done true|Preservation: true/);
+    });
+  }
+
+  test('the BCNF trap says which dependency its decomposition loses',
+    async () => {
+      const text = readFileSync(join(root, 'examples/bcnf.txt'), 'utf8');
+      const want = json(text);
+      assert.ok(want.analysis.bcnf.lost.length > 0);
+      await paste(text);
+      const bcnf = (await parts()).find((p) => p.key === 'bcnf');
+      const lost = want.analysis.bcnf.lost.map((d) => want.dependencies[d].text);
+      const at = bcnf.lines.indexOf('It does not preserve:');
+      assert.ok(at > 0, bcnf.lines.join('\n'));
+      assert.deepEqual(bcnf.lines.slice(at + 1, at + 1 + lost.length), lost);
+      assert.ok(!bcnf.lines.includes('It preserves every dependency.'));
+    });
+
+  test('a long list folds away', async () => {
+    // Twelve dependencies, so a cover of twelve lines.
+    let text = 'A0,A1,A2,A3,A4,A5,A6,A7,A8,A9,A10,A11,A12\n';
+    for (let k = 0; k < 12; ++k) text += `A${k}->A${k + 1}\n`;
+    await paste(text);
+    const folded = await page.$eval('#analysis .part[data-key="cover"]', (p) => {
+      const d = p.querySelector('details.long');
+      return d && { open: d.open, items: d.querySelectorAll('li').length };
+    });
+    assert.deepEqual(folded, { open: false, items: 12 });
+  });
+
+  test('many components fold away together', async () => {
+    let text = '';
+    for (let k = 0; k < 10; ++k) text += `A${k},A${k + 1}\n`;
+    await paste(text);
+    const folded = await page.$eval('#analysis', (e) => {
+      const d = e.querySelector('details.components');
+      return d && { open: d.open,
+        parts: d.querySelectorAll('.part[data-key="component"]').length,
+        outside: [...e.querySelectorAll('.part[data-key="component"]')]
+          .filter((p) => !d.contains(p)).length };
+    });
+    assert.deepEqual(folded, { open: false, parts: 10, outside: 0 });
+    await paste('P,Q\nQ,R\n');
+    assert.equal(await page.$('#analysis details.components'), null);
+  });
+});
+
+describe('buttons that change the input', () => {
+  for (const [name, text] of [['with a last newline', 'P,Q\nQ,R\nP->Q\n'],
+    ['without one', 'P,Q\nQ,R\nP->Q'], ['of odd names', ' x y ,é\né,z\nz->x y']]) {
+    test(`the repair adds its component and checks again (${name})`, async () => {
+      const want = json(text);
+      assert.equal(want.verdict, 'not lossless');
+      await paste(text);
+      await page.click('#analysis button.repair');
+      const now = await page.$eval('#input', (e) => e.value);
+      assert.equal(now, text + (text.endsWith('\n') ? '' : '\n') +
+        want.analysis.repair.line);
+      assert.equal(await page.$eval('#verdict', (e) => e.textContent), 'Lossless');
+      assert.equal(json(now).verdict, 'lossless');
+      assert.equal(await page.$('#analysis button.repair'), null);
+    });
+  }
+
+  test('a lossless input offers no repair', async () => {
+    await paste('P,Q\nP,R\nP->Q\n');
+    assert.equal(await page.$('#analysis button.repair'), null);
+  });
+});
+
+describe('the closure calculator', () => {
+  // The calculator's lines for the names `x`.
+  async function closure(x) {
+    await page.$eval('#closure-out', (e) => { e.textContent = ''; });
+    await page.$eval('#closure-x', (e, v) => { e.value = v; }, x);
+    await page.click('#closure-go');
+    await page.waitForSelector('#closure-out .line');
+    return page.$eval('#closure-out', (e) =>
+      [...e.querySelectorAll('.line')].map((l) => l.textContent));
+  }
+
+  test('grows X dependency by dependency', async () => {
+    await paste('A,B\nB,C\nC,D,E\nA->B\nB->C\nC,D->E\n');
+    assert.deepEqual(await closure('D, A'), [
+      'closure of A,D, dependency by dependency:', 'start: A,D',
+      'pass 1: A->B adds B: A,B,D', 'pass 1: B->C adds C: A,B,C,D',
+      'pass 1: C,D->E adds E: A,B,C,D,E', 'pass 2: no change',
+      'closure of A,D: A,B,C,D,E', 'A,D is a key of R.']);
+    assert.equal(await page.$$eval('#closure-out ul.closure-steps li',
+      (l) => l.length), 5);
+    assert.deepEqual(await closure('A'), [
+      'closure of A, dependency by dependency:', 'start: A',
+      'pass 1: A->B adds B: A,B', 'pass 1: B->C adds C: A,B,C',
+      'pass 2: no change', 'closure of A: A,B,C', 'A is not a superkey of R.']);
+  });
+
+  test('every key the analyses find is a key by the calculator', async () => {
+    const text = readFileSync(join(root, 'examples/normal_forms.txt'), 'utf8');
+    const want = json(text);
+    await paste(text);
+    assert.ok(want.analysis.keys.keys.length > 0);
+    for (const key of want.analysis.keys.keys) {
+      const lines = await closure(key.join(','));
+      assert.equal(lines.at(-1), `${key.join(',')} is a key of R.`);
+      assert.equal(lines.at(-2),
+        `closure of ${key.join(',')}: ${want.analysis.schema.join(',')}`);
+    }
+  });
+
+  test('follows a new Check, and names X leaves out', async () => {
+    await paste('A,B\nA->B\n');
+    await closure('A, Q');
+    await paste('A,B\nB->A\n');
+    await page.waitForFunction(() => document.querySelector('#closure-out')
+      .textContent.includes('no change') &&
+      !document.querySelector('#closure-out').textContent.includes('A->B'));
+    const lines = await page.$eval('#closure-out', (e) =>
+      [...e.querySelectorAll('.line')].map((l) => l.textContent));
+    assert.equal(lines[0], 'Q is not a name of the input, so it is left out.');
+    assert.equal(lines.at(-1), 'A is not a superkey of R.');
+  });
+});
+
+describe('the link carries the input', () => {
+  test('Check writes it and opening it reproduces the page', async () => {
+    const text = 'Ä,B #1\nB #1,C&D\n%20->C&D\nB #1->C&D\n';
+    await tick('hide-answers', false);
+    await page.select('#column-order', 'natural');
+    await paste(text);
+    const url = await page.evaluate(() => location.href);
+    assert.match(url, /#input=/);
+    const verdict = await page.$eval('#verdict', (e) => e.textContent);
+    const columns = await page.$$eval('#tableau thead th:not(.corner)',
+      (t) => t.map((e) => e.textContent));
+    const { page: other, errors: otherErrors } = await open(chrome.browser, url);
+    try {
+      assert.equal(await other.$eval('#input', (e) => e.value), text);
+      assert.equal(await other.$eval('#column-order', (e) => e.value), 'natural');
+      assert.equal(await other.$eval('#mvd', (e) => e.checked), false);
+      assert.equal(await other.$eval('#verdict', (e) => e.textContent), verdict);
+      assert.deepEqual(await other.$$eval('#tableau thead th:not(.corner)',
+        (t) => t.map((e) => e.textContent)), columns);
+      assert.deepEqual(otherErrors, []);
+    } finally {
+      await other.close();
+      await page.select('#column-order', 'bytes');
+    }
+  });
+
+  test('a link followed in the same tab loads its input', async () => {
+    await paste('P,Q\nP,R\nP->Q\n');
+    await page.evaluate(() => {
+      location.hash = '#input=' + encodeURIComponent('A,B\nB,C\n') + '&mvd=1';
+    });
+    await page.waitForFunction(() =>
+      document.getElementById('verdict').textContent === 'Not lossless');
+    assert.equal(await page.$eval('#input', (e) => e.value), 'A,B\nB,C\n');
+    assert.equal(await page.$eval('#mvd', (e) => e.checked), true);
+    await tick('mvd', false);
+  });
+
+  test('typing alone does not change the address', async () => {
+    await paste('P,Q\nP,R\nP->Q\n');
+    const before = await page.evaluate(() => location.hash);
+    await page.type('#input', 'R->P\n');
+    assert.equal(await page.evaluate(() => location.hash), before);
+  });
+});
+
+describe('hidden answers', () => {
+  test('each section is revealed on its own', async () => {
+    await tick('hide-answers', true);
+    try {
+      await paste('P,Q\nQ,R\nP->Q\n');
+      let shown = await parts();
+      assert.ok(shown.length >= 5);
+      for (const p of shown) {
+        assert.equal(p.visible, false, p.key);
+        assert.ok(p.reveal.includes(p.key), p.reveal);
+      }
+      assert.equal(await page.$eval('#preservation', (e) => e.offsetParent), null);
+      assert.equal(await page.$eval('#verdict', (e) => e.offsetParent), null);
+      assert.equal(await page.$eval('#analysis', (e) =>
+        e.querySelector('.schema-form').offsetParent), null);
+      // Reveal the BCNF decomposition only.
+      await page.click('#analysis .part[data-key="bcnf"] button.reveal');
+      shown = await parts();
+      for (const p of shown) assert.equal(p.visible, p.key === 'bcnf', p.key);
+      assert.equal(shown.find((p) => p.key === 'bcnf').reveal, null);
+      await page.click('#preservation-section button.reveal');
+      assert.equal(await page.$eval('#preservation', (e) => e.offsetParent !== null),
+        true);
+      assert.equal(await page.$eval('#verdict', (e) => e.offsetParent), null);
+      await page.click('#result button.reveal');
+      assert.equal(await page.$eval('#verdict', (e) => e.offsetParent !== null),
+        true);
+      // A new Check is a new exercise.
+      await paste('P,Q\nP,R\nP->Q\n');
+      assert.ok((await parts()).every((p) => !p.visible));
+      assert.equal(await page.$eval('#verdict', (e) => e.offsetParent), null);
+    } finally {
+      await tick('hide-answers', false);
+    }
+    assert.ok((await parts()).every((p) => p.visible && p.reveal === null));
+    assert.equal(await page.$$eval('button.reveal', (b) => b.length), 0);
+  });
+});
+
+describe('the order of the columns', () => {
+  const text = 'B,A10\nA2,b\nA1,A10\nA10->Z10\nZ3->B\n';
+  const orders = {
+    bytes: null, // the tool's own: the JSON's columns
+    written: ['B', 'A10', 'A2', 'b', 'A1', 'Z10', 'Z3'],
+    natural: ['A1', 'A2', 'A10', 'b', 'B', 'Z3', 'Z10'],
+  };
+  for (const [order, names] of Object.entries(orders)) {
+    test(order, async () => {
+      const want = json(text);
+      await page.select('#column-order', order);
+      try {
+        await paste(text);
+        const seen = await page.evaluate(() => ({
+          head: [...document.querySelectorAll('#tableau thead th:not(.corner)')]
+            .map((e) => e.textContent),
+          rows: [...document.querySelectorAll('#tableau tbody tr')].map((tr) =>
+            [...tr.querySelectorAll('td')].map((td) => td.textContent)),
+          outside: [...document.querySelectorAll('#tableau thead th.outside-first')]
+            .map((e) => e.textContent),
+        }));
+        assert.deepEqual(seen.head, names ?? want.columns);
+        // Each cell moves with its column, and the names only dependencies
+        // use stay on the right.
+        seen.rows.forEach((row, r) => row.forEach((s, k) =>
+          assert.equal(s, want.initial[r][want.columns.indexOf(seen.head[k])])));
+        assert.deepEqual(seen.outside, [seen.head[want.inside]]);
+        assert.deepEqual(new Set(seen.head.slice(want.inside)),
+          new Set(want.columns.slice(want.inside)));
+      } finally {
+        await page.select('#column-order', 'bytes');
+      }
+    });
+  }
+});
+
+describe('multivalued dependencies', () => {
+  const text = 'A,B\nA,C\nA->>B\n';
+
+  test('the checkbox reads ->> lines as the command line does with --mvd',
+    async () => {
+      const plain = json(text);
+      const mvd = json(text, '--mvd');
+      await tick('mvd', false);
+      await paste(text);
+      assert.equal((await page.$eval('#verdict', (e) => e.textContent))
+        .toLowerCase(), plain.verdict);
+      assert.equal((await parts()).some((p) => p.key === 'multivalued'), false);
+      await tick('mvd', true);
+      try {
+        await page.waitForFunction(() =>
+          document.querySelector('#analysis .part[data-key="multivalued"]'));
+        assert.equal((await page.$eval('#verdict', (e) => e.textContent))
+          .toLowerCase(), mvd.verdict);
+        const shown = await parts();
+        const section = (name) => said(mvd.sections.find((s) => s.name === name));
+        assert.deepEqual(shown.find((p) => p.key === 'multivalued').lines,
+          section('chase'));
+        assert.deepEqual(shown.find((p) => p.key === 'fourth').lines,
+          section('fourth'));
+        assert.match(await page.evaluate(() => location.hash), /mvd=1/);
+      } finally {
+        await tick('mvd', false);
+      }
+    });
+});
+
+describe('the page stays clean', () => {
+  test('no script error', () => {
+    assert.deepEqual(errors, []);
+  });
+});
