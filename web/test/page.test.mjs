@@ -39,8 +39,15 @@ after(async () => {
   server?.stop();
 });
 
-// Everything the page shows of the explanation, as text.
-function state() {
+// Waits for the run under way to paint all it has.
+function settled(on = page) {
+  return on.waitForFunction(
+    () => !document.getElementById('result').classList.contains('working'));
+}
+
+// Everything the page shows of the explanation, as text, once painted.
+async function state() {
+  await settled();
   return page.evaluate(() => {
     const text = (e) => e.textContent;
     const q = (s) => [...document.querySelectorAll(s)];
@@ -53,17 +60,17 @@ function state() {
       verdict: text(document.getElementById('verdict')),
       stepText: text(document.getElementById('step-text')),
       lastPass: shownIf('last-pass'),
-      columns: q('#tableau thead th:not(.corner)').map(text),
+      columns: q('#tableau thead th:not(.corner) bdi').map(text),
       labels: q('#tableau tbody th').map(text),
       tableau: q('#tableau tbody tr').map((tr) =>
-        [...tr.querySelectorAll('td')].map(text)),
+        [...tr.querySelectorAll('td .sym')].map(text)),
       changed: q('#tableau td.changed').map((td) => [+td.dataset.row, +td.dataset.col]),
       agree: q('#tableau tr.agree').map(number),
       winner: q('#tableau tr.winner').map(number),
       counter: q('#tableau tr.counter').map(number),
       distinguished: q('#tableau td .sym.dist').map(text),
       counterexample: q('#outcome table.counterexample tbody tr').map((tr) =>
-        [...tr.querySelectorAll('td')].map(text)),
+        [...tr.querySelectorAll('td .sym')].map(text)),
       counterLabels: q('#outcome table.counterexample tbody th .row-number')
         .map(text),
       tuple: q('#outcome .tuple').map(text),
@@ -333,7 +340,7 @@ describe('the page and the command-line tool agree on every golden input', () =>
         assert.equal(end.tooBig, false);
         assert.deepEqual(start.columns, want.columns.map(shownName));
         assert.deepEqual(start.labels,
-          want.components.map((c, r) => `${r + 1}${names(c)}`));
+          want.components.map((c, r) => `Row ${r + 1}: ${names(c)}`));
         assert.deepEqual(start.tableau, want.initial);
         assert.equal(rest.length, want.steps.length);
         rest.forEach((s, k) =>
