@@ -296,6 +296,8 @@
   function buildWhole() {
     const table = clear($('tableau'));
     table.className = '';
+    table.removeAttribute('aria-rowcount');
+    table.removeAttribute('aria-colcount');
     const head = el('tr');
     head.appendChild(el('th', 'corner', ''));
     const left = leftColumns();
@@ -686,7 +688,11 @@
     tableau.rows = shown.tableaux ? shown.initial.map((r) => r.slice()) : [];
     tableau.texts = initial;
     tableau.whole = shown.tableaux && rows <= kWhole && cols <= kWhole;
-    $('tableau-scroll').classList.toggle('windowed', !tableau.whole);
+    const box = $('tableau-scroll');
+    box.classList.toggle('windowed', !tableau.whole);
+    box.scrollTop = 0;
+    box.scrollLeft = 0;
+    $('tableau').style.width = '';
     if (big) {
       $('outcome').hidden = false;
       $('outcome-later').hidden = true;
@@ -699,9 +705,6 @@
       buildWhole();
       markWhole();
     } else {
-      const box = $('tableau-scroll');
-      box.scrollTop = 0;
-      box.scrollLeft = 0;
       drawWindow(true);
     }
     drawStepper();
