@@ -296,6 +296,7 @@
   function buildWhole() {
     const table = clear($('tableau'));
     table.className = '';
+    table.style.width = '';
     table.removeAttribute('aria-rowcount');
     table.removeAttribute('aria-colcount');
     const head = el('tr');
@@ -313,6 +314,24 @@
       tableau.cells.push(rowAt(r).map((s, c) => cell(tr, r, c, s, false)));
     });
     tableau.marked = [];
+    fixWidths(table);
+  }
+
+  // Sets the columns' widths to those the table first takes, with room to
+  // spare, and lays it out at fixed widths from then on: a step's new
+  // symbols then change the cells they are in, not the layout of the whole
+  // table, which takes long on a large one.
+  function fixWidths(table) {
+    const group = el('colgroup');
+    let total = 0;
+    for (const th of table.tHead.rows[0].cells) {
+      const w = Math.ceil(th.getBoundingClientRect().width) + 8;
+      group.appendChild(el('col')).style.width = w + 'px';
+      total += w;
+    }
+    table.insertBefore(group, table.firstChild);
+    table.style.width = total + 'px';
+    table.classList.add('fixed');
   }
 
   // The marks of the step shown: the changed cells, the rows that agree,
@@ -428,6 +447,24 @@
     if (r1 < rows) gap((rows - r1) * win.rowH);
   }
 
+  // Scrolls the tableau's box, and only it, to show the cell `td` clear of
+  // the header row and the row labels that stay in sight.
+  function bringIntoBox(td) {
+    const box = $('tableau-scroll');
+    const b = box.getBoundingClientRect();
+    const r = td.getBoundingClientRect();
+    const table = $('tableau');
+    const top = b.top + (table.tHead ? table.tHead.offsetHeight : 0);
+    const label = table.querySelector('tbody th.label');
+    const left = b.left + (label ? label.offsetWidth : 0);
+    const bottom = b.top + box.clientHeight;
+    const right = b.left + box.clientWidth;
+    if (r.top < top) box.scrollTop -= top - r.top;
+    else if (r.bottom > bottom) box.scrollTop += r.bottom - bottom;
+    if (r.left < left) box.scrollLeft -= left - r.left;
+    else if (r.right > right) box.scrollLeft += r.right - right;
+  }
+
   // Scrolls the box of a tableau drawn in windows to show cell (r, c).
   function bringIntoWindow(r, c) {
     const box = $('tableau-scroll');
@@ -471,14 +508,19 @@
     k = Math.max(0, Math.min(steps.length, k));
     const focused = document.activeElement;
     if (tableau.whole) {
-      moveTo(k, (r, c) => {
-        const td = tableau.cells[r][c];
-        td.firstChild.replaceWith(symbol(tableau.rows[r][c]));
-      });
-      const first = markWhole();
-      if (first) {
-        first.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      // Each cell on the way is changed once, to where it ends.
+      const touched = new Set();
+      moveTo(k, (r, c) => touched.add(r * shown.columns.length + c));
+      for (const x of touched) {
+        const r = Math.floor(x / shown.columns.length);
+        const c = x % shown.columns.length;
+        const s = tableau.rows[r][c];
+        const sym = tableau.cells[r][c].firstChild;
+        sym.textContent = s;
+        sym.className = s.startsWith('a') ? 'sym dist' : 'sym';
       }
+      const first = markWhole();
+      if (first) bringIntoBox(first);
     } else {
       moveTo(k, () => {});
       const step = at > 0 ? steps[at - 1] : null;
@@ -771,7 +813,7 @@
   function reveal(e) {
     const box = e.getBoundingClientRect();
     if (box.top < 0 || box.bottom > window.innerHeight) {
-      e.scrollIntoView({ block: 'nearest' });
+      e.scrollIntoView({ block: 'start' });
     }
   }
 
@@ -828,8 +870,15 @@
   $('projector').addEventListener('click', () => {
     const on = document.body.classList.toggle('projector');
     $('projector').setAttribute('aria-pressed', String(on));
-    if (shown && !tableau.whole) drawWindow(true);
-    if (shown) hintScroll();
+    if (!shown || $('tableau').hidden) return;
+    // The type's size changes the columns' widths.
+    if (tableau.whole) {
+      buildWhole();
+      markWhole();
+    } else {
+      drawWindow(true);
+    }
+    hintScroll();
   });
 
   run(true);

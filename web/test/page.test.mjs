@@ -570,6 +570,59 @@ describe('never frozen', () => {
     });
 });
 
+describe('a long chase', () => {
+  // 99 components in a chain: 100 columns, 4,851 steps.
+  let text = '';
+  for (let i = 0; i < 99; ++i) text += `A${i},A${i + 1}\n`;
+  for (let i = 0; i < 99; ++i) text += `A${i}->A${i + 1}\n`;
+
+  test('stepping changes the cells in place; the changed cell is in sight; ' +
+    'the header row and the row labels stay', async () => {
+    const want = jsonOfText(text);
+    assert.equal(want.steps.length, 4851);
+    await paste(text);
+    // The table's cells are kept: a step changes the symbols in them.
+    await page.$eval('#tableau td[data-row="0"][data-col="0"]',
+      (td) => { td.dataset.kept = 'yes'; });
+    await page.keyboard.press('End');
+    const end = await state();
+    assert.deepEqual(end.tableau, want.final);
+    assert.equal(await page.$eval('#tableau td[data-row="0"][data-col="0"]',
+      (td) => td.dataset.kept), 'yes');
+    // Back to a step whose cell lies at the far end of the table.
+    const k = want.steps.findIndex((st) => st.cells.some(([r]) => r > 90));
+    await page.$eval('#slider', (e, v) => {
+      e.value = String(v);
+      e.dispatchEvent(new Event('input', { bubbles: true }));
+    }, k + 1);
+    const seen = await page.evaluate(() => {
+      const box = document.getElementById('tableau-scroll');
+      const within = (e) => {
+        const b = box.getBoundingClientRect();
+        const r = e.getBoundingClientRect();
+        return r.top >= b.top - 1 && r.bottom <= b.bottom + 1 &&
+          r.left >= b.left - 1 && r.right <= b.right + 1;
+      };
+      const changed = document.querySelector('#tableau td.changed');
+      const inSight = within(changed);
+      box.scrollTop = box.scrollHeight;
+      box.scrollLeft = box.scrollWidth;
+      const head = document.querySelector('#tableau thead th:not(.corner)');
+      const label = document.querySelector('#tableau tbody th');
+      return {
+        inSight,
+        scrolled: box.scrollTop > 0 && box.scrollLeft > 0,
+        headAtTop: Math.abs(head.getBoundingClientRect().top -
+          box.getBoundingClientRect().top) <= 2,
+        labelAtLeft: Math.abs(label.getBoundingClientRect().left -
+          box.getBoundingClientRect().left) <= 2,
+      };
+    });
+    assert.deepEqual(seen,
+      { inSight: true, scrolled: true, headAtTop: true, labelAtLeft: true });
+  });
+});
+
 describe('keyboard and screen reader', () => {
   const file = join(data, 'three_passes.txt');
 
