@@ -549,9 +549,12 @@
     // Before the first step: the title of the initial tableau, or, when the
     // chase takes no step, what the chase says instead.
     const chase = sentences('chase').slice(1);
+    // The explanation's title of a tableau it leaves out goes on to say why;
+    // the page draws it, so only the title before the colon is wanted.
+    const title = sentences('initial')[0] || '';
     $('step-text').textContent = step ? step.text
       : steps.length === 0 && shown.winner !== null ? chase.join(' ')
-        : sentences('initial')[0] || '';
+        : shown.tableaux ? title : title.slice(0, title.indexOf(':') + 1);
     // Without a winner the chase ends with a pass that changes nothing; with
     // no rows there is nothing to chase.
     $('last-pass').hidden = !end || shown.winner !== null ||
@@ -723,9 +726,10 @@
     clear($('legend')).appendChild(withSymbols(notes.join(' ')));
     const rows = shown.components.length;
     const cols = shown.columns.length;
-    $('too-big').textContent = big ? 'The tableau has ' + rows + ' rows and ' +
-      cols + ' columns, ' + rows * cols + ' cells: more than this page draws (' +
-      kMaxCells + ' cells).' : '';
+    const count = (n) => n.toLocaleString('en');
+    $('too-big').textContent = big ? 'The tableau has ' + count(rows) +
+      ' rows and ' + count(cols) + ' columns, ' + count(rows * cols) +
+      ' cells: more than this page draws (' + count(kMaxCells) + ' cells).' : '';
     at = 0;
     tableau.rows = shown.tableaux ? shown.initial.map((r) => r.slice()) : [];
     tableau.texts = initial;

@@ -508,6 +508,7 @@ describe('never frozen', () => {
     assert.equal(want.tableaux, false, 'too big for the explanation to hold');
     const s = await paste(big);
     assert.equal(s.tooBig, false);
+    assert.equal(s.stepText, 'initial tableau:');
     const drawn = await page.$$eval('#tableau tbody tr:not(.spacer)', (r) => r.length);
     assert.ok(drawn > 0 && drawn < want.components.length,
       `${drawn} of ${want.components.length} rows drawn`);
@@ -546,6 +547,19 @@ describe('never frozen', () => {
     assert.equal(await page.$eval('#step-text', (e) => e.textContent),
       want.steps[99].text);
   });
+
+  test('a tableau past what the page draws says so, with the numbers',
+    async () => {
+      let wide = '';
+      for (let i = 0; i < 2001; ++i) wide += `N${2 * i},N${2 * i + 1}\n`;
+      const s = await paste(wide);
+      assert.equal(s.verdict, 'Not lossless');
+      assert.equal(s.tooBig, true);
+      assert.equal(await page.$eval('#too-big', (e) => e.textContent),
+        'The tableau has 2,001 rows and 4,002 columns, 8,008,002 cells: ' +
+        'more than this page draws (4,000,000 cells).');
+      assert.equal(await page.$eval('#tableau-scroll', (e) => e.hidden), true);
+    });
 
   test('editing ends a run under way; the new input is the one shown',
     async () => {
