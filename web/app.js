@@ -709,6 +709,16 @@
     $('result').classList.toggle('working', text !== '');
   }
 
+  // Marks the sections below the verdict as those of an older input, until
+  // the new explanation replaces them.
+  const below = ['chase', 'preservation-section', 'analysis'];
+  function outdated(old) {
+    for (const id of below) {
+      $(id).classList.toggle('outdated', old);
+      $(id).setAttribute('aria-busy', String(old));
+    }
+  }
+
   // The tableau, the stepper and the outcome, once the explanation is in:
   // `initial` is the initial tableau as rows of text when the explanation
   // leaves it out, null when it is too big to draw.
@@ -773,6 +783,7 @@
     const current = () => running === mine;
     status('Working…');
     $('result').classList.remove('stale');
+    outdated(true);
     try {
       const head = JSON.parse(await library.call('verdictJson', text));
       if (!current()) return;
@@ -794,6 +805,7 @@
       if (!current()) return;
       shown = next;
       drawChase(initial);
+      $('chase').classList.remove('outdated');
       await painted();
       if (!current()) return;
       drawOutcome();
@@ -802,12 +814,14 @@
       if (!current()) return;
       $('analysis').hidden = !shown.analysis;
       renderAnalysis(shown, $('analysis-body'));
+      outdated(false);
       status('');
       running = 0;
     } catch (e) {
       if (e === stopped || !current()) return;
       running = 0;
       status('');
+      outdated(false);
       showVerdict('The library failed on this input: ' + e.message, 'error');
     }
   }
@@ -852,17 +866,20 @@
       explained = null;
     }
     $('result').classList.add('stale');
+    outdated(true);
     status('Edited: checked again after a pause in typing, or press Check.');
     timer = setTimeout(run, pause());
   });
 
   // ← and → step, Home and End go to the ends, wherever the focus is but in
-  // a field of its own that uses those keys.
+  // a field of its own that uses those keys, or in a box they scroll.
   document.addEventListener('keydown', (event) => {
     if (!shown || $('chase').hidden || $('tableau').hidden) return;
     if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
     const t = event.target;
-    if (t.closest && t.closest('textarea, input, select, [contenteditable]')) return;
+    if (t.closest && t.closest('textarea, input, select, [contenteditable], .scroll')) {
+      return;
+    }
     const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0,
       End: shown.steps.length }[event.key];
     if (to === undefined) return;

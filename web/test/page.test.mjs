@@ -658,10 +658,14 @@ describe('keyboard and screen reader', () => {
     assert.deepEqual(await state(), end);
     await page.keyboard.press('Home');
     assert.deepEqual(await state(), start);
-    // Typing in the text area moves nothing.
-    await page.focus('#input');
-    await page.keyboard.press('ArrowRight');
-    assert.deepEqual(await state(), start);
+    // Typing in the text area moves nothing, and in the tableau's box the
+    // keys scroll it.
+    for (const field of ['#input', '#tableau-scroll']) {
+      await page.focus(field);
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('End');
+      assert.deepEqual(await state(), start, field);
+    }
   });
 
   test('the focus stays on a usable control when its button disables',
