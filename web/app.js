@@ -63,6 +63,7 @@
     let next = 0;
     const waiting = new Map();
     let direct = null; // the module itself, where no worker can be had
+    let broken = null; // why the worker failed, when it did
 
     function start() {
       try {
@@ -88,11 +89,12 @@
         waiting.delete(id);
         if (error !== undefined) w.fail(new Error(error)); else w.done(result);
       };
+      broken = null;
       worker.onerror = (event) => {
         event.preventDefault();
-        const e = new Error(event.message ||
+        broken = new Error(event.message ||
           'the worker failed: is lossless.js built (web/build.sh)?');
-        for (const w of waiting.values()) w.fail(e);
+        for (const w of waiting.values()) w.fail(broken);
         waiting.clear();
       };
     }
@@ -102,6 +104,7 @@
         return direct.then((m) => new Promise((done) => setTimeout(done, 0))
           .then(() => m[name](...args)));
       }
+      if (broken) return Promise.reject(broken);
       const id = ++next;
       return new Promise((done, fail) => {
         waiting.set(id, { done, fail });
@@ -177,13 +180,13 @@
 
   // ---- The tableau --------------------------------------------------------
 
-  // The tableau as the first `at` steps left it: `rowText` the initial rows
-  // as text (symbols parted by blanks) or `rowCells` as arrays; a row is
-  // split when first needed, and the steps change the rows in place.
+  // The tableau as the first `at` steps left it. The rows are arrays of
+  // symbols that the steps change in place; a tableau the explanation leaves
+  // out comes as rows of text (symbols parted by blanks), each split when
+  // first needed.
   const tableau = {
     rows: [],       // arrays of symbols, or undefined until needed
     texts: null,    // the initial rows as text, for a tableau drawn in windows
-    columns: 0,
     whole: true,    // drawn whole, not a window at a time
     cells: null,    // drawn whole: the td of each cell
     trs: null,      // drawn whole: the tr of each row

@@ -853,6 +853,32 @@ describe('names', () => {
     });
 });
 
+describe('built without its module', () => {
+  test('the page says so, served or opened from the disk', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'lossless-web-'));
+    const bare = await (async () => {
+      for (const f of readdirSync(webDir)) {
+        if (/\.(html|js|css)$/.test(f) && f !== 'lossless.js') {
+          writeFileSync(join(dir, f), readFileSync(join(webDir, f)));
+        }
+      }
+      return serve(dir);
+    })();
+    try {
+      for (const url of [bare.url, `file://${join(dir, 'index.html')}`]) {
+        const { page: p } = await open(chrome.browser, url);
+        const v = await p.$eval('#verdict', (e) => [e.className, e.textContent]);
+        assert.equal(v[0], 'error', url);
+        assert.match(v[1], /lossless\.js/, url);
+        await p.close();
+      }
+    } finally {
+      bare.stop();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});
+
 describe('opened from the disk', () => {
   test('file:// gives the same verdict', async () => {
     const { page: local, errors: localErrors } =
