@@ -767,7 +767,7 @@
       drawWindow(true);
     }
     drawStepper();
-    hintScroll();
+    requestAnimationFrame(hintScroll);
   }
 
   // Explains the text area's input: the verdict and warnings first, then
@@ -802,7 +802,6 @@
       let initial = null;
       if (!next.tableaux) {
         initial = JSON.parse(await library.call('initialJson', text, kMaxCells));
-        if (!current()) return;
       }
       await painted();
       if (!current()) return;
