@@ -634,16 +634,38 @@
     });
   }
 
-  function drawPreservation() {
+  // Draws dependency preservation, the list a batch at a time while
+  // `still()` holds.
+  async function drawPreservation(still) {
     const list = clear($('preservation'));
+    const items = el('ul');
     for (const p of shown.preservation) {
-      const li = list.appendChild(el('li', p.preserved ? 'kept' : 'lost'));
+      const li = items.appendChild(el('li', p.preserved ? 'kept' : 'lost'));
       const d = shown.dependencies[p.dependency].text;
       li.appendChild(el('code', '', d));
       li.appendChild(document.createTextNode(p.text.slice(d.length)));
     }
     $('preservation-summary').textContent = sentences('preservation').at(-1);
     $('preservation-section').hidden = false;
+    await moveInBatches(items, list, still);
+  }
+
+  // Moves the children of `from` into `to` a batch at a time, a frame
+  // apart, so that laying out a long list is no long task; stops when
+  // `still()` turns false.
+  async function moveInBatches(from, to, still) {
+    const batch = 200;
+    while (from.firstChild) {
+      const part = document.createDocumentFragment();
+      for (let k = 0; k < batch && from.firstChild; ++k) {
+        part.appendChild(from.firstChild);
+      }
+      to.appendChild(part);
+      if (from.firstChild) {
+        await painted();
+        if (!still()) return;
+      }
+    }
   }
 
   // The sections of the analyses, as the library words them; each suggested
@@ -811,7 +833,8 @@
       await painted();
       if (!current()) return;
       drawOutcome();
-      drawPreservation();
+      await drawPreservation(current);
+      if (!current()) return;
       await painted();
       if (!current()) return;
       $('analysis').hidden = !shown.analysis;
