@@ -401,7 +401,26 @@ void multivalued_object(writer& w, const explanation& e) {
   w.close('}');
 }
 
+// The first members of both objects: the version, the verdict and the
+// warnings.
+void verdict_members(writer& w, bool lossless,
+                     std::span<const warning> warnings) {
+  w.key("version").number(1);
+  w.key("verdict").text(lossless ? "lossless" : "not lossless");
+  w.key("warnings").list(warnings, [](writer& v, const warning& x) {
+    v.open('{').key("line").number(x.line).key("text").text(x.text).close('}');
+  });
+}
+
 }  // namespace
+
+std::string verdict_json(bool lossless, std::span<const warning> warnings) {
+  writer w;
+  w.open('{');
+  verdict_members(w, lossless, warnings);
+  w.close('}');
+  return std::move(w).done();
+}
 
 std::string json_of(const explanation& e) {
   const model& m = e.source;
@@ -410,11 +429,7 @@ std::string json_of(const explanation& e) {
   };
   writer w;
   w.open('{');
-  w.key("version").number(1);
-  w.key("verdict").text(e.lossless ? "lossless" : "not lossless");
-  w.key("warnings").list(e.warnings, [](writer& v, const warning& x) {
-    v.open('{').key("line").number(x.line).key("text").text(x.text).close('}');
-  });
+  verdict_members(w, e.lossless, e.warnings);
   w.key("columns");
   names(w, m, m.order);
   w.key("inside").number(m.inside);

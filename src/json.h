@@ -4,6 +4,7 @@
 #ifndef LOSSLESS_JSON_H_
 #define LOSSLESS_JSON_H_
 
+#include <span>
 #include <string>
 
 #include "closure.h"
@@ -12,6 +13,12 @@
 
 // The explanation as JSON, ending with a newline.
 [[nodiscard]] std::string json_of(const explanation& e);
+
+// The verdict and the warnings alone, as the first three members of
+// json_of's object ("version", "verdict", "warnings"), ending with a newline:
+// what a front end can show before the explanation is built.
+[[nodiscard]] std::string verdict_json(bool lossless,
+                                       std::span<const warning> warnings);
 
 // One answer's grade (grade.h) as one line of JSON Lines: "file",
 // "checks" (each "name", "ok", "reason"), "score", "out_of" and "passed",

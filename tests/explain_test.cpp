@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "diagnose.h"
 #include "engine.h"
 #include "gen.h"
+#include "input.h"
 #include "json.h"
 #include "sentences.h"
 #include "spelling.h"
@@ -434,6 +436,24 @@ TEST(Json, EscapesBackslashesQuotesAndControlBytes) {
   EXPECT_NE(json.find(R"("text":"A\\\"B\u0001,C\nC->A\\\"B\u0001\n")"),
             std::string::npos)
       << json;
+}
+
+// The verdict and the warnings alone, as a front end shows them before the
+// explanation is built: the fast chase's verdict and the warnings of the
+// text, written exactly as the first members of the whole JSON object.
+TEST(Json, TheVerdictAloneIsTheHeadOfTheWholeObject) {
+  for (const std::string_view text :
+       {"A,B\nB,C\nB->C\n", "A,B\nB,C\n", "A,B\n\n# note\nB-C\nB->Z\n", "",
+        "P,Q\nP,R\nP->Q\nQ->P\n"}) {
+    const model m = read(text);
+    const std::string head = verdict_json(decide(m), diagnose(text, m));
+    const std::string whole = json_of(explained(text));
+    const std::size_t end = whole.find(",\n\"columns\":");
+    ASSERT_NE(end, std::string::npos) << whole;
+    ASSERT_TRUE(head.ends_with("\n}\n")) << head;
+    EXPECT_EQ(head.substr(0, head.size() - 3), whole.substr(0, end)) << text;
+    EXPECT_TRUE(read_json(head).value.has_value()) << head;
+  }
 }
 
 }  // namespace

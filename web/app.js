@@ -1,18 +1,35 @@
 // The page: sends the text area's input to the library (lossless.js, the
-// WebAssembly module) and draws the explanation it returns as JSON. Nothing
-// is decided or said here: the verdict, the steps of the chase, the analyses
-// and every sentence about them come from the library (the JSON's "text"
-// members and "sections", doc/json.md); this file only lays them out.
+// WebAssembly module, run in a worker: worker.js) and draws the explanation
+// it returns as JSON. Nothing is decided or said here: the verdict, the steps
+// of the chase, the analyses and every sentence about them come from the
+// library (the JSON's "text" members and "sections", doc/json.md); this file
+// only lays them out.
+//
+// The library works on its own thread, so the page never freezes: the
+// verdict and the warnings come first (verdictJson), then the whole
+// explanation (explainJson); editing the input ends a run under way.
+// `window.library.call(name, ...args)` calls any function web/binding.cpp
+// exports and resolves to what it returns.
 'use strict';
 
 (function () {
   const $ = (id) => document.getElementById(id);
   const input = $('input');
 
-  let explainJson = null; // the library's call, once the module is loaded
-  let shown = null;       // the explanation on the page
-  let at = 0;             // how many steps of the chase the tableau shows
-  let timer = 0;          // the run pending after typing
+  // Tableaux of up to this many cells are drawn, a window at a time when
+  // they do not fit; a larger one is not drawn at all.
+  const kMaxCells = 4000000;
+  // Up to this many rows and columns the whole tableau is drawn at once;
+  // beyond either, only the rows and columns in sight.
+  const kWhole = 100;
+
+  let shown = null;     // the explanation on the page
+  let at = 0;           // how many steps of the chase the tableau shows
+  let order = [];       // the columns in the order shown (learn.js)
+  let place = [];       // each column's place in `order`
+  let timer = 0;        // the run pending after typing
+  let explained = null; // the input of the explanation shown or under way
+  let running = 0;      // the number of the run under way; 0: none
 
   // An element with optional class and text.
   function el(tag, cls, text) {
@@ -27,19 +44,109 @@
     return e;
   }
 
-  // A tableau symbol: aN is distinguished and is marked so.
-  function symbol(s) {
-    return el('span', s.startsWith('a') ? 'sym dist' : 'sym', s);
+  // Text for assistive technology alone.
+  function unseen(text) {
+    return el('span', 'visually-hidden', text);
   }
 
+  // The next frame, so that what was drawn so far is painted before more
+  // work starts: no task on the page's thread runs long.
+  function painted() {
+    return new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+  }
+
+  // ---- The library, in a worker ----------------------------------------
+
+  // Calls into the library, one at a time, answered in order. `stop` ends
+  // the calls under way (they reject with `stopped`) and starts afresh.
+  const stopped = new Error('stopped');
+  const library = (function () {
+    let worker = null;
+    let next = 0;
+    const waiting = new Map();
+    let direct = null; // the module itself, where no worker can be had
+    let broken = null; // why the worker failed, when it did
+
+    function start() {
+      try {
+        worker = new Worker('worker.js');
+      } catch (e) {
+        // Opened from the disk, the browser starts no worker: the library
+        // runs on the page's own thread instead.
+        worker = null;
+        direct = direct || new Promise((done, fail) => {
+          const s = document.createElement('script');
+          s.src = 'lossless.js';
+          s.onload = () => LosslessModule().then(done, fail);
+          s.onerror = () => fail(new Error(
+            'lossless.js is missing: build the page with web/build.sh.'));
+          document.head.appendChild(s);
+        });
+        return;
+      }
+      worker.onmessage = (event) => {
+        const { id, result, error } = event.data;
+        const w = waiting.get(id);
+        if (!w) return;
+        waiting.delete(id);
+        if (error !== undefined) w.fail(new Error(error)); else w.done(result);
+      };
+      broken = null;
+      worker.onerror = (event) => {
+        event.preventDefault();
+        broken = new Error(event.message ||
+          'the worker failed: is lossless.js built (web/build.sh)?');
+        for (const w of waiting.values()) w.fail(broken);
+        waiting.clear();
+      };
+    }
+
+    function call(name, ...args) {
+      if (!worker) {
+        return direct.then((m) => new Promise((done) => setTimeout(done, 0))
+          .then(() => m[name](...args)));
+      }
+      if (broken) return Promise.reject(broken);
+      const id = ++next;
+      return new Promise((done, fail) => {
+        waiting.set(id, { done, fail });
+        worker.postMessage({ id, name, args });
+      });
+    }
+
+    function stop() {
+      if (!worker) return;
+      worker.terminate();
+      for (const w of waiting.values()) w.fail(stopped);
+      waiting.clear();
+      start();
+    }
+
+    start();
+    return { call, stop };
+  })();
+  window.library = { call: library.call };
+
+  // ---- Names and text ---------------------------------------------------
+
   // A name as the command line shows it: the empty name as "". The library
-  // has already written any other unprintable byte as \xNN.
+  // has already written any other unprintable byte or control as an escape.
   function shownName(n) {
     return n === '' ? '""' : n;
   }
 
   function namesText(names) {
     return names.map(shownName).join(',');
+  }
+
+  // Names written right to left keep to their own box.
+  function bdi(text, cls) {
+    return el('bdi', cls, text);
+  }
+
+  // A tableau symbol: aN is distinguished and is marked so.
+  function symbol(s) {
+    return el('span', s.startsWith('a') ? 'sym dist' : 'sym', s);
   }
 
   // The library's section `name` (the first of that name), or none.
@@ -73,76 +180,391 @@
     return out;
   }
 
-  // The tableau after the first `k` steps.
-  function tableauAt(k) {
-    const rows = shown.initial.map((r) => r.slice());
-    for (const s of shown.steps.slice(0, k)) {
-      for (const [r, c] of s.cells) rows[r][c] = s.to;
+  // ---- The tableau --------------------------------------------------------
+
+  // The tableau as the first `at` steps left it. The rows are arrays of
+  // symbols that the steps change in place; a tableau the explanation leaves
+  // out comes as rows of text (symbols parted by blanks), each split when
+  // first needed.
+  const tableau = {
+    rows: [],       // arrays of symbols, or undefined until needed
+    texts: null,    // the initial rows as text, for a tableau drawn in windows
+    whole: true,    // drawn whole, not a window at a time
+    cells: null,    // drawn whole: the td of each cell
+    trs: null,      // drawn whole: the tr of each row
+    marked: [],     // the elements highlighted now
+  };
+
+  function rowAt(r) {
+    let row = tableau.rows[r];
+    if (!row) row = tableau.rows[r] = tableau.texts[r].split(' ');
+    return row;
+  }
+
+  // Moves the tableau to `k` steps, changing only the cells on the way; the
+  // cells changed are given to `touch`.
+  function moveTo(k, touch) {
+    const steps = shown.steps;
+    while (at < k) {
+      const s = steps[at++];
+      for (const [r, c] of s.cells) { rowAt(r)[c] = s.to; touch(r, c); }
     }
-    return rows;
+    while (at > k) {
+      const s = steps[--at];
+      for (const [r, c] of s.cells) { rowAt(r)[c] = s.from; touch(r, c); }
+    }
   }
 
-  // A table of symbol rows under the column names; `numbers` gives the
-  // tableau row (from 0) that each row is, for its header cell (or none),
-  // `mark` its class.
-  function symbolTable(table, rows, numbers, mark) {
-    const label = numbers && ((r) => numbers[r]);
-    clear(table);
-    const inside = shown.inside;
-    const head = el('tr');
-    if (label) head.appendChild(el('th', 'corner', ''));
-    // The columns in the order the learner chose (learn.js).
-    const cols = window.losslessLearn.columnOrder(shown);
-    cols.forEach((c, k) => {
-      const name = shown.columns[c];
-      const th = el('th', k === inside ? 'outside-first' : '', shownName(name));
-      th.scope = 'col';
-      head.appendChild(th);
-    });
-    table.appendChild(el('thead')).appendChild(head);
-    const body = table.appendChild(el('tbody'));
-    rows.forEach((row, r) => {
-      const tr = body.appendChild(el('tr', mark ? mark(r) : ''));
-      if (label) {
-        const th = tr.appendChild(el('th', 'label'));
-        th.scope = 'row';
-        th.appendChild(el('span', 'row-number', String(label(r) + 1)));
-        th.appendChild(el('span', 'row-names',
-          namesText(shown.components[label(r)].names)));
-      }
-      cols.forEach((c, k) => {
-        const s = row[c];
-        const td = tr.appendChild(el('td', k === inside ? 'outside-first' : ''));
-        td.dataset.row = r;
-        td.dataset.col = c;
-        td.appendChild(symbol(s));
-      });
-    });
-  }
-
-  function drawTableau() {
+  // The classes of row `r` as the tableau stands.
+  function rowClass(r) {
     const steps = shown.steps;
     const step = at > 0 ? steps[at - 1] : null;
-    const changed = new Set(step ? step.cells.map(([r, c]) => r + ',' + c) : []);
     const end = at === steps.length;
     const counter = shown.counterexample ? shown.counterexample.indices : [];
-    symbolTable($('tableau'), tableauAt(at), shown.components.map((c, r) => r),
-      (r) => [end && shown.winner === r ? 'winner' : '',
-        end && counter.includes(r) ? 'counter' : '',
-        step && step.rows.includes(r) ? 'agree' : ''].join(' ').trim());
-    for (const td of $('tableau').querySelectorAll('td')) {
-      if (changed.has(td.dataset.row + ',' + td.dataset.col)) {
-        td.classList.add('changed');
+    return [end && shown.winner === r ? 'winner' : '',
+      end && counter.includes(r) ? 'counter' : '',
+      step && step.rows.includes(r) ? 'agree' : ''].join(' ').trim();
+  }
+
+  // The columns on the left of the dependency being applied.
+  function leftColumns() {
+    const step = at > 0 ? shown.steps[at - 1] : null;
+    if (!step) return new Set();
+    const lhs = new Set(shown.dependencies[step.dependency].lhs);
+    const out = new Set();
+    shown.columns.forEach((name, c) => { if (lhs.has(name)) out.add(c); });
+    return out;
+  }
+
+  // A row's header: its number and, apart from it, its component's names.
+  function rowHeader(tr, number, names, whole) {
+    const th = tr.appendChild(el('th', 'label'));
+    th.scope = 'row';
+    th.appendChild(unseen('Row '));
+    th.appendChild(el('span', 'row-number', String(number)));
+    th.appendChild(unseen(':'));
+    th.appendChild(document.createTextNode(' '));
+    th.appendChild(bdi(names, 'row-names'));
+    if (!whole) th.title = names;
+    return th;
+  }
+
+  function columnHeader(tr, c, left) {
+    const name = shownName(shown.columns[c]);
+    const th = tr.appendChild(el('th', [place[c] === shown.inside ? 'outside-first' : '',
+      left.has(c) ? 'lhs' : ''].join(' ').trim()));
+    th.scope = 'col';
+    th.appendChild(bdi(name));
+    if (left.has(c)) th.appendChild(unseen(' (left side)'));
+    return th;
+  }
+
+  function cell(tr, r, c, s, changed) {
+    const td = tr.appendChild(el('td', place[c] === shown.inside ? 'outside-first' : ''));
+    td.dataset.row = r;
+    td.dataset.col = c;
+    td.appendChild(symbol(s));
+    if (changed) markChanged(td);
+    return td;
+  }
+
+  function markChanged(td) {
+    td.classList.add('changed');
+    td.appendChild(unseen(' (changed)'));
+  }
+
+  function unmarkChanged(td) {
+    td.classList.remove('changed');
+    const note = td.querySelector('.visually-hidden');
+    if (note) note.remove();
+  }
+
+  // A table of symbol rows under the column names (the counterexample's);
+  // `numbers` gives the tableau row (from 0) that each row is.
+  function symbolTable(table, rows, numbers) {
+    clear(table);
+    const head = el('tr');
+    head.appendChild(el('th', 'corner', ''));
+    order.forEach((c) => columnHeader(head, c, new Set()));
+    table.appendChild(el('thead')).appendChild(head);
+    const body = table.appendChild(el('tbody'));
+    rows.forEach((row, k) => {
+      const tr = body.appendChild(el('tr'));
+      const r = numbers[k];
+      rowHeader(tr, r + 1, namesText(shown.components[r].names), true);
+      order.forEach((c) => cell(tr, r, c, row[c], false));
+    });
+  }
+
+  // The whole tableau, drawn once per explanation; stepping then changes
+  // only the cells and marks that differ.
+  function buildWhole() {
+    const table = clear($('tableau'));
+    table.className = '';
+    table.style.width = '';
+    table.removeAttribute('aria-rowcount');
+    table.removeAttribute('aria-colcount');
+    const head = el('tr');
+    head.appendChild(el('th', 'corner', ''));
+    const left = leftColumns();
+    order.forEach((c) => columnHeader(head, c, left));
+    table.appendChild(el('thead')).appendChild(head);
+    const body = table.appendChild(el('tbody'));
+    tableau.cells = [];
+    tableau.trs = [];
+    shown.components.forEach((comp, r) => {
+      const tr = body.appendChild(el('tr'));
+      tableau.trs.push(tr);
+      rowHeader(tr, r + 1, namesText(comp.names), true);
+      const row = rowAt(r);
+      const cells = [];
+      for (const c of order) cells[c] = cell(tr, r, c, row[c], false);
+      tableau.cells.push(cells);
+    });
+    tableau.marked = [];
+    fixWidths(table);
+  }
+
+  // Sets the columns' widths to those the table first takes, with room to
+  // spare, and lays it out at fixed widths from then on: a step's new
+  // symbols then change the cells they are in, not the layout of the whole
+  // table, which takes long on a large one.
+  function fixWidths(table) {
+    const group = el('colgroup');
+    let total = 0;
+    for (const th of table.tHead.rows[0].cells) {
+      const w = Math.ceil(th.getBoundingClientRect().width) + 8;
+      group.appendChild(el('col')).style.width = w + 'px';
+      total += w;
+    }
+    table.insertBefore(group, table.firstChild);
+    table.style.width = total + 'px';
+    table.classList.add('fixed');
+  }
+
+  // The marks of the step shown: the changed cells, the rows that agree,
+  // the winner or the counterexample's rows at the end, the columns of the
+  // left side. Returns the first changed cell.
+  function markWhole() {
+    for (const e of tableau.marked) {
+      if (e.tagName === 'TD') unmarkChanged(e);
+      else if (e.tagName === 'TR') e.className = '';
+      else {
+        e.classList.remove('lhs');
+        const note = e.querySelector('.visually-hidden');
+        if (note) note.remove();
       }
     }
+    tableau.marked = [];
+    const step = at > 0 ? shown.steps[at - 1] : null;
+    const rows = new Set(step ? step.rows : []);
+    if (at === shown.steps.length) {
+      if (shown.winner !== null) rows.add(shown.winner);
+      for (const r of shown.counterexample ? shown.counterexample.indices : []) {
+        rows.add(r);
+      }
+    }
+    for (const r of rows) {
+      tableau.trs[r].className = rowClass(r);
+      tableau.marked.push(tableau.trs[r]);
+    }
+    const heads = $('tableau').querySelectorAll('thead th:not(.corner)');
+    for (const c of leftColumns()) {
+      const th = heads[place[c]];
+      th.classList.add('lhs');
+      th.appendChild(unseen(' (left side)'));
+      tableau.marked.push(th);
+    }
+    let first = null;
+    for (const [r, c] of step ? step.cells : []) {
+      const td = tableau.cells[r][c];
+      markChanged(td);
+      tableau.marked.push(td);
+      first = first || td;
+    }
+    return first;
+  }
+
+  // ---- The tableau drawn a window at a time ----
+
+  const win = { rowH: 28, colW: 96, labelW: 160, r0: 0, r1: 0, c0: 0, c1: 0 };
+
+  // Draws the rows and columns in sight of the scrolling box, and a little
+  // more, with empty space standing for the rest.
+  function drawWindow(force) {
+    const box = $('tableau-scroll');
+    const rows = shown.components.length;
+    const cols = shown.columns.length;
+    const extra = 4;
+    const r0 = Math.max(0, Math.floor(box.scrollTop / win.rowH) - extra);
+    const r1 = Math.min(rows, r0 + Math.ceil(box.clientHeight / win.rowH) + 2 * extra);
+    const c0 = Math.max(0, Math.floor(Math.max(0, box.scrollLeft - win.labelW) / win.colW) - extra);
+    const c1 = Math.min(cols, c0 + Math.ceil(box.clientWidth / win.colW) + 2 * extra);
+    if (!force && r0 === win.r0 && r1 === win.r1 && c0 === win.c0 && c1 === win.c1) {
+      return;
+    }
+    Object.assign(win, { r0, r1, c0, c1 });
+    const table = clear($('tableau'));
+    table.className = 'windowed';
+    table.setAttribute('aria-rowcount', rows + 1);
+    table.setAttribute('aria-colcount', cols + 1);
+    table.style.width = (win.labelW + cols * win.colW) + 'px';
+    const group = table.appendChild(el('colgroup'));
+    const col = (w) => { group.appendChild(el('col')).style.width = w + 'px'; };
+    col(win.labelW);
+    if (c0 > 0) col(c0 * win.colW);
+    for (let c = c0; c < c1; ++c) col(win.colW);
+    if (c1 < cols) col((cols - c1) * win.colW);
+    const spacer = (tr, tag, n) => {
+      const e = tr.appendChild(el(tag, 'spacer'));
+      e.setAttribute('aria-hidden', 'true');
+      if (n > 1) e.colSpan = n;
+      return e;
+    };
+    const left = leftColumns();
+    const head = el('tr');
+    head.setAttribute('aria-rowindex', 1);
+    head.appendChild(el('th', 'corner', ''));
+    if (c0 > 0) spacer(head, 'td', 1);
+    for (let k = c0; k < c1; ++k) {
+      columnHeader(head, order[k], left).setAttribute('aria-colindex', k + 2);
+    }
+    if (c1 < cols) spacer(head, 'td', 1);
+    table.appendChild(el('thead')).appendChild(head);
+    const body = table.appendChild(el('tbody'));
+    const span = 1 + (c0 > 0) + (c1 - c0) + (c1 < cols);
+    const gap = (h) => {
+      const tr = body.appendChild(el('tr', 'spacer'));
+      tr.setAttribute('aria-hidden', 'true');
+      spacer(tr, 'td', span).style.height = h + 'px';
+    };
+    if (r0 > 0) gap(r0 * win.rowH);
+    const step = at > 0 ? shown.steps[at - 1] : null;
+    const changed = new Set(step ? step.cells.map(([r, c]) => r * cols + c) : []);
+    for (let r = r0; r < r1; ++r) {
+      const tr = body.appendChild(el('tr', rowClass(r)));
+      tr.setAttribute('aria-rowindex', r + 2);
+      rowHeader(tr, r + 1, namesText(shown.components[r].names), false);
+      if (c0 > 0) spacer(tr, 'td', 1);
+      const row = rowAt(r);
+      for (let k = c0; k < c1; ++k) {
+        const c = order[k];
+        cell(tr, r, c, row[c], changed.has(r * cols + c))
+          .setAttribute('aria-colindex', k + 2);
+      }
+      if (c1 < cols) spacer(tr, 'td', 1);
+    }
+    if (r1 < rows) gap((rows - r1) * win.rowH);
+  }
+
+  // Scrolls the tableau's box, and only it, to show the cell `td` clear of
+  // the header row and the row labels that stay in sight.
+  function bringIntoBox(td) {
+    const box = $('tableau-scroll');
+    const b = box.getBoundingClientRect();
+    const r = td.getBoundingClientRect();
+    const table = $('tableau');
+    const top = b.top + (table.tHead ? table.tHead.offsetHeight : 0);
+    const label = table.querySelector('tbody th.label');
+    const left = b.left + (label ? label.offsetWidth : 0);
+    const bottom = b.top + box.clientHeight;
+    const right = b.left + box.clientWidth;
+    if (r.top < top) box.scrollTop -= top - r.top;
+    else if (r.bottom > bottom) box.scrollTop += r.bottom - bottom;
+    if (r.left < left) box.scrollLeft -= left - r.left;
+    else if (r.right > right) box.scrollLeft += r.right - right;
+  }
+
+  // Scrolls the box of a tableau drawn in windows to show cell (r, c).
+  function bringIntoWindow(r, c) {
+    const box = $('tableau-scroll');
+    const head = $('tableau').tHead ? $('tableau').tHead.offsetHeight : win.rowH;
+    const top = r * win.rowH;
+    const room = box.clientHeight - head;
+    if (top < box.scrollTop || top + win.rowH > box.scrollTop + room) {
+      box.scrollTop = Math.max(0, top - room / 2);
+    }
+    const x = place[c] * win.colW;
+    const wide = box.clientWidth - win.labelW;
+    if (x < box.scrollLeft || x + win.colW > box.scrollLeft + wide) {
+      box.scrollLeft = Math.max(0, x - wide / 2);
+    }
+  }
+
+  $('tableau-scroll').addEventListener('scroll', () => {
+    if (shown && !tableau.whole) requestAnimationFrame(() => drawWindow(false));
+    hintScroll();
+  });
+
+  // Says that the tableau scrolls, where it is wider or taller than its box.
+  function hintScroll() {
+    const box = $('tableau-scroll');
+    const more = box.scrollWidth > box.clientWidth + 1 ||
+      box.scrollHeight > box.clientHeight + 1;
+    box.classList.toggle('more', more);
+    $('scroll-hint').hidden = !more || $('tableau').hidden;
+  }
+  window.addEventListener('resize', () => {
+    if (shown && !tableau.whole) drawWindow(false);
+    if (shown) hintScroll();
+  });
+
+  // ---- Stepping -----------------------------------------------------------
+
+  // Shows the tableau after `k` steps: the cells that changed, the marks,
+  // the step's sentence, the controls.
+  function go(k) {
+    const steps = shown.steps;
+    k = Math.max(0, Math.min(steps.length, k));
+    const focused = document.activeElement;
+    if (tableau.whole) {
+      // Each cell on the way is changed once, to where it ends.
+      const touched = new Set();
+      moveTo(k, (r, c) => touched.add(r * shown.columns.length + c));
+      for (const x of touched) {
+        const r = Math.floor(x / shown.columns.length);
+        const c = x % shown.columns.length;
+        const s = tableau.rows[r][c];
+        const sym = tableau.cells[r][c].firstChild;
+        sym.textContent = s;
+        sym.className = s.startsWith('a') ? 'sym dist' : 'sym';
+      }
+      const first = markWhole();
+      if (first) bringIntoBox(first);
+    } else {
+      moveTo(k, () => {});
+      const step = at > 0 ? steps[at - 1] : null;
+      if (step && step.cells.length > 0) {
+        bringIntoWindow(step.cells[0][0], step.cells[0][1]);
+      }
+      drawWindow(true);
+    }
+    drawStepper();
+    // A button that has just been disabled hands its focus on.
+    if (focused && focused.disabled) {
+      (at === steps.length ? $('back') : $('next')).focus();
+    }
+  }
+
+  function drawStepper() {
+    const steps = shown.steps;
+    const step = at > 0 ? steps[at - 1] : null;
+    const end = at === steps.length;
     $('position').textContent = steps.length === 0 ? ''
       : at + ' / ' + steps.length;
+    $('slider').max = steps.length;
+    $('slider').value = at;
+    $('slider').setAttribute('aria-valuetext', at + ' of ' + steps.length);
+    if (step) $('pass').value = String(step.pass);
     // Before the first step: the title of the initial tableau, or, when the
     // chase takes no step, what the chase says instead.
     const chase = sentences('chase').slice(1);
+    // The explanation's title of a tableau it leaves out goes on to say why;
+    // the page draws it, so only the title before the colon is wanted.
+    const title = sentences('initial')[0] || '';
     $('step-text').textContent = step ? step.text
       : steps.length === 0 && shown.winner !== null ? chase.join(' ')
-        : sentences('initial')[0] || '';
+        : shown.tableaux ? title : title.slice(0, title.indexOf(':') + 1);
     // Without a winner the chase ends with a pass that changes nothing; with
     // no rows there is nothing to chase.
     $('last-pass').hidden = !end || shown.winner !== null ||
@@ -153,6 +575,20 @@
     $('outcome-later').hidden = end;
     $('first').disabled = $('back').disabled = at === 0;
     $('next').disabled = $('last').disabled = end;
+  }
+
+  // The pass menu: each pass's first step.
+  function drawPasses() {
+    const menu = clear($('pass'));
+    const first = new Map();
+    shown.steps.forEach((s, k) => { if (!first.has(s.pass)) first.set(s.pass, k); });
+    for (const [pass, k] of first) {
+      const o = menu.appendChild(el('option', '', 'pass ' + pass + ' (step ' + (k + 1) + ')'));
+      o.value = String(pass);
+      o.dataset.step = String(k + 1);
+    }
+    $('pass').disabled = first.size === 0;
+    $('slider').disabled = shown.steps.length === 0;
   }
 
   // Why the verdict holds: the library's verdict section after its first
@@ -182,6 +618,9 @@
       flush();
       if (tables++ === 0) {
         const scroll = out.appendChild(el('div', 'scroll'));
+        scroll.tabIndex = 0;
+        scroll.setAttribute('role', 'region');
+        scroll.setAttribute('aria-label', 'Counterexample');
         symbolTable(scroll.appendChild(el('table', 'counterexample')), ce.rows,
           ce.indices);
       } else {
@@ -202,22 +641,44 @@
     });
   }
 
-  function drawPreservation() {
+  // Draws dependency preservation, the list a batch at a time while
+  // `still()` holds.
+  async function drawPreservation(still) {
     const list = clear($('preservation'));
+    const items = el('ul');
     for (const p of shown.preservation) {
-      const li = list.appendChild(el('li', p.preserved ? 'kept' : 'lost'));
+      const li = items.appendChild(el('li', p.preserved ? 'kept' : 'lost'));
       const d = shown.dependencies[p.dependency].text;
       li.appendChild(el('code', '', d));
       li.appendChild(document.createTextNode(p.text.slice(d.length)));
     }
     $('preservation-summary').textContent = sentences('preservation').at(-1);
     $('preservation-section').hidden = false;
+    await moveInBatches(items, list, still);
+  }
+
+  // Moves the children of `from` into `to` a batch at a time, a frame
+  // apart, so that laying out a long list is no long task; stops when
+  // `still()` turns false.
+  async function moveInBatches(from, to, still) {
+    const batch = 200;
+    while (from.firstChild) {
+      const part = document.createDocumentFragment();
+      for (let k = 0; k < batch && from.firstChild; ++k) {
+        part.appendChild(from.firstChild);
+      }
+      to.appendChild(part);
+      if (from.firstChild) {
+        await painted();
+        if (!still()) return;
+      }
+    }
   }
 
   // The analyses, section by section (analysis.js); a suggested
   // decomposition or the repair's component is loaded and checked.
-  function drawAnalysis() {
-    window.losslessAnalysis.draw(shown, $('analysis'), $('analysis-body'),
+  function renderAnalysis(json, element) {
+    window.losslessAnalysis.draw(json, $('analysis'), element,
       (text) => {
         input.value = text;
         run(true);
@@ -231,9 +692,9 @@
       });
   }
 
-  function drawWarnings() {
+  function drawWarnings(warnings) {
     const list = clear($('warnings'));
-    for (const w of shown.warnings) {
+    for (const w of warnings) {
       const li = list.appendChild(el('li'));
       // Line 0: a warning about the whole input, with no line to select.
       if (w.line > 0) {
@@ -244,7 +705,7 @@
       }
       li.appendChild(el('span', 'warning-text', w.text));
     }
-    $('no-warnings').hidden = shown.warnings.length > 0;
+    $('no-warnings').hidden = warnings.length > 0;
   }
 
   // Selects line `n` (from 1) of the text area.
@@ -265,89 +726,229 @@
     v.className = cls;
   }
 
-  function draw() {
-    const lossless = shown.verdict === 'lossless';
-    showVerdict(lossless ? 'Lossless' : 'Not lossless',
-      lossless ? 'lossless' : 'lossy');
-    drawWarnings();
+  function status(text) {
+    $('status').textContent = text;
+    $('result').classList.toggle('working', text !== '');
+  }
+
+  // Marks the sections below the verdict as those of an older input, until
+  // the new explanation replaces them.
+  const below = ['chase', 'preservation-section', 'analysis'];
+  function outdated(old) {
+    for (const id of below) {
+      $(id).classList.toggle('outdated', old);
+      $(id).setAttribute('aria-busy', String(old));
+    }
+  }
+
+  // The tableau, the stepper and the outcome, once the explanation is in:
+  // The columns in the order the learner chose (learn.js).
+  function arrange() {
+    order = window.losslessLearn.columnOrder(shown);
+    place = [];
+    order.forEach((c, k) => { place[c] = k; });
+  }
+
+  // Draws the tableau and the outcome again in the columns' order chosen.
+  function rearrange() {
+    if (!shown || $('tableau').hidden) return;
+    arrange();
+    if (tableau.whole) {
+      buildWhole();
+      markWhole();
+    } else {
+      drawWindow(true);
+    }
+    drawOutcome();
+  }
+
+  // `initial` is the initial tableau as rows of text when the explanation
+  // leaves it out, null when it is too big to draw.
+  function drawChase(initial) {
     $('chase').hidden = false;
-    const big = !shown.tableaux;
+    const big = !shown.tableaux && initial === null;
     $('too-big').hidden = !big;
     $('tableau').hidden = big;
-    for (const b of document.querySelectorAll('.stepper, #step-text')) {
+    $('tableau-scroll').hidden = big;
+    for (const b of document.querySelectorAll('.stepper, .keys, #step-text')) {
       b.hidden = big;
     }
     // The notation, and what the bar means, as the text says them.
     const notes = sentences('initial').slice(1);
     clear($('legend')).appendChild(withSymbols(notes.join(' ')));
-    $('too-big').textContent = big ? sentences('initial')[0] : '';
+    const rows = shown.components.length;
+    const cols = shown.columns.length;
+    const count = (n) => n.toLocaleString('en');
+    $('too-big').textContent = big ? 'The tableau has ' + count(rows) +
+      ' rows and ' + count(cols) + ' columns, ' + count(rows * cols) +
+      ' cells: more than this page draws (' + count(kMaxCells) + ' cells).' : '';
+    at = 0;
+    arrange();
+    tableau.rows = shown.tableaux ? shown.initial.map((r) => r.slice()) : [];
+    tableau.texts = initial;
+    tableau.whole = shown.tableaux && rows <= kWhole && cols <= kWhole;
+    const box = $('tableau-scroll');
+    box.classList.toggle('windowed', !tableau.whole);
+    box.scrollTop = 0;
+    box.scrollLeft = 0;
+    $('tableau').style.width = '';
     if (big) {
       $('outcome').hidden = false;
       $('outcome-later').hidden = true;
-    } else {
-      drawTableau();
-    }
-    drawOutcome();
-    drawPreservation();
-    drawAnalysis();
-  }
-
-  // Explains the text area's input and shows its initial tableau. A run
-  // after typing leaves the page as it is when the input is the one shown, so
-  // that it cannot send the stepper back to the start; Check always runs.
-  let explained = null;
-  function run(always) {
-    clearTimeout(timer);
-    if (!explainJson || (always !== true && input.value === explained)) return;
-    explained = input.value;
-    try {
-      shown = JSON.parse(explainJson(explained));
-    } catch (e) {
-      showVerdict('The library failed on this input: ' + e, 'error');
+      clear($('tableau'));
+      hintScroll();
       return;
     }
-    at = 0;
-    draw();
+    drawPasses();
+    if (tableau.whole) {
+      buildWhole();
+      markWhole();
+    } else {
+      drawWindow(true);
+    }
+    drawStepper();
+    requestAnimationFrame(hintScroll);
   }
 
-  function go(k) {
-    at = Math.max(0, Math.min(shown.steps.length, k));
-    drawTableau();
+  // Explains the text area's input: the verdict and warnings first, then
+  // the tableau and its steps, the outcome, preservation and the analyses,
+  // each painted as it is ready. A run after typing leaves the page as it is
+  // when the input is the one shown, so that it cannot send the stepper back
+  // to the start; Check always runs. `fromCheck`: the learner asked, so the
+  // verdict is scrolled into sight.
+  async function run(always, fromCheck) {
+    clearTimeout(timer);
+    if (always !== true && input.value === explained) return;
+    if (running) library.stop();
+    const text = input.value;
+    explained = text;
+    const mine = ++running;
+    const current = () => running === mine;
+    status('Working…');
+    $('result').classList.remove('stale');
+    outdated(true);
+    try {
+      // With "->>" lines read as multivalued dependencies (learn.js) the
+      // whole explanation comes at once: their chase has no verdict alone.
+      const name = window.losslessLearn.explainName();
+      let json = name === 'explainJson' ? null : await library.call(name, text);
+      const head = JSON.parse(json ?? await library.call('verdictJson', text));
+      if (!current()) return;
+      const lossless = head.verdict === 'lossless';
+      showVerdict(lossless ? 'Lossless' : 'Not lossless',
+        lossless ? 'lossless' : 'lossy');
+      drawWarnings(head.warnings);
+      if (fromCheck) reveal($('result'));
+      status('Working on the steps and the analysis…');
+      json = json ?? await library.call('explainJson', text);
+      if (!current()) return;
+      const next = JSON.parse(json);
+      let initial = null;
+      if (!next.tableaux) {
+        initial = JSON.parse(await library.call('initialJson', text, kMaxCells));
+      }
+      await painted();
+      if (!current()) return;
+      shown = next;
+      drawChase(initial);
+      $('chase').classList.remove('outdated');
+      await painted();
+      if (!current()) return;
+      drawOutcome();
+      await drawPreservation(current);
+      if (!current()) return;
+      await painted();
+      if (!current()) return;
+      $('analysis').hidden = !shown.analysis;
+      renderAnalysis(shown, $('analysis-body'));
+      outdated(false);
+      status('');
+      running = 0;
+    } catch (e) {
+      if (e === stopped || !current()) return;
+      running = 0;
+      status('');
+      outdated(false);
+      showVerdict('The library failed on this input: ' + e.message, 'error');
+    }
+  }
+
+  // Scrolls `e` into sight when it is not: on a phone the verdict lies
+  // below the text area.
+  function reveal(e) {
+    const box = e.getBoundingClientRect();
+    if (box.top < 0 || box.bottom > window.innerHeight) {
+      e.scrollIntoView({ block: 'start' });
+    }
+  }
+
+  // How long typing must pause before the input is checked again: longer
+  // for a longer input, whose explanation takes longer.
+  function pause() {
+    return Math.min(3000, 300 + input.value.length / 20);
   }
 
   $('first').addEventListener('click', () => go(0));
   $('back').addEventListener('click', () => go(at - 1));
   $('next').addEventListener('click', () => go(at + 1));
   $('last').addEventListener('click', () => go(shown.steps.length));
-  $('check').addEventListener('click', () => run(true));
+  $('slider').addEventListener('input', () => go(Number($('slider').value)));
+  $('pass').addEventListener('change', () => {
+    const o = $('pass').selectedOptions[0];
+    if (o) go(Number(o.dataset.step));
+  });
+  $('check').addEventListener('click', () => run(true, true));
   for (const b of document.querySelectorAll('button.example')) {
     b.addEventListener('click', () => {
       input.value = b.dataset.text;
-      run(true);
+      run(true, true);
     });
   }
   input.addEventListener('input', () => {
     clearTimeout(timer);
-    timer = setTimeout(run, 300);
+    // Editing ends the run under way: its answer would be for old text.
+    if (running) {
+      library.stop();
+      running = 0;
+      explained = null;
+    }
+    $('result').classList.add('stale');
+    outdated(true);
+    status('Edited: checked again after a pause in typing, or press Check.');
+    timer = setTimeout(run, pause());
   });
 
-  if (typeof LosslessModule !== 'function') {
-    showVerdict('lossless.js is missing: build the page with web/build.sh.',
-      'error');
-    return;
-  }
-  LosslessModule().then((m) => {
-    // Plain, or with "->>" lines read as multivalued dependencies (learn.js).
-    explainJson = (text) => m[window.losslessLearn.explainName()](text);
-    window.losslessLearn.ready(m, {
-      run,
-      redraw: () => {
-        if (!shown || !shown.tableaux) return;
-        drawTableau();
-        drawOutcome();
-      },
-    });
-    run();
-  }, (e) => showVerdict('The WebAssembly module could not be loaded: ' + e,
-    'error'));
+  // ← and → step, Home and End go to the ends, wherever the focus is but in
+  // a field of its own that uses those keys, or in a box they scroll.
+  document.addEventListener('keydown', (event) => {
+    if (!shown || $('chase').hidden || $('tableau').hidden) return;
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    const t = event.target;
+    if (t.closest && t.closest('textarea, input, select, [contenteditable], .scroll')) {
+      return;
+    }
+    const to = { ArrowRight: at + 1, ArrowLeft: at - 1, Home: 0,
+      End: shown.steps.length }[event.key];
+    if (to === undefined) return;
+    event.preventDefault();
+    go(to);
+  });
+
+  // The projector look: larger type, stronger colours.
+  $('projector').addEventListener('click', () => {
+    const on = document.body.classList.toggle('projector');
+    $('projector').setAttribute('aria-pressed', String(on));
+    if (!shown || $('tableau').hidden) return;
+    // The type's size changes the columns' widths.
+    if (tableau.whole) {
+      buildWhole();
+      markWhole();
+    } else {
+      drawWindow(true);
+    }
+    hintScroll();
+  });
+
+  window.losslessLearn.ready(library.call, { run, redraw: rearrange });
+  run(true);
 })();

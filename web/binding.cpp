@@ -1,20 +1,24 @@
-// The calls the page makes into the library: the text of an input file in,
-// the explanation of its tableau test as JSON out, built and written by the
-// library exactly as `lossless --json` prints it (doc/json.md), or as
+// The calls the page makes into the library, from its worker (web/worker.js):
+// the text of an input file in, JSON out, built and written by the library
+// exactly as `lossless --json` prints it (doc/json.md), or as
 // `lossless --mvd --json` does; and the closure calculator's steps. Nothing
 // is decided or computed here.
 #include <emscripten/bind.h>
 
+#include <cstddef>
 #include <string>
 
 #include "closure.h"
 #include "diagnose.h"
+#include "engine.h"
 #include "explanation.h"
 #include "input.h"
 #include "json.h"
+#include "tableau.h"
 
 namespace {
 
+// The whole explanation, as `lossless --json` prints it.
 std::string explain_json(const std::string& text) {
   return json_of(explained(text));
 }
@@ -34,10 +38,48 @@ std::string closure_steps_json(const std::string& text, const std::string& x,
   return closure_json(m, closure_steps(m, x));
 }
 
+// The verdict and the warnings alone, the first members of the whole: the
+// fast chase's verdict takes a fraction of the explanation's time, so the
+// page shows it while the rest is built.
+std::string verdict_first(const std::string& text) {
+  const model m = read(text);
+  return verdict_json(decide(m), diagnose(text, m));
+}
+
+// The initial tableau of any size, each row its symbols parted by blanks, as
+// a JSON array of strings; `null` when it has more than `cells` cells. The
+// explanation leaves out the tableaux of more than kMaxShown rows or columns,
+// which a page can still draw a window of at a time.
+std::string initial_json(const std::string& text, double cells) {
+  const model m = read(text);
+  const std::size_t rows = m.comps.size();
+  const std::size_t columns = m.order.size();
+  if (columns != 0 &&
+      static_cast<double>(rows) * static_cast<double>(columns) > cells) {
+    return "null\n";
+  }
+  std::string out = "[";
+  const tab t = build(m);
+  for (std::size_t r = 0; r < t.rows.size(); ++r) {
+    out += r == 0 ? "\n\"" : ",\n\"";
+    for (std::size_t c = 0; c < t.rows[r].size(); ++c) {
+      if (c != 0) {
+        out += ' ';
+      }
+      out += notation(t.rows[r][c], rows, columns);
+    }
+    out += '"';
+  }
+  out += "]\n";
+  return out;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(lossless) {
   emscripten::function("explainJson", &explain_json);
   emscripten::function("explainMvdJson", &explain_mvd_json);
   emscripten::function("closureStepsJson", &closure_steps_json);
+  emscripten::function("verdictJson", &verdict_first);
+  emscripten::function("initialJson", &initial_json);
 }

@@ -4,8 +4,8 @@
 // reading of multivalued dependencies. Every sentence shown comes from the
 // library; this file only asks it and lays the answer out.
 //
-// The page (app.js) calls in through `window.losslessLearn`: `ready(module,
-// page)` once the library is loaded, `explainName()` for the library call
+// The page (app.js) calls in through `window.losslessLearn`: `ready(call,
+// page)` with its way into the library (its worker), `explainName()` for the library call
 // that explains the input, and `columnOrder(shown)` when it draws a table.
 'use strict';
 
@@ -20,7 +20,7 @@ window.losslessLearn = (function () {
   // with `args`, its answer as a promise, so that the call can move to a
   // worker without its callers changing.
   function call(name, ...args) {
-    return library.then((m) => m[name](...args));
+    return library.then((into) => into(name, ...args));
   }
 
   function el(tag, cls, text) {
@@ -196,10 +196,11 @@ window.losslessLearn = (function () {
     closure();
   });
 
-  // Called by the page once the library is loaded.
-  function ready(module, pageHooks) {
+  // Called by the page with its way into the library: `into(name, ...args)`,
+  // a promise of the binding's answer.
+  function ready(into, pageHooks) {
     page = pageHooks;
-    loaded(module);
+    loaded(into);
   }
 
   return { call, ready, explainName, columnOrder };

@@ -56,7 +56,7 @@ export async function launch() {
   };
 }
 
-// Opens the page and waits for the module to give its first verdict.
+// Opens the page and waits for the module to give its first explanation.
 export async function open(browser, url, viewport = { width: 1100, height: 900 }) {
   const page = await browser.newPage();
   const errors = [];
@@ -66,7 +66,10 @@ export async function open(browser, url, viewport = { width: 1100, height: 900 }
   });
   await page.setViewport(viewport);
   await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(
-    () => !document.getElementById('verdict').classList.contains('pending'));
+  await page.waitForFunction(() => {
+    const result = document.getElementById('result');
+    return !document.getElementById('verdict').classList.contains('pending') &&
+      !result.classList.contains('working');
+  });
   return { page, errors };
 }

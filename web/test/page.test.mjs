@@ -13,9 +13,12 @@ import { spawnSync } from 'node:child_process';
 import {
   mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
 } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { launch, open, root, serve, webDir } from './browser.mjs';
+
+const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 const bin = resolve(process.env.LOSSLESS_BIN || join(root, 'build/lossless'));
 const folders = (process.env.LOSSLESS_DATA ||
@@ -39,8 +42,15 @@ after(async () => {
   server?.stop();
 });
 
-// Everything the page shows of the explanation, as text.
-function state() {
+// Waits for the run under way to paint all it has.
+function settled(on = page) {
+  return on.waitForFunction(
+    () => !document.getElementById('result').classList.contains('working'));
+}
+
+// Everything the page shows of the explanation, as text, once painted.
+async function state() {
+  await settled();
   return page.evaluate(() => {
     const text = (e) => e.textContent;
     const q = (s) => [...document.querySelectorAll(s)];
@@ -53,17 +63,17 @@ function state() {
       verdict: text(document.getElementById('verdict')),
       stepText: text(document.getElementById('step-text')),
       lastPass: shownIf('last-pass'),
-      columns: q('#tableau thead th:not(.corner)').map(text),
+      columns: q('#tableau thead th:not(.corner) bdi').map(text),
       labels: q('#tableau tbody th').map(text),
       tableau: q('#tableau tbody tr').map((tr) =>
-        [...tr.querySelectorAll('td')].map(text)),
+        [...tr.querySelectorAll('td .sym')].map(text)),
       changed: q('#tableau td.changed').map((td) => [+td.dataset.row, +td.dataset.col]),
       agree: q('#tableau tr.agree').map(number),
       winner: q('#tableau tr.winner').map(number),
       counter: q('#tableau tr.counter').map(number),
       distinguished: q('#tableau td .sym.dist').map(text),
       counterexample: q('#outcome table.counterexample tbody tr').map((tr) =>
-        [...tr.querySelectorAll('td')].map(text)),
+        [...tr.querySelectorAll('td .sym')].map(text)),
       counterLabels: q('#outcome table.counterexample tbody th .row-number')
         .map(text),
       tuple: q('#outcome .tuple').map(text),
@@ -129,7 +139,7 @@ function cli(option, file) {
   const dir = mkdtempSync(join(tmpdir(), 'lossless-page-'));
   try {
     const run = spawnSync(bin, [option, file, join(dir, 'report')],
-      { encoding: 'utf8' });
+      { encoding: 'utf8', maxBuffer: 1 << 28 });
     assert.equal(run.status, 0, run.stderr);
     return run.stdout;
   } finally {
@@ -335,7 +345,7 @@ describe('the page and the command-line tool agree on every golden input', () =>
         assert.equal(end.tooBig, false);
         assert.deepEqual(start.columns, want.columns.map(shownName));
         assert.deepEqual(start.labels,
-          want.components.map((c, r) => `${r + 1}${names(c)}`));
+          want.components.map((c, r) => `Row ${r + 1}: ${names(c)}`));
         assert.deepEqual(start.tableau, want.initial);
         assert.equal(rest.length, want.steps.length);
         rest.forEach((s, k) =>
@@ -371,6 +381,504 @@ describe('the page and the command-line tool agree on every golden input', () =>
       assert.equal(end.analysis, want.analysis !== null);
     });
   }
+});
+
+// A random input of `lines` lines from the seed `seed` (the same every run):
+// 3/8 of them components of two to four names over a third as many names,
+// the rest dependencies with one to three names on the left, every name on
+// some right side.
+function randomInput(lines, seed) {
+  let s = seed >>> 0;
+  const next = () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(s ^ (s >>> 15), s | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return (t ^ (t >>> 14)) >>> 0;
+  };
+  const comps = Math.round((lines * 3) / 8);
+  const names = Math.round(comps / 3);
+  const pick = () => `A${next() % names}`;
+  const some = (k) => Array.from({ length: k }, pick).join(',');
+  const out = [];
+  for (let i = 0; i < comps; ++i) out.push(some(2 + (next() % 3)));
+  for (let i = comps; i < lines; ++i) {
+    const k = i - comps;
+    out.push(`${some(1 + (next() % 3))}->${k < names ? `A${k}` : pick()}`);
+  }
+  return `${out.join('\n')}\n`;
+}
+
+// The median of `n` runs of the command-line tool's plain verdict on `text`,
+// in milliseconds.
+function cliVerdictTime(text, n = 3) {
+  const dir = mkdtempSync(join(tmpdir(), 'lossless-time-'));
+  try {
+    writeFileSync(join(dir, 'input.txt'), text);
+    const times = [];
+    for (let k = 0; k < n; ++k) {
+      const t0 = process.hrtime.bigint();
+      const run = spawnSync(bin, [join(dir, 'input.txt'), join(dir, 'report')]);
+      times.push(Number(process.hrtime.bigint() - t0) / 1e6);
+      assert.equal(run.status, 0, String(run.stderr));
+    }
+    return times.sort((a, b) => a - b)[n >> 1];
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The WCAG contrast ratio of two computed CSS colours (rgb() or rgba(),
+// taken as opaque).
+function contrast(a, b) {
+  const lum = (color) => {
+    const [r, g, b2] = color.match(/[\d.]+/g).slice(0, 3).map((x) => {
+      const v = Number(x) / 255;
+      return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b2;
+  };
+  const [hi, lo] = [lum(a), lum(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// The serious and critical accessibility faults axe-core finds on `on`.
+async function axeFaults(on) {
+  if (!(await on.evaluate(() => typeof window.axe === 'object'))) {
+    await on.addScriptTag({ path: axeScript });
+  }
+  const found = await on.evaluate(async () => {
+    const r = await window.axe.run(document, { resultTypes: ['violations'] });
+    return r.violations.map((v) => ({
+      id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')),
+    }));
+  });
+  return found.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+}
+
+describe('never frozen', () => {
+  const big = randomInput(2000, 27);
+
+  test('a 2,000-line input: the verdict comes fast, and no task runs long',
+    async (t) => {
+      const cli = cliVerdictTime(big);
+      const want = jsonOfText(big).verdict;
+      await paste('P,Q\nP,R\nP->Q\n');
+      await page.$eval('#input', (e, text) => { e.value = text; }, big);
+      const figures = await page.evaluate(() => new Promise((done) => {
+        const long = [];
+        const seen = new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) long.push(e.duration);
+        });
+        seen.observe({ type: 'longtask' });
+        const verdict = document.getElementById('verdict');
+        const result = document.getElementById('result');
+        let painted = null;
+        const t0 = performance.now();
+        const watch = new MutationObserver(() => {
+          if (painted !== null) return;
+          // The verdict is painted at the next frame after it is set.
+          requestAnimationFrame(() => { painted = performance.now() - t0; });
+        });
+        watch.observe(verdict, { childList: true, characterData: true, subtree: true });
+        document.getElementById('check').click();
+        const wait = () => {
+          if (painted !== null && !result.classList.contains('working')) {
+            watch.disconnect();
+            // Tasks are reported a little after they end.
+            setTimeout(() => {
+              seen.disconnect();
+              done({ painted, whole: performance.now() - t0, long });
+            }, 200);
+          } else {
+            setTimeout(wait, 20);
+          }
+        };
+        wait();
+      }));
+      const longest = Math.max(0, ...figures.long);
+      t.diagnostic(`verdict painted after ${figures.painted.toFixed(0)} ms ` +
+        `(command line ${cli.toFixed(0)} ms); everything after ` +
+        `${figures.whole.toFixed(0)} ms; longest task ${longest.toFixed(0)} ms`);
+      assert.equal((await state()).verdict.toLowerCase(), want);
+      assert.ok(figures.painted <= Math.max(1000, 2 * cli),
+        `verdict painted after ${figures.painted} ms`);
+      assert.ok(longest <= 200, `a task of ${longest} ms`);
+    });
+
+  test('its tableau is drawn a window at a time and steps', async () => {
+    const want = jsonOfText(big);
+    assert.equal(want.tableaux, false, 'too big for the explanation to hold');
+    const s = await paste(big);
+    assert.equal(s.tooBig, false);
+    assert.equal(s.stepText, 'initial tableau:');
+    const drawn = await page.$$eval('#tableau tbody tr:not(.spacer)', (r) => r.length);
+    assert.ok(drawn > 0 && drawn < want.components.length,
+      `${drawn} of ${want.components.length} rows drawn`);
+    // Each step changes its cells, the first of which is brought into sight
+    // (the others may lie far from it).
+    for (const k of [0, 1, 2]) {
+      await page.click('#next');
+      const step = want.steps[k];
+      const cells = await page.$$eval('#tableau td.changed', (tds) =>
+        tds.map((td) => [+td.dataset.row, +td.dataset.col,
+          td.querySelector('.sym').textContent]));
+      assert.deepEqual(cells[0].slice(0, 2), step.cells[0]);
+      const all = new Set(step.cells.map(([r, c]) => `${r},${c}`));
+      for (const [r, c, x] of cells) {
+        assert.ok(all.has(`${r},${c}`), `${r},${c} is a cell of the step`);
+        assert.equal(x, step.to);
+      }
+      assert.equal(await page.$eval('#step-text', (e) => e.textContent), step.text);
+      assert.ok(await page.$eval('#tableau td.changed', (td) => {
+        const box = document.getElementById('tableau-scroll').getBoundingClientRect();
+        const r = td.getBoundingClientRect();
+        return r.top >= box.top && r.bottom <= box.bottom &&
+          r.left >= box.left && r.right <= box.right;
+      }), `the cells of step ${k + 1} are in sight`);
+    }
+    // The last pass is a jump away, and so is any step.
+    const last = want.steps.at(-1).pass;
+    await page.select('#pass', String(last));
+    const first = want.steps.findIndex((x) => x.pass === last);
+    assert.equal(await page.$eval('#position', (e) => e.textContent),
+      `${first + 1} / ${want.steps.length}`);
+    await page.$eval('#slider', (e) => {
+      e.value = '100';
+      e.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    assert.equal(await page.$eval('#step-text', (e) => e.textContent),
+      want.steps[99].text);
+  });
+
+  test('a tableau past what the page draws says so, with the numbers',
+    async () => {
+      let wide = '';
+      for (let i = 0; i < 2001; ++i) wide += `N${2 * i},N${2 * i + 1}\n`;
+      const s = await paste(wide);
+      assert.equal(s.verdict, 'Not lossless');
+      assert.equal(s.tooBig, true);
+      assert.equal(await page.$eval('#too-big', (e) => e.textContent),
+        'The tableau has 2,001 rows and 4,002 columns, 8,008,002 cells: ' +
+        'more than this page draws (4,000,000 cells).');
+      assert.equal(await page.$eval('#tableau-scroll', (e) => e.hidden), true);
+    });
+
+  test('editing ends a run under way; the new input is the one shown',
+    async () => {
+      await page.$eval('#input', (e, text) => { e.value = text; }, big);
+      await page.click('#check');
+      await page.waitForFunction(() =>
+        document.getElementById('result').classList.contains('working'));
+      await page.$eval('#input', (e) => {
+        e.value = 'P,Q\nQ,R\nP->Q\n';
+        e.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+      assert.match(await page.$eval('#status', (e) => e.textContent), /^Edited/);
+      // The pause after typing, then the new input's run.
+      await page.waitForFunction(() => document.getElementById('position')
+        .textContent === '' && document.getElementById('tableau')
+        .querySelectorAll('tbody tr').length === 2, { timeout: 20000 });
+      const s = await state();
+      assert.equal(s.verdict, 'Not lossless');
+      // Nothing of the big input's run comes after.
+      await new Promise((done) => setTimeout(done, 1500));
+      assert.deepEqual(await state(), s);
+    });
+});
+
+describe('a long chase', () => {
+  // 99 components in a chain: 100 columns, 4,851 steps.
+  let text = '';
+  for (let i = 0; i < 99; ++i) text += `A${i},A${i + 1}\n`;
+  for (let i = 0; i < 99; ++i) text += `A${i}->A${i + 1}\n`;
+
+  test('stepping changes the cells in place; the changed cell is in sight; ' +
+    'the header row and the row labels stay', async () => {
+    const want = jsonOfText(text);
+    assert.equal(want.steps.length, 4851);
+    await paste(text);
+    // The table's cells are kept: a step changes the symbols in them.
+    await page.$eval('#tableau td[data-row="0"][data-col="0"]',
+      (td) => { td.dataset.kept = 'yes'; });
+    await page.keyboard.press('End');
+    const end = await state();
+    assert.deepEqual(end.tableau, want.final);
+    assert.equal(await page.$eval('#tableau td[data-row="0"][data-col="0"]',
+      (td) => td.dataset.kept), 'yes');
+    // Back to a step whose cell lies at the far end of the table.
+    const k = want.steps.findIndex((st) => st.cells.some(([r]) => r > 90));
+    await page.$eval('#slider', (e, v) => {
+      e.value = String(v);
+      e.dispatchEvent(new Event('input', { bubbles: true }));
+    }, k + 1);
+    const seen = await page.evaluate(() => {
+      const box = document.getElementById('tableau-scroll');
+      const within = (e) => {
+        const b = box.getBoundingClientRect();
+        const r = e.getBoundingClientRect();
+        return r.top >= b.top - 1 && r.bottom <= b.bottom + 1 &&
+          r.left >= b.left - 1 && r.right <= b.right + 1;
+      };
+      const changed = document.querySelector('#tableau td.changed');
+      const inSight = within(changed);
+      box.scrollTop = box.scrollHeight;
+      box.scrollLeft = box.scrollWidth;
+      const head = document.querySelector('#tableau thead th:not(.corner)');
+      const label = document.querySelector('#tableau tbody th');
+      return {
+        inSight,
+        scrolled: box.scrollTop > 0 && box.scrollLeft > 0,
+        headAtTop: Math.abs(head.getBoundingClientRect().top -
+          box.getBoundingClientRect().top) <= 2,
+        labelAtLeft: Math.abs(label.getBoundingClientRect().left -
+          box.getBoundingClientRect().left) <= 2,
+      };
+    });
+    assert.deepEqual(seen,
+      { inSight: true, scrolled: true, headAtTop: true, labelAtLeft: true });
+  });
+});
+
+describe('keyboard and screen reader', () => {
+  const file = join(data, 'three_passes.txt');
+
+  test('← and → step, Home and End go to the ends', async () => {
+    const { steps } = json(file);
+    const start = await paste(textOf(file));
+    await page.click('h1');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    const two = await state();
+    assert.equal(two.stepText, steps[1].text);
+    await page.keyboard.press('ArrowLeft');
+    assert.equal((await state()).stepText, steps[0].text);
+    await page.keyboard.press('End');
+    const end = await state();
+    assert.equal(end.next, false);
+    assert.equal(end.stepText, steps.at(-1).text);
+    await page.keyboard.press('ArrowRight');
+    assert.deepEqual(await state(), end);
+    await page.keyboard.press('Home');
+    assert.deepEqual(await state(), start);
+    // Typing in the text area moves nothing, and in the tableau's box the
+    // keys scroll it.
+    for (const field of ['#input', '#tableau-scroll']) {
+      await page.focus(field);
+      await page.keyboard.press('ArrowRight');
+      await page.keyboard.press('End');
+      assert.deepEqual(await state(), start, field);
+    }
+  });
+
+  test('the focus stays on a usable control when its button disables',
+    async () => {
+      const { steps } = json(file);
+      await paste(textOf(file));
+      await page.focus('#next');
+      for (let k = 0; k < steps.length; ++k) await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'back');
+      await page.focus('#first');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
+    });
+
+  test('the step is announced, and so is each changed cell', async () => {
+    await paste(textOf(file));
+    await page.click('#next');
+    assert.equal(await page.$eval('#step-text', (e) => e.getAttribute('aria-live')),
+      'polite');
+    const notes = await page.$$eval('#tableau td.changed', (tds) => tds.map((td) =>
+      [td.textContent, td.querySelector('.visually-hidden').getBoundingClientRect().width]));
+    assert.ok(notes.length > 0);
+    for (const [text, width] of notes) {
+      assert.match(text, /\(changed\)$/);
+      assert.ok(width <= 1, 'seen by assistive technology alone');
+    }
+    // A row header says its number apart from its names.
+    const label = await page.$eval('#tableau tbody th', (th) => th.textContent);
+    assert.match(label, /^Row 1: \S/);
+  });
+
+  test('axe-core finds no serious or critical fault', async () => {
+    await paste(textOf(file));
+    const states = { 'start': [] };
+    await page.click('#next');
+    await page.click('#next');
+    states['a step'] = await axeFaults(page);
+    await page.click('#last');
+    states['the end'] = await axeFaults(page);
+    await paste('P,Q\nQ,R\nP->Q\n');
+    states['a counterexample'] = await axeFaults(page);
+    await page.click('#projector');
+    await paste(textOf(file));
+    await page.click('#next');
+    states['the projector'] = await axeFaults(page);
+    await page.click('#projector');
+    await paste(randomInput(600, 5));
+    await page.click('#next');
+    states['a tableau in windows'] = await axeFaults(page);
+    await paste(textOf(file));
+    states.start = await axeFaults(page);
+    for (const [name, faults] of Object.entries(states)) {
+      assert.deepEqual(faults, [], name);
+    }
+  });
+});
+
+describe('visible changes', () => {
+  // The colours of the marks of the step shown, and the paper they sit on.
+  function marks() {
+    return page.evaluate(() => {
+      const color = (s, p) => {
+        const e = document.querySelector(s);
+        return e ? getComputedStyle(e)[p] : null;
+      };
+      const shadow = (s) => {
+        const e = document.querySelector(s);
+        return e ? getComputedStyle(e).boxShadow.match(/rgba?\([^)]*\)/)[0] : null;
+      };
+      return {
+        paper: getComputedStyle(document.getElementById('chase')).backgroundColor,
+        agree: color('#tableau tr.agree th.label', 'backgroundColor'),
+        lhs: color('#tableau thead th.lhs', 'backgroundColor'),
+        winner: color('#tableau tr.winner th.label', 'backgroundColor'),
+        counter: color('#tableau tr.counter th.label', 'backgroundColor'),
+        changedEdge: shadow('#tableau td.changed'),
+        changedFill: color('#tableau tr.agree td.changed', 'backgroundColor'),
+        agreeFill: color('#tableau tr.agree td:not(.changed)', 'backgroundColor'),
+        plainFill: color('#tableau tr:not(.agree) td:not(.changed)', 'backgroundColor'),
+      };
+    });
+  }
+
+  for (const projector of [false, true]) {
+    test(`marks stand out 3:1${projector ? ' in the projector look' : ''}`,
+      async () => {
+        if (projector) await page.click('#projector');
+        try {
+          // Step 5 of three_passes.txt changes three cells, one in a row
+          // that agrees.
+          await paste(textOf(join(data, 'three_passes.txt')));
+          for (let k = 0; k < 5; ++k) await page.click('#next');
+          const m = await marks();
+          for (const k of ['agree', 'lhs', 'changedEdge']) {
+            assert.ok(m[k], `${k} is marked`);
+            assert.ok(contrast(m[k], m.paper) >= 3,
+              `${k}: ${m[k]} on ${m.paper} is ${contrast(m[k], m.paper)}:1`);
+          }
+          // The changed cell keeps its fill in a row that agrees.
+          assert.ok(m.changedFill, 'a changed cell in a row that agrees');
+          assert.notEqual(m.changedFill, m.agreeFill);
+          assert.notEqual(m.agreeFill, m.plainFill);
+          await page.click('#last');
+          const won = await marks();
+          assert.ok(contrast(won.winner, won.paper) >= 3, `winner ${won.winner}`);
+          await paste('P,Q\nQ,R\nP->Q\n');
+          const lost = await marks();
+          assert.ok(contrast(lost.counter, lost.paper) >= 3, `counter ${lost.counter}`);
+        } finally {
+          if (projector) await page.click('#projector');
+        }
+      });
+  }
+
+  test('the projector look is larger', async () => {
+    const size = () => page.$eval('#tableau td', (td) =>
+      parseFloat(getComputedStyle(td).fontSize));
+    await paste(textOf(join(data, 'three_passes.txt')));
+    const normal = await size();
+    await page.click('#projector');
+    const large = await size();
+    assert.equal(await page.$eval('#projector', (b) => b.getAttribute('aria-pressed')),
+      'true');
+    await page.click('#projector');
+    assert.ok(large >= 1.3 * normal, `${large} px against ${normal} px`);
+  });
+});
+
+describe('on a phone', () => {
+  test('Check brings the verdict into sight, and the tableau shows it scrolls',
+    async () => {
+      await page.setViewport({ width: 390, height: 844 });
+      try {
+        await page.$eval('#input', (e) => {
+          e.value = 'Street,City,Postcode\nPostcode,Country,Customer,Number\n' +
+            'Street,City->Postcode\nPostcode->City\n';
+        });
+        await page.evaluate(() => window.scrollTo(0, 0));
+        const before = await page.$eval('#verdict', (e) => e.getBoundingClientRect().top);
+        assert.ok(before > 844, 'the verdict starts below the fold');
+        await page.click('#check');
+        await state();
+        const box = await page.$eval('#verdict', (e) => {
+          const r = e.getBoundingClientRect();
+          return [r.top, r.bottom];
+        });
+        assert.ok(box[0] >= 0 && box[1] <= 844, `verdict at ${box}`);
+        const scrolls = await page.$eval('#tableau-scroll', (e) =>
+          [e.scrollWidth > e.clientWidth, e.classList.contains('more')]);
+        assert.deepEqual(scrolls, [true, true]);
+        assert.equal(await page.$eval('#scroll-hint', (e) => e.hidden), false);
+        const width = await page.evaluate(() => document.documentElement.scrollWidth);
+        assert.ok(width <= 390, `page is ${width} px wide`);
+      } finally {
+        await page.setViewport({ width: 1100, height: 900 });
+      }
+    });
+});
+
+describe('names', () => {
+  test('a right-to-left override stays in its name; a long name wraps',
+    async () => {
+      const long = 'N'.repeat(1000);
+      const text = `A,B\u202eX,\u05d0\u05d1\nB\u202eX,${long}\nA->B\u202eX\n`;
+      const want = jsonOfText(text);
+      const s = await paste(text);
+      assert.deepEqual(s.columns, want.columns.map(shownName));
+      const found = await page.evaluate(() => {
+        const raw = document.body.innerText.includes('\u202e');
+        const names = [...document.querySelectorAll('#tableau th bdi')];
+        return {
+          raw,
+          isolated: names.every((b) => getComputedStyle(b).unicodeBidi === 'isolate'),
+          names: names.length,
+          width: document.documentElement.scrollWidth,
+          widest: Math.max(...[...document.querySelectorAll('#tableau th')]
+            .map((th) => th.getBoundingClientRect().width)),
+        };
+      });
+      assert.equal(found.raw, false, 'the override is shown escaped');
+      assert.equal(found.isolated, true);
+      assert.ok(found.names >= 4 + 2);
+      assert.ok(found.width <= 1100, `page is ${found.width} px wide`);
+      assert.ok(found.widest <= 400, `a header ${found.widest} px wide`);
+    });
+});
+
+describe('built without its module', () => {
+  test('the page says so, served or opened from the disk', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'lossless-web-'));
+    const bare = await (async () => {
+      for (const f of readdirSync(webDir)) {
+        if (/\.(html|js|css)$/.test(f) && f !== 'lossless.js') {
+          writeFileSync(join(dir, f), readFileSync(join(webDir, f)));
+        }
+      }
+      return serve(dir);
+    })();
+    try {
+      for (const url of [bare.url, `file://${join(dir, 'index.html')}`]) {
+        const { page: p } = await open(chrome.browser, url);
+        const v = await p.$eval('#verdict', (e) => [e.className, e.textContent]);
+        assert.equal(v[0], 'error', url);
+        assert.match(v[1], /lossless\.js/, url);
+        await p.close();
+      }
+    } finally {
+      bare.stop();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
 });
 
 describe('opened from the disk', () => {

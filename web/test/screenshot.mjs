@@ -16,6 +16,8 @@ try {
   await page.$eval('#input', (e, t) => { e.value = t; },
     readFileSync(join(root, 'tests/data/three_passes.txt'), 'latin1'));
   await page.click('#check');
+  await page.waitForFunction(
+    () => !document.getElementById('result').classList.contains('working'));
   for (let k = 0; k < 5; ++k) await page.click('#next');
   await page.mouse.move(0, 0);
   // From the top to the end of the tableau.
