@@ -743,6 +743,10 @@ struct piece_check {
   bool checked = false;
 };
 
+// The most names on left sides a piece may have for all their subsets to be
+// closed: 1,024 closures at most.
+constexpr std::size_t kEverySubset = 10;
+
 // The checks of the piece `s`, as `split_bcnf` says.
 piece_check check_piece(const model& m, const analysis& a, const names_list& s,
                         const attrbits& on_left, closer& gi, meter& spend) {
@@ -786,8 +790,12 @@ piece_check check_piece(const model& m, const analysis& a, const names_list& s,
       lefts.push_back(b);
     }
   }
+  // A piece with few names on left sides has every such subset closed, so
+  // that one in BCNF is never split; a wider one only those of one and two.
+  const bool few = lefts.size() <= kEverySubset;
+  const std::size_t deepest = few ? lefts.size() : 2;
   std::vector<names_list> superkeys;
-  for (std::size_t k = 1; k <= 2 && k + 2 <= s.size() && !checked && !cut;
+  for (std::size_t k = 1; k <= deepest && k + 2 <= s.size() && !checked && !cut;
        ++k) {
     const bool whole = each_subset(lefts, k, [&](const names_list& x) {
       const attrbits xs = bits_of(n, x);
@@ -815,7 +823,7 @@ piece_check check_piece(const model& m, const analysis& a, const names_list& s,
       break;
     }
   }
-  checked = checked || (!spend.out && (lefts.size() <= 2 || s.size() <= 4));
+  checked = checked || (!spend.out && (few || s.size() <= 4));
   if (!cut && !checked && !spend.out) {
     out.piece = shrink(s, on_left, gi, spend);
     checked = !spend.out;
@@ -848,10 +856,12 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
     if (found.piece && !spend.out) {
       names_list less = s;
       std::erase(less, found.piece->taken);
-      // The piece holds X->A for X its names but A, which breaks BCNF in s.
+      // The piece holds X->A for X its names but A, which breaks BCNF in s
+      // unless X is a superkey of s: then the split is only lossless.
       names_list x = found.piece->kept;
       std::erase(x, found.piece->taken);
-      d.splits.push_back({s, std::move(x), {found.piece->taken}, less});
+      const bool breach = !gi.gives_all(x, s);
+      d.splits.push_back({s, std::move(x), {found.piece->taken}, less, breach});
       d.comps.push_back(std::move(found.piece->kept));
       todo.push_back(std::move(less));
       continue;

@@ -104,10 +104,13 @@ struct schema_form {
 // dependency X->Y that holds in S (Y: what X determines in S beyond X) with X
 // not a superkey of S. The halves are X with Y, and X with the rest of S.
 struct split {
-  names_list piece;  // S
-  names_list lhs;    // X
-  names_list rhs;    // Y
-  names_list rest;   // X and the names of S outside X's closure
+  names_list piece;    // S
+  names_list lhs;      // X
+  names_list rhs;      // Y
+  names_list rest;     // X and the names of S outside X's closure
+  bool breach = true;  // X->Y breaks BCNF in S; false: X is a superkey of S,
+                       // and S, too wide to check every subset, is split
+                       // losslessly all the same
 };
 
 // A decomposition of R suggested to compare with.

@@ -159,6 +159,7 @@ void decomposition_object(writer& w, const model& m, const analysis& a,
       names(v, m, x.rhs);
       v.key("rest");
       names(v, m, x.rest);
+      v.key("breach").boolean(x.breach);
       v.key("text").text(split_text(m, x)).close('}');
     });
   }

@@ -822,9 +822,15 @@ std::string split_text(const model& m, const split& s) {
   closed.insert(closed.end(), s.rhs.begin(), s.rhs.end());
   std::sort(closed.begin(), closed.end(),
             [&](attr a, attr b) { return m.colof[a] < m.colof[b]; });
+  const std::string into =
+      "; split into " + joined(m, closed) + " and " + joined(m, s.rest);
+  if (!s.breach) {
+    return x + "->" + joined(m, s.rhs) + " holds in " + piece +
+           ", too wide to check every subset for BCNF" + into +
+           ", which loses nothing";
+  }
   return x + "->" + joined(m, s.rhs) + " breaks BCNF in " + piece + ": " + x +
-         " is not a superkey of " + piece + "; split into " +
-         joined(m, closed) + " and " + joined(m, s.rest);
+         " is not a superkey of " + piece + into;
 }
 
 std::string ground_text(const model& m, const analysis& a, std::size_t k) {

@@ -971,7 +971,8 @@ TEST(AnalysisJson, CarriesEverySection) {
       R"("note":null,"components":[["P","Q"],["P","R"]],"lossless":true,)"
       R"("preservation":true,"preserves":true,"lost":[],"text":)"
       R"("P,Q\nP,R\nP->Q\n","splits":[{"piece":["P","Q","R"],"lhs":["P"],)"
-      R"("rhs":["Q"],"rest":["P","R"],"text":"P->Q breaks BCNF in P,Q,R: P )"
+      R"("rhs":["Q"],"rest":["P","R"],"breach":true,"text":"P->Q breaks BCNF )"
+      R"(in P,Q,R: P )"
       R"(is not a superkey of P,Q,R; split into P,Q and P,R"}]},"repair":)"
       R"({"needed":true,"finished":true,)"
       R"("names":["P","R"],"tried":1,"size":2,"line":"P,R\n"}})");

@@ -185,6 +185,9 @@ TEST(Splits, EachIsABreachThatPartsItsPiece) {
         superkey = superkey && c[b];
       }
       EXPECT_FALSE(superkey);
+      // A piece this small is checked subset by subset, so it is split only
+      // on a breach.
+      EXPECT_TRUE(s.breach);
       // The halves hold every name of the piece, and only X in both.
       for (const attr b : s.piece) {
         const bool in_closed =
