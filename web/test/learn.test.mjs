@@ -62,15 +62,24 @@ function textOf(file) {
   }
 }
 
+// Waits for the run under way (the library's, in its worker) to paint all
+// it has.
+function settled() {
+  return page.waitForFunction(
+    () => !document.getElementById('result').classList.contains('working'));
+}
+
 // Puts `text` in the text area and checks it.
 async function paste(text) {
   await page.$eval('#input', (e, t) => { e.value = t; }, text);
   await page.click('#check');
+  await settled();
 }
 
 // Sets a checkbox of the page to `on`.
 async function tick(id, on) {
   if (await page.$eval(`#${id}`, (e) => e.checked) !== on) await page.click(`#${id}`);
+  await settled();
 }
 
 // The analyses as the page shows them: each part's key, row, label and
@@ -184,6 +193,7 @@ describe('buttons that change the input', () => {
       assert.equal(want.verdict, 'not lossless');
       await paste(text);
       await page.click('#analysis button.repair');
+      await settled();
       const now = await page.$eval('#input', (e) => e.value);
       assert.equal(now, text + (text.endsWith('\n') ? '' : '\n') +
         want.analysis.repair.line);
