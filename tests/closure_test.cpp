@@ -96,7 +96,10 @@ TEST(ClosureSteps, AgreesWithTheClosureOfPreservationOnRandomInputs) {
     for (attr a = 0; a < n; ++a) {
       if (rng() % 2 == 0) {
         x[a] = true;
-        typed += (picked++ == 0 ? "" : ",") + std::string(m.names[a]);
+        if (picked++ != 0) {
+          typed += ',';
+        }
+        typed += m.names[a];
       }
     }
     if (trim(typed).empty()) {
