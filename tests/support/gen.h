@@ -206,57 +206,86 @@ inline std::string staircase(std::size_t n, std::size_t rows) {
   return text;
 }
 
-// Many readers of a busy column: `n` rows (a power of two) whose cells in
-// column A are merged along a balanced tree (row r holds T<j>_<r >> j> on
-// each level j from 0, and T<j>_<x> -> A for j > 0 joins the two halves
-// below), and n dependencies
-// A,U<x>,U<y> -> Y that no row can match: the one row holding the U names
-// holds no A. Y -> (every name) keeps every column writable. Not lossless.
-inline std::string readers(std::size_t n) {
+// The pieces `readers` and `hub` share: `n` rows (a power of two) whose
+// cells in column A are merged along a balanced tree, row r holding
+// T<j>_<r >> j> on each level j from 0, and T<j>_<x> -> A for j > 0 joining
+// the two halves below; and n rules `reads`,U<x>,U<y> -> Y over `us` U
+// names (us * us >= n).
+struct tree_of {
+  std::size_t n = 0;
   std::size_t levels = 0;
-  while ((std::size_t{1} << levels) < n) {
-    ++levels;
-  }
   std::size_t us = 1;
-  while (us * us < n) {
-    ++us;
+  std::string all;  // every name the tree's rows and joins use
+
+  explicit tree_of(std::size_t rows) : n(rows) {
+    while ((std::size_t{1} << levels) < n) {
+      ++levels;
+    }
+    while (us * us < n) {
+      ++us;
+    }
   }
-  auto tree = [](std::size_t level, std::size_t x) {
+
+  static std::string name(std::size_t level, std::size_t x) {
     std::string t = named("T", level);
     t += '_';
     t += std::to_string(x);
     return t;
-  };
-  std::string text;
-  std::string all;
-  for (std::size_t r = 0; r < n; ++r) {
-    for (std::size_t j = 0; j <= levels; ++j) {
-      add(text, j, tree(j, r >> j));
-    }
-    text += '\n';
-    add(all, r, tree(0, r));
   }
-  names(text, "U", 0, us);
-  text += '\n';
-  for (std::size_t j = 1; j <= levels; ++j) {
-    for (std::size_t x = 0; x < (n >> j); ++x) {
-      text += tree(j, x);
-      text += "->A\n";
-      add(all, 1, tree(j, x));
+
+  void rows(std::string& text) {
+    for (std::size_t r = 0; r < n; ++r) {
+      for (std::size_t j = 0; j <= levels; ++j) {
+        add(text, j, name(j, r >> j));
+      }
+      text += '\n';
+      add(all, r, name(0, r));
     }
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    text += "A,";
-    text += named("U", i % us);
+
+  void joins(std::string& text) {
+    for (std::size_t j = 1; j <= levels; ++j) {
+      for (std::size_t x = 0; x < (n >> j); ++x) {
+        text += name(j, x);
+        text += "->A\n";
+        add(all, 1, name(j, x));
+      }
+    }
+  }
+
+  void rules(std::string& text, const char* reads) const {
+    for (std::size_t i = 0; i < n; ++i) {
+      text += reads;
+      text += ',';
+      text += named("U", i % us);
+      text += ',';
+      text += named("U", i / us % us);
+      text += "->Y\n";
+    }
+  }
+
+  // Y -> (every name), which keeps every column writable.
+  void writable(std::string& text) const {
+    text += "Y->";
+    text += all;
     text += ',';
-    text += named("U", i / us % us);
-    text += "->Y\n";
+    names(text, "U", 0, us);
+    text += '\n';
   }
-  text += "Y->";
-  text += all;
-  text += ',';
-  names(text, "U", 0, us);
+};
+
+// Many readers of a busy column: the tree of `tree_of` over `n` rows, and
+// its n rules reading A, which no row can match: the one row holding the U
+// names holds no A. Not lossless.
+inline std::string readers(std::size_t n) {
+  tree_of t(n);
+  std::string text;
+  t.rows(text);
+  names(text, "U", 0, t.us);
   text += '\n';
+  t.joins(text);
+  t.rules(text, "A");
+  t.writable(text);
   return text;
 }
 
@@ -419,64 +448,29 @@ inline std::string huge_rhs(std::size_t n, std::size_t rows) {
 // H, which no row holds, instead of A: the same file but for that name.
 // Not lossless.
 inline std::string hub(std::size_t n, bool cold = false) {
-  std::size_t levels = 0;
-  while ((std::size_t{1} << levels) < n) {
-    ++levels;
-  }
-  std::size_t us = 1;
-  while (us * us < n) {
-    ++us;
-  }
-  auto tree = [](std::size_t level, std::size_t x) {
-    std::string t = named("T", level);
-    t += '_';
-    t += std::to_string(x);
-    return t;
-  };
+  tree_of t(n);
   std::string text;
-  std::string all;
-  for (std::size_t r = 0; r < n; ++r) {
-    for (std::size_t j = 0; j <= levels; ++j) {
-      add(text, j, tree(j, r >> j));
-    }
-    text += '\n';
-    add(all, r, tree(0, r));
-  }
+  t.rows(text);
   text += "A,";
-  text += tree(0, 0);
+  text += tree_of::name(0, 0);
   text += '\n';
-  names(text, "U", 0, us);
+  names(text, "U", 0, t.us);
   const std::size_t fill = std::max<std::size_t>(1, n / 16);
   text += ',';
   names(text, "F", 0, fill);
   text += '\n';
-  text += tree(0, 0);
+  text += tree_of::name(0, 0);
   text += "->A\n";
-  for (std::size_t j = 1; j <= levels; ++j) {
-    for (std::size_t x = 0; x < (n >> j); ++x) {
-      text += tree(j, x);
-      text += "->A\n";
-      add(all, 1, tree(j, x));
-    }
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    text += cold ? "H," : "A,";
-    text += named("U", i % us);
-    text += ',';
-    text += named("U", i / us % us);
-    text += "->Y\n";
-  }
+  t.joins(text);
+  t.rules(text, cold ? "H" : "A");
   // Every row of the tree holds its root: its cells in n / 16 more columns
   // (which the row of the U names holds) merge, which fills the tableau
   // enough for the chase to sweep it.
-  text += tree(levels, 0);
+  text += tree_of::name(t.levels, 0);
   text += "->";
   names(text, "F", 0, fill);
-  text += "\nY->";
-  text += all;
-  text += ',';
-  names(text, "U", 0, us);
   text += '\n';
+  t.writable(text);
   return text;
 }
 
