@@ -426,8 +426,10 @@ std::vector<section> multivalued(const explanation& e) {
                num(e.mvd.taken) + " steps are shown: " +
                num(e.mvd.taken - e.mvd.steps.size()) + " are left out)");
   }
-  add(s, "The chase stopped with " + num(c.rows) + " rows and " +
-             num(c.merges) + " symbols merged by functional dependencies.");
+  add(s, "The chase stopped with " + num(c.rows) +
+             (c.rows == 1 ? " row and " : " rows and ") + num(c.merges) +
+             (c.merges == 1 ? " symbol" : " symbols") +
+             " merged by functional dependencies.");
   std::vector<section> out{s};
   if (c.verdict != mvd_verdict::over_budget) {
     section f{"final", {}};
