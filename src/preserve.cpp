@@ -13,14 +13,6 @@ void add_once(std::vector<attr>& xs, attr x) {
   }
 }
 
-attrbits bits(const model& m, std::span<const attr> xs) {
-  attrbits s(m.names.size());
-  for (const attr x : xs) {
-    s[x] = true;
-  }
-  return s;
-}
-
 }  // namespace
 
 rule_index prepare(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
