@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "run.h"
 
 namespace {
@@ -615,34 +616,6 @@ const std::string kIn = "P,Q\nP,R\nP->Q\n";
 const std::string kLossy = "P,Q\nQ,R\nP->Q\n";
 const std::string kOdd = "A,B\nB,C\nB->C\n";
 const std::string kUsage = "example:\n\tlossless input.txt output.txt\n";
-const std::string kHelp =
-    "usage: lossless [OPTION]... INPUT REPORT\n"
-    "usage: lossless --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...\n"
-    "Writes INPUT and the verdict of the tableau test to REPORT.\n"
-    "An INPUT of - is standard input, a REPORT of - standard output.\n"
-    "INPUT: a line per component, names separated by commas (A,B,C),\n"
-    "and a line per functional dependency, its sides joined by -> (A,B->C).\n"
-    "options:\n"
-    "  --explain      after the report, explain it: the chase, a "
-    "counterexample, preservation, keys, a minimal cover, normal forms, 3NF "
-    "and BCNF decompositions, a repair\n"
-    "  --json         after the report, print that explanation as JSON "
-    "instead\n"
-    "  --strict       treat every warning as an error: print them, write no "
-    "report\n"
-    "  --status       exit 2 when not lossless (0 when lossless, 1 on "
-    "errors)\n"
-    "  --utf8         write the verdict's e acute in UTF-8, not as 0xE9\n"
-    "  --grade        grade ANSWER files against ASSIGNMENT: one JSON line "
-    "each\n"
-    "  --csv          with --grade, write CSV instead of JSON Lines\n"
-    "  --rubric FILE  with --grade, weigh the checks as FILE says\n"
-    "  --mvd          read X->>Y as a multivalued dependency and chase with it "
-    "too\n"
-    "  -h, --help     print this help and exit\n"
-    "  --version      print the version and exit\n"
-    "  --             end the options: a path may then begin with -\n" +
-    kUsage;
 
 std::string data(const std::string& file) {
   return slurp(kData / file);
@@ -694,6 +667,9 @@ std::vector<command_line> command_lines() {
   const std::string memory = "ERROR: not enough memory\n";
   const std::string version =
       std::string("lossless ") + LOSSLESS_VERSION + "\n";
+  // The help is built from the option table; Help.ListsTheOptionTable holds
+  // it to the table, the documents test to the manual page and the README.
+  const std::string helped = help("lossless");
   setting pipe_in;
   pipe_in.feed = kIn;
   setting pipe_out;
@@ -709,8 +685,8 @@ std::vector<command_line> command_lines() {
   limited.memory = kLimit;
   return {
       {"the two paths", {"in.txt", "report.txt"}, {}, "", "", 0, in},
-      {"--help", {"--help"}, {}, kHelp, "", 0, {}},
-      {"-h", {"-h"}, {}, kHelp, "", 0, {}},
+      {"--help", {"--help"}, {}, helped, "", 0, {}},
+      {"-h", {"-h"}, {}, helped, "", 0, {}},
       {"--version", {"--version"}, {}, version, "", 0, {}},
       {"--help with paths",
        {"--help", "in.txt", "report.txt"},
@@ -919,6 +895,34 @@ TEST(CommandLine, ShowsTheProgramsNameEscaped) {
   EXPECT_TRUE(
       r.out.ends_with("example:\n\t./lo\\x1b[2Jss\\\\ input.txt output.txt\n"));
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// --help from its one source, the option table: after the lines up to
+// "options:" (the manual page quotes them; documents_test.cpp compares), a
+// line per option in the table's order: two blanks, its spelling ("-h,
+// --help", "--rubric FILE"), blanks up to one column two past the longest
+// spelling, and its text; then the usage.
+TEST(Help, ListsTheOptionTable) {
+  const std::vector<std::string> lines = lines_of(help("lossless"));
+  const auto head = std::find(lines.begin(), lines.end(), "options:");
+  ASSERT_NE(head, lines.end());
+  std::vector<std::string> spellings;
+  std::size_t longest = 0;
+  for (const option& o : options()) {
+    std::string s = o.alias.empty() ? "" : std::string(o.alias) + ", ";
+    s.append(o.name).append(o.value != nullptr ? " FILE" : "");
+    longest = std::max(longest, s.size());
+    spellings.push_back(std::move(s));
+  }
+  auto at = head + 1;
+  for (std::size_t i = 0; i < options().size(); ++i, ++at) {
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(*at, "  " + spellings[i] +
+                       std::string(longest + 2 - spellings[i].size(), ' ') +
+                       std::string(options()[i].text));
+  }
+  EXPECT_EQ(std::vector<std::string>(at, lines.end()),
+            lines_of(usage("lossless")));
 }
 
 TEST(CommandLine, EachOptionAloneAndCombined) {

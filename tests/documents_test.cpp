@@ -5,14 +5,18 @@
 // and the input (a path from the source tree), and PART says which of the
 // standard output the block shows: "whole", its "start" or its "end" (an
 // excerpt, which the text says). A README block marked "session" is a
-// terminal session, each command followed by what it prints.
+// terminal session, each command followed by what it prints. The options
+// they list are the option table's, and their links lead to files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "run.h"
 
 namespace {
@@ -238,6 +242,137 @@ TEST(Documents, TheManualPagesExamplesAreWhatTheProgramPrints) {
   for (const marked& m : blocks) {
     holds_output(m);
   }
+}
+
+// Each option as --help spells it ("-h, --help", "--rubric FILE"), in the
+// order of the option table.
+std::vector<std::string> spellings() {
+  std::vector<std::string> out;
+  for (const option& o : options()) {
+    std::string s = o.alias.empty() ? "" : std::string(o.alias) + ", ";
+    s.append(o.name).append(o.value != nullptr ? " FILE" : "");
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// A roff request's arguments run together as they read, quotes dropped:
+// `.BR \-h ", " \-\-help` reads "-h, --help".
+std::string roff_arguments(const std::string& request) {
+  const std::size_t blank = request.find(' ');
+  std::string out;
+  bool quoted = false;
+  for (const char c :
+       unroffed(blank == std::string::npos ? "" : request.substr(blank + 1))) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c != ' ' || quoted) {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The manual page's OPTIONS: the heading of each ".TP" entry, as it reads.
+std::vector<std::string> manual_options(const std::vector<std::string>& page) {
+  std::vector<std::string> out;
+  auto at = std::find(page.begin(), page.end(), ".SH OPTIONS");
+  for (; at != page.end() && at + 1 != page.end(); ++at) {
+    if (at->starts_with(".SH") && *at != ".SH OPTIONS") {
+      break;
+    }
+    if (*at == ".TP") {
+      out.push_back(roff_arguments(*(at + 1)));
+    }
+  }
+  return out;
+}
+
+TEST(Documents, TheManualPageListsTheOptionTableInItsOrder) {
+  EXPECT_EQ(manual_options(lines_of(slurp(LOSSLESS_MANUAL))), spellings());
+}
+
+// Under -h, --help the manual page quotes the help up to "options:", the
+// program's name written PROGRAM.
+TEST(Documents, TheManualPageQuotesTheHelpsOpening) {
+  const std::vector<std::string> page = lines_of(slurp(LOSSLESS_MANUAL));
+  auto at = std::find_if(page.begin(), page.end(), [](const std::string& l) {
+    return l.starts_with(".B") && roff_arguments(l) == "-h, --help";
+  });
+  at = std::find(at, page.end(), ".nf");
+  ASSERT_NE(at, page.end());
+  std::vector<std::string> quoted;
+  for (++at; at != page.end() && *at != ".fi"; ++at) {
+    quoted.push_back(at->starts_with(".B ") ? unroffed(at->substr(3))
+                                            : unroffed(*at));
+  }
+  std::vector<std::string> opening = lines_of(help("PROGRAM"));
+  opening.erase(std::find(opening.begin(), opening.end(), "options:") + 1,
+                opening.end());
+  EXPECT_EQ(quoted, opening);
+}
+
+// The README's Usage shows the help's forms of the command, and its table of
+// options has a row for each option of the table, spelt as the help spells
+// it, and no other.
+TEST(Documents, TheReadmesUsageIsTheHelpsAndItsOptionsTheTables) {
+  const std::vector<std::string> readme = lines_of(slurp(LOSSLESS_README));
+  const auto usage = std::find(readme.begin(), readme.end(), "## Usage");
+  ASSERT_NE(usage, readme.end());
+  std::vector<std::string> forms;
+  for (auto at = usage + 2; at != readme.end() && at->starts_with("    ");
+       ++at) {
+    forms.push_back(at->substr(4));
+  }
+  for (const std::string& line : lines_of(help("lossless"))) {
+    if (line.starts_with("usage: ")) {
+      EXPECT_NE(std::find(forms.begin(), forms.end(), line.substr(7)),
+                forms.end())
+          << line;
+    }
+  }
+  const auto table =
+      std::find(readme.begin(), readme.end(), "| option | what it does |");
+  ASSERT_NE(table, readme.end());
+  std::vector<std::string> rows;
+  for (auto at = table + 2; at != readme.end() && at->starts_with("| "); ++at) {
+    std::string cell = at->substr(2, at->find(" | ", 2) - 2);
+    std::erase(cell, '`');
+    rows.push_back(cell);
+  }
+  std::vector<std::string> want = spellings();
+  std::sort(rows.begin(), rows.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(rows, want);
+}
+
+// Every relative link of the README and of doc/*.md leads to a file or
+// folder of the source tree (an anchor after # is not checked).
+TEST(Documents, EveryLinkLeadsToAFile) {
+  std::vector<fs::path> documents = {kSource / "README.md"};
+  for (const auto& e : fs::directory_iterator(kSource / "doc")) {
+    if (e.path().extension() == ".md") {
+      documents.push_back(e.path());
+    }
+  }
+  const std::regex link(R"(\]\(([^)\s]+)\))");
+  std::size_t links = 0;
+  for (const fs::path& document : documents) {
+    const std::string text = slurp(document);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), link);
+         it != std::sregex_iterator(); ++it) {
+      const std::string target = (*it)[1].str();
+      const std::string file = target.substr(0, target.find('#'));
+      if (file.empty() || target.starts_with("http://") ||
+          target.starts_with("https://") || target.starts_with("mailto:")) {
+        continue;
+      }
+      ++links;
+      EXPECT_TRUE(fs::exists(document.parent_path() / file))
+          << document.filename() << " links to " << target;
+    }
+  }
+  EXPECT_GE(links, 10U);
 }
 
 }  // namespace
