@@ -375,4 +375,21 @@ TEST(Documents, EveryLinkLeadsToAFile) {
   EXPECT_GE(links, 10U);
 }
 
+// doc/design.md's table of files has a line for every file of src/ and
+// tests/support/, by its name or as STEM.* for a header and its source.
+TEST(Documents, TheDesignNamesEveryFileOfTheSource) {
+  const std::string design = slurp(kSource / "doc" / "design.md");
+  for (const std::string folder : {"src", "tests/support"}) {
+    for (const auto& e : fs::directory_iterator(kSource / folder)) {
+      const std::string name = folder + "/" + e.path().filename().string();
+      const std::string stem = folder + "/" + e.path().stem().string() + ".*";
+      EXPECT_TRUE(design.find("| `" + name + "`") != std::string::npos ||
+                  design.find("| `" + stem + "`") != std::string::npos ||
+                  design.find(", `" + name + "`") != std::string::npos ||
+                  design.find(", `" + stem + "`") != std::string::npos)
+          << name << " has no line in doc/design.md";
+    }
+  }
+}
+
 }  // namespace
