@@ -1,10 +1,7 @@
 #!/bin/sh
 # Time and peak memory of the fast chase's shapes, each run in a process of
-# its own (lossless_bench --shape), beside its two baselines from the same
-# run: the plain pass-based chase and the read-split-intern loop. The runs
-# are interleaved, REPS rounds of each (3 by default), so that a slow spell
-# of a shared machine falls on all three alike; take the medians. The
-# plain chase takes about a minute on fixpoint:4000 and 20 s on hub:4096.
+# its own, beside its two baselines, in REPS interleaved rounds (3 by
+# default; doc/benchmark.md says why). Take the medians.
 #
 #   bench/peaks.sh build/lossless_bench [REPS] [SHAPE:SIZE ...]
 set -eu

@@ -1,14 +1,7 @@
 // One input text, any bytes, through everything the tool does with it, and
-// the checks that what comes out is consistent: the model against its own
-// promises, the fast chase against the pass-based tableau (on inputs
-// small enough for it), the report's bytes against the report format, the
-// warnings against the terminal they are printed on, a CR LF copy of the
-// input against the input, and (on inputs of a few KB at most) the
-// explanation as --explain and --json render it against what a terminal and a
-// strict JSON reader take, and the analyses against their definitions (on
-// inputs of few names). The fuzz target runs it on every input it makes;
-// the unit tests run it over the seed corpus, which keeps the inputs the
-// fuzzer found faults with as well.
+// the checks that what comes out is consistent (doc/design.md, "Test
+// support"). The fuzz target runs it on every input it makes; the unit tests
+// on the seed corpus.
 #ifndef LOSSLESS_FUZZ_CHECK_H_
 #define LOSSLESS_FUZZ_CHECK_H_
 

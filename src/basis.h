@@ -1,17 +1,7 @@
-// The dependency basis under functional and multivalued dependencies together
-// (Beeri's algorithm), and what it implies: whether X ->> Y or X -> A follows
-// from a file's dependencies (`model::deps` and `model::mvds`), over every
-// column of its tableau as the universe.
-//
-// The basis of X partitions the columns outside X into blocks: X ->> Y holds
-// exactly when Y minus X is a union of blocks. It starts as one block and
-// splits a block B on a dependency V ->> W (a functional V -> W counts as
-// V ->> A for each A of W) whose left side misses B and whose right side cuts
-// it, into B and W and B minus W, until none splits: at most one split per
-// column, each found in a pass over the dependencies, so polynomial.
-// X -> A (A outside X) holds exactly when A is a block of its own and some
-// functional dependency has A on its right side and not on its left
-// (coalescence).
+// The dependency basis under functional and multivalued dependencies
+// together (Beeri's algorithm), and what it implies: whether X ->> Y or
+// X -> A follows from a file's dependencies (doc/design.md, "The chase with
+// multivalued dependencies").
 #ifndef LOSSLESS_BASIS_H_
 #define LOSSLESS_BASIS_H_
 

@@ -1,14 +1,6 @@
 // Warnings about an input that probably means something other than what it
-// says. The input format has no syntax errors: every line is a component or a
-// dependency, whatever it holds. So "B-C", "# Exercise 3", a trailing comma,
-// "Dept" beside "dept" or a UTF-16 file are all read, and give a verdict
-// that is right for the file as written but not for what its writer meant.
-// `diagnose` finds such lines and says how they were read; nothing here
-// changes what was read, the verdict or the report.
-//
-// The warnings are data (line, kind, sentence), so that an explanation can
-// show them next to the lines they are about; `rendered` writes them as the
-// console lines "WARNING: line N: ...".
+// says ("B-C", "# Exercise 3", a UTF-16 file), as data (line, kind,
+// sentence); they change nothing that was read (doc/design.md, "Warnings").
 #ifndef LOSSLESS_DIAGNOSE_H_
 #define LOSSLESS_DIAGNOSE_H_
 

@@ -1,7 +1,6 @@
 // The fast chase: `decide`, and `engine::run`, which builds the input's
-// tables and takes the chase through its regimes in turn (see
-// engine_state.h for the state they share and doc/design-engine.md for the
-// whole).
+// tables and takes the chase through its regimes in turn (engine_state.h
+// holds the state they share; doc/design.md, "The fast chase", the whole).
 #include "engine.h"
 
 #include <algorithm>

@@ -1,18 +1,7 @@
-// The fast chase: the same verdict as the pass-based chase over the tableau,
-// in time and memory that grow with the input and the number of merges.
-//
-// Symbols of a column are classes in a union-find; a row's cell in a column
-// that no dependency reads or writes is never stored, and neither is a cell
-// that still holds the row's own symbol (no other row can agree with it).
-// Work is driven by what changed, as in congruence closure: rows are filed in
-// one table by a dependency and the classes of its left side; when a class
-// is merged into another, only the rows that held it are looked up again,
-// and only for the dependencies that read that column. A small tableau is
-// first chased in plain passes over flat union-find, which settle some
-// shapes faster; the chase goes on from where they stop. A larger tableau
-// that fills up is chased in sweeps: cells that turn distinguished are kept
-// as bits per column alone, and dependencies are applied to 64 rows at a
-// time. The verdict of the chase does not depend on the order of its steps.
+// The fast chase: the pass-based chase's verdict, in time and memory that
+// grow with the input and the number of merges (union-find classes per
+// column, work driven by what changed, plain passes and sweeps where they
+// pay). See doc/design.md, "The fast chase".
 #ifndef LOSSLESS_ENGINE_H_
 #define LOSSLESS_ENGINE_H_
 

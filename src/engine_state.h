@@ -1,7 +1,7 @@
 // The fast chase's state, for the engine's own files (engine*.cpp) alone:
-// the types it is made of, the one class `engine` that holds it, with what
-// each field means and what holds between two steps of the chase, and the
-// small steps every part takes, inlined. See doc/design-engine.md.
+// the one class `engine`, each field with what it holds and what holds
+// between two steps of the chase, and the small steps every regime takes,
+// inlined. See doc/design.md, "The fast chase".
 #ifndef LOSSLESS_ENGINE_STATE_H_
 #define LOSSLESS_ENGINE_STATE_H_
 

@@ -1,11 +1,8 @@
-// The explanation of a verdict, built once as plain data and rendered as the
-// text of --explain (explain.h) and as JSON (json.h): the model read, the
-// tableau before and after the chase, every step of the chase as a person
-// takes it by hand (trace.h), the verdict with the row that won or a smallest
-// counterexample, and which dependencies the components preserve. It holds
-// numbers, not names: line numbers, attribute numbers, tableau columns and
-// rows of the model it explains, whose names the renderers spell
-// (spelling.h).
+// The explanation of a verdict, built once as plain data for --explain
+// (explain.h) and --json (json.h): the tableaux, the chase's steps, the
+// verdict with its winner or a smallest counterexample, preservation, the
+// warnings and the analyses. It holds numbers, not names; the renderers
+// spell them (spelling.h).
 #ifndef LOSSLESS_EXPLANATION_H_
 #define LOSSLESS_EXPLANATION_H_
 

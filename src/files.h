@@ -1,14 +1,6 @@
 // The program's files and standard streams, for the driver alone (not in the
-// library, the tests or the page).
-//
-// A report is never left half written: a regular file is written under a
-// temporary name in its own folder and renamed over the old report only once
-// every byte is written, so that a full disk, a size limit or a kill leaves
-// the old report as it was. Where the file system offers unnamed files
-// (O_TMPFILE), the temporary file has no name until it is complete and
-// vanishes with the process whatever kills it; elsewhere it has a hidden name
-// beside the report and is removed on every error and on SIGINT, SIGTERM and
-// SIGHUP.
+// library, the tests or the page): a report is written whole or not at all
+// (doc/design.md, "Writing the report").
 #ifndef LOSSLESS_FILES_H_
 #define LOSSLESS_FILES_H_
 

@@ -1,17 +1,7 @@
-// A map from 64-bit keys to 32-bit values on the project's hash table
-// (hash_table.h): the fast chase does little else than look cells and keys
-// up, and this is several times faster than std::unordered_map for it.
-//
-// What it does not do, by design:
-// - An erased entry leaves a marker behind until the table next grows, when
-//   the table is rebuilt from the entries still there.
-// - The keys ~0 and ~1 (all bits set, or all but the lowest) are reserved to
-//   mark empty and erased slots and must not be inserted.
-// - A value of kAbsent (~0) reads the same as a missing key; callers store
-//   kAbsent only to mean "nothing here yet".
-// The table doubles whenever it would become more than half full (erased
-// markers count), so a probe sequence stays short; a table starts with 16
-// slots at the first insertion.
+// A map from 64-bit keys to 32-bit values on hash_table.h, for the fast
+// chase's lookups. The keys ~0 and ~1 are reserved, a value of kAbsent reads
+// as missing, and erasure leaves a marker until the table grows
+// (doc/design.md, "Hash tables").
 #ifndef LOSSLESS_FLAT_MAP_H_
 #define LOSSLESS_FLAT_MAP_H_
 

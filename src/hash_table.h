@@ -1,25 +1,6 @@
 // The one hash-table discipline of lossless: open addressing with linear
-// probing over a power-of-two array of slots.
-//
-// The contract, for every table built on it:
-// - A table has 2^k slots, k >= 1, and is kept at most half full (see
-//   `size_for`), so a probe sequence stays short and always meets an empty
-//   slot: a probe never loops.
-// - A key's probe starts at its home slot. `home` takes the high k bits of
-//   the hash times 2^64 / phi, which spreads hashes that differ in their high
-//   bits or their low bits alike; a table whose hashes are well mixed in
-//   their low bits may start at `h & (size - 1)` instead.
-// - `probe` walks the slots from the start, wrapping around, and returns the
-//   first slot where `stop` holds: the slot of the key sought, or the empty
-//   slot where it would go. `stop` must hold at every empty slot.
-// - There is no erasure in the discipline: a table either marks erased slots
-//   (flat_map) or drops stale entries when it is rebuilt (`open_table::
-//   rebuild`), since moving entries back would break other keys' probes.
-//
-// `open_table` keeps the slots, how many are used and the shift for `home`;
-// the tables that store their slots elsewhere (a table per row, a table a
-// reader keeps small) use `probe`, `home` and `size_for` over their own
-// vectors.
+// probing over a power-of-two array kept at most half full, and
+// `open_table` (doc/design.md, "Hash tables", gives the contract).
 #ifndef LOSSLESS_HASH_TABLE_H_
 #define LOSSLESS_HASH_TABLE_H_
 

@@ -1,10 +1,6 @@
-// How the program allocates: through malloc as usual, but a block of several
-// megabytes asks the kernel for transparent huge pages where the system
-// leaves that to each program (Debian's default). Reading a file of a
-// million lines fills a few arrays of tens of megabytes; in 4 KiB pages the
-// first touch of every page is a fault, and on a virtual machine those
-// faults took 40% of the whole run. Only the program uses this; the library
-// and its tests allocate as usual.
+// The program's operator new: a block of several megabytes asks for
+// transparent huge pages, which spares a page fault per 4 KiB on large
+// inputs. The program alone uses it (doc/design.md, "Memory").
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,19 +1,7 @@
-// Reading the input format: one record per line, read once into one value.
-//
-// A line holding the two characters "->" is a functional dependency, names
-// separated by "," on each side of the arrow:   P, Q -> R
-// Every other non-empty line is a component of the decomposition:   P,Q,R
-// Read with multivalued dependencies (`read(text, true)`, the --mvd option), a
-// line whose first arrow is followed by ">" is a multivalued dependency:
-// P ->> Q. Without it such a line is the functional dependency P -> ">Q", as
-// it has always been read.
-// Blanks and tabs around each name are dropped; everything else, the empty
-// name included, is part of a name. Only component names make the tableau's
-// columns; a name that only dependencies use gets a column after them.
-//
-// `read` turns a whole input text into a `model`, which every other part of
-// the tool takes what it needs from: the fast chase (engine.h), the tableau
-// (tableau.h), --explain and the preservation test.
+// The input format, read once into one `model`: a line holding "->" is a
+// functional dependency (P, Q -> R); under --mvd one whose arrow is followed
+// by ">" is a multivalued dependency (P ->> Q); any other non-empty line is a
+// component (P,Q,R). Blanks and tabs around a name are dropped.
 #ifndef LOSSLESS_INPUT_H_
 #define LOSSLESS_INPUT_H_
 

@@ -1,11 +1,6 @@
-// lossless [OPTION]... INPUT REPORT: echoes INPUT into REPORT and ends the
-// report with the verdict of the tableau test, "veszteségmentes" (lossless) or
-// "nem veszteségmentes" (not lossless). Status 0 after a verdict, 1 on error;
-// with --status, 2 after a lossy verdict. An INPUT or REPORT of "-" is
-// standard input or standard output. The options are read in options.h.
-// Lines that probably mean something else than they say are warned about on
-// standard error (diagnose.h); with --strict any warning is an error, and no
-// report is written.
+// The driver: `lossless [OPTION]... INPUT REPORT` echoes INPUT into REPORT
+// and ends it with the verdict; `lossless --grade` grades answers. Status 0
+// after a verdict, 1 on error, 2 with --status after a lossy one.
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,25 +1,7 @@
-// The chase with multivalued dependencies, for files read with --mvd that hold
-// a "->>" line; every other file is decided by the fast chase (engine.h).
-//
-// The tableau is the usual one (a row per distinct component, the columns of
-// `model::order`), chased with two rules to a fixpoint or to the first row
-// distinguished in every component column:
-// - a functional dependency X -> Y on two rows that agree on X equates their
-//   symbols in each column of Y, everywhere in the tableau;
-// - a multivalued dependency X ->> Y on two rows that agree on X adds the row
-//   that takes X and Y from the first and every other column from the second.
-// Only symbols already in the tableau are ever copied, so the chase ends, but
-// the number of rows can grow exponentially with the number of columns. So
-// the chase stops at a budget (`mvd_budget`), and the verdict is then
-// `over_budget`, not a guess.
-//
-// How it keeps the work down: every row is stored once (a hash table of
-// rows); rows are visited once, in the order they were made, and a visited
-// row is paired only with the visited rows that agree with it on a left side
-// (a table per dependency, by the left side's symbols); equated symbols are
-// merged by union-find. When a functional dependency merges symbols, the
-// rows are rewritten in the merged symbols, duplicates dropped, and every
-// row is visited again.
+// The chase with multivalued dependencies, for files read with --mvd that
+// hold a "->>" line: rows stored once, pairs found through tables by left
+// side, union-find for functional dependencies, a budget of rows
+// (doc/design.md, "The chase with multivalued dependencies").
 #ifndef LOSSLESS_MVD_CHASE_H_
 #define LOSSLESS_MVD_CHASE_H_
 

@@ -1,14 +1,6 @@
-// The command line: `lossless [OPTION]... INPUT REPORT`, and `lossless --help`
-// or `lossless --version` alone.
-//
-// Options come before the two paths, in any order. `--` ends them, so that a
-// file whose name begins with "-" can still be given; a path of "-" alone is
-// standard input (INPUT) or standard output (REPORT). Any other argument that
-// begins with "-" where an option may stand is an unknown option, except the
-// first of the last two arguments: that one is INPUT, as `lossless -x REPORT`
-// has always read the file "-x". A known option there stays an option, so
-// `lossless --strict REPORT` is a path short. With --grade the paths are
-// the assignment and one answer file or more (grade.h).
+// The command line: `lossless [OPTION]... INPUT REPORT`, `lossless --grade`
+// with an assignment and answers, and --help or --version alone. Options
+// come before the paths; `--` ends them; a path "-" is a standard stream.
 #ifndef LOSSLESS_OPTIONS_H_
 #define LOSSLESS_OPTIONS_H_
 

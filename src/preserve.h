@@ -1,23 +1,6 @@
-// Dependency preservation: whether each dependency can still be enforced by
-// checking the components alone.
-//
-// The test is the polynomial one. Starting from Z = the left side, it repeats
-// Z := Z ∪ ((Z ∩ Ri)⁺ ∩ Ri) over the components Ri, the closure taken under
-// all the dependencies, until Z stops growing or holds the right side; the
-// dependency is preserved when its right side lies in Z. A component is
-// looked at again only when Z has gained one of its attributes. Every
-// dependency is judged so, also one that names attributes no component holds:
-// it is preserved when it follows from what the components enforce (a trivial
-// one always does). Each closure takes time linear in the size of the
-// dependencies: a counter per dependency of its left names not yet reached, and
-// a list per attribute of the dependencies whose left side holds it.
-//
-// Dependencies with one left side share one run of the test, which stops once
-// Z holds all their right sides, and a closure is computed once for each set
-// it starts from. The test has a budget of closures: the work between them
-// (a component looked at again, a dependency judged) counts too, a closure's
-// worth of it as one. Once the budget runs out, the dependencies not yet
-// judged are left untested.
+// Closures and dependency preservation: whether each dependency can still be
+// enforced by checking the components alone, by the polynomial test, within
+// a budget of closures (doc/design.md, "Dependency preservation").
 #ifndef LOSSLESS_PRESERVE_H_
 #define LOSSLESS_PRESERVE_H_
 

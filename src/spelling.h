@@ -1,14 +1,7 @@
 // How names are spelled at the edges of the tool, the one place that knows:
-// on the console, in JSON, and in the text of an input file the tool writes.
-//
-// A name may hold any byte, and whoever reads a warning or an explanation
-// should see the name without the name acting on their terminal: control
-// bytes and bytes that are not UTF-8 are written as \xNN escapes, so that a
-// file cannot move the cursor or recolour the screen, characters that reorder
-// text as \u{NNNN}, and a backslash as \\, so that an escape is never
-// mistaken for a name's own text. Printable UTF-8 text,
-// Latin, Greek or any other, is shown as it is. JSON gives names the same
-// spelling, so that a script reads what the text shows.
+// on the console and in JSON with control bytes, bytes that are not UTF-8
+// and a backslash escaped, and raw in an input file the tool writes
+// (doc/design.md, "Names at the edge").
 #ifndef LOSSLESS_SPELLING_H_
 #define LOSSLESS_SPELLING_H_
 

@@ -1,16 +1,8 @@
-// The tableau test (the chase) for a decomposition into components.
-//
-// The tableau has one row per component and one column per attribute. A cell
-// holds the column's distinguished symbol where the row's component has the
-// attribute, and otherwise a non-distinguished symbol of the row's own. When
-// two rows agree on a dependency's left side, the symbols of its right side
-// are equated: the distinguished symbol wins, otherwise the earlier row's, and
-// every cell of that column holding the losing symbol takes the winner.
-//
-// This is the small model of the chase that --explain shows (trace.h finds
-// its steps fast) and that the tests hold the fast chase to; the pass-based
-// chase over it, `finish` included, is the reference engine in tests/support
-// (reference.h), which the program never runs.
+// The tableau of the chase: a row per component, a column per attribute, a
+// cell the column's distinguished symbol where the component has the
+// attribute, else a symbol of the row's own. Equating two symbols, the
+// distinguished one wins, else the earlier row's. The chase stops at a row
+// all distinguished (lossless) or a pass that changes nothing (not lossless).
 #ifndef LOSSLESS_TABLEAU_H_
 #define LOSSLESS_TABLEAU_H_
 

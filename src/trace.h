@@ -1,27 +1,7 @@
-// The chase as --explain shows it: the steps of the pass-based chase
-// (the reference engine, tests/support/reference.h, over the tableau of
-// tableau.h), in the order a person takes them by hand, found in time that
-// grows with the steps rather than with passes x dependencies x rows squared.
-//
-// Within one pass and one right-side column, rows that agree on the left side
-// form a group, and only the pair (first row of the group, later row) can
-// change a cell: once the first row has been equated with every later one,
-// all of them hold one symbol, and renaming keeps equal cells equal. So each
-// dependency keeps its rows hashed by their left-side symbols, and after it
-// has run only the rows whose left-side symbols changed since (they joined a
-// group) can make it fire again. Each column keeps, for every symbol, the rows
-// holding it, so that renaming a symbol touches only those cells.
-//
-// The chase stops at the first step after which some row is all distinguished
-// in the components' columns, or before any step when one already is;
-// otherwise it ends with a pass that changes nothing, as the pass-based chase
-// does.
-//
-// The chase has a budget of work: each row filed under a dependency's left
-// side, pair of rows compared and cell changed takes one unit. When the
-// budget runs out it stops before the step it could not pay for, so that the
-// steps it recorded are whole and the cost stays linear in them; then it is
-// not `finished`, and neither its last pass nor its winner is known.
+// The chase as --explain shows it: the pass-based chase's steps in the order
+// a person takes them by hand, found in time that grows with the steps, and
+// within a budget of work (doc/design.md, "The chase as --explain shows
+// it").
 #ifndef LOSSLESS_TRACE_H_
 #define LOSSLESS_TRACE_H_
 

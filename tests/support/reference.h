@@ -1,17 +1,7 @@
-// The reference engine, for testing only: the plain pass-based chase over the
-// whole tableau, exactly as the tableau test is done by hand, that every fast
-// path of the tool is checked against. The fast chase (engine.h) and the
-// chase --explain shows (trace.h) must give its verdict, and trace.h its very
-// steps in its very order; the tests, the benchmark and the fuzz target hold
-// them to it. The program itself never runs it: a pass costs dependencies x
-// rows squared, and there may be as many passes as rows.
-//
-// The chase runs passes over all dependencies in order until a row is all
-// distinguished (lossless) or a pass changes nothing (not lossless). Within a
-// pass, for each dependency, each right-side column and each pair of rows
-// i < j that agree on the left side, the two symbols of the column are
-// equated (`equate`, tableau.h). Every change removes one symbol from a
-// column, so the chase always ends.
+// The reference engine, for testing only: the pass-based chase over the
+// whole tableau, exactly as done by hand, that the fast chase's verdict and
+// the trace's steps are held to. The program never runs it (doc/design.md,
+// "Test support").
 #ifndef LOSSLESS_TESTS_REFERENCE_H_
 #define LOSSLESS_TESTS_REFERENCE_H_
 

@@ -1,12 +1,7 @@
-// A small, strict JSON reader for the tests and the fuzz target: what --json
-// prints must be read by it. It takes exactly the grammar of RFC 8259 (one
-// value between optional white space, nothing after it) and is stricter than
-// most readers where a writer's slip would hide: the text must be well-formed
-// UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF), a string
-// holds no raw control byte, an escape is one of the nine the grammar names, a
-// \u escape of a surrogate must be one half of a pair, and an object names
-// each member once. Nesting deeper than `kMaxDepth` is refused rather than
-// read, so that no input can exhaust the stack.
+// A small, strict JSON reader for the tests and the fuzz target, which what
+// --json prints must pass: exactly RFC 8259, in well-formed UTF-8, each
+// member named once, nesting no deeper than `kMaxDepth` (doc/design.md,
+// "Test support").
 #ifndef LOSSLESS_TESTS_STRICT_JSON_H_
 #define LOSSLESS_TESTS_STRICT_JSON_H_
 
