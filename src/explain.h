@@ -7,9 +7,21 @@
 #define LOSSLESS_EXPLAIN_H_
 
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "explanation.h"
 #include "input.h"
+#include "sentences.h"
+
+// One line of a section as the text prints it: a sentence, its indentation
+// included and without a newline or blanks at its end; or a table, its
+// header's names spelled as the text shows them, for `text_of` to lay out.
+using text_line = std::variant<std::string, text_table>;
+
+// The lines the text prints for section `s`: a block each, a paragraph with
+// breaks one per run between them.
+[[nodiscard]] std::vector<text_line> lines_of(const section& s);
 
 // The explanation as text. Each line ends with a newline.
 [[nodiscard]] std::string text_of(const explanation& e);

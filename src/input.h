@@ -213,6 +213,15 @@ struct model {
   [[nodiscard]] std::span<const attr> of(slice s) const {
     return {lists.data() + s.at, s.size};
   }
+  // The attributes of tableau columns `cols`, in their order.
+  [[nodiscard]] std::vector<attr> attrs_at(std::span<const column> cols) const {
+    std::vector<attr> out;
+    out.reserve(cols.size());
+    for (const column c : cols) {
+      out.push_back(order[c]);
+    }
+    return out;
+  }
   // The number of `name`, if some line uses it.
   [[nodiscard]] std::optional<attr> find(std::string_view name) const {
     const std::size_t at = slot(name, hash_of(name));

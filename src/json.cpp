@@ -4,6 +4,7 @@
 #include <span>
 #include <variant>
 
+#include "explain.h"
 #include "sentences.h"
 #include "spelling.h"
 
@@ -270,6 +271,49 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   w.close('}');
 }
 
+// A block of a section (sentences.h) as an item: its kind, depth and runs,
+// a table's cells or a file line's text.
+void item_of(writer& w, const block& b) {
+  static constexpr const char* kKinds[] = {"heading", "paragraph", "entry",
+                                           "table", "file"};
+  w.open('{').key("kind").text(kKinds[static_cast<std::size_t>(b.kind)]);
+  w.key("depth").number(b.depth);
+  if (b.kind == block_kind::table) {
+    const text_table& t = b.table;
+    const auto strings = [](writer& v, const cells& xs) {
+      v.list(xs, [](writer& u, const std::string& x) { u.text(x); });
+    };
+    w.key("header").list(t.header, [](writer& v, const std::string& x) {
+      v.text(json_name(x));
+    });
+    w.key("inside").number(t.inside).key("labels");
+    strings(w, t.labels);
+    w.key("rows").list(t.rows, strings);
+  } else if (b.kind == block_kind::file) {
+    w.key("text").text(b.raw);
+  } else {
+    if (!b.label.empty()) {
+      w.key("label").text(b.label);
+    }
+    w.key("spans").list(b.spans, [](writer& v, const span& x) {
+      v.open('{');
+      switch (x.is) {
+        case span::kind::words:
+          v.key("text").text(x.text);
+          break;
+        case span::kind::name:
+          v.key("name").text(json_name(x.text));
+          break;
+        case span::kind::wrap:
+          v.key("break").boolean(true);
+          break;
+      }
+      v.close('}');
+    });
+  }
+  w.close('}');
+}
+
 // A line of a section: its text, or a table's cells.
 void line_of(writer& w, const text_line& line) {
   if (const auto* text = std::get_if<std::string>(&line)) {
@@ -361,12 +405,7 @@ void multivalued_object(writer& w, const explanation& e) {
   mvd_chase_members(w, e);
   const auto form = [&](writer& v, const fourth_form& f) {
     const auto cols = [&](const std::vector<column>& xs) {
-      std::vector<attr> out;
-      out.reserve(xs.size());
-      for (const column x : xs) {
-        out.push_back(m.order[x]);
-      }
-      return out;
+      return m.attrs_at(xs);
     };
     v.open('{').key("fourth").boolean(f.fourth);
     v.key("finished").boolean(f.finished).key("lhs");
@@ -521,8 +560,12 @@ std::string json_of(const explanation& e) {
     w.key("analysis").null();
   }
   w.key("sections").list(sections_of(e), [](writer& v, const section& s) {
-    v.open('{').key("name").text(s.name).key("lines");
-    v.list(s.lines, [](writer& u, const text_line& line) { line_of(u, line); });
+    v.open('{').key("name").text(s.name).key("title").text(s.title);
+    v.key("lines").list(lines_of(s), [](writer& u, const text_line& line) {
+      line_of(u, line);
+    });
+    v.key("items").list(s.items,
+                        [](writer& u, const block& b) { item_of(u, b); });
     v.close('}');
   });
   w.close('}');

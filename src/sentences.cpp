@@ -13,43 +13,140 @@ std::string num(std::size_t n) {
   return std::to_string(n);
 }
 
-// Adds `text` to `s`, a line at each newline; a newline at its end ends the
-// last line and starts none. Names never end in a blank, so the blanks that
-// end a line are padding, and go.
-void add(section& s, std::string_view text) {
+// Appends `x` to `s`, joining words to words before them.
+void put(sentence& s, span x) {
+  if (x.is == span::kind::words && !s.empty() &&
+      s.back().is == span::kind::words) {
+    s.back().text += x.text;
+  } else if (x.is != span::kind::words || !x.text.empty()) {
+    s.push_back(std::move(x));
+  }
+}
+
+// A sentence being built: `+` appends words (each newline in them a break),
+// names, or another sentence, so that a sentence reads as the text says it.
+struct said {
+  sentence s;
+};
+
+said operator+(said a, std::string_view words) {
+  while (!words.empty()) {
+    const std::size_t end = std::min(words.find('\n'), words.size());
+    put(a.s, span{span::kind::words, std::string(words.substr(0, end))});
+    if (end < words.size()) {
+      put(a.s, span{span::kind::wrap, {}});
+    }
+    words.remove_prefix(std::min(end + 1, words.size()));
+  }
+  return a;
+}
+
+said operator+(said a, said b) {
+  for (span& x : b.s) {
+    put(a.s, std::move(x));
+  }
+  return a;
+}
+
+said operator+(std::string_view words, said b) {
+  return (said{} + words) + std::move(b);
+}
+
+said words(std::string_view text) {
+  return said{} + text;
+}
+
+// One name, its own bytes.
+said name(std::string_view raw) {
+  return said{{span{span::kind::name, std::string(raw)}}};
+}
+
+// Names of the model by number joined by ",", as a component or a side is
+// written.
+said names(const model& m, std::span<const attr> xs) {
+  said out;
+  for (std::size_t k = 0; k < xs.size(); ++k) {
+    if (k > 0) {
+      out = std::move(out) + ",";
+    }
+    out = std::move(out) + name(m.names[xs[k]]);
+  }
+  return out;
+}
+
+// A dependency as written, with `arrow` ("->" or "->>") between its sides.
+said dependency(const model& m, const dep& d, std::string_view arrow = "->") {
+  return names(m, m.of(d.lhs)) + arrow + names(m, m.of(d.rhs));
+}
+
+said rule_said(const model& m, const rule& r) {
+  return names(m, r.lhs) + "->" + name(m.names[r.rhs]);
+}
+
+// The blocks of a section, one kind each.
+void add(section& s, block_kind kind, std::size_t depth, said text) {
+  block b;
+  b.kind = kind;
+  b.depth = depth;
+  b.spans = std::move(text.s);
+  s.items.push_back(std::move(b));
+}
+
+void heading(section& s, said text) {
+  add(s, block_kind::heading, 0, std::move(text));
+}
+
+void paragraph(section& s, said text) {
+  add(s, block_kind::paragraph, 0, std::move(text));
+}
+
+void entry(section& s, said text) {
+  add(s, block_kind::entry, 1, std::move(text));
+}
+
+void table(section& s, text_table t) {
+  block b;
+  b.kind = block_kind::table;
+  b.depth = 1;
+  b.table = std::move(t);
+  s.items.push_back(std::move(b));
+}
+
+// Each line of the input file `text` (every line ends with a newline) as a
+// file line of `s`: a line of its own even when empty.
+void file_lines(section& s, std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string line(text.substr(0, end));
-    while (!line.empty() && line.back() == ' ') {
-      line.pop_back();
-    }
-    s.lines.emplace_back(std::move(line));
+    block b;
+    b.kind = block_kind::file;
+    b.depth = 1;
+    b.raw = std::string(text.substr(0, end));
+    s.items.push_back(std::move(b));
     text.remove_prefix(std::min(end + 1, text.size()));
   }
 }
 
 // A side of a dependency as a step shows it: in full up to kSideWidth
 // characters, otherwise the names that fit and how many there are.
-std::string side(const model& m, std::span<const attr> xs) {
-  std::string out;
+said side(const model& m, std::span<const attr> xs) {
   std::size_t wide = 0;
   for (std::size_t k = 0; k < xs.size() && wide <= kSideWidth; ++k) {
-    const std::string name = shown(m.names[xs[k]]);
-    out += (k > 0 ? "," : "") + name;
-    wide += width(name) + (k > 0 ? 1 : 0);
+    wide += width(shown(m.names[xs[k]])) + (k > 0 ? 1 : 0);
   }
   if (wide <= kSideWidth) {
-    return out;
+    return names(m, xs);
   }
-  out.clear();
+  said out;
+  wide = 0;
   for (const attr x : xs) {
-    std::string name = shown(m.names[x]);
-    if (width(out) + width(name) + 1 > kSideWidth) {
+    const std::size_t w = width(shown(m.names[x]));
+    if (wide + w + 1 > kSideWidth) {
       break;
     }
-    out += name + ",";
+    out = std::move(out) + name(m.names[x]) + ",";
+    wide += w + 1;
   }
-  return out + "... (" + num(xs.size()) + " names)";
+  return std::move(out) + "... (" + num(xs.size()) + " names)";
 }
 
 std::string closures(std::size_t n) {
@@ -85,17 +182,18 @@ cells numbers(const std::vector<std::size_t>& rows) {
   return out;
 }
 
+// The tableau's column names, their own bytes.
 cells header_of(const explanation& e) {
   cells out;
   for (const attr a : e.source.order) {
-    out.push_back(shown(e.source.names[a]));
+    out.emplace_back(e.source.names[a]);
   }
   return out;
 }
 
 // The names of component line `r`, as written.
-std::string component_names(const explanation& e, std::size_t r) {
-  return joined(e.source, e.source.of(e.source.comps[r].names));
+said component_names(const explanation& e, std::size_t r) {
+  return names(e.source, e.source.of(e.source.comps[r].names));
 }
 
 text_table tableau(const explanation& e,
@@ -119,24 +217,22 @@ std::string too_big(const explanation& e) {
 section tableau_section(const explanation& e, const char* name,
                         const std::string& title,
                         const std::vector<std::vector<item>>& t) {
-  section s{name, {}};
+  section s{name, title, {}};
   if (e.tableaux) {
-    add(s, title + ":");
-    s.lines.emplace_back(tableau(e, t));
+    heading(s, words(title + ":"));
+    table(s, tableau(e, t));
   } else {
-    add(s, title + ": " + too_big(e));
+    paragraph(s, words(title + ": " + too_big(e)));
   }
   return s;
 }
 
 section components(const explanation& e) {
-  section s{"components", {}};
-  add(s, "components, one row each:");
-  const std::size_t lw = num(rows(e)).size();
+  section s{"components", "components", {}};
+  heading(s, words("components, one row each:"));
   for (std::size_t r = 0; r < rows(e); ++r) {
-    const std::string label = num(r + 1);
-    add(s, "  " + std::string(lw - label.size(), ' ') + label + "  " +
-               component_names(e, r));
+    entry(s, component_names(e, r));
+    s.items.back().label = num(r + 1);
   }
   return s;
 }
@@ -188,33 +284,42 @@ std::optional<std::string> legend(const explanation& e) {
 section initial(const explanation& e) {
   section s = tableau_section(e, "initial", "initial tableau", e.initial);
   if (const auto text = legend(e)) {
-    add(s, *text);
+    paragraph(s, words(*text));
   }
   if (e.tableaux && e.source.inside < columns(e)) {
-    add(s, "Right of |: named only in dependencies, in no component.");
+    paragraph(
+        s, words("Right of |: named only in dependencies, in no component."));
   }
   return s;
 }
 
+said step_said(const explanation& e, std::size_t k);
+said mvd_step_said(const explanation& e, std::size_t k);
+said preservation_said(const explanation& e, std::size_t d);
+said reason_said(const explanation& e, std::size_t d);
+said breach_said(const model& m, const said& r, const breach& b);
+said split_said(const model& m, const split& s);
+said ground_said(const model& m, const analysis& a, std::size_t k);
+
 section chase(const explanation& e) {
-  section s{"chase", {}};
-  add(s, "chase:");
+  section s{"chase", "chase", {}};
+  heading(s, words("chase:"));
   if (e.winner && e.steps.empty()) {
-    add(s, "  no step needed: row " + num(*e.winner + 1) +
-               " is all distinguished from the start");
+    entry(s, words("no step needed: row " + num(*e.winner + 1) +
+                   " is all distinguished from the start"));
     return s;
   }
   for (std::size_t k = 0; k < e.steps.size(); ++k) {
-    add(s, "  " + step_text(e, k));
+    entry(s, step_said(e, k));
   }
   if (!e.finished) {
-    add(s, "  not finished: the budget of " + num(e.given.trace) +
-               " units of work ran out; the steps shown stop here");
+    entry(s, words("not finished: the budget of " + num(e.given.trace) +
+                   " units of work ran out; the steps shown stop here"));
   } else if (e.winner) {
-    add(s, "  row " + num(*e.winner + 1) +
-               " is now all distinguished, so the chase stops here");
+    entry(s, words("row " + num(*e.winner + 1) +
+                   " is now all distinguished, so the chase stops here"));
   } else {
-    add(s, "  pass " + num(e.passes) + ": no change");
+    entry(s, words("pass " + num(e.passes) + ": no change"));
   }
   return s;
 }
@@ -222,32 +327,34 @@ section chase(const explanation& e) {
 // The verdict when the chase shown stopped early: the fast chase's, which
 // names no row.
 section unfinished(const explanation& e) {
-  section s{"verdict", {}};
-  add(s, std::string("verdict: ") + (e.lossless ? "lossless" : "not lossless") +
-             ".\n"
-             "The chase shown stopped before its end, so it names no " +
-             (e.lossless ? "row that becomes all distinguished"
-                         : "counterexample") +
-             ";\n"
-             "the verdict is that of the whole chase, which " +
-             (e.lossless ? "makes some row all distinguished."
-                         : "ends with no row all distinguished."));
+  section s{"verdict", "verdict", {}};
+  paragraph(s, words(std::string("verdict: ") +
+                     (e.lossless ? "lossless" : "not lossless") + "."));
+  paragraph(s, words(std::string("The chase shown stopped before its end, so "
+                                 "it names no ") +
+                     (e.lossless ? "row that becomes all distinguished"
+                                 : "counterexample") +
+                     ";\n"
+                     "the verdict is that of the whole chase, which " +
+                     (e.lossless ? "makes some row all distinguished."
+                                 : "ends with no row all distinguished.")));
   return s;
 }
 
 section won(const explanation& e, std::size_t r) {
-  section s{"verdict", {}};
+  section s{"verdict", "verdict", {}};
   const bool wider = e.source.inside < columns(e);
-  add(s, "verdict: lossless.\nRow " + num(r + 1) + " (" +
-             component_names(e, r) + ") is all distinguished" +
-             (wider ? " in the components' columns" : "") + ".\n" +
-             (wider ? "So, for every relation that satisfies the "
-                      "dependencies, the join of its\n"
-                      "projections onto the components is its projection "
-                      "onto their attributes.\n"
-                    : "So every relation that satisfies the dependencies is "
-                      "the join of its\n"
-                      "projections onto the components.\n"));
+  paragraph(s, words("verdict: lossless."));
+  paragraph(s, "Row " + num(r + 1) + " (" + component_names(e, r) +
+                   ") is all distinguished" +
+                   (wider ? " in the components' columns" : "") + ".");
+  paragraph(s, words(wider ? "So, for every relation that satisfies the "
+                             "dependencies, the join of its\n"
+                             "projections onto the components is its "
+                             "projection onto their attributes."
+                           : "So every relation that satisfies the "
+                             "dependencies is the join of its\n"
+                             "projections onto the components."));
   return s;
 }
 
@@ -256,16 +363,17 @@ section won(const explanation& e, std::size_t r) {
 // final tableau counting from 1 when empty) and the tuple its join holds.
 void counter_lines(const explanation& e, section& s, const counterexample& x,
                    bool shown, const std::vector<std::uint32_t>& labels) {
-  add(s,
-      "So does any set of its rows. A smallest one in which each component is "
-      "all\n"
-      "distinguished in some row " +
-          std::string(x.exact ? "(found by exact search)"
-                              : "(found greedily: a smaller one may exist)") +
-          " is a counterexample r:");
-  cells names;
+  paragraph(s,
+            words("So does any set of its rows. A smallest one in which each "
+                  "component is all\n"
+                  "distinguished in some row " +
+                  std::string(x.exact ? "(found by exact search)"
+                                      : "(found greedily: a smaller one may "
+                                        "exist)") +
+                  " is a counterexample r:"));
+  cells rows;
   for (const std::size_t r : x.rows) {
-    names.push_back(labels.empty() ? num(r + 1) : num(labels[r]));
+    rows.push_back(labels.empty() ? num(r + 1) : num(labels[r]));
   }
   const std::size_t in = e.source.inside;
   cells missing;
@@ -280,80 +388,74 @@ void counter_lines(const explanation& e, section& s, const counterexample& x,
   const std::string none = "but no tuple of r has these values.";
   if (!shown) {
     std::string listed;
-    for (const std::string& r : names) {
+    for (const std::string& r : rows) {
       listed += (listed.empty() ? "" : ",") + r;
     }
-    add(s, "rows " + listed + " of the final tableau.\n" + join + " (" +
-               missing.front() + " ... " + missing.back() + "),\n" + none);
+    paragraph(s, words("rows " + listed + " of the final tableau."));
+    paragraph(s, words(join + " (" + missing.front() + " ... " +
+                       missing.back() + "),\n" + none));
     return;
   }
-  text_table rows{header_of(e), in, names, {}};
+  text_table found{header_of(e), in, rows, {}};
   for (const auto& tuple : x.tuples) {
-    rows.rows.push_back(symbols(e, tuple));
+    found.rows.push_back(symbols(e, tuple));
   }
-  const cells held(rows.header.begin(),
-                   rows.header.begin() + static_cast<std::ptrdiff_t>(in));
-  s.lines.emplace_back(std::move(rows));
-  add(s, join);
-  s.lines.emplace_back(text_table{held, in, {}, {missing}});
-  add(s, none);
+  const cells held(found.header.begin(),
+                   found.header.begin() + static_cast<std::ptrdiff_t>(in));
+  table(s, std::move(found));
+  paragraph(s, words(join));
+  table(s, text_table{held, in, {}, {missing}});
+  paragraph(s, words(none));
 }
 
 // Why the chase found no winner: a smallest counterexample.
 section lost(const explanation& e) {
-  section s{"verdict", {}};
-  add(s,
-      "verdict: not lossless.\n"
-      "No row is all distinguished, and the last pass changed nothing: read "
-      "as a\n"
-      "relation, each symbol a value, the final tableau satisfies every "
-      "dependency.");
+  section s{"verdict", "verdict", {}};
+  paragraph(s, words("verdict: not lossless."));
+  paragraph(s, words("No row is all distinguished, and the last pass changed "
+                     "nothing: read as a\n"
+                     "relation, each symbol a value, the final tableau "
+                     "satisfies every dependency."));
   counter_lines(e, s, *e.counter, e.tableaux, {});
   return s;
 }
 
-// One schema's 4NF line: "4NF", or "not 4NF: X->>Y, and X is no superkey".
-// The names of columns `cols`.
-std::vector<attr> names_of(const model& m, const std::vector<column>& cols) {
-  std::vector<attr> out;
-  out.reserve(cols.size());
-  for (const column c : cols) {
-    out.push_back(m.order[c]);
-  }
-  return out;
+// A multivalued dependency over columns, as "A->>B,C".
+said mvd_said(const model& m, const std::vector<column>& lhs,
+              const std::vector<column>& rhs) {
+  return names(m, m.attrs_at(lhs)) + "->>" + names(m, m.attrs_at(rhs));
 }
 
-std::string fourth_line(const model& m, const fourth_form& f) {
-  const auto names = [&](const std::vector<column>& cols) {
-    return names_of(m, cols);
-  };
-  std::string line;
+// One schema's 4NF line: "4NF", or "not 4NF: X->>Y, and X is no superkey".
+said fourth_line(const model& m, const fourth_form& f) {
+  said line;
   if (f.fourth) {
-    line = "4NF";
+    line = words("4NF");
   } else {
-    const std::string x = joined(m, names(f.lhs));
-    line = "not 4NF: " + x + "->>" + joined(m, names(f.rhs)) + ", and " +
-           (f.lhs.empty() ? std::string("the empty set") : x) +
-           " is no superkey";
+    line =
+        "not 4NF: " + mvd_said(m, f.lhs, f.rhs) + ", and " +
+        (f.lhs.empty() ? words("the empty set") : names(m, m.attrs_at(f.lhs))) +
+        " is no superkey";
   }
-  return f.finished ? line
-                    : line + " (budget spent: not every left side tried)";
+  return f.finished
+             ? line
+             : std::move(line) + " (budget spent: not every left side tried)";
 }
 
 // The multivalued dependencies that hold in a schema, as "multivalued
 // dependencies that hold: A->>B; A->>C", the first kMaxHolding of them.
-std::string holding_text(const model& m, const fourth_form& f) {
-  std::string out = "multivalued dependencies that hold: ";
+said holding_said(const model& m, const fourth_form& f) {
+  said out = words("multivalued dependencies that hold: ");
   if (f.holding.empty()) {
-    out += "none nontrivial";
+    out = std::move(out) + "none nontrivial";
   }
   for (std::size_t k = 0; k < f.holding.size() && k < kMaxHolding; ++k) {
     const mvd_columns& d = f.holding[k];
-    out += (k > 0 ? "; " : "") + joined(m, names_of(m, d.lhs)) + "->>" +
-           joined(m, names_of(m, d.rhs));
+    out = std::move(out) + (k > 0 ? "; " : "") + mvd_said(m, d.lhs, d.rhs);
   }
   if (f.holding.size() > kMaxHolding) {
-    out += "; and " + num(f.holding.size() - kMaxHolding) + " more";
+    out = std::move(out) + "; and " + num(f.holding.size() - kMaxHolding) +
+          " more";
   }
   return out;
 }
@@ -362,24 +464,17 @@ std::string holding_text(const model& m, const fourth_form& f) {
 // decomposition as an input file.
 section fourth(const explanation& e) {
   const model& m = e.source;
-  section s{"fourth", {}};
+  section s{"fourth", "4NF", {}};
   for (std::size_t r = 0; r < e.fourth.size(); ++r) {
-    add(s, "component " + num(r + 1) + ": " + component_names(e, r) + ": " +
-               fourth_line(m, e.fourth[r]));
-    add(s, "  " + holding_text(m, e.fourth[r]));
+    paragraph(s, "component " + num(r + 1) + ": " + component_names(e, r) +
+                     ": " + fourth_line(m, e.fourth[r]));
+    entry(s, holding_said(m, e.fourth[r]));
   }
-  add(s, "schema R: " + fourth_line(m, *e.fourth_schema));
-  add(s, std::string("4NF decomposition, ") +
-             (e.fourth_lossless ? "lossless" : "not lossless") +
-             ", as an input file:");
-  std::size_t from = 0;
-  while (from < e.fourth_text.size()) {
-    const std::size_t end = e.fourth_text.find('\n', from);
-    s.lines.emplace_back(
-        "  " +
-        escaped(std::string_view(e.fourth_text).substr(from, end - from)));
-    from = end + 1;
-  }
+  paragraph(s, "schema R: " + fourth_line(m, *e.fourth_schema));
+  heading(s, words(std::string("4NF decomposition, ") +
+                   (e.fourth_lossless ? "lossless" : "not lossless") +
+                   ", as an input file:"));
+  file_lines(s, e.fourth_text);
   std::vector<std::size_t> lost;
   for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
     if (!e.fourth_kept[d].preserved) {
@@ -387,18 +482,18 @@ section fourth(const explanation& e) {
     }
   }
   if (!e.fourth_finished) {
-    add(s, "not finished: the budget of " + num(e.fourth_budget) +
-               " left sides for the 4NF checks ran out; a part may not be in "
-               "4NF");
+    paragraph(s, words("not finished: the budget of " + num(e.fourth_budget) +
+                       " left sides for the 4NF checks ran out; a part may "
+                       "not be in 4NF"));
   }
   if (m.deps.empty()) {
-    add(s, "No functional dependencies, so nothing to preserve.");
+    paragraph(s, words("No functional dependencies, so nothing to preserve."));
   } else if (lost.empty()) {
-    add(s, "It preserves every functional dependency.");
+    paragraph(s, words("It preserves every functional dependency."));
   } else {
-    add(s, "It does not preserve:");
+    heading(s, words("It does not preserve:"));
     for (const std::size_t d : lost) {
-      add(s, "  " + spelled(m, m.deps[d]));
+      entry(s, dependency(m, m.deps[d]));
     }
   }
   return s;
@@ -409,80 +504,79 @@ section fourth(const explanation& e) {
 std::vector<section> multivalued(const explanation& e) {
   const model& m = e.source;
   const mvd_chased& c = *e.multivalued;
-  section s{"chase", {}};
-  add(s, "chase with multivalued dependencies:");
+  section s{"chase", "chase with multivalued dependencies", {}};
+  heading(s, words("chase with multivalued dependencies:"));
   for (const dep& d : m.mvds) {
-    add(s, "  " + joined(m, m.of(d.lhs)) + "->>" + joined(m, m.of(d.rhs)) +
-               " (line " + num(d.line) + ")");
+    entry(s, dependency(m, d, "->>") + " (line " + num(d.line) + ")");
   }
-  add(s,
-      "Two rows that agree on the left side of X->>Y give the row that takes "
-      "X and Y\nfrom the first and the other columns from the second.");
+  paragraph(s, words("Two rows that agree on the left side of X->>Y give the "
+                     "row that takes X and Y\nfrom the first and the other "
+                     "columns from the second."));
   for (std::size_t k = 0; k < e.mvd.steps.size(); ++k) {
-    add(s, "  " + mvd_step_text(e, k));
+    entry(s, mvd_step_said(e, k));
   }
   if (e.mvd.taken > e.mvd.steps.size()) {
-    add(s, "  (only the first " + num(e.mvd.steps.size()) + " of " +
-               num(e.mvd.taken) + " steps are shown: " +
-               num(e.mvd.taken - e.mvd.steps.size()) + " are left out)");
+    entry(s, words("(only the first " + num(e.mvd.steps.size()) + " of " +
+                   num(e.mvd.taken) + " steps are shown: " +
+                   num(e.mvd.taken - e.mvd.steps.size()) + " are left out)"));
   }
-  add(s, "The chase stopped with " + num(c.rows) +
-             (c.rows == 1 ? " row and " : " rows and ") + num(c.merges) +
-             (c.merges == 1 ? " symbol" : " symbols") +
-             " merged by functional dependencies.");
+  paragraph(s, words("The chase stopped with " + num(c.rows) +
+                     (c.rows == 1 ? " row and " : " rows and ") +
+                     num(c.merges) + (c.merges == 1 ? " symbol" : " symbols") +
+                     " merged by functional dependencies."));
   std::vector<section> out{s};
   if (c.verdict != mvd_verdict::over_budget) {
-    section f{"final", {}};
+    section f{"final", "final tableau", {}};
     if (!e.mvd_final.empty()) {
-      add(f, "final tableau, its rows numbered as the chase made them:");
+      heading(
+          f, words("final tableau, its rows numbered as the chase made them:"));
       text_table t{header_of(e), m.inside, {}, {}};
       for (std::size_t r = 0; r < e.mvd_final.size(); ++r) {
         t.labels.push_back(num(e.mvd.labels[r]));
         t.rows.push_back(symbols(e, e.mvd_final[r]));
       }
-      f.lines.emplace_back(std::move(t));
+      table(f, std::move(t));
     } else {
-      add(f, "final tableau: not shown, it has " + num(c.rows) + " rows and " +
-                 num(m.order.size()) + " columns (more than " + num(kMaxShown) +
-                 ").");
+      paragraph(f, words("final tableau: not shown, it has " + num(c.rows) +
+                         " rows and " + num(m.order.size()) +
+                         " columns (more than " + num(kMaxShown) + ")."));
     }
     out.push_back(std::move(f));
   }
-  section v{"verdict", {}};
+  section v{"verdict", "verdict", {}};
   switch (c.verdict) {
     case mvd_verdict::lossless:
-      add(v,
-          "verdict: lossless.\nA row of the chased tableau is all "
-          "distinguished in the components' columns:\nrow " +
-              num(e.mvd.winner) + ".");
+      paragraph(v, words("verdict: lossless."));
+      paragraph(v, words("A row of the chased tableau is all distinguished in "
+                         "the components' columns:\nrow " +
+                         num(e.mvd.winner) + "."));
       break;
     case mvd_verdict::lossy:
-      add(v,
-          "verdict: not lossless.\nThe chased tableau satisfies every "
-          "dependency and no row of it is all\ndistinguished in the "
-          "components' columns.");
+      paragraph(v, words("verdict: not lossless."));
+      paragraph(v, words("The chased tableau satisfies every dependency and no "
+                         "row of it is all\ndistinguished in the components' "
+                         "columns."));
       if (e.mvd_counter) {
         counter_lines(e, v, *e.mvd_counter, !e.mvd_final.empty(), e.mvd.labels);
       }
       break;
     case mvd_verdict::over_budget:
-      add(v, "verdict: undecided.\nThe chase passed its budget of " +
-                 num(mvd_budget{}.rows) + " rows.");
+      paragraph(v, words("verdict: undecided."));
+      paragraph(v, words("The chase passed its budget of " +
+                         num(mvd_budget{}.rows) + " rows."));
       break;
   }
-  add(v,
-      "Keys, normal forms and decompositions below use the functional "
-      "dependencies\nonly.");
+  paragraph(v, words("Keys, normal forms and decompositions below use the "
+                     "functional dependencies\nonly."));
   out.push_back(std::move(v));
   out.push_back(fourth(e));
   return out;
 }
 
 section no_rows() {
-  section s{"verdict", {}};
-  add(s,
-      "verdict: not lossless.\n"
-      "Without rows, no row can become all distinguished.");
+  section s{"verdict", "verdict", {}};
+  paragraph(s, words("verdict: not lossless."));
+  paragraph(s, words("Without rows, no row can become all distinguished."));
   return s;
 }
 
@@ -509,89 +603,90 @@ std::string summary(std::size_t lost, std::size_t total) {
 
 // Which dependencies the components alone still enforce, and why not.
 section preservation(const explanation& e) {
-  section s{"preservation", {}};
-  add(s, "dependency preservation:");
+  section s{"preservation", "dependency preservation", {}};
+  heading(s, words("dependency preservation:"));
   std::size_t lost = 0;
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
-    add(s, "  " + preservation_text(e, d));
+    entry(s, preservation_said(e, d));
     lost += e.preservation[d].preserved ? 0U : 1U;
   }
-  add(s, summary(lost, e.preservation.size()));
+  paragraph(s, words(summary(lost, e.preservation.size())));
   return s;
 }
 
 // Items joined by "; ", or "none".
 template <class T, class F>
-std::string listed(const std::vector<T>& xs, F&& text) {
-  std::string out;
-  for (const T& x : xs) {
-    if (!out.empty()) {
-      out += "; ";
-    }
-    out += text(x);
+said listed(const std::vector<T>& xs, F&& text) {
+  if (xs.empty()) {
+    return words("none");
   }
-  return out.empty() ? "none" : out;
+  said out;
+  for (std::size_t k = 0; k < xs.size(); ++k) {
+    out = std::move(out) + (k > 0 ? "; " : "") + text(xs[k]);
+  }
+  return out;
 }
 
 section keys_section(const model& m, const analysis& a) {
-  section s{"keys", {}};
-  add(s, "schema R, every name the input uses: " + joined(m, a.schema));
-  add(s, "keys of R:");
+  section s{"keys", "keys of R", {}};
+  paragraph(s, "schema R, every name the input uses: " + names(m, a.schema));
+  heading(s, words("keys of R:"));
   for (const names_list& key : a.keys.keys) {
-    add(s, "  " + joined(m, key));
+    entry(s, names(m, key));
   }
   if (!a.keys.finished) {
-    add(s, "  not finished: " + closures(a.given.keys) +
-               " ran out; R may have more keys");
+    entry(s, words("not finished: " + closures(a.given.keys) +
+                   " ran out; R may have more keys"));
   }
-  add(s, "prime names: " + joined(m, a.keys.prime));
+  paragraph(s, "prime names: " + names(m, a.keys.prime));
   if (!a.whole.finished) {
-    add(s, a.keys.finished ? "normal form of R: not known: " +
+    paragraph(s, words(a.keys.finished
+                           ? "normal form of R: not known: " +
                                  closures(a.given.keys) + " ran out"
                            : std::string("normal form of R: not known, as "
-                                         "the keys of R are not all known"));
+                                         "the keys of R are not all known")));
     return s;
   }
-  add(s, std::string("normal form of R: ") + form_name(a.whole.form));
+  paragraph(s,
+            words(std::string("normal form of R: ") + form_name(a.whole.form)));
   for (const breach& b : a.whole.breaches) {
-    add(s, "  " + reason(m, b));
+    entry(s, breach_said(m, words("R"), b));
   }
   return s;
 }
 
 section cover_section(const model& m, const analysis& a) {
-  section s{"cover", {}};
-  add(s, "minimal cover of the dependencies:");
+  section s{"cover", "minimal cover", {}};
+  heading(s, words("minimal cover of the dependencies:"));
   if (a.cover.empty()) {
-    add(s, "  none");
+    entry(s, words("none"));
   }
   for (const rule& f : a.cover) {
-    add(s, "  " + rule_text(m, f));
+    entry(s, rule_said(m, f));
   }
   if (!a.cover_finished) {
-    add(s, "  not finished: " + closures(a.given.cover) +
-               " ran out; these are equivalent to the dependencies but may "
-               "not be minimal");
+    entry(s, words("not finished: " + closures(a.given.cover) +
+                   " ran out; these are equivalent to the dependencies but "
+                   "may not be minimal"));
   }
   return s;
 }
 
 section part_section(const model& m, const analysis& a, const part& p) {
-  section s{"component", {}};
-  add(s, "component " + num(p.row + 1) + ": " + joined(m, p.names));
+  section s{"component", "component " + num(p.row + 1), {}};
+  heading(s, "component " + num(p.row + 1) + ": " + names(m, p.names));
   if (!p.finished) {
-    add(s, "  not finished: " + closures(a.given.components) +
-               " for the components ran out");
+    entry(s, words("not finished: " + closures(a.given.components) +
+                   " for the components ran out"));
     return s;
   }
-  add(s, "  implied dependencies: " +
-             listed(p.cover, [&](const rule& f) { return rule_text(m, f); }));
-  add(s, "  keys: " + listed(p.keys.keys, [&](const names_list& k) {
-           return joined(m, k);
-         }));
-  add(s, std::string("  normal form: ") + form_name(p.form));
+  entry(s, "implied dependencies: " +
+               listed(p.cover, [&](const rule& f) { return rule_said(m, f); }));
+  entry(s, "keys: " + listed(p.keys.keys,
+                             [&](const names_list& k) { return names(m, k); }));
+  entry(s, words(std::string("normal form: ") + form_name(p.form)));
   for (const breach& b : p.breaches) {
-    add(s, "  " + reason(m, p, b));
+    entry(s, breach_said(m, names(m, p.names), b));
   }
   return s;
 }
@@ -599,66 +694,57 @@ section part_section(const model& m, const analysis& a, const part& p) {
 section decomposition_section(const model& m, const char* name,
                               const char* title, const decomposition& d,
                               std::size_t budget) {
-  section s{name, {}};
+  section s{name, title, {}};
   if (!d.done) {
-    add(s, std::string(title) + ": not made: " + d.note);
+    paragraph(s, words(std::string(title) + ": not made: " + d.note));
     return s;
   }
-  add(s, std::string(title) + ", " +
-             (d.lossless ? "lossless" : "not lossless") +
-             ", as an input file:");
-  std::size_t from = 0;
-  while (from < d.text.size()) {
-    const std::size_t end = d.text.find('\n', from);
-    // A line of its own even when empty: escaped() keeps no newline.
-    std::string line =
-        "  " + escaped(std::string_view(d.text).substr(from, end - from));
-    while (!line.empty() && line.back() == ' ') {
-      line.pop_back();
-    }
-    s.lines.emplace_back(std::move(line));
-    from = end + 1;
-  }
+  heading(s, words(std::string(title) + ", " +
+                   (d.lossless ? "lossless" : "not lossless") +
+                   ", as an input file:"));
+  file_lines(s, d.text);
   if (!d.preservation) {
-    add(s, "Whether it preserves the dependencies was not tested: " +
-               closures(budget) + " ran out.");
+    paragraph(s,
+              words("Whether it preserves the dependencies was not tested: " +
+                    closures(budget) + " ran out."));
   } else if (d.lost.empty()) {
-    add(s, "It preserves every dependency.");
+    paragraph(s, words("It preserves every dependency."));
   } else {
-    add(s, "It does not preserve:");
+    heading(s, words("It does not preserve:"));
     for (const std::size_t i : d.lost) {
-      add(s, "  " + spelled(m, m.deps[i]));
+      entry(s, dependency(m, m.deps[i]));
     }
   }
   if (!d.finished) {
-    add(s, "not finished: " + d.note);
+    paragraph(s, words("not finished: " + d.note));
   }
   return s;
 }
 
 section repair_section(const model& m, const analysis& a) {
-  section s{"repair", {}};
+  section s{"repair", "repair", {}};
   const repair& r = a.fix;
   if (!r.needed) {
-    add(s, "repair: none needed, the decomposition is lossless.");
+    paragraph(s, words("repair: none needed, the decomposition is lossless."));
   } else if (a.schema.empty()) {
-    add(s, "repair: R is empty, so there is no name to add.");
+    paragraph(s, words("repair: R is empty, so there is no name to add."));
   } else if (r.finished) {
-    add(s, "repair: adding the component " + joined(m, r.names) +
-               " makes the decomposition lossless;");
-    add(s, "no component of fewer names does.");
-  } else if (r.out_of_work) {
-    add(s, "repair: not finished: the budget of " + num(a.given.chase) +
-               " steps of work for the candidates' chases ran out" +
-               (r.size > 0 ? " at " + num(r.size) + " names" : "") + ";");
-    add(s, "adding a component of all of R, " + joined(m, a.schema) +
-               ", always makes the decomposition lossless.");
+    paragraph(s, "repair: adding the component " + names(m, r.names) +
+                     " makes the decomposition lossless;\n"
+                     "no component of fewer names does.");
   } else {
-    add(s, "repair: not finished: the budget of " + num(a.given.repair) +
-               " candidate components ran out" +
-               (r.size > 0 ? " at " + num(r.size) + " names" : "") + ";");
-    add(s, "adding a component of all of R, " + joined(m, a.schema) +
-               ", always makes the decomposition lossless.");
+    const std::string at = r.size > 0 ? " at " + num(r.size) + " names" : "";
+    paragraph(s, words(r.out_of_work
+                           ? "repair: not finished: the budget of " +
+                                 num(a.given.chase) +
+                                 " steps of work for the candidates' chases "
+                                 "ran out" +
+                                 at + ";\n"
+                           : "repair: not finished: the budget of " +
+                                 num(a.given.repair) +
+                                 " candidate components ran out" + at + ";\n") +
+                     "adding a component of all of R, " + names(m, a.schema) +
+                     ", always makes the decomposition lossless.");
   }
   return s;
 }
@@ -666,10 +752,9 @@ section repair_section(const model& m, const analysis& a) {
 // The rest of the exercise (analysis.h).
 void analysed(const model& m, const analysis& a, std::vector<section>& out) {
   if (a.schema.empty()) {
-    section& s = out.emplace_back(section{"schema", {}});
-    add(s,
-        "schema R: no names, so there are no keys, dependencies or "
-        "decompositions to find.");
+    section& s = out.emplace_back(section{"schema", "schema R", {}});
+    paragraph(s, words("schema R: no names, so there are no keys, dependencies "
+                       "or decompositions to find."));
     out.push_back(repair_section(m, a));
     return;
   }
@@ -686,13 +771,147 @@ void analysed(const model& m, const analysis& a, std::vector<section>& out) {
   out.push_back(repair_section(m, a));
 }
 
+said step_said(const explanation& e, std::size_t k) {
+  const shown_step& s = e.steps[k];
+  const model& m = e.source;
+  const dep& d = m.deps[s.dep];
+  const said lhs = side(m, m.of(d.lhs));
+  said out = "pass " + num(s.pass) + ": " + lhs + "->" + side(m, m.of(d.rhs)) +
+             " rows " + num(s.i + 1) + "," + num(s.j + 1) + " agree on " + lhs +
+             ": " + symbol(e, s.from) + " := " + symbol(e, s.to);
+  if (s.count > 1) {
+    out = std::move(out) + " in " + num(s.count) + " cells";
+  }
+  return out;
+}
+
+said mvd_step_said(const explanation& e, std::size_t k) {
+  const model& m = e.source;
+  const mvd_step& step = e.mvd.steps[k];
+  const dep& d = step.multivalued ? m.mvds[step.dep] : m.deps[step.dep];
+  said line = dependency(m, d, step.multivalued ? "->>" : "->") + ": rows " +
+              num(step.i) + "," + num(step.j) + " agree on " +
+              names(m, m.of(d.lhs)) + ": ";
+  if (step.multivalued) {
+    std::string made = "new row " + num(step.made) + " =";
+    for (const std::uint32_t x : step.cells) {
+      made.append(" ").append(mvd_symbol(e, x));
+    }
+    return std::move(line) + made;
+  }
+  return std::move(line) + mvd_symbol(e, step.from) +
+         " := " + mvd_symbol(e, step.to);
+}
+
+said preservation_said(const explanation& e, std::size_t d) {
+  const said head = dependency(e.source, e.source.deps[d]) + ": ";
+  return e.preservation[d].preserved
+             ? head + "preserved"
+             : head + "not preserved: " + reason_said(e, d);
+}
+
+said reason_said(const explanation& e, std::size_t d) {
+  const model& m = e.source;
+  const kept& k = e.preservation[d];
+  if (k.preserved) {
+    return {};
+  }
+  if (!k.nowhere.empty()) {
+    return "no component holds " + names(m, k.nowhere) +
+           ", so nothing can reach " + (k.nowhere.size() == 1 ? "it" : "them");
+  }
+  return "from " + names(m, m.of(m.deps[d].lhs)) +
+         " the components reach only " + names(m, k.reached) + ", not " +
+         names(m, k.missing);
+}
+
+// Why `b` keeps the schema `r` out of a form.
+said breach_said(const model& m, const said& r, const breach& b) {
+  const said x = names(m, b.by.lhs);
+  said out =
+      rule_said(m, b.by) + " breaks " + form_name(b.missed) + " in " + r + ": ";
+  switch (b.missed) {
+    case normal_form::second:
+      return std::move(out) + x + " is part of the key " + names(m, b.key) +
+             " and " + name(m.names[b.by.rhs]) + " is not prime";
+    case normal_form::third:
+      return std::move(out) + x + " is not a superkey of " + r + " and " +
+             name(m.names[b.by.rhs]) + " is not prime";
+    default:
+      return std::move(out) + x + " is not a superkey of " + r;
+  }
+}
+
+said split_said(const model& m, const split& s) {
+  const said piece = names(m, s.piece);
+  const said x = names(m, s.lhs);
+  std::vector<attr> closed = s.lhs;
+  closed.insert(closed.end(), s.rhs.begin(), s.rhs.end());
+  std::sort(closed.begin(), closed.end(),
+            [&](attr a, attr b) { return m.colof[a] < m.colof[b]; });
+  const said into =
+      "; split into " + names(m, closed) + " and " + names(m, s.rest);
+  if (!s.breach) {
+    return x + "->" + names(m, s.rhs) + " holds in " + piece +
+           ", too wide to check every subset for BCNF" + into +
+           ", which loses nothing";
+  }
+  return x + "->" + names(m, s.rhs) + " breaks BCNF in " + piece + ": " + x +
+         " is not a superkey of " + piece + into;
+}
+
+said ground_said(const model& m, const analysis& a, std::size_t k) {
+  const decomposition& d = a.synthesis;
+  const said head = names(m, d.comps[k]) + ": ";
+  if (d.grounds[k].empty()) {
+    return head + "a key of R, which no other component holds";
+  }
+  said out;
+  for (const names_list& x : d.grounds[k]) {
+    names_list y;
+    for (const rule& f : a.cover) {
+      if (f.lhs == x) {
+        y.push_back(f.rhs);
+      }
+    }
+    const char* const lead = out.s.empty() ? "" : "; ";
+    out = std::move(out) + lead + names(m, x) + "->" + names(m, y);
+  }
+  return head + "for " + out + " of the minimal cover";
+}
+
+said closure_step_said(const model& m, const closure_trace& t, std::size_t k) {
+  const closure_step& s = t.steps[k];
+  return "pass " + num(s.pass) + ": " + dependency(m, m.deps[s.dep]) +
+         " adds " + names(m, s.added) + ": " + names(m, s.reached);
+}
+
 }  // namespace
+
+std::string console(const sentence& s, std::string_view indent) {
+  std::string out;
+  for (const span& x : s) {
+    switch (x.is) {
+      case span::kind::words:
+        out += x.text;
+        break;
+      case span::kind::name:
+        out += shown(x.text);
+        break;
+      case span::kind::wrap:
+        out += '\n';
+        out += indent;
+        break;
+    }
+  }
+  return out;
+}
 
 std::vector<section> sections_of(const explanation& e) {
   std::vector<section> out;
   if (e.source.comps.empty()) {
-    section& s = out.emplace_back(section{"components", {}});
-    add(s, "components: none, so the tableau has no rows.");
+    section& s = out.emplace_back(section{"components", "components", {}});
+    paragraph(s, words("components: none, so the tableau has no rows."));
     out.push_back(no_rows());
   } else if (e.multivalued) {
     out.push_back(components(e));
@@ -720,18 +939,7 @@ std::vector<section> sections_of(const explanation& e) {
 }
 
 std::string step_text(const explanation& e, std::size_t k) {
-  const shown_step& s = e.steps[k];
-  const model& m = e.source;
-  const dep& d = m.deps[s.dep];
-  const std::string lhs = side(m, m.of(d.lhs));
-  std::string out = "pass " + num(s.pass) + ": " + lhs + "->" +
-                    side(m, m.of(d.rhs)) + " rows " + num(s.i + 1) + "," +
-                    num(s.j + 1) + " agree on " + lhs + ": " +
-                    symbol(e, s.from) + " := " + symbol(e, s.to);
-  if (s.count > 1) {
-    out += " in " + num(s.count) + " cells";
-  }
-  return out;
+  return console(step_said(e, k).s);
 }
 
 std::string mvd_symbol(const explanation& e, std::uint32_t x) {
@@ -745,147 +953,67 @@ std::string mvd_symbol(const explanation& e, std::uint32_t x) {
 }
 
 std::string mvd_step_text(const explanation& e, std::size_t k) {
-  const model& m = e.source;
-  const mvd_step& step = e.mvd.steps[k];
-  const dep& d = step.multivalued ? m.mvds[step.dep] : m.deps[step.dep];
-  std::string line = joined(m, m.of(d.lhs)) +
-                     (step.multivalued ? "->>" : "->") +
-                     joined(m, m.of(d.rhs)) + ": rows " + num(step.i) + "," +
-                     num(step.j) + " agree on " + joined(m, m.of(d.lhs)) + ": ";
-  if (step.multivalued) {
-    line += "new row " + num(step.made) + " =";
-    for (const std::uint32_t x : step.cells) {
-      line.append(" ").append(mvd_symbol(e, x));
-    }
-  } else {
-    line += mvd_symbol(e, step.from) + " := " + mvd_symbol(e, step.to);
-  }
-  return line;
+  return console(mvd_step_said(e, k).s);
 }
 
 std::string preservation_text(const explanation& e, std::size_t d) {
-  const std::string head = spelled(e.source, e.source.deps[d]) + ": ";
-  return e.preservation[d].preserved ? head + "preserved"
-                                     : head + "not preserved: " + reason(e, d);
+  return console(preservation_said(e, d).s);
 }
 
 std::string rule_text(const model& m, const rule& r) {
-  return joined(m, r.lhs) + "->" + shown(m.names[r.rhs]);
+  return console(rule_said(m, r).s);
 }
 
 std::string reason(const explanation& e, std::size_t d) {
-  const model& m = e.source;
-  const kept& k = e.preservation[d];
-  if (k.preserved) {
-    return "";
-  }
-  if (!k.nowhere.empty()) {
-    return "no component holds " + joined(m, k.nowhere) +
-           ", so nothing can reach " + (k.nowhere.size() == 1 ? "it" : "them");
-  }
-  return "from " + joined(m, m.of(m.deps[d].lhs)) +
-         " the components reach only " + joined(m, k.reached) + ", not " +
-         joined(m, k.missing);
+  return console(reason_said(e, d).s);
 }
-
-namespace {
-
-// Why `b` keeps the schema `r` out of a form.
-std::string breach_text(const model& m, const std::string& r, const breach& b) {
-  const std::string x = joined(m, b.by.lhs);
-  std::string out =
-      rule_text(m, b.by) + " breaks " + form_name(b.missed) + " in " + r + ": ";
-  switch (b.missed) {
-    case normal_form::second:
-      return out + x + " is part of the key " + joined(m, b.key) + " and " +
-             shown(m.names[b.by.rhs]) + " is not prime";
-    case normal_form::third:
-      return out + x + " is not a superkey of " + r + " and " +
-             shown(m.names[b.by.rhs]) + " is not prime";
-    default:
-      return out + x + " is not a superkey of " + r;
-  }
-}
-
-}  // namespace
 
 std::string reason(const model& m, const part& p, const breach& b) {
-  return breach_text(m, joined(m, p.names), b);
+  return console(breach_said(m, names(m, p.names), b).s);
 }
 
 std::string reason(const model& m, const breach& b) {
-  return breach_text(m, "R", b);
+  return console(breach_said(m, words("R"), b).s);
 }
 
 std::string split_text(const model& m, const split& s) {
-  const std::string piece = joined(m, s.piece);
-  const std::string x = joined(m, s.lhs);
-  std::vector<attr> closed = s.lhs;
-  closed.insert(closed.end(), s.rhs.begin(), s.rhs.end());
-  std::sort(closed.begin(), closed.end(),
-            [&](attr a, attr b) { return m.colof[a] < m.colof[b]; });
-  const std::string into =
-      "; split into " + joined(m, closed) + " and " + joined(m, s.rest);
-  if (!s.breach) {
-    return x + "->" + joined(m, s.rhs) + " holds in " + piece +
-           ", too wide to check every subset for BCNF" + into +
-           ", which loses nothing";
-  }
-  return x + "->" + joined(m, s.rhs) + " breaks BCNF in " + piece + ": " + x +
-         " is not a superkey of " + piece + into;
+  return console(split_said(m, s).s);
 }
 
 std::string ground_text(const model& m, const analysis& a, std::size_t k) {
-  const decomposition& d = a.synthesis;
-  const std::string head = joined(m, d.comps[k]) + ": ";
-  if (d.grounds[k].empty()) {
-    return head + "a key of R, which no other component holds";
-  }
-  std::string out;
-  for (const names_list& x : d.grounds[k]) {
-    names_list y;
-    for (const rule& f : a.cover) {
-      if (f.lhs == x) {
-        y.push_back(f.rhs);
-      }
-    }
-    out += (out.empty() ? "" : "; ") + joined(m, x) + "->" + joined(m, y);
-  }
-  return head + "for " + out + " of the minimal cover";
+  return console(ground_said(m, a, k).s);
 }
 
 std::string closure_step_text(const model& m, const closure_trace& t,
                               std::size_t k) {
-  const closure_step& s = t.steps[k];
-  return "pass " + num(s.pass) + ": " + spelled(m, m.deps[s.dep]) + " adds " +
-         joined(m, s.added) + ": " + joined(m, s.reached);
+  return console(closure_step_said(m, t, k).s);
 }
 
 std::vector<std::string> closure_lines(const model& m, const closure_trace& t) {
   std::vector<std::string> out;
-  const std::string x = t.start.empty() ? "the empty set" : joined(m, t.start);
-  for (const std::string& name : t.unknown) {
-    out.push_back(shown(name) +
-                  " is not a name of the input, so it is left out.");
+  const said x = t.start.empty() ? words("the empty set") : names(m, t.start);
+  const auto line = [&](const said& text) { out.push_back(console(text.s)); };
+  for (const std::string& unknown : t.unknown) {
+    line(name(unknown) + " is not a name of the input, so it is left out.");
   }
-  out.push_back("closure of " + x + ", dependency by dependency:");
-  out.push_back("  start: " + (t.start.empty() ? "none" : x));
+  line("closure of " + x + ", dependency by dependency:");
+  line("  start: " + (t.start.empty() ? words("none") : x));
   for (std::size_t k = 0; k < t.steps.size(); ++k) {
-    out.push_back("  " + closure_step_text(m, t, k));
+    line("  " + closure_step_said(m, t, k));
   }
   if (t.passes > 0) {
-    out.push_back("  pass " + num(t.passes) + ": no change");
+    line(words("  pass " + num(t.passes) + ": no change"));
   } else {
-    out.emplace_back("  no dependencies, so nothing to add");
+    line(words("  no dependencies, so nothing to add"));
   }
-  out.push_back("closure of " + x + ": " +
-                (t.closure.empty() ? "none" : joined(m, t.closure)));
+  line("closure of " + x + ": " +
+       (t.closure.empty() ? words("none") : names(m, t.closure)));
   if (t.key) {
-    out.push_back(x + " is a key of R.");
+    line(x + " is a key of R.");
   } else if (t.superkey) {
-    out.push_back(x + " is a superkey of R, not a key: a name of it can go.");
+    line(x + " is a superkey of R, not a key: a name of it can go.");
   } else {
-    out.push_back(x + " is not a superkey of R.");
+    line(x + " is not a superkey of R.");
   }
   return out;
 }

@@ -1,14 +1,16 @@
 // The sentences of an explanation (explanation.h), built here once from its
-// numbers for every renderer: every line that --explain prints, grouped in
-// the sections it prints them in, with its tables as cells for the renderer
-// to lay out. The text (explain.h), the JSON (json.h) and through it the
-// browser page say them in the same words.
+// numbers for every renderer: every sentence that --explain prints, grouped
+// in the sections it prints them in, as typed blocks of words, names and
+// breaks, with tables as cells, for each renderer to spell and lay out. The
+// text (explain.h), the JSON (json.h) and through it the browser page say
+// them in the same words.
 #ifndef LOSSLESS_SENTENCES_H_
 #define LOSSLESS_SENTENCES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
 #include "analysis.h"
@@ -18,7 +20,8 @@
 
 using cells = std::vector<std::string>;
 
-// A table of the text: a header, then one row of cells per line, each led by
+// A table of the text: a header of names (their own bytes: each renderer
+// spells them for its medium), then one row of cells per line, each led by
 // its label when there are labels. The renderer decides widths and blanks;
 // the text sets " | " before column `inside` (the first outside column) when
 // it is not the first.
@@ -29,19 +32,56 @@ struct text_table {
   std::vector<cells> rows;
 };
 
-// One line of a section: a sentence as the text prints it, its indentation
-// included and without a newline or blanks at its end; or a table.
-using text_line = std::variant<std::string, text_table>;
+// A run of a sentence: plain words; one name, its own bytes, which each
+// renderer spells for its medium (the text with `shown`); or a break, where
+// the text ends its line and goes on at the same indentation, and any other
+// renderer puts a blank.
+struct span {
+  enum class kind : std::uint8_t { words, name, wrap };
+  kind is = kind::words;
+  std::string text;  // the words or the name; empty for a break
+};
 
-// A part of the explanation: the text prints its lines and an empty line
+// One or more sentences, as runs.
+using sentence = std::vector<span>;
+
+// What a block of a section is: a heading ("chase:", "keys of R:"), a
+// paragraph, an entry of a list (a step, a key, a dependency), a table, or a
+// line of an input file that an analysis proposes.
+enum class block_kind : std::uint8_t { heading, paragraph, entry, table, file };
+
+// One block of a section. `depth` counts the text's indentation in steps of
+// two blanks. An entry may have a label (the number of a row), which the
+// text right-aligns with the labels of the entries next to it and follows
+// with two blanks. A table has only `table`, a file line only `raw`, the
+// line's own bytes (which the text spells with `escaped`).
+struct block {
+  block_kind kind = block_kind::paragraph;
+  std::size_t depth = 0;
+  sentence spans;
+  std::string label;
+  text_table table;
+  std::string raw;
+};
+
+// A part of the explanation: the text prints its blocks and an empty line
 // between two sections. `name` says which part it is: "components",
 // "initial", "chase", "final", "verdict", "preservation", and for the
 // analyses "schema", "keys", "cover", "component" (one per distinct
-// component), "synthesis", "bcnf" and "repair".
+// component), "synthesis", "bcnf" and "repair"; with multivalued
+// dependencies "fourth". `title` is a short plain title of its own
+// ("initial tableau", "keys of R", "component 2"), which the text does not
+// print.
 struct section {
   std::string name;
-  std::vector<text_line> lines;
+  std::string title;
+  std::vector<block> items;
 };
+
+// `s` as the text prints it: words as they are, names as `shown` spells
+// them, and at a break a newline and `indent`.
+[[nodiscard]] std::string console(const sentence& s,
+                                  std::string_view indent = "");
 
 // The widest a side of a dependency is shown in full in a step.
 inline constexpr std::size_t kSideWidth = 60;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "closure.h"
 #include "diagnose.h"
 #include "engine.h"
 #include "gen.h"
@@ -192,6 +193,13 @@ TEST(Explanation, NoLineEndsInABlank) {
     SCOPED_TRACE(text);
     EXPECT_EQ(text.find(" \n"), std::string::npos);
   }
+  // A line of a proposed file keeps the blank after a name that ends in a
+  // carriage return, as the file needs it; the text, which shows the return
+  // as \x0d, does not, in the 4NF decomposition as in the others.
+  const std::string text =
+      text_of(explained(read("B,Z\r ,Q\nB,Q\nB->>Z\r \n", true)));
+  EXPECT_NE(text.find("  B,Z\\x0d\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" \n"), std::string::npos) << text;
 }
 
 }  // namespace
@@ -406,6 +414,70 @@ TEST(StepText, AbbreviatesASideWiderThanSixtyCharacters) {
   EXPECT_NE(text_of(e).find("A->" + rhs + ": "), std::string::npos);
 }
 
+// A side is shown whole up to kSideWidth characters, names and commas
+// counted as the text shows them, and cut short from one more on, on either
+// side of the step's dependency.
+TEST(StepText, ShowsASideOfSixtyCharactersWholeAndCutsOneOfSixtyOne) {
+  // Eleven names of four characters and one of `last`: 55 + `last` wide.
+  const auto side = [](std::string_view last) {
+    std::string out;
+    for (int i = 100; i <= 110; ++i) {
+      out.append("N").append(std::to_string(i)).append(",");
+    }
+    return out.append(last);
+  };
+  const std::string sixty = side("N1110");
+  const std::string sixty_one = side("N11100");
+  ASSERT_EQ(sixty.size(), kSideWidth);
+  ASSERT_EQ(sixty_one.size(), kSideWidth + 1);
+  const std::string cut = side("").substr(0, 55) + "... (12 names)";
+  const struct {
+    const char* name;
+    std::vector<std::string> input;
+    std::string dependency;  // as the step shows it
+  } cases[] = {
+      {"right side of 60", {"A,B", "A,C", "A->" + sixty}, "A->" + sixty},
+      {"right side of 61", {"A,B", "A,C", "A->" + sixty_one}, "A->" + cut},
+      {"left side of 60",
+       {sixty + ",B", sixty + ",C", sixty + "->B"},
+       sixty + "->B"},
+      {"left side of 61",
+       {sixty_one + ",B", sixty_one + ",C", sixty_one + "->B"},
+       cut + "->B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string_view> lines(c.input.begin(), c.input.end());
+    const explanation e = explained(problem(lines));
+    ASSERT_FALSE(e.steps.empty());
+    EXPECT_TRUE(step_text(e, 0).starts_with("pass 1: " + c.dependency +
+                                            " rows 1,2 agree on "))
+        << step_text(e, 0);
+  }
+}
+
+// Under --mvd the chase's closing line counts rows and merged symbols, one in
+// the singular and any other number in the plural.
+TEST(MvdChase, TheClosingLineCountsInTheSingularAndThePlural) {
+  const struct {
+    std::string_view input;
+    std::string_view line;
+  } cases[] = {
+      {"A,B\nA->>B\n", "1 row and 0 symbols"},
+      {"A,B\nC,D\nA->>B\n", "2 rows and 0 symbols"},
+      {"A,B\nA,C\nA->>B\nA->C\n", "2 rows and 1 symbol"},
+      {"A,B\nA,C\nA,D\nA->>B\nA->C\nA->D\n", "3 rows and 4 symbols"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string text = text_of(explained(read(c.input, true)));
+    EXPECT_NE(text.find("\nThe chase stopped with " + std::string(c.line) +
+                        " merged by functional dependencies.\n"),
+              std::string::npos)
+        << text;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -436,6 +508,29 @@ TEST(Json, EscapesBackslashesQuotesAndControlBytes) {
   EXPECT_NE(json.find(R"("text":"A\\\"B\u0001,C\nC->A\\\"B\u0001\n")"),
             std::string::npos)
       << json;
+  // In the sections too: a line as the text shows it, a name of a sentence
+  // and a table's header as names are spelled, a file line as its bytes.
+  const std::string sections = member(json, "sections");
+  for (const std::string_view part : {
+           R"("  1  A\\\\\"B\\x01,C")",
+           R"({"name":"A\\\\\"B\\x01"},{"text":","},{"name":"C"})",
+           R"("header":["A\\\\\"B\\x01","C"])",
+           R"({"kind":"file","depth":1,"text":"A\\\"B\u0001,C"})",
+       }) {
+    EXPECT_NE(sections.find(part), std::string::npos) << part;
+  }
+}
+
+// The closure calculator's answer is one line of JSON, as JSON Lines wants,
+// however many members and lists it holds.
+TEST(Json, TheClosureIsOneLine) {
+  const model m = read("A,B,C\nA->B\nB->C\n");
+  const std::string json = closure_json(m, closure_steps(m, "A,Z"));
+  ASSERT_TRUE(json.ends_with("}\n")) << json;
+  EXPECT_EQ(json.find('\n'), json.size() - 1) << json;
+  EXPECT_TRUE(json.starts_with(R"({"start":["A"],"unknown":["Z"],"steps":[)"))
+      << json;
+  EXPECT_TRUE(read_json(json).value.has_value()) << json;
 }
 
 // The verdict and the warnings alone, as a front end shows them before the

@@ -3,7 +3,8 @@
 that Python's json module reads, and it says what `lossless --explain` says:
 the same verdict, components, tableaux, steps, end of the chase,
 counterexample and preservation lines; and its sections, laid out as the
-text lays them out, are the whole text.
+text lays them out, are the whole text: their lines, and their items too,
+spelled and laid out as the text does it.
 
 With a third argument, the example of that document (doc/json.md: the
 ```json block, for tests/data/outside.txt) is what the program prints.
@@ -12,6 +13,7 @@ Usage: json_check.py LOSSLESS DATA_FOLDER [DOC]
 """
 import json
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -48,6 +50,11 @@ def check(program, path, folder):
         return "another verdict"
     if laid_out(e["sections"]) != text:
         return "the sections are not the text"
+    if any(not isinstance(s.get("title"), str) or not s["title"]
+           for s in e["sections"]):
+        return "a section without a title"
+    if items_laid_out(e["sections"]) != text:
+        return "the sections' items are not the text"
     deps = [d["text"] for d in e["dependencies"]]
     for d in e["dependencies"]:
         spelled = ",".join(map(shown, d["lhs"])) + "->" + \
@@ -208,6 +215,81 @@ def laid_out(sections):
             out.append("")
         for line in s["lines"]:
             out += [line] if isinstance(line, str) else table(line)
+    return "\n".join(out) + "\n"
+
+
+def escaped(text):
+    """A line of a file as the text shows it (spelling.h `escaped`): control
+    bytes as \\xNN, characters that reorder text as \\u{NNNN}, a backslash
+    doubled. JSON gives a byte that is not UTF-8 as the four characters
+    \\xNN already (NN from 80 up), which stay."""
+    reorder = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067,
+               0x2068, 0x2069, 0x200E, 0x200F, 0x061C}
+    out = ""
+    k = 0
+    while k < len(text):
+        c = text[k]
+        if c == "\\" and re.match(r"x[89a-f][0-9a-f]", text[k + 1:k + 4]):
+            out += text[k:k + 4]
+            k += 4
+            continue
+        if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F:
+            out += f"\\x{ord(c):02x}"
+        elif ord(c) in reorder:
+            out += f"\\u{{{ord(c):04x}}}"
+        elif c == "\\":
+            out += "\\\\"
+        else:
+            out += c
+        k += 1
+    return out
+
+
+def spelled(spans, indent):
+    """A sentence's runs as the text prints them: a name as shown, a break
+    as a newline and the indentation of its item."""
+    out = ""
+    for s in spans:
+        if "text" in s:
+            out += s["text"]
+        elif "name" in s:
+            out += shown(s["name"])
+        elif s.get("break") is True:
+            out += "\n" + indent
+        else:
+            raise ValueError(f"a span of no kind: {s}")
+    return out
+
+
+def items_laid_out(sections):
+    """The text of --explain rebuilt from the sections' items alone."""
+    out = []
+    for k, s in enumerate(sections):
+        if k > 0:
+            out.append("")
+        items = s["items"]
+        for j, item in enumerate(items):
+            lead = "  " * item["depth"]
+            if item["kind"] == "table":
+                header = [shown(h) for h in item["header"]]
+                out += table(dict(item, header=header))
+                continue
+            if item["kind"] == "file":
+                text = lead + escaped(item["text"])
+            else:
+                text = lead + spelled(item["spans"], lead)
+            if "label" in item:
+                # Labels are right-aligned in their run of labelled entries.
+                first = j
+                while first > 0 and "label" in items[first - 1]:
+                    first -= 1
+                last = j
+                while last + 1 < len(items) and "label" in items[last + 1]:
+                    last += 1
+                wide = max(len(x["label"]) for x in items[first:last + 1])
+                text = lead + item["label"].rjust(wide) + "  " + \
+                    text[len(lead):]
+            out += [line.rstrip(" ") for line in text.split("\n")]
     return "\n".join(out) + "\n"
 
 
