@@ -398,7 +398,7 @@ engine::outcome engine::passes() {
   if (flat.used == 0 || cells > kPassCells) {
     return outcome::undecided;
   }
-  if (cells > kDenseCells) {
+  if (cells > dense_cells_) {
     // A larger tableau is passed over only where a whole pass is cheap and
     // fills much of it (see kPassCells): a tableau that fills up through
     // many dependencies would spend the passes' budget inside their first
