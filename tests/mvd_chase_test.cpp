@@ -704,6 +704,82 @@ TEST(FourthNormalForm, TheChecksShareOneBudget) {
       << shown;
 }
 
+// One schema of `width` names A, B, ... with A ->> B: the first check, of
+// the whole schema, finds its breach at the second left side, however many
+// more it could have tried.
+std::string wide(int width) {
+  std::string text;
+  for (int i = 0; i < width; ++i) {
+    text += i > 0 ? "," : "";
+    text += char('A' + i);
+  }
+  return text + "\nA->>B\n";
+}
+
+// The decomposition is unfinished only when the check of a part it keeps
+// ran out, never for a check that found its breach and split: that one
+// stops at the breach and is charged for the left sides up to it alone.
+TEST(FourthNormalForm, OnlyAKeptPartsCheckLeavesTheDecompositionUnfinished) {
+  const struct {
+    const char* name;
+    int width;
+    std::size_t left;  // the budget given
+    bool finished;
+    std::size_t spent;
+  } cases[] = {
+      // Split on A ->> B after 2 left sides; A,B takes 4 and the rest, 12
+      // names, all of its 4,096.
+      {"13 names", 13, kFourthTotal, true, 2 + 4 + 4096},
+      // The rest has 13 names, more left sides than one check may try.
+      {"14 names", 14, kFourthTotal, false, 2 + 4096 + 4},
+      // The split's 2 left sides leave 1 for the rest, checked first.
+      {"13 names, 3 left sides in all", 13, 3, false, 3},
+      // Enough for the breach and nothing else: the parts go unchecked.
+      {"13 names, 2 left sides in all", 13, 2, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(wide(c.width), true);
+    std::size_t left = c.left;
+    const fourth_split split = fourth_decomposition(m, left);
+    EXPECT_EQ(split.finished, c.finished);
+    EXPECT_EQ(c.left - left, c.spent);
+    ASSERT_EQ(split.parts.size(), 2U);
+    EXPECT_EQ(split.parts[0], (std::vector<column>{0, 1}));
+    EXPECT_EQ(split.parts[1].size(), static_cast<std::size_t>(c.width - 1));
+  }
+}
+
+// A wide schema split once, both parts checked to the end: the component's
+// and the schema's checks ran out (and say so), the decomposition did not,
+// so that no line says a part may not be in 4NF.
+TEST(MvdProgram, AWideSchemaSplitOnceIsFinished) {
+  const fs::path data = LOSSLESS_DATA;
+  const scratch s;
+  spill(s.dir / "in.txt", slurp(data / "mvd_wide.txt"));
+  const outcome r =
+      run(kBin, {kBin, "--mvd", "--explain", "in.txt", "report.txt"}, s.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, slurp(data / "mvd_wide.explain"));
+  EXPECT_EQ(r.out.find("not finished"), std::string::npos);
+  EXPECT_NE(r.out.find("schema R: not 4NF: A->>B, and A is no superkey "
+                       "(budget spent: not every left side tried)\n"
+                       "4NF decomposition, lossless, as an input file:\n"
+                       "  A,B\n  A,C,D,E,F,G,H,I,J,K,L,M\n  A->>B\n"
+                       "No functional dependencies"),
+            std::string::npos);
+  EXPECT_EQ(slurp(s.dir / "report.txt"), slurp(data / "mvd_wide.report"));
+  // One name more and the rest's check runs out: then it is said.
+  spill(s.dir / "in.txt", wide(14));
+  const outcome wider =
+      run(kBin, {kBin, "--mvd", "--explain", "in.txt", "report.txt"}, s.dir);
+  EXPECT_NE(wider.out.find("\nnot finished: the budget of 20000 left sides "
+                           "for the 4NF checks ran out; a part may not be in "
+                           "4NF\n"),
+            std::string::npos);
+}
+
 TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
   const scratch s;
   spill(s.dir / "in.txt", "A,B\nA,C\nA->>B\n");
