@@ -219,12 +219,12 @@ struct engine::flat_chase {
           break;
         }
         k.push_back(root(nodes, x));
-        h = (h ^ k.back()) * 0x100000001B3ULL;
+        h = hash_table::list_step(h, k.back());
       }
       if (k.size() < lhs.size()) {
         continue;
       }
-      h ^= h >> 29;
+      h = hash_table::list_done(h);
       const row other = first_agreeing(r, k, h, lhs.size());
       if (other == r) {
         continue;

@@ -244,14 +244,7 @@ void settle_columns(model& m) {
 }  // namespace
 
 std::uint64_t hash_of(std::span<const attr> xs) {
-  std::uint64_t h = xs.size();
-  for (const attr c : xs) {
-    h = (h ^ c) * 0x100000001B3ULL;
-  }
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  return h;
+  return hash_table::list_hash(xs);
 }
 
 void name_store::push_back(std::string_view name) {

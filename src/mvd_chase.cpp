@@ -159,9 +159,9 @@ class chase {
                                       const std::vector<column>& cols) const {
     std::uint64_t h = cols.size();
     for (const column c : cols) {
-      h = (h ^ cells_[r * width_ + c]) * 0x100000001B3ULL;
+      h = hash_table::list_step(h, cells_[r * width_ + c]);
     }
-    return h ^ (h >> 29);
+    return hash_table::list_done(h);
   }
 
   [[nodiscard]] bool agree(std::uint32_t a, std::uint32_t b,
