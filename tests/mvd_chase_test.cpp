@@ -134,6 +134,53 @@ TEST(MvdChase, StopsAtItsBudgetRatherThanGuess) {
   EXPECT_EQ(full.rows, 82U);
 }
 
+// The initial tableau alone may pass the budget: then nothing is built and
+// the verdict says so with the number of rows it would have had. Its union-
+// find takes a symbol for each column and each row's own, (rows + 1) times
+// the columns: the guard counts those. Here no dependency adds a row.
+TEST(MvdChase, TheInitialTableauIsMeasuredAgainstTheBudget) {
+  const std::string text = "A,B\nA,C\nD,E\nD->>E\n";  // 3 rows, 5 columns
+  const struct {
+    const char* name;
+    mvd_budget budget;
+    mvd_verdict verdict;
+  } cases[] = {
+      {"rows just enough", {.rows = 3}, kLossy},
+      {"one row short", {.rows = 2}, mvd_verdict::over_budget},
+      {"cells just enough", {.cells = 20}, kLossy},
+      {"one cell short", {.cells = 19}, mvd_verdict::over_budget},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mvd_record record;
+    const mvd_chased got = chase_mvd(read(text, true), c.budget, &record);
+    EXPECT_EQ(got.verdict, c.verdict);
+    EXPECT_EQ(got.rows, 3U);
+    EXPECT_EQ(got.merges, 0U);
+    // Over budget from the start, no row was made.
+    EXPECT_EQ(record.labels.empty(), c.verdict == mvd_verdict::over_budget);
+  }
+}
+
+// Two rows become all distinguished in one visit, one merge each: the first
+// row wins, not the last one rewritten. They differ in Z, a column outside
+// the components, so both stay.
+TEST(MvdChase, TheFirstRowToWinIsTheWinner) {
+  const model m = read("A,B\nA,C\nA->B\nA->C\nZ->A\nA->>B\n", true);
+  mvd_record record;
+  const mvd_chased got = chase_mvd(m, {}, &record);
+  ASSERT_EQ(got.verdict, kLossless);
+  EXPECT_EQ(got.merges, 2U);
+  EXPECT_EQ(record.winner, 1U);
+  EXPECT_EQ(record.labels, (std::vector<std::uint32_t>{1, 2}));
+  const explanation e = explained(m);
+  EXPECT_EQ(e.mvd.winner, 1U);
+  EXPECT_NE(text_of(e).find("all distinguished in the components' "
+                            "columns:\nrow 1.\n"),
+            std::string::npos)
+      << text_of(e);
+}
+
 TEST(MvdChase, FunctionalMergesThenMultivaluedRowsAgree) {
   // B->C merges the C symbols of the first two rows, which then agree on C
   // for C->>D to mix them: both rules, alternately.
@@ -832,6 +879,22 @@ TEST(MvdProgram, TheFourthNormalFormDecompositionRoundTrips) {
     EXPECT_EQ(back.err, "");
     EXPECT_EQ(back.out, file + "\nvesztes\xE9gmentes");
   }
+}
+
+// Past the budget, --explain says the verdict is not known and why, and
+// shows no final tableau.
+TEST(MvdExplanation, PastTheBudgetTheVerdictIsUndecided) {
+  const explanation e = explained(read(blowup(9), true));
+  ASSERT_TRUE(e.multivalued.has_value());
+  EXPECT_EQ(e.multivalued->verdict, mvd_verdict::over_budget);
+  EXPECT_FALSE(e.lossless);
+  EXPECT_TRUE(e.mvd_final.empty());
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("verdict: undecided.\nThe chase passed its budget of "
+                      "1000000 rows."),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("final tableau"), std::string::npos);
 }
 
 TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
