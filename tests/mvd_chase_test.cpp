@@ -289,6 +289,75 @@ TEST(DependencyBasis, SplitsOnEachKindOfDependency) {
       implies_multivalued(m, a, std::vector<column>{col("D"), col("E")}));
 }
 
+// X is a superkey of a schema when every other column of it is a block of
+// X's basis on its own and the right side of a functional dependency that
+// does not hold it on its left. A block of two columns is not determined
+// whatever its first one is, and a dependency with A on both sides
+// determines nothing of A.
+TEST(FourthNormalForm, ASuperkeyNeedsEachColumnDeterminedOnItsOwn) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool fourth;
+  } cases[] = {
+      // X->>A and X->B, and A,B->A, which gives nothing: X->>A breaches.
+      {"a dependency with A on both sides", "X,A,B\nX->>A\nX->B\nA,B->A\n",
+       false},
+      // The same with X->A: X is a key.
+      {"X determines A", "X,A,B\nX->>A\nX->B\nX->A\n", true},
+      // Over A,B,C,X: X's basis has the blocks A,B and C; B->A does not
+      // split A off, so X->>A breaches in X,A,C though X->C.
+      {"a block of two columns", "X,A,C\nB,A\nB->A\nX->C\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(c.text, true);
+    std::vector<column> schema;
+    for (const attr a : m.of(m.comps[m.rows[0]].set)) {
+      schema.push_back(m.colof[a]);
+    }
+    std::sort(schema.begin(), schema.end());
+    const fourth_form f = fourth_of(m, schema);
+    EXPECT_TRUE(f.finished);
+    EXPECT_EQ(f.fourth, c.fourth);
+    if (!c.fourth) {
+      ASSERT_EQ(f.lhs.size(), 1U);
+      ASSERT_EQ(f.rhs.size(), 1U);
+      EXPECT_EQ(m.names[m.order[f.lhs[0]]], "X");
+      EXPECT_EQ(m.names[m.order[f.rhs[0]]], "A");
+      EXPECT_FALSE(implies_functional(m, f.lhs, f.rhs[0]));
+    }
+  }
+}
+
+// Left sides are sets of a schema's columns as bits of a 64-bit word: a
+// schema of 62 columns is checked (within the budget), one of 63 or more is
+// not, and says so rather than pass for 4NF unexamined.
+TEST(FourthNormalForm, ASchemaTooWideForItsLeftSidesIsNotChecked) {
+  for (const std::size_t width : {62U, 63U}) {
+    SCOPED_TRACE(width);
+    std::string text;
+    for (std::size_t i = 0; i < width; ++i) {
+      text += (i > 0 ? ",N" : "N") + std::to_string(100 + i);
+    }
+    text += "\nN100->>N101\n";
+    const model m = read(text, true);
+    std::vector<column> schema(width);
+    for (std::size_t i = 0; i < width; ++i) {
+      schema[i] = static_cast<column>(i);
+    }
+    const fourth_form f = fourth_of(m, schema);
+    EXPECT_FALSE(f.finished);
+    if (width < 63) {
+      EXPECT_FALSE(f.fourth);
+      EXPECT_EQ(f.tried, kFourthBudget);
+    } else {
+      EXPECT_EQ(f.tried, 0U);
+      EXPECT_TRUE(f.holding.empty());
+    }
+  }
+}
+
 TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
   std::mt19937 rng(2929);
   int implied_mvds = 0;
