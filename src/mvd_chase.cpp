@@ -307,16 +307,19 @@ class chase {
   // two rows are equal: what a visit takes for granted. It costs what the
   // rewrite did.
   void canonical() const {
+#if LOSSLESS_CHECKING
     for (const std::uint32_t s : cells_) {
       LOSSLESS_EXPECT(parent_[s] == s, "every cell holds its class's root");
     }
     LOSSLESS_EXPECT(rows_.used() == size(), "no two rows equal");
+#endif
   }
 
   // Every row visited and no verdict: every functional dependency holds, as
   // each row agrees on the right side with the first row filed for its left
   // side. It costs a visit of every row.
   void satisfied() {
+#if LOSSLESS_CHECKING
     for (fd_entry& e : fds_) {
       for (std::uint32_t r = 0; r < size(); ++r) {
         const std::uint32_t s =
@@ -328,6 +331,7 @@ class chase {
                         "dependency");
       }
     }
+#endif
   }
 
   void visit(std::uint32_t r) {

@@ -273,23 +273,23 @@ TEST(ReportWriter, AfterTheRenameTheSignalsAreLeftAlone) {
 TEST(ReportWriter, AFolderClosedToNewFilesHasItsReportWrittenInPlace) {
   const struct {
     const char* name;
+    const char* bytes;  // the report's afterwards, if not the new ones
     mode_t folder;
-    bool old;
     mode_t mode;  // the old report's
     written want;
-    bool same_file;     // the old report's file, written in place
-    const char* bytes;  // the report's afterwards, if not the new ones
+    bool old;
+    bool same_file;  // the old report's file, written in place
   } cases[] = {
-      {"closed, a writable report", 0555, true, 0666, written::ok, true,
-       nullptr},
-      {"closed, a read-only report", 0555, true, 0444, written::not_opened,
-       true, kOld},
-      {"closed, a new report", 0555, false, 0, written::not_opened, false,
-       nullptr},
-      {"open, a writable report", 0777, true, 0666, written::ok, false,
-       nullptr},
-      {"open, a read-only report", 0777, true, 0444, written::not_opened, true,
-       kOld},
+      {"closed, a writable report", nullptr, 0555, 0666, written::ok, true,
+       true},
+      {"closed, a read-only report", kOld, 0555, 0444, written::not_opened,
+       true, true},
+      {"closed, a new report", nullptr, 0555, 0, written::not_opened, false,
+       false},
+      {"open, a writable report", nullptr, 0777, 0666, written::ok, true,
+       false},
+      {"open, a read-only report", kOld, 0777, 0444, written::not_opened, true,
+       true},
   };
   constexpr uid_t kNobody = 65534;
   for (const auto& way : kWays) {

@@ -838,20 +838,20 @@ std::string wide(int width) {
 TEST(FourthNormalForm, OnlyAKeptPartsCheckLeavesTheDecompositionUnfinished) {
   const struct {
     const char* name;
-    int width;
     std::size_t left;  // the budget given
-    bool finished;
     std::size_t spent;
+    int width;
+    bool finished;
   } cases[] = {
       // Split on A ->> B after 2 left sides; A,B takes 4 and the rest, 12
       // names, all of its 4,096.
-      {"13 names", 13, kFourthTotal, true, 2 + 4 + 4096},
+      {"13 names", kFourthTotal, 2 + 4 + 4096, 13, true},
       // The rest has 13 names, more left sides than one check may try.
-      {"14 names", 14, kFourthTotal, false, 2 + 4096 + 4},
+      {"14 names", kFourthTotal, 2 + 4096 + 4, 14, false},
       // The split's 2 left sides leave 1 for the rest, checked first.
-      {"13 names, 3 left sides in all", 13, 3, false, 3},
+      {"13 names, 3 left sides in all", 3, 3, 13, false},
       // Enough for the breach and nothing else: the parts go unchecked.
-      {"13 names, 2 left sides in all", 13, 2, false, 2},
+      {"13 names, 2 left sides in all", 2, 2, 13, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
