@@ -180,7 +180,8 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
       target[m.colof[a]] = target[m.colof[a]] || !lhs[m.colof[a]];
     }
   }
-  for (const std::uint64_t bits : sides) {
+  for (std::size_t at = 0; at < sides.size(); ++at) {
+    const std::uint64_t bits = sides[at];
     std::vector<column> x;
     std::vector<bool> in_x(m.order.size(), false);
     for (std::size_t i = 0; i < n; ++i) {
@@ -213,6 +214,7 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
         out.lhs = x;
         out.rhs = y;
         if (!every) {
+          out.tried = at + 1;  // the sides after the breach are not tried
           return out;
         }
       }
@@ -260,8 +262,10 @@ fourth_split fourth_decomposition(const model& m, std::size_t& left) {
     const fourth_form f =
         check_fourth(m, s, std::min(kFourthBudget, left), false);
     left -= f.tried;
-    out.finished = out.finished && f.finished;
     if (f.fourth) {
+      // Only a part the decomposition keeps may be out of 4NF unseen: a
+      // check that found a breach was cut short by it, whatever was left.
+      out.finished = out.finished && f.finished;
       out.parts.push_back(std::move(s));
       continue;
     }

@@ -46,7 +46,8 @@ struct fourth_form {
   bool fourth = true;            // no breach found
   bool finished = true;          // every left side tried within the budget
   std::vector<column> lhs, rhs;  // the first breach: X ->> Y, X no superkey
-  std::size_t tried = 0;         // left sides tried
+  std::size_t tried = 0;  // left sides tried (up to the first breach when
+                          // the check stops there)
   // Every nontrivial X ->> Y that holds in the schema, for the left sides
   // tried, in the order tried; each X's blocks by their least column.
   std::vector<mvd_columns> holding;
@@ -68,8 +69,8 @@ struct fourth_form {
 // ascending, each ascending.
 struct fourth_split {
   std::vector<std::vector<column>> parts;
-  bool finished = true;  // false: a check ran out of left sides to try, so a
-                         // part may not be in 4NF
+  bool finished = true;  // false: the check of a part kept ran out of left
+                         // sides to try, so that part may not be in 4NF
 };
 
 // The decomposition, its checks trying at most kFourthBudget left sides

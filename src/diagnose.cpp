@@ -105,29 +105,6 @@ bool wide(std::string_view text) {
 
 // --- Names that look the same ---------------------------------------------
 
-// A byte that starts no well-formed character, as `decode` returns it.
-constexpr char32_t kStray = 0x110000;
-
-// The code point at the start of `s` and its length in bytes: a well-formed
-// character of one to four bytes (utf8_length), or one byte of anything else,
-// as kStray.
-std::pair<char32_t, std::size_t> decode(std::string_view s) {
-  const std::size_t n = utf8_length(s);
-  if (n == 0) {
-    return {kStray, 1};
-  }
-  const auto b = [&](std::size_t i) {
-    return static_cast<unsigned char>(s[i]);
-  };
-  // The lead byte keeps 7, 5, 4 or 3 bits; each continuation byte 6.
-  constexpr unsigned kLead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  auto c = static_cast<char32_t>(b(0) & kLead[n]);
-  for (std::size_t i = 1; i < n; ++i) {
-    c = c << 6 | (b(i) & 0x3FU);
-  }
-  return {c, n};
-}
-
 // What a character looks like: nothing (zero-width characters, the byte-order
 // mark, the soft hyphen), a blank (the no-break and other wide blanks), or an
 // ASCII letter (Cyrillic, Greek and full-width letters drawn the same). 0 for
@@ -157,7 +134,7 @@ char lookalike(char32_t c) {
       {0x202F, ' '},      {0x2060, kNothing}, {0x3000, ' '},
       {0xFEFF, kNothing},
   };
-  if (c == kStray) {
+  if (c == kNotUtf8) {
     return '\0';
   }
   if (c >= 0x2000 && c <= 0x200A) {

@@ -219,12 +219,12 @@ struct engine::flat_chase {
           break;
         }
         k.push_back(root(nodes, x));
-        h = (h ^ k.back()) * 0x100000001B3ULL;
+        h = hash_table::list_step(h, k.back());
       }
       if (k.size() < lhs.size()) {
         continue;
       }
-      h ^= h >> 29;
+      h = hash_table::list_done(h);
       const row other = first_agreeing(r, k, h, lhs.size());
       if (other == r) {
         continue;
@@ -398,7 +398,7 @@ engine::outcome engine::passes() {
   if (flat.used == 0 || cells > kPassCells) {
     return outcome::undecided;
   }
-  if (cells > kDenseCells) {
+  if (cells > dense_cells_) {
     // A larger tableau is passed over only where a whole pass is cheap and
     // fills much of it (see kPassCells): a tableau that fills up through
     // many dependencies would spend the passes' budget inside their first

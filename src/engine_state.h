@@ -14,22 +14,13 @@
 #include <span>
 #include <vector>
 
+#include "checks.h"
 #include "engine.h"
 #include "flat_map.h"
 #include "hash_table.h"
 #include "input.h"
 
-// Checks of preconditions, compiled in debug builds and in builds with
-// LOSSLESS_CHECKS (the sanitizer and fuzz builds): a failed one aborts with
-// a message naming what was expected.
-#if defined(LOSSLESS_CHECKS) || !defined(NDEBUG)
-#define LOSSLESS_CHECKING 1
-#define LOSSLESS_EXPECT(cond, what) \
-  ((cond) ? void(0) : ::fast_chase::broken(what, __FILE__, __LINE__))
-#else
-#define LOSSLESS_CHECKING 0
-#define LOSSLESS_EXPECT(cond, what) ((void)0)
-#endif
+// Checks of preconditions (LOSSLESS_EXPECT) come from checks.h.
 
 namespace fast_chase {
 

@@ -86,12 +86,13 @@ bool link_unnamed(int fd, const std::string& name) {
                 AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Opens a temporary file in the folder of `target`, unnamed where the system
-// can give it a name later, with mode `mode` (before the umask).
-temp_file open_temp(const std::string& target, mode_t mode) {
+// Opens a temporary file in the folder of `target`, unnamed (when `unnamed`)
+// where the system can give it a name later, with mode `mode` (before the
+// umask).
+temp_file open_temp(const std::string& target, mode_t mode, bool unnamed) {
   temp_file t;
 #ifdef O_TMPFILE
-  if (access("/proc/self/fd", X_OK) == 0) {
+  if (unnamed && access("/proc/self/fd", X_OK) == 0) {
     t.fd =
         open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (t.fd >= 0) {
@@ -132,7 +133,8 @@ void discard(temp_file& t) {
 }
 
 // Puts the complete temporary file `t` in the place of `target`.
-bool install(temp_file& t, const std::string& target) {
+bool install(temp_file& t, const std::string& target,
+             const write_options& how) {
   std::string name = t.name;
   if (name.empty()) {
     // An unnamed file gets a hidden name first: link cannot replace a file,
@@ -154,6 +156,9 @@ bool install(temp_file& t, const std::string& target) {
   }
   const bool closed = close(t.fd) == 0;
   t.fd = -1;
+  if (how.before_rename != nullptr) {
+    how.before_rename(name);
+  }
   if (!closed || std::rename(name.c_str(), target.c_str()) != 0) {
     return false;
   }
@@ -191,7 +196,7 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 written write_report(const std::string& path, std::string_view head,
-                     std::string_view tail) {
+                     std::string_view tail, const write_options& how) {
   // A symbolic link stays a link: its target is what is replaced.
   std::string target = path;
   if (struct stat l{}; lstat(path.c_str(), &l) == 0 && S_ISLNK(l.st_mode)) {
@@ -213,7 +218,8 @@ written write_report(const std::string& path, std::string_view head,
   if (exists && access(target.c_str(), W_OK) != 0) {
     return written::not_opened;  // as opening it for writing would say
   }
-  temp_file t = open_temp(target, exists ? (old.st_mode & 07777) : 0666);
+  temp_file t =
+      open_temp(target, exists ? (old.st_mode & 07777) : 0666, how.unnamed);
   if (t.fd < 0) {
     // No new file may be made in the folder, but the report itself may be
     // written: do so, as the report was always written.
@@ -232,7 +238,8 @@ written write_report(const std::string& path, std::string_view head,
       // The mode is then the umask's, as for a new report.
     }
   }
-  if (!write_all(t.fd, head) || !write_all(t.fd, tail) || !install(t, target)) {
+  if (!write_all(t.fd, head) || !write_all(t.fd, tail) ||
+      !install(t, target, how)) {
     discard(t);
     return written::failed;
   }

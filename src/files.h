@@ -14,15 +14,25 @@ enum class written {
   failed,      // a write failed: nothing of it is left, the old file is kept
 };
 
-// Writes `parts` one after another as the report `path`. A regular file, or
-// a new one, is replaced whole as described above and keeps the old file's
+// How `write_report` goes about its temporary file. The program takes the
+// defaults; the tests set them to reach the named temporary file on a file
+// system that has unnamed ones, and to act at the moment before the rename.
+struct write_options {
+  bool unnamed = true;  // false: a hidden name from the start, no O_TMPFILE
+  // Called with the temporary file's name, complete and about to be renamed
+  // over the report, when given.
+  void (*before_rename)(const std::string& temp) = nullptr;
+};
+
+// Writes `head` and then `tail` as the report `path`. A regular file, or a
+// new one, is replaced whole as described above and keeps the old file's
 // permissions (a new file gets those of the umask). A special file (a
 // terminal, a pipe, /dev/full), a file with other hard links, or a report in
 // a folder where no new file may be made but whose file may be written, is
 // written in place.
 [[nodiscard]] written write_report(const std::string& path,
-                                   std::string_view head,
-                                   std::string_view tail);
+                                   std::string_view head, std::string_view tail,
+                                   const write_options& how = {});
 
 // Writes all of `bytes` to descriptor `fd`, going on after short writes and
 // interruptions; false when a write fails.

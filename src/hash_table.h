@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,31 @@ namespace hash_table {
 
 // 2^64 / phi, odd: multiplying by it scatters keys over the high bits.
 inline constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15ULL;
+
+// The hash of a list of numbers that every table keyed by a list uses: an
+// FNV-1a step per number from the list's length, finished by MurmurHash3's
+// final mix so that each bit of it depends on every number. `list_step` adds
+// one number and `list_done` finishes, for a list hashed as it is read;
+// `list_hash` hashes a whole one.
+[[nodiscard]] constexpr std::uint64_t list_step(std::uint64_t h,
+                                                std::uint64_t x) {
+  return (h ^ x) * 0x100000001B3ULL;
+}
+
+[[nodiscard]] constexpr std::uint64_t list_done(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  return h ^ (h >> 33);
+}
+
+template <class T>
+[[nodiscard]] constexpr std::uint64_t list_hash(std::span<const T> xs) {
+  std::uint64_t h = xs.size();
+  for (const T x : xs) {
+    h = list_step(h, x);
+  }
+  return list_done(h);
+}
 
 // The shift `home` takes for a table of `size` slots (a power of two, >= 2).
 [[nodiscard]] constexpr unsigned shift_for(std::size_t size) {

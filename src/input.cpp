@@ -5,6 +5,8 @@
 #include <functional>
 #include <new>
 
+#include "checks.h"
+
 namespace {
 
 bool blank(char c) {
@@ -98,6 +100,8 @@ std::uint64_t& list_slot(model& m, std::span<const attr> ids, std::uint64_t h) {
       }
     }
   }
+  LOSSLESS_EXPECT(2 * (lines.keys_ + 1) <= table.size(),
+                  "room for one key more in a table at most half full");
   return find(ids, h);
 }
 
@@ -239,19 +243,18 @@ void settle_columns(model& m) {
   for (std::uint32_t k = 0; k < m.order.size(); ++k) {
     m.colof[m.order[k]] = k;
   }
+  // The prefixes order the components' names as their bytes do, unsigned,
+  // a name before every longer one it begins.
+  for (std::size_t k = 1; k < m.inside; ++k) {
+    LOSSLESS_EXPECT(m.names[m.order[k - 1]] < m.names[m.order[k]],
+                    "the components' names in ascending byte order");
+  }
 }
 
 }  // namespace
 
 std::uint64_t hash_of(std::span<const attr> xs) {
-  std::uint64_t h = xs.size();
-  for (const attr c : xs) {
-    h = (h ^ c) * 0x100000001B3ULL;
-  }
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  return h;
+  return hash_table::list_hash(xs);
 }
 
 void name_store::push_back(std::string_view name) {

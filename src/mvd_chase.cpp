@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "checks.h"
 #include "hash_table.h"
 
 namespace {
@@ -110,7 +111,11 @@ class chase {
     }
     restart();
     while (verdict_ == mvd_verdict::lossy && visited_ < size()) {
+      between_visits();
       visit(static_cast<std::uint32_t>(visited_++));
+    }
+    if (LOSSLESS_CHECKING != 0 && verdict_ == mvd_verdict::lossy) {
+      satisfied();
     }
     if (record_ != nullptr) {
       record_->labels = label_;
@@ -159,9 +164,9 @@ class chase {
                                       const std::vector<column>& cols) const {
     std::uint64_t h = cols.size();
     for (const column c : cols) {
-      h = (h ^ cells_[r * width_ + c]) * 0x100000001B3ULL;
+      h = hash_table::list_step(h, cells_[r * width_ + c]);
     }
-    return h ^ (h >> 29);
+    return hash_table::list_done(h);
   }
 
   [[nodiscard]] bool agree(std::uint32_t a, std::uint32_t b,
@@ -275,6 +280,58 @@ class chase {
       add(cells, labels[k]);
     }
     restart();
+    if (LOSSLESS_CHECKING != 0) {
+      canonical();
+    }
+  }
+
+  // The invariants that hold between two visits (see the class), the part
+  // that costs nothing per visit: each row once in `rows_`, only visited
+  // rows filed.
+  void between_visits() const {
+    LOSSLESS_EXPECT(rows_.used() == size(), "every row once in rows_");
+    LOSSLESS_EXPECT(visited_ <= size(), "no more rows visited than there are");
+    for (const fd_entry& e : fds_) {
+      LOSSLESS_EXPECT(e.first.used() <= visited_,
+                      "only visited rows filed by a functional dependency");
+    }
+    for (const mvd_entry& e : mvds_) {
+      LOSSLESS_EXPECT(
+          e.first.size() == e.all.size() && e.groups.used() == e.first.size() &&
+              e.heads.used() <= visited_ && e.tails.used() <= visited_,
+          "only visited rows filed by a multivalued dependency");
+    }
+  }
+
+  // After a rewrite, every cell holds the root of its symbol's class and no
+  // two rows are equal: what a visit takes for granted. It costs what the
+  // rewrite did.
+  void canonical() const {
+#if LOSSLESS_CHECKING
+    for (const std::uint32_t s : cells_) {
+      LOSSLESS_EXPECT(parent_[s] == s, "every cell holds its class's root");
+    }
+    LOSSLESS_EXPECT(rows_.used() == size(), "no two rows equal");
+#endif
+  }
+
+  // Every row visited and no verdict: every functional dependency holds, as
+  // each row agrees on the right side with the first row filed for its left
+  // side. It costs a visit of every row.
+  void satisfied() {
+#if LOSSLESS_CHECKING
+    for (fd_entry& e : fds_) {
+      for (std::uint32_t r = 0; r < size(); ++r) {
+        const std::uint32_t s =
+            e.first[e.first.find(hash_on(r, e.cols.lhs), [&](auto k) {
+              return k == kNone || agree(k, r, e.cols.lhs);
+            })];
+        LOSSLESS_EXPECT(s != kNone && agree(s, r, e.cols.rhs),
+                        "a chased tableau that satisfies every functional "
+                        "dependency");
+      }
+    }
+#endif
   }
 
   void visit(std::uint32_t r) {

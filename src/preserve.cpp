@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <unordered_map>
+#include <span>
+#include <vector>
+
+#include "hash_table.h"
 
 namespace {
 
@@ -451,28 +454,33 @@ class preserver {
         key_.push_back(a);
       }
     }
-    const auto at = closures_.find(key_);
-    if (at != closures_.end()) {
-      return &at->second;
+    const std::uint64_t h = hash_table::list_hash(std::span<const attr>(key_));
+    if (!closures_.has_room_for_one()) {
+      closures_.rebuild(
+          kNoClosure, [](std::uint32_t at) { return at == kNoClosure; },
+          [](std::uint32_t) { return true; },
+          [&](std::uint32_t at) { return closure_hashes_[at]; },
+          [](std::size_t count) { return hash_table::size_for(count + 1); });
+    }
+    const std::size_t slot = closures_.find(h, [&](std::uint32_t at) {
+      return at == kNoClosure ||
+             (closure_hashes_[at] == h && closure_keys_[at] == key_);
+    });
+    if (closures_[slot] != kNoClosure) {
+      return &closure_values_[closures_[slot]];
     }
     if (!take(cost_)) {
       return nullptr;
     }
-    std::vector<attr> more =
-        f_.closure_in(std::span<const attr>(key_).subspan(1), parts_[i]);
-    return &closures_.emplace(key_, std::move(more)).first->second;
+    closures_.fill(slot, static_cast<std::uint32_t>(closure_keys_.size()));
+    closure_hashes_.push_back(h);
+    closure_keys_.push_back(key_);
+    closure_values_.push_back(
+        f_.closure_in(std::span<const attr>(key_).subspan(1), parts_[i]));
+    return &closure_values_.back();
   }
 
-  // A hash of a list of numbers.
-  struct list_hash {
-    std::size_t operator()(const std::vector<attr>& xs) const {
-      std::uint64_t h = 0xcbf29ce484222325U;
-      for (const attr x : xs) {
-        h = (h ^ x) * 0x100000001b3U;
-      }
-      return static_cast<std::size_t>(h ^ (h >> 29U));
-    }
-  };
+  static constexpr std::uint32_t kNoClosure = 0xFFFFFFFF;
 
   closer& f_;
   std::vector<std::vector<attr>> parts_;  // each distinct component's names
@@ -482,8 +490,12 @@ class preserver {
   attrbits in_z_;    // Z, during `reach`
   attrbits wanted_;  // the right side, during `reach`
   // The names a component gets from its names in Z, by the component's
-  // number followed by those names.
-  std::unordered_map<std::vector<attr>, std::vector<attr>, list_hash> closures_;
+  // number followed by those names: the table holds the entry numbers of the
+  // lists beside it.
+  hash_table::open_table<std::uint32_t> closures_;
+  std::vector<std::uint64_t> closure_hashes_;
+  std::vector<std::vector<attr>> closure_keys_;
+  std::vector<std::vector<attr>> closure_values_;
   std::vector<attr> key_;
   std::size_t cost_;
   std::size_t left_;

@@ -5,33 +5,17 @@
 
 namespace {
 
-bool control(std::string_view c) {
-  const auto b = static_cast<unsigned char>(c[0]);
-  if (c.size() == 1) {
-    return b < 0x20 || b == 0x7F;
-  }
-  return c.size() == 2 && b == 0xC2 && static_cast<unsigned char>(c[1]) < 0xA0;
+// A control character: C0 (U+0000 to U+001F), DEL and C1 (U+0080 to U+009F).
+bool control(char32_t cp) {
+  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
 }
 
 // The characters that reorder the text around them on a terminal: the
 // embeddings and overrides U+202A to U+202E, the isolates U+2066 to U+2069,
-// the marks U+200E and U+200F and the Arabic letter mark U+061C. The code
-// point of the UTF-8 character `c`, when it is one of them; 0 otherwise.
-char32_t bidi(std::string_view c) {
-  if (c.size() < 2) {
-    return 0;
-  }
-  const auto b = [&](std::size_t i) {
-    return static_cast<char32_t>(static_cast<unsigned char>(c[i]));
-  };
-  const char32_t cp =
-      c.size() == 2   ? (b(0) & 0x1F) << 6 | (b(1) & 0x3F)
-      : c.size() == 3 ? (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)
-                      : 0;
-  const bool reorders = (cp >= 0x202A && cp <= 0x202E) ||
-                        (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E ||
-                        cp == 0x200F || cp == 0x061C;
-  return reorders ? cp : 0;
+// the marks U+200E and U+200F and the Arabic letter mark U+061C.
+bool bidi(char32_t cp) {
+  return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
+         cp == 0x200E || cp == 0x200F || cp == 0x061C;
 }
 
 void escape(std::string_view bytes, std::string& out) {
@@ -50,13 +34,14 @@ std::string escaped(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const std::size_t n = utf8_length(text);
-    const std::string_view c = text.substr(0, n == 0 ? 1 : n);
-    if (n == 0 || control(c)) {
+    const code_point d = decode(text);
+    const char32_t cp = d.value;
+    const std::string_view c = text.substr(0, d.length);
+    if (cp == kNotUtf8 || control(cp)) {
       escape(c, out);
-    } else if (c == "\\") {
+    } else if (cp == '\\') {
       out += "\\\\";  // so that the text \x1b never reads as an escape
-    } else if (const char32_t cp = bidi(c); cp != 0) {
+    } else if (bidi(cp)) {
       constexpr std::string_view kHex = "0123456789abcdef";
       out += "\\u{";
       for (int shift = 12; shift >= 0; shift -= 4) {
@@ -111,6 +96,23 @@ std::size_t utf8_length(std::string_view s) {
     }
   }
   return n;
+}
+
+code_point decode(std::string_view s) {
+  if (s.empty()) {
+    return {kNotUtf8, 0};
+  }
+  const std::size_t n = utf8_length(s);
+  if (n == 0) {
+    return {kNotUtf8, 1};
+  }
+  // The lead byte keeps 7, 5, 4 or 3 bits; each continuation byte 6.
+  constexpr unsigned kLead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  auto cp = static_cast<char32_t>(static_cast<unsigned char>(s[0]) & kLead[n]);
+  for (std::size_t i = 1; i < n; ++i) {
+    cp = cp << 6 | (static_cast<unsigned char>(s[i]) & 0x3FU);
+  }
+  return {cp, n};
 }
 
 std::size_t width(std::string_view text) {

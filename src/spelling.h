@@ -18,6 +18,22 @@
 // sequence).
 [[nodiscard]] std::size_t utf8_length(std::string_view s);
 
+// What `decode` returns for a byte that starts no well-formed character:
+// beyond every code point.
+inline constexpr char32_t kNotUtf8 = 0x110000;
+
+// A character at the start of a text: its code point and its length in bytes.
+struct code_point {
+  char32_t value = kNotUtf8;
+  std::size_t length = 0;
+};
+
+// The character at the start of `s`: a well-formed one of one to four bytes
+// (as `utf8_length` finds it) with its code point, or one byte of anything
+// else as kNotUtf8. Empty for an empty `s`. The one decoder of the tool:
+// escapes and look-alike names are both found through it.
+[[nodiscard]] code_point decode(std::string_view s);
+
 // The number of characters of UTF-8 text, as a terminal lays them out: its
 // bytes but continuation bytes.
 [[nodiscard]] std::size_t width(std::string_view text);

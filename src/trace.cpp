@@ -4,6 +4,8 @@
 #include <set>
 #include <utility>
 
+#include "checks.h"
+
 namespace {
 
 item symbol(std::uint32_t item_code, std::size_t c) {
@@ -272,6 +274,20 @@ class chaser {
           std::find_if(g.begin(), g.end(),
                        [&](std::uint32_t r) { return mark_[r] != stamp_; });
       if (settled != g.end()) {
+        // The settled rows share their right symbols: look at the next
+        // one, which costs one row's right side.
+        if (LOSSLESS_CHECKING != 0) {
+          const auto next =
+              std::find_if(std::next(settled), g.end(),
+                           [&](std::uint32_t r) { return mark_[r] != stamp_; });
+          for (const std::uint32_t c : u.rhs) {
+            LOSSLESS_EXPECT(
+                next == g.end() || out_.cells.item_code(*next, c) ==
+                                       out_.cells.item_code(*settled, c),
+                "the rows of a group settled since the "
+                "dependency last ran share each right symbol");
+          }
+        }
         later.insert(std::upper_bound(later.begin(), later.end(), *settled),
                      *settled);
       }
@@ -333,6 +349,8 @@ class chaser {
       }
     }
     for (const std::uint32_t r : moved) {
+      LOSSLESS_EXPECT(cells.item_code(r, c) == from,
+                      "the rows listed for a symbol hold it");
       cells.set(r, c, to);
     }
     std::vector<std::uint32_t>& into = occurrences(c, to);
@@ -351,6 +369,8 @@ class chaser {
     bool won = false;
     if (to == 0 && c < m_.inside) {
       for (const std::uint32_t r : moved) {
+        LOSSLESS_EXPECT(dist_[r] < m_.inside,
+                        "a row distinguished throughout gains no more");
         if (++dist_[r] == m_.inside && !won) {
           out_.winner = r;  // the rows are ascending: the first one
           won = true;

@@ -327,4 +327,38 @@ TEST(Engine, PlainPassesTakeLargerTableauxWhereAPassIsCheap) {
   }
 }
 
+// The same gate on small tableaux, through a strategy whose bound for dense
+// rows lies below their cells: what passes over a larger tableau take
+// and leave must not hang on the constant, and every verdict is the
+// reference engine's whichever way the gate sends it, with checks after
+// every step.
+TEST(Engine, TheLargeTableauGateFollowsTheStrategysBound) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool passes;
+  } cases[] = {
+      {"huge right side", gen::huge_rhs(40, 6), true},
+      {"long left side", gen::long_left(40, 6), true},
+      {"staircase", gen::staircase(40, 6), true},
+      {"fixpoint", gen::fixpoint(60), false},
+      {"hub, few cells change", gen::hub(16), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(c.text);
+    const std::size_t cells = m.rows.size() * m.names.size();
+    const bool want = lossless(m);
+    // Below the bound the passes take the tableau as any small one.
+    effort below;
+    EXPECT_EQ(decide(m, &below, {.dense_cells = cells, .check_every = 1}),
+              want);
+    EXPECT_GT(below.passes, 0U);
+    // Above it the gate decides.
+    effort above;
+    EXPECT_EQ(decide(m, &above, {.dense_cells = 1, .check_every = 1}), want);
+    EXPECT_EQ(above.passes > 0, c.passes);
+  }
+}
+
 }  // namespace

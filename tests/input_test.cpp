@@ -14,6 +14,7 @@
 namespace {
 
 using pieces = std::vector<std::string_view>;
+using namespace std::string_literals;
 
 TEST(Trim, DropsBlanksAndTabsOnly) {
   const struct {
@@ -126,6 +127,43 @@ TEST(Read, ColumnsAreComponentNamesInUnsignedByteOrderThenTheRest) {
   EXPECT_EQ(m.inside, 7U);
   for (std::uint32_t k = 0; k < m.order.size(); ++k) {
     EXPECT_EQ(m.colof[m.order[k]], k);
+  }
+}
+
+// Names alike in their first 8 bytes, which the reader compares as one
+// number: past them the bytes decide, unsigned, and a name comes before every
+// longer one it begins, a NUL byte after it included.
+TEST(Read, NamesSharingTheirFirstEightBytesKeepByteOrder) {
+  const struct {
+    const char* name;
+    names given;
+    names want;
+  } cases[] = {
+      {"a byte past the eighth",
+       {"prefix__b", "prefix__a", "prefix__"},
+       {"prefix__", "prefix__a", "prefix__b"}},
+      {"unsigned past the eighth",
+       {"prefix__\xE9", "prefix__\x01", "prefix__z"},
+       {"prefix__\x01", "prefix__z", "prefix__\xE9"}},
+      {"unsigned within the eight",
+       {"prefi\xE9__", "prefix__", "prefi\x01__"},
+       {"prefi\x01__", "prefix__", "prefi\xE9__"}},
+      {"a proper prefix first, at any length",
+       {"prefix__long", "prefix__lo", "prefix_", "prefix__", "prefix__l"},
+       {"prefix_", "prefix__", "prefix__l", "prefix__lo", "prefix__long"}},
+      {"a NUL byte after a shorter name",
+       {"ab\0"s, "ab", "ab\0\0\0\0\0\0x"s, "ab\0\0\0\0\0\0"s},
+       {"ab", "ab\0"s, "ab\0\0\0\0\0\0"s, "ab\0\0\0\0\0\0x"s}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    for (const std::string& n : c.given) {
+      text += (text.empty() ? "" : ",") + n;
+    }
+    const model m = read(text + "\n");
+    EXPECT_EQ(names_of(m, m.order), c.want);
+    EXPECT_EQ(m.inside, c.want.size());
   }
 }
 

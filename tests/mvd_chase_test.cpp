@@ -134,6 +134,53 @@ TEST(MvdChase, StopsAtItsBudgetRatherThanGuess) {
   EXPECT_EQ(full.rows, 82U);
 }
 
+// The initial tableau alone may pass the budget: then nothing is built and
+// the verdict says so with the number of rows it would have had. Its union-
+// find takes a symbol for each column and each row's own, (rows + 1) times
+// the columns: the guard counts those. Here no dependency adds a row.
+TEST(MvdChase, TheInitialTableauIsMeasuredAgainstTheBudget) {
+  const std::string text = "A,B\nA,C\nD,E\nD->>E\n";  // 3 rows, 5 columns
+  const struct {
+    const char* name;
+    mvd_budget budget;
+    mvd_verdict verdict;
+  } cases[] = {
+      {"rows just enough", {.rows = 3}, kLossy},
+      {"one row short", {.rows = 2}, mvd_verdict::over_budget},
+      {"cells just enough", {.cells = 20}, kLossy},
+      {"one cell short", {.cells = 19}, mvd_verdict::over_budget},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mvd_record record;
+    const mvd_chased got = chase_mvd(read(text, true), c.budget, &record);
+    EXPECT_EQ(got.verdict, c.verdict);
+    EXPECT_EQ(got.rows, 3U);
+    EXPECT_EQ(got.merges, 0U);
+    // Over budget from the start, no row was made.
+    EXPECT_EQ(record.labels.empty(), c.verdict == mvd_verdict::over_budget);
+  }
+}
+
+// Two rows become all distinguished in one visit, one merge each: the first
+// row wins, not the last one rewritten. They differ in Z, a column outside
+// the components, so both stay.
+TEST(MvdChase, TheFirstRowToWinIsTheWinner) {
+  const model m = read("A,B\nA,C\nA->B\nA->C\nZ->A\nA->>B\n", true);
+  mvd_record record;
+  const mvd_chased got = chase_mvd(m, {}, &record);
+  ASSERT_EQ(got.verdict, kLossless);
+  EXPECT_EQ(got.merges, 2U);
+  EXPECT_EQ(record.winner, 1U);
+  EXPECT_EQ(record.labels, (std::vector<std::uint32_t>{1, 2}));
+  const explanation e = explained(m);
+  EXPECT_EQ(e.mvd.winner, 1U);
+  EXPECT_NE(text_of(e).find("all distinguished in the components' "
+                            "columns:\nrow 1.\n"),
+            std::string::npos)
+      << text_of(e);
+}
+
 TEST(MvdChase, FunctionalMergesThenMultivaluedRowsAgree) {
   // B->C merges the C symbols of the first two rows, which then agree on C
   // for C->>D to mix them: both rules, alternately.
@@ -240,6 +287,75 @@ TEST(DependencyBasis, SplitsOnEachKindOfDependency) {
   EXPECT_FALSE(implies_functional(m, a, col("B")));
   EXPECT_TRUE(
       implies_multivalued(m, a, std::vector<column>{col("D"), col("E")}));
+}
+
+// X is a superkey of a schema when every other column of it is a block of
+// X's basis on its own and the right side of a functional dependency that
+// does not hold it on its left. A block of two columns is not determined
+// whatever its first one is, and a dependency with A on both sides
+// determines nothing of A.
+TEST(FourthNormalForm, ASuperkeyNeedsEachColumnDeterminedOnItsOwn) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool fourth;
+  } cases[] = {
+      // X->>A and X->B, and A,B->A, which gives nothing: X->>A breaches.
+      {"a dependency with A on both sides", "X,A,B\nX->>A\nX->B\nA,B->A\n",
+       false},
+      // The same with X->A: X is a key.
+      {"X determines A", "X,A,B\nX->>A\nX->B\nX->A\n", true},
+      // Over A,B,C,X: X's basis has the blocks A,B and C; B->A does not
+      // split A off, so X->>A breaches in X,A,C though X->C.
+      {"a block of two columns", "X,A,C\nB,A\nB->A\nX->C\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(c.text, true);
+    std::vector<column> schema;
+    for (const attr a : m.of(m.comps[m.rows[0]].set)) {
+      schema.push_back(m.colof[a]);
+    }
+    std::sort(schema.begin(), schema.end());
+    const fourth_form f = fourth_of(m, schema);
+    EXPECT_TRUE(f.finished);
+    EXPECT_EQ(f.fourth, c.fourth);
+    if (!c.fourth) {
+      ASSERT_EQ(f.lhs.size(), 1U);
+      ASSERT_EQ(f.rhs.size(), 1U);
+      EXPECT_EQ(m.names[m.order[f.lhs[0]]], "X");
+      EXPECT_EQ(m.names[m.order[f.rhs[0]]], "A");
+      EXPECT_FALSE(implies_functional(m, f.lhs, f.rhs[0]));
+    }
+  }
+}
+
+// Left sides are sets of a schema's columns as bits of a 64-bit word: a
+// schema of 62 columns is checked (within the budget), one of 63 or more is
+// not, and says so rather than pass for 4NF unexamined.
+TEST(FourthNormalForm, ASchemaTooWideForItsLeftSidesIsNotChecked) {
+  for (const std::size_t width : {62U, 63U}) {
+    SCOPED_TRACE(width);
+    std::string text;
+    for (std::size_t i = 0; i < width; ++i) {
+      text += (i > 0 ? ",N" : "N") + std::to_string(100 + i);
+    }
+    text += "\nN100->>N101\n";
+    const model m = read(text, true);
+    std::vector<column> schema(width);
+    for (std::size_t i = 0; i < width; ++i) {
+      schema[i] = static_cast<column>(i);
+    }
+    const fourth_form f = fourth_of(m, schema);
+    EXPECT_FALSE(f.finished);
+    if (width < 63) {
+      EXPECT_FALSE(f.fourth);
+      EXPECT_EQ(f.tried, kFourthBudget);
+    } else {
+      EXPECT_EQ(f.tried, 0U);
+      EXPECT_TRUE(f.holding.empty());
+    }
+  }
 }
 
 TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
@@ -704,6 +820,82 @@ TEST(FourthNormalForm, TheChecksShareOneBudget) {
       << shown;
 }
 
+// One schema of `width` names A, B, ... with A ->> B: the first check, of
+// the whole schema, finds its breach at the second left side, however many
+// more it could have tried.
+std::string wide(int width) {
+  std::string text;
+  for (int i = 0; i < width; ++i) {
+    text += i > 0 ? "," : "";
+    text += char('A' + i);
+  }
+  return text + "\nA->>B\n";
+}
+
+// The decomposition is unfinished only when the check of a part it keeps
+// ran out, never for a check that found its breach and split: that one
+// stops at the breach and is charged for the left sides up to it alone.
+TEST(FourthNormalForm, OnlyAKeptPartsCheckLeavesTheDecompositionUnfinished) {
+  const struct {
+    const char* name;
+    std::size_t left;  // the budget given
+    std::size_t spent;
+    int width;
+    bool finished;
+  } cases[] = {
+      // Split on A ->> B after 2 left sides; A,B takes 4 and the rest, 12
+      // names, all of its 4,096.
+      {"13 names", kFourthTotal, 2 + 4 + 4096, 13, true},
+      // The rest has 13 names, more left sides than one check may try.
+      {"14 names", kFourthTotal, 2 + 4096 + 4, 14, false},
+      // The split's 2 left sides leave 1 for the rest, checked first.
+      {"13 names, 3 left sides in all", 3, 3, 13, false},
+      // Enough for the breach and nothing else: the parts go unchecked.
+      {"13 names, 2 left sides in all", 2, 2, 13, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(wide(c.width), true);
+    std::size_t left = c.left;
+    const fourth_split split = fourth_decomposition(m, left);
+    EXPECT_EQ(split.finished, c.finished);
+    EXPECT_EQ(c.left - left, c.spent);
+    ASSERT_EQ(split.parts.size(), 2U);
+    EXPECT_EQ(split.parts[0], (std::vector<column>{0, 1}));
+    EXPECT_EQ(split.parts[1].size(), static_cast<std::size_t>(c.width - 1));
+  }
+}
+
+// A wide schema split once, both parts checked to the end: the component's
+// and the schema's checks ran out (and say so), the decomposition did not,
+// so that no line says a part may not be in 4NF.
+TEST(MvdProgram, AWideSchemaSplitOnceIsFinished) {
+  const fs::path data = LOSSLESS_DATA;
+  const scratch s;
+  spill(s.dir / "in.txt", slurp(data / "mvd_wide.txt"));
+  const outcome r =
+      run(kBin, {kBin, "--mvd", "--explain", "in.txt", "report.txt"}, s.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, slurp(data / "mvd_wide.explain"));
+  EXPECT_EQ(r.out.find("not finished"), std::string::npos);
+  EXPECT_NE(r.out.find("schema R: not 4NF: A->>B, and A is no superkey "
+                       "(budget spent: not every left side tried)\n"
+                       "4NF decomposition, lossless, as an input file:\n"
+                       "  A,B\n  A,C,D,E,F,G,H,I,J,K,L,M\n  A->>B\n"
+                       "No functional dependencies"),
+            std::string::npos);
+  EXPECT_EQ(slurp(s.dir / "report.txt"), slurp(data / "mvd_wide.report"));
+  // One name more and the rest's check runs out: then it is said.
+  spill(s.dir / "in.txt", wide(14));
+  const outcome wider =
+      run(kBin, {kBin, "--mvd", "--explain", "in.txt", "report.txt"}, s.dir);
+  EXPECT_NE(wider.out.find("\nnot finished: the budget of 20000 left sides "
+                           "for the 4NF checks ran out; a part may not be in "
+                           "4NF\n"),
+            std::string::npos);
+}
+
 TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
   const scratch s;
   spill(s.dir / "in.txt", "A,B\nA,C\nA->>B\n");
@@ -756,6 +948,22 @@ TEST(MvdProgram, TheFourthNormalFormDecompositionRoundTrips) {
     EXPECT_EQ(back.err, "");
     EXPECT_EQ(back.out, file + "\nvesztes\xE9gmentes");
   }
+}
+
+// Past the budget, --explain says the verdict is not known and why, and
+// shows no final tableau.
+TEST(MvdExplanation, PastTheBudgetTheVerdictIsUndecided) {
+  const explanation e = explained(read(blowup(9), true));
+  ASSERT_TRUE(e.multivalued.has_value());
+  EXPECT_EQ(e.multivalued->verdict, mvd_verdict::over_budget);
+  EXPECT_FALSE(e.lossless);
+  EXPECT_TRUE(e.mvd_final.empty());
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("verdict: undecided.\nThe chase passed its budget of "
+                      "1000000 rows."),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("final tableau"), std::string::npos);
 }
 
 TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
