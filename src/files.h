@@ -1,6 +1,6 @@
-// The program's files and standard streams, for the driver alone (not in the
-// library, the tests or the page): a report is written whole or not at all
-// (doc/design.md, "Writing the report").
+// The program's files and standard streams, for the driver (not in the library
+// or the page; the tests call the writer directly): a report is written whole
+// or not at all (doc/design.md, "Writing the report").
 #ifndef LOSSLESS_FILES_H_
 #define LOSSLESS_FILES_H_
 
