@@ -23,17 +23,7 @@ window.losslessLearn = (function () {
     return library.then((into) => into(name, ...args));
   }
 
-  function el(tag, cls, text) {
-    const e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
-
-  function clear(e) {
-    while (e.firstChild) e.removeChild(e.firstChild);
-    return e;
-  }
+  const { el, clear } = window.losslessDom;
 
   // The controls, built once the page's own elements are there.
   const options = el('div', 'learn-options');
