@@ -535,6 +535,8 @@ std::string closure_json(const model& m, const closure_trace& t) {
   w.key("superkey").boolean(t.superkey).key("key").boolean(t.key);
   w.key("lines").list(closure_lines(m, t),
                       [](writer& v, const std::string& x) { v.text(x); });
+  w.key("items").list(closure_section(m, t).items,
+                      [](writer& v, const block& b) { item_of(v, b); });
   w.close('}');
   return std::move(w).done();
 }

@@ -1009,31 +1009,39 @@ std::string closure_step_text(const model& m, const closure_trace& t,
   return console(closure_step_said(m, t, k).s);
 }
 
-std::vector<std::string> closure_lines(const model& m, const closure_trace& t) {
-  std::vector<std::string> out;
+section closure_section(const model& m, const closure_trace& t) {
+  section s{"closure", "closure", {}};
   const said x = t.start.empty() ? words("the empty set") : names(m, t.start);
-  const auto line = [&](const said& text) { out.push_back(console(text.s)); };
   for (const std::string& unknown : t.unknown) {
-    line(name(unknown) + " is not a name of the input, so it is left out.");
+    paragraph(
+        s, name(unknown) + " is not a name of the input, so it is left out.");
   }
-  line("closure of " + x + ", dependency by dependency:");
-  line("  start: " + (t.start.empty() ? words("none") : x));
+  heading(s, "closure of " + x + ", dependency by dependency:");
+  entry(s, "start: " + (t.start.empty() ? words("none") : x));
   for (std::size_t k = 0; k < t.steps.size(); ++k) {
-    line("  " + closure_step_said(m, t, k));
+    entry(s, closure_step_said(m, t, k));
   }
   if (t.passes > 0) {
-    line(words("  pass " + num(t.passes) + ": no change"));
+    entry(s, words("pass " + num(t.passes) + ": no change"));
   } else {
-    line(words("  no dependencies, so nothing to add"));
+    entry(s, words("no dependencies, so nothing to add"));
   }
-  line("closure of " + x + ": " +
-       (t.closure.empty() ? words("none") : names(m, t.closure)));
+  paragraph(s, "closure of " + x + ": " +
+                   (t.closure.empty() ? words("none") : names(m, t.closure)));
   if (t.key) {
-    line(x + " is a key of R.");
+    paragraph(s, x + " is a key of R.");
   } else if (t.superkey) {
-    line(x + " is a superkey of R, not a key: a name of it can go.");
+    paragraph(s, x + " is a superkey of R, not a key: a name of it can go.");
   } else {
-    line(x + " is not a superkey of R.");
+    paragraph(s, x + " is not a superkey of R.");
+  }
+  return s;
+}
+
+std::vector<std::string> closure_lines(const model& m, const closure_trace& t) {
+  std::vector<std::string> out;
+  for (const block& b : closure_section(m, t).items) {
+    out.push_back(std::string(2 * b.depth, ' ') + console(b.spans));
   }
   return out;
 }

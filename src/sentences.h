@@ -150,6 +150,10 @@ inline constexpr std::size_t kMaxHolding = 100;
 [[nodiscard]] std::vector<std::string> closure_lines(const model& m,
                                                      const closure_trace& t);
 
+// The same as a section ("closure") of blocks: a paragraph per name left
+// out, the heading, an entry per step, and paragraphs for X+ and the key.
+[[nodiscard]] section closure_section(const model& m, const closure_trace& t);
+
 // One of those lines: step `k`.
 [[nodiscard]] std::string closure_step_text(const model& m,
                                             const closure_trace& t,
