@@ -1,10 +1,11 @@
-// The analyses on the page, section by section as `lossless --explain` reads
-// them: the keys of R and its normal form, the minimal cover, each component
-// under its tableau row's number, the 3NF synthesis and the BCNF
-// decomposition with why each component is there, and the repair. Every sentence
-// is the library's (the JSON's "sections", and the "text" or "line" members
-// of its analyses); this file only lays them out, folds long lists away and
-// adds the buttons that load a suggestion into the input.
+// The analysis view: every section of the library's explanation that the
+// page has no view of its own for, in the library's order, each item drawn
+// by its kind (doc/json.md, "items"): the keys of R and its normal form, the
+// minimal cover, each component under its tableau row's number, the 3NF
+// synthesis and the BCNF decomposition with why each component is there, the
+// repair, and any section the library adds. Every sentence is the library's;
+// this file only lays them out, folds long lists away and adds the buttons
+// that load a suggestion into the input.
 'use strict';
 
 window.losslessAnalysis = (function () {
