@@ -5,87 +5,11 @@
 #include <variant>
 
 #include "explain.h"
+#include "json_writer.h"
 #include "sentences.h"
 #include "spelling.h"
 
 namespace {
-
-// Writes one JSON value at a time; commas between the members of an object
-// or an array come by themselves.
-class writer {
- public:
-  writer() = default;
-  // A writer of one line, for JSON Lines: no newline inside the value.
-  explicit writer(bool one_line) : one_line_(one_line) {}
-  writer& open(char bracket) {
-    comma();
-    out_ += bracket;
-    first_ = true;
-    ++depth_;
-    return *this;
-  }
-  writer& close(char bracket) {
-    if (--depth_ == 0 && !one_line_) {
-      out_ += '\n';
-    }
-    out_ += bracket;
-    first_ = false;
-    return *this;
-  }
-  // Each member of the outermost object goes on a line of its own.
-  writer& key(std::string_view k) {
-    comma();
-    if (depth_ == 1 && !one_line_) {
-      out_ += '\n';
-    }
-    out_ += quoted(k);
-    out_ += ':';
-    first_ = true;
-    return *this;
-  }
-  writer& text(std::string_view s) {
-    comma();
-    out_ += quoted(s);
-    return *this;
-  }
-  writer& number(std::size_t n) {
-    comma();
-    out_ += std::to_string(n);
-    return *this;
-  }
-  writer& boolean(bool b) {
-    comma();
-    out_ += b ? "true" : "false";
-    return *this;
-  }
-  writer& null() {
-    comma();
-    out_ += "null";
-    return *this;
-  }
-  // Items one by one, each written by `f(writer&, item)`.
-  template <class List, class F>
-  writer& list(const List& xs, F&& f) {
-    open('[');
-    for (const auto& x : xs) {
-      f(*this, x);
-    }
-    return close(']');
-  }
-  std::string done() && { return std::move(out_) + '\n'; }
-
- private:
-  void comma() {
-    if (!first_) {
-      out_ += ',';
-    }
-    first_ = false;
-  }
-  std::string out_;
-  bool first_ = true;
-  int depth_ = 0;
-  bool one_line_ = false;
-};
 
 // A list of names by number.
 void names(writer& w, const model& m, std::span<const attr> xs) {
@@ -278,6 +202,9 @@ void item_of(writer& w, const block& b) {
                                            "table", "file"};
   w.open('{').key("kind").text(kKinds[static_cast<std::size_t>(b.kind)]);
   w.key("depth").number(b.depth);
+  if (!b.role.empty()) {
+    w.key("role").text(b.role);
+  }
   if (b.kind == block_kind::table) {
     const text_table& t = b.table;
     const auto strings = [](writer& v, const cells& xs) {
@@ -291,6 +218,7 @@ void item_of(writer& w, const block& b) {
     w.key("rows").list(t.rows, strings);
   } else if (b.kind == block_kind::file) {
     w.key("text").text(b.raw);
+    w.key("shown").text(escaped(b.raw));
   } else {
     if (!b.label.empty()) {
       w.key("label").text(b.label);
@@ -607,6 +535,8 @@ std::string closure_json(const model& m, const closure_trace& t) {
   w.key("superkey").boolean(t.superkey).key("key").boolean(t.key);
   w.key("lines").list(closure_lines(m, t),
                       [](writer& v, const std::string& x) { v.text(x); });
+  w.key("items").list(closure_section(m, t).items,
+                      [](writer& v, const block& b) { item_of(v, b); });
   w.close('}');
   return std::move(w).done();
 }

@@ -28,8 +28,8 @@
 // The closure calculator's answer (closure.h) as one line of JSON: "start",
 // "unknown" (names no line uses), "steps" (each "pass",
 // "dependency", "added", "closure", "text"), "passes", "closure",
-// "superkey", "key" and "lines", the sentences to show, ending with a
-// newline.
+// "superkey", "key", "lines", the sentences to show, and "items", the same
+// as a section's items (doc/json.md), ending with a newline.
 [[nodiscard]] std::string closure_json(const model& m, const closure_trace& t);
 
 #endif  // LOSSLESS_JSON_H_

@@ -104,6 +104,11 @@ void entry(section& s, said text) {
   add(s, block_kind::entry, 1, std::move(text));
 }
 
+// Marks the block just added as the one of `role` (sentences.h).
+void mark(section& s, const char* role) {
+  s.items.back().role = role;
+}
+
 void table(section& s, text_table t) {
   block b;
   b.kind = block_kind::table;
@@ -220,9 +225,11 @@ section tableau_section(const explanation& e, const char* name,
   section s{name, title, {}};
   if (e.tableaux) {
     heading(s, words(title + ":"));
+    mark(s, "title");
     table(s, tableau(e, t));
   } else {
     paragraph(s, words(title + ": " + too_big(e)));
+    mark(s, "title");
   }
   return s;
 }
@@ -307,6 +314,7 @@ section chase(const explanation& e) {
   if (e.winner && e.steps.empty()) {
     entry(s, words("no step needed: row " + num(*e.winner + 1) +
                    " is all distinguished from the start"));
+    mark(s, "end");
     return s;
   }
   for (std::size_t k = 0; k < e.steps.size(); ++k) {
@@ -321,6 +329,7 @@ section chase(const explanation& e) {
   } else {
     entry(s, words("pass " + num(e.passes) + ": no change"));
   }
+  mark(s, "end");
   return s;
 }
 
@@ -330,6 +339,7 @@ section unfinished(const explanation& e) {
   section s{"verdict", "verdict", {}};
   paragraph(s, words(std::string("verdict: ") +
                      (e.lossless ? "lossless" : "not lossless") + "."));
+  mark(s, "verdict");
   paragraph(s, words(std::string("The chase shown stopped before its end, so "
                                  "it names no ") +
                      (e.lossless ? "row that becomes all distinguished"
@@ -345,6 +355,7 @@ section won(const explanation& e, std::size_t r) {
   section s{"verdict", "verdict", {}};
   const bool wider = e.source.inside < columns(e);
   paragraph(s, words("verdict: lossless."));
+  mark(s, "verdict");
   paragraph(s, "Row " + num(r + 1) + " (" + component_names(e, r) +
                    ") is all distinguished" +
                    (wider ? " in the components' columns" : "") + ".");
@@ -412,6 +423,7 @@ void counter_lines(const explanation& e, section& s, const counterexample& x,
 section lost(const explanation& e) {
   section s{"verdict", "verdict", {}};
   paragraph(s, words("verdict: not lossless."));
+  mark(s, "verdict");
   paragraph(s, words("No row is all distinguished, and the last pass changed "
                      "nothing: read as a\n"
                      "relation, each symbol a value, the final tableau "
@@ -547,12 +559,14 @@ std::vector<section> multivalued(const explanation& e) {
   switch (c.verdict) {
     case mvd_verdict::lossless:
       paragraph(v, words("verdict: lossless."));
+      mark(v, "verdict");
       paragraph(v, words("A row of the chased tableau is all distinguished in "
                          "the components' columns:\nrow " +
                          num(e.mvd.winner) + "."));
       break;
     case mvd_verdict::lossy:
       paragraph(v, words("verdict: not lossless."));
+      mark(v, "verdict");
       paragraph(v, words("The chased tableau satisfies every dependency and no "
                          "row of it is all\ndistinguished in the components' "
                          "columns."));
@@ -562,6 +576,7 @@ std::vector<section> multivalued(const explanation& e) {
       break;
     case mvd_verdict::over_budget:
       paragraph(v, words("verdict: undecided."));
+      mark(v, "verdict");
       paragraph(v, words("The chase passed its budget of " +
                          num(mvd_budget{}.rows) + " rows."));
       break;
@@ -576,6 +591,7 @@ std::vector<section> multivalued(const explanation& e) {
 section no_rows() {
   section s{"verdict", "verdict", {}};
   paragraph(s, words("verdict: not lossless."));
+  mark(s, "verdict");
   paragraph(s, words("Without rows, no row can become all distinguished."));
   return s;
 }
@@ -645,12 +661,15 @@ section keys_section(const model& m, const analysis& a) {
                                  closures(a.given.keys) + " ran out"
                            : std::string("normal form of R: not known, as "
                                          "the keys of R are not all known")));
+    mark(s, "form");
     return s;
   }
   paragraph(s,
             words(std::string("normal form of R: ") + form_name(a.whole.form)));
+  mark(s, "form");
   for (const breach& b : a.whole.breaches) {
     entry(s, breach_said(m, words("R"), b));
+    mark(s, "breach");
   }
   return s;
 }
@@ -687,6 +706,7 @@ section part_section(const model& m, const analysis& a, const part& p) {
   entry(s, words(std::string("normal form: ") + form_name(p.form)));
   for (const breach& b : p.breaches) {
     entry(s, breach_said(m, names(m, p.names), b));
+    mark(s, "breach");
   }
   return s;
 }
@@ -989,31 +1009,39 @@ std::string closure_step_text(const model& m, const closure_trace& t,
   return console(closure_step_said(m, t, k).s);
 }
 
-std::vector<std::string> closure_lines(const model& m, const closure_trace& t) {
-  std::vector<std::string> out;
+section closure_section(const model& m, const closure_trace& t) {
+  section s{"closure", "closure", {}};
   const said x = t.start.empty() ? words("the empty set") : names(m, t.start);
-  const auto line = [&](const said& text) { out.push_back(console(text.s)); };
   for (const std::string& unknown : t.unknown) {
-    line(name(unknown) + " is not a name of the input, so it is left out.");
+    paragraph(
+        s, name(unknown) + " is not a name of the input, so it is left out.");
   }
-  line("closure of " + x + ", dependency by dependency:");
-  line("  start: " + (t.start.empty() ? words("none") : x));
+  heading(s, "closure of " + x + ", dependency by dependency:");
+  entry(s, "start: " + (t.start.empty() ? words("none") : x));
   for (std::size_t k = 0; k < t.steps.size(); ++k) {
-    line("  " + closure_step_said(m, t, k));
+    entry(s, closure_step_said(m, t, k));
   }
   if (t.passes > 0) {
-    line(words("  pass " + num(t.passes) + ": no change"));
+    entry(s, words("pass " + num(t.passes) + ": no change"));
   } else {
-    line(words("  no dependencies, so nothing to add"));
+    entry(s, words("no dependencies, so nothing to add"));
   }
-  line("closure of " + x + ": " +
-       (t.closure.empty() ? words("none") : names(m, t.closure)));
+  paragraph(s, "closure of " + x + ": " +
+                   (t.closure.empty() ? words("none") : names(m, t.closure)));
   if (t.key) {
-    line(x + " is a key of R.");
+    paragraph(s, x + " is a key of R.");
   } else if (t.superkey) {
-    line(x + " is a superkey of R, not a key: a name of it can go.");
+    paragraph(s, x + " is a superkey of R, not a key: a name of it can go.");
   } else {
-    line(x + " is not a superkey of R.");
+    paragraph(s, x + " is not a superkey of R.");
+  }
+  return s;
+}
+
+std::vector<std::string> closure_lines(const model& m, const closure_trace& t) {
+  std::vector<std::string> out;
+  for (const block& b : closure_section(m, t).items) {
+    out.push_back(std::string(2 * b.depth, ' ') + console(b.spans));
   }
   return out;
 }

@@ -54,7 +54,12 @@ enum class block_kind : std::uint8_t { heading, paragraph, entry, table, file };
 // two blanks. An entry may have a label (the number of a row), which the
 // text right-aligns with the labels of the entries next to it and follows
 // with two blanks. A table has only `table`, a file line only `raw`, the
-// line's own bytes (which the text spells with `escaped`).
+// line's own bytes (which the text spells with `escaped`). `role` marks the
+// few blocks that a renderer may want to find on their own, whatever their
+// words: "title" (a tableau's title, or why it is not shown), "end" (the
+// chase's last entry: why it stopped), "verdict" (the verdict's first
+// sentence), "form" (the schema's normal form) and "breach" (a dependency
+// that breaks a normal form); empty for the rest. The text ignores it.
 struct block {
   block_kind kind = block_kind::paragraph;
   std::size_t depth = 0;
@@ -62,6 +67,7 @@ struct block {
   std::string label;
   text_table table;
   std::string raw;
+  std::string role;
 };
 
 // A part of the explanation: the text prints its blocks and an empty line
@@ -143,6 +149,10 @@ inline constexpr std::size_t kMaxHolding = 100;
 // X+ and whether X is a key of R.
 [[nodiscard]] std::vector<std::string> closure_lines(const model& m,
                                                      const closure_trace& t);
+
+// The same as a section ("closure") of blocks: a paragraph per name left
+// out, the heading, an entry per step, and paragraphs for X+ and the key.
+[[nodiscard]] section closure_section(const model& m, const closure_trace& t);
 
 // One of those lines: step `k`.
 [[nodiscard]] std::string closure_step_text(const model& m,

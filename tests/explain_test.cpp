@@ -509,13 +509,15 @@ TEST(Json, EscapesBackslashesQuotesAndControlBytes) {
             std::string::npos)
       << json;
   // In the sections too: a line as the text shows it, a name of a sentence
-  // and a table's header as names are spelled, a file line as its bytes.
+  // and a table's header as names are spelled, a file line as its bytes and
+  // as the text shows it.
   const std::string sections = member(json, "sections");
   for (const std::string_view part : {
            R"("  1  A\\\\\"B\\x01,C")",
            R"({"name":"A\\\\\"B\\x01"},{"text":","},{"name":"C"})",
            R"("header":["A\\\\\"B\\x01","C"])",
-           R"({"kind":"file","depth":1,"text":"A\\\"B\u0001,C"})",
+           R"({"kind":"file","depth":1,"text":"A\\\"B\u0001,C",)"
+           R"("shown":"A\\\\\"B\\x01,C"})",
        }) {
     EXPECT_NE(sections.find(part), std::string::npos) << part;
   }

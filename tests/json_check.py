@@ -276,6 +276,8 @@ def items_laid_out(sections):
                 continue
             if item["kind"] == "file":
                 text = lead + escaped(item["text"])
+                if item["shown"] != escaped(item["text"]):
+                    raise ValueError(f"a file line shown otherwise: {item}")
             else:
                 text = lead + spelled(item["spans"], lead)
             if "label" in item:

@@ -1,25 +1,24 @@
-// The analyses on the page, section by section as `lossless --explain` reads
-// them: the keys of R and its normal form, the minimal cover, each component
-// under its tableau row's number, the 3NF synthesis and the BCNF
-// decomposition with why each component is there, and the repair. Every sentence
-// is the library's (the JSON's "sections", and the "text" or "line" members
-// of its analyses); this file only lays them out, folds long lists away and
-// adds the buttons that load a suggestion into the input.
+// The analysis view: every section of the library's explanation that the
+// page has no view of its own for, in the library's order, each item drawn
+// by its kind (doc/json.md, "items"): the keys of R and its normal form, the
+// minimal cover, each component under its tableau row's number, the 3NF
+// synthesis and the BCNF decomposition with why each component is there, the
+// repair, and any section the library adds. Every sentence is the library's;
+// this file only lays them out, folds long lists away and adds the buttons
+// that load a suggestion into the input.
 'use strict';
 
 window.losslessAnalysis = (function () {
-  // The sections of the analyses, in the order the library gives them.
-  const analyses = new Set(['schema', 'keys', 'cover', 'component',
-    'synthesis', 'bcnf', 'repair']);
+  const { el, clear, sentence } = window.losslessDom;
+  // The sections the page draws in views of its own (app.js), above this
+  // one: every other section the library gives is drawn here, in its order,
+  // whether or not this file knows its name. With multivalued dependencies
+  // the tableau above shows no steps of their chase, so that is drawn here.
+  const drawnElsewhere = ['components', 'initial', 'chase', 'final', 'verdict',
+    'preservation'];
+  const multivaluedHere = ['chase'];
   // A list longer than this is folded into a <details> that opens on a click.
   const kLongList = 8;
-
-  function el(tag, cls, text) {
-    const e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
 
   function button(text, cls, click) {
     const b = el('button', cls, text);
@@ -28,7 +27,7 @@ window.losslessAnalysis = (function () {
     return b;
   }
 
-  // A list of lines, folded when long: the summary says how many there are.
+  // A list of items, folded when long: the summary says how many there are.
   function list(items, cls) {
     const ul = el('ul', cls);
     for (const item of items) ul.appendChild(item);
@@ -39,38 +38,85 @@ window.losslessAnalysis = (function () {
     return fold;
   }
 
-  // A section's lines: the first as its heading, a run of indented lines as
-  // a list, any other line as a paragraph. `mark(line)` gives a line's class.
-  // With `file`, the first run is an input file, shown as one.
-  function lines(part, texts, mark, file) {
-    part.appendChild(el('h3', 'line', texts[0].trim()));
-    let run = [];
-    let runs = 0;
-    const flush = () => {
-      if (run.length === 0) return;
-      if (file && runs === 0) {
-        const pre = part.appendChild(el('pre', 'file'));
-        for (const li of run) pre.appendChild(el('span', 'line', li.textContent + '\n'));
-      } else {
-        part.appendChild(list(run, 'lines'));
+  // A run of entries as a list, an entry deeper than the one before it in a
+  // list of its own inside that one; long lists fold.
+  function entries(run) {
+    const top = Math.min(...run.map((x) => x.depth));
+    const items = [];
+    const open = []; // the <ul> of each depth below the top, innermost last
+    for (const x of run) {
+      const li = sentence('li', ['line', x.role === 'breach' ? 'breach' : '']
+        .join(' ').trim(), x);
+      const depth = x.depth - top;
+      open.length = Math.min(open.length, depth);
+      if (depth === 0 || items.length === 0) {
+        items.push(li);
+        open.length = 0;
+        continue;
       }
-      ++runs;
-      run = [];
-    };
-    for (const line of texts.slice(1)) {
-      const text = line.trim();
-      if (line.startsWith(' ')) {
-        run.push(el('li', ['line', mark(text)].join(' ').trim(), text));
-      } else {
-        flush();
-        part.appendChild(el('p', ['line', mark(text)].join(' ').trim(), text));
+      while (open.length < depth) {
+        const parent = open.at(-1)?.lastChild ?? items.at(-1);
+        open.push(parent.appendChild(el('ul', 'lines')));
       }
+      open.at(-1).appendChild(li);
     }
-    flush();
+    return list(items, 'lines');
   }
 
-  // The strings of a section (the analyses hold no tables).
-  const strings = (s) => s.lines.filter((l) => typeof l === 'string');
+  // A table of the library's cells: the header's names, each row led by its
+  // label when there are labels.
+  function table(x) {
+    const box = el('div', 'scroll');
+    box.tabIndex = 0;
+    box.setAttribute('role', 'region');
+    box.setAttribute('aria-label', 'Table');
+    const t = box.appendChild(el('table', 'cells'));
+    const head = t.appendChild(el('thead')).appendChild(el('tr'));
+    if (x.labels.length > 0) head.appendChild(el('th', 'corner', ''));
+    x.header.forEach((name, c) => {
+      const th = head.appendChild(el('th', c === x.inside && c > 0
+        ? 'outside-first' : ''));
+      th.scope = 'col';
+      th.appendChild(el('bdi', '', window.losslessDom.shownName(name)));
+    });
+    const body = t.appendChild(el('tbody'));
+    x.rows.forEach((row, r) => {
+      const tr = body.appendChild(el('tr'));
+      if (x.labels.length > 0) {
+        const th = tr.appendChild(el('th', 'label', x.labels[r]));
+        th.scope = 'row';
+      }
+      row.forEach((cell, c) => tr.appendChild(el('td', c === x.inside && c > 0
+        ? 'outside-first' : '', cell)));
+    });
+    return box;
+  }
+
+  // A section's items by kind: a heading, a paragraph, a run of entries as
+  // a list, a table, and a run of file lines as the input file they are.
+  function items(part, all) {
+    for (let k = 0; k < all.length;) {
+      const x = all[k];
+      let end = k + 1;
+      while (end < all.length && all[end].kind === x.kind &&
+        (x.kind === 'entry' || x.kind === 'file')) ++end;
+      if (x.kind === 'heading') {
+        part.appendChild(sentence('h3', 'line', x));
+      } else if (x.kind === 'paragraph') {
+        part.appendChild(sentence('p', 'line', x));
+      } else if (x.kind === 'entry') {
+        part.appendChild(entries(all.slice(k, end)));
+      } else if (x.kind === 'table') {
+        part.appendChild(table(x));
+      } else if (x.kind === 'file') {
+        const pre = part.appendChild(el('pre', 'file'));
+        for (const f of all.slice(k, end)) {
+          pre.appendChild(el('span', 'line', f.shown + '\n'));
+        }
+      }
+      k = end;
+    }
+  }
 
   // What a section is about, for a learner who hid the answers: its name and,
   // for a component, the number of its tableau row.
@@ -78,84 +124,70 @@ window.losslessAnalysis = (function () {
     return s.name === 'component' ? s.name + ' ' + row : s.name;
   }
 
-  // Draws the analyses of `shown` into `body`, and shows `box` when there are
-  // any. `load(text)` puts an input file in the text area and checks it;
-  // `append(line)` adds a line to the input and checks it.
+  // The sections this view draws, in the library's order.
+  function drawnHere(shown) {
+    const here = new Set(shown.multivalued ? multivaluedHere : []);
+    const elsewhere = new Set(drawnElsewhere.filter((n) => !here.has(n)));
+    return shown.sections.filter((s) => !elsewhere.has(s.name));
+  }
+
+  // Draws the sections of `shown` that the page has no view of its own for
+  // into `body`, and shows `box` when there are any. `load(text)` puts an
+  // input file in the text area and checks it; `append(line)` adds a line to
+  // the input and checks it.
   function draw(shown, box, body, load, append) {
-    while (body.firstChild) body.removeChild(body.firstChild);
+    clear(body);
     const a = shown.analysis;
-    box.hidden = !a;
-    if (!a) {
-      document.dispatchEvent(new CustomEvent('lossless:analysis'));
-      return;
-    }
-    // Every breach's reason, to mark the lines that say why a form is missed.
-    const reasons = new Set();
-    for (const p of a.components) {
-      for (const b of p.breaches) reasons.add(b.reason);
-    }
-    for (const b of a.schema_form.breaches) reasons.add(b.reason);
-    const mark = (text) => reasons.has(text) ? 'breach' : '';
-
-    // With multivalued dependencies, the steps of their chase and 4NF come
-    // first: the tableau above shows no steps for them.
-    if (shown.multivalued) {
-      for (const name of ['chase', 'fourth']) {
-        const s = shown.sections.find((x) => x.name === name);
-        if (!s) continue;
-        const part = body.appendChild(el('section', 'part'));
-        part.dataset.key = name === 'chase' ? 'multivalued' : name;
-        part.dataset.label = part.dataset.key;
-        lines(part, strings(s), () => '');
-      }
-    }
-
+    const sections = drawnHere(shown);
+    box.hidden = sections.length === 0;
     // Many components fold away together.
-    const count = a.components.length;
+    const count = sections.filter((s) => s.name === 'component').length;
     let components = body;
     let component = 0;
-    for (const s of shown.sections.filter((x) => analyses.has(x.name))) {
+    for (const s of sections) {
       if (s.name === 'component' && component === 0 && count > kLongList) {
         components = body.appendChild(el('details', 'long components'));
         components.appendChild(el('summary', '', count + ' components'));
       }
       const part = (s.name === 'component' ? components : body)
         .appendChild(el('section', 'part'));
-      part.dataset.key = s.name;
-      const row = s.name === 'component'
-        ? a.components[component++].component + 1 : 0;
+      part.dataset.key = s.name === 'chase' ? 'multivalued' : s.name;
+      const c = s.name === 'component' ? a?.components[component++] : null;
+      const row = c ? c.component + 1 : 0;
       if (row) part.dataset.row = row;
-      part.dataset.label = label(s, row);
-      const texts = strings(s);
-      lines(part, texts, mark, s.name === 'synthesis' || s.name === 'bcnf');
-      // The normal form of the whole schema, the keys section's own line,
-      // also heads the analyses.
-      if (s.name === 'keys') {
-        const form = texts.find((l) => l.startsWith('normal form of R'));
-        if (form) {
-          body.insertBefore(el('p', 'schema-form', form.trim()),
-            body.firstChild);
-        }
+      part.dataset.label = label({ name: part.dataset.key }, row);
+      items(part, s.items);
+      // The normal form of the whole schema also heads the analyses.
+      const form = s.items.find((x) => x.role === 'form');
+      if (form) {
+        body.insertBefore(sentence('p', 'schema-form', form), body.firstChild);
       }
-      const file = a[s.name];
-      // Why each component is there: the synthesis's grounds, the BCNF
-      // decomposition's splits.
-      const why = s.name === 'synthesis' ? file.grounds
-        : s.name === 'bcnf' ? file.splits : null;
-      if (why && why.length > 0) {
-        part.appendChild(list(why.map((x) => el('li', 'why', x.text)), 'why'));
-      }
-      if ((s.name === 'synthesis' || s.name === 'bcnf') && file.done) {
-        part.appendChild(button('Check this decomposition', 'load',
-          () => load(file.text)));
-      }
-      if (s.name === 'repair' && a.repair.line) {
-        part.appendChild(button('Add this component and check', 'repair',
-          () => append(a.repair.line)));
-      }
+      extras(part, s.name, a, load, append);
     }
     document.dispatchEvent(new CustomEvent('lossless:analysis'));
   }
 
-  return { draw };
+  // What the analyses add to their sections: why each suggested component
+  // is there (the synthesis's grounds, the BCNF decomposition's splits), and
+  // the buttons that load a suggestion.
+  function extras(part, name, a, load, append) {
+    if (!a) return;
+    if (name === 'synthesis' || name === 'bcnf') {
+      const file = a[name];
+      const why = name === 'synthesis' ? file.grounds : file.splits;
+      if (why.length > 0) {
+        part.appendChild(list(why.map((x) => el('li', 'why', x.text)), 'why'));
+      }
+      if (file.done) {
+        part.appendChild(button('Check this decomposition', 'load',
+          () => load(file.text)));
+      }
+    }
+    if (name === 'repair' && a.repair.line) {
+      part.appendChild(button('Add this component and check', 'repair',
+        () => append(a.repair.line)));
+    }
+  }
+
+  return { draw, drawnElsewhere };
 })();

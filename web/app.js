@@ -31,18 +31,7 @@
   let explained = null; // the input of the explanation shown or under way
   let running = 0;      // the number of the run under way; 0: none
 
-  // An element with optional class and text.
-  function el(tag, cls, text) {
-    const e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
-
-  function clear(e) {
-    while (e.firstChild) e.removeChild(e.firstChild);
-    return e;
-  }
+  const { el, clear, shownName, spans, said } = window.losslessDom;
 
   // Text for assistive technology alone.
   function unseen(text) {
@@ -129,12 +118,6 @@
 
   // ---- Names and text ---------------------------------------------------
 
-  // A name as the command line shows it: the empty name as "". The library
-  // has already written any other unprintable byte or control as an escape.
-  function shownName(n) {
-    return n === '' ? '""' : n;
-  }
-
   function namesText(names) {
     return names.map(shownName).join(',');
   }
@@ -154,17 +137,24 @@
     return shown.sections.find((s) => s.name === name);
   }
 
-  // The sentences of a section, its tables left out, without indentation.
-  function sentences(name) {
-    const s = section(name);
-    return s ? s.lines.filter((l) => typeof l === 'string')
-      .map((l) => l.trim()) : [];
+  // The items of the library's section `name` (doc/json.md), or none.
+  function items(name) {
+    return section(name)?.items ?? [];
   }
 
-  // Lines of the text as one paragraph: the text wraps its sentences for a
-  // terminal, the page wraps them for the window.
-  function paragraph(lines) {
-    return lines.map((l) => l.trim()).join(' ');
+  // The item of section `name` that has `role`, or none.
+  function withRole(name, role) {
+    return items(name).find((x) => x.role === role);
+  }
+
+  // The paragraphs of section `name` that have no role of their own.
+  function paragraphs(name) {
+    return items(name).filter((x) => x.kind === 'paragraph' && !x.role);
+  }
+
+  // Sentences as one paragraph, a blank between two.
+  function joined(sentences) {
+    return sentences.map((x) => said(x.spans)).join(' ');
   }
 
   // Text with the tableau symbols in it (a1, b21, b2.1) marked as symbols.
@@ -557,19 +547,21 @@
     $('slider').setAttribute('aria-valuetext', at + ' of ' + steps.length);
     if (step) $('pass').value = String(step.pass);
     // Before the first step: the title of the initial tableau, or, when the
-    // chase takes no step, what the chase says instead.
-    const chase = sentences('chase').slice(1);
-    // The explanation's title of a tableau it leaves out goes on to say why;
-    // the page draws it, so only the title before the colon is wanted.
-    const title = sentences('initial')[0] || '';
+    // chase takes no step, why it stopped instead.
+    const stop = withRole('chase', 'end');
+    const stopText = stop ? said(stop.spans) : '';
+    // In place of the title of a tableau it leaves out, the explanation says
+    // why; the page draws it, so the section's own title is wanted.
+    const title = withRole('initial', 'title');
+    const titleText = title?.kind === 'heading' ? said(title.spans)
+      : section('initial') ? section('initial').title + ':' : '';
     $('step-text').textContent = step ? step.text
-      : steps.length === 0 && shown.winner !== null ? chase.join(' ')
-        : shown.tableaux ? title : title.slice(0, title.indexOf(':') + 1);
+      : steps.length === 0 && shown.winner !== null ? stopText : titleText;
     // Without a winner the chase ends with a pass that changes nothing; with
     // no rows there is nothing to chase.
     $('last-pass').hidden = !end || shown.winner !== null ||
       shown.passes === 0 || shown.components.length === 0;
-    $('last-pass').textContent = chase.at(-1) || '';
+    $('last-pass').textContent = stopText;
     // The outcome is read off the final tableau.
     $('outcome').hidden = !end;
     $('outcome-later').hidden = end;
@@ -591,10 +583,10 @@
     $('slider').disabled = shown.steps.length === 0;
   }
 
-  // Why the verdict holds: the library's verdict section after its first
-  // line (the verdict itself, which heads the page), its sentences as
-  // paragraphs and its tables drawn: the counterexample's rows, then the
-  // tuple that the join holds.
+  // Why the verdict holds: the library's verdict section but its first
+  // sentence (the verdict itself, which heads the page), its sentences run
+  // together up to a table, and its tables drawn: the counterexample's rows,
+  // then the tuple that the join holds.
   function drawOutcome() {
     const out = clear($('outcome'));
     const verdict = section('verdict');
@@ -605,14 +597,20 @@
     let tables = 0;
     const flush = () => {
       if (text.length === 0) return;
-      out.appendChild(el('p', shown.winner !== null ? 'winner-text' : '',
-        paragraph(text)));
+      const p = out.appendChild(el('p', shown.winner !== null ? 'winner-text' : ''));
+      text.forEach((x, k) => {
+        if (k > 0) p.appendChild(document.createTextNode(' '));
+        p.appendChild(spans(x.spans));
+      });
       text = [];
     };
-    if (shown.components.length === 0) text.push(...sentences('components'));
-    for (const line of verdict.lines.slice(1)) {
-      if (typeof line === 'string') {
-        text.push(line);
+    if (shown.components.length === 0) {
+      text.push(...items('components').filter((x) => x.kind === 'paragraph'));
+    }
+    for (const x of verdict.items) {
+      if (x.role === 'verdict') continue;
+      if (x.kind !== 'table') {
+        text.push(x);
         continue;
       }
       flush();
@@ -624,7 +622,7 @@
         symbolTable(scroll.appendChild(el('table', 'counterexample')), ce.rows,
           ce.indices);
       } else {
-        tuple(out, line.rows[0]);
+        tuple(out, x.rows[0]);
       }
     }
     flush();
@@ -652,7 +650,7 @@
       li.appendChild(el('code', '', d));
       li.appendChild(document.createTextNode(p.text.slice(d.length)));
     }
-    $('preservation-summary').textContent = sentences('preservation').at(-1);
+    $('preservation-summary').textContent = joined(paragraphs('preservation'));
     $('preservation-section').hidden = false;
     await moveInBatches(items, list, still);
   }
@@ -774,8 +772,7 @@
       b.hidden = big;
     }
     // The notation, and what the bar means, as the text says them.
-    const notes = sentences('initial').slice(1);
-    clear($('legend')).appendChild(withSymbols(notes.join(' ')));
+    clear($('legend')).appendChild(withSymbols(joined(paragraphs('initial'))));
     const rows = shown.components.length;
     const cols = shown.columns.length;
     const count = (n) => n.toLocaleString('en');
@@ -859,7 +856,6 @@
       if (!current()) return;
       await painted();
       if (!current()) return;
-      $('analysis').hidden = !shown.analysis;
       renderAnalysis(shown, $('analysis-body'));
       outdated(false);
       status('');

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "closure.h"
 #include "diagnose.h"
@@ -14,6 +16,7 @@
 #include "explanation.h"
 #include "input.h"
 #include "json.h"
+#include "json_writer.h"
 #include "tableau.h"
 
 namespace {
@@ -54,24 +57,24 @@ std::string initial_json(const std::string& text, double cells) {
   const model m = read(text);
   const std::size_t rows = m.comps.size();
   const std::size_t columns = m.order.size();
+  writer w;
   if (columns != 0 &&
       static_cast<double>(rows) * static_cast<double>(columns) > cells) {
-    return "null\n";
+    w.null();
+    return std::move(w).done();
   }
-  std::string out = "[";
   const tab t = build(m);
-  for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    out += r == 0 ? "\n\"" : ",\n\"";
-    for (std::size_t c = 0; c < t.rows[r].size(); ++c) {
+  w.list(t.rows, [&](writer& v, const std::vector<item>& row) {
+    std::string symbols;
+    for (std::size_t c = 0; c < row.size(); ++c) {
       if (c != 0) {
-        out += ' ';
+        symbols += ' ';
       }
-      out += notation(t.rows[r][c], rows, columns);
+      symbols += notation(row[c], rows, columns);
     }
-    out += '"';
-  }
-  out += "]\n";
-  return out;
+    v.text(symbols);
+  });
+  return std::move(w).done();
 }
 
 }  // namespace

@@ -23,17 +23,7 @@ window.losslessLearn = (function () {
     return library.then((into) => into(name, ...args));
   }
 
-  function el(tag, cls, text) {
-    const e = document.createElement(tag);
-    if (cls) e.className = cls;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
-
-  function clear(e) {
-    while (e.firstChild) e.removeChild(e.firstChild);
-    return e;
-  }
+  const { el, clear, sentence } = window.losslessDom;
 
   // The controls, built once the page's own elements are there.
   const options = el('div', 'learn-options');
@@ -174,20 +164,20 @@ window.losslessLearn = (function () {
   });
 
   // The closure calculator: X+ under the input's dependencies, the
-  // library's lines, a step a line.
+  // library's sentences by kind, a step an entry of the list.
   async function closure() {
     const out = $('closure-out');
     const answer = JSON.parse(await call('closureStepsJson', input.value,
       $('closure-x').value, mvd.checked));
     clear(out);
     let list = null;
-    for (const line of answer.lines) {
-      if (line.startsWith(' ')) {
+    for (const x of answer.items) {
+      if (x.kind === 'entry') {
         if (!list) list = out.appendChild(el('ul', 'closure-steps'));
-        list.appendChild(el('li', 'line', line.trim()));
+        list.appendChild(sentence('li', 'line', x));
       } else {
         list = null;
-        out.appendChild(el('p', 'line', line));
+        out.appendChild(sentence('p', 'line', x));
       }
     }
   }

@@ -97,12 +97,20 @@ function parts() {
     })));
 }
 
-const analyses = new Set(['schema', 'keys', 'cover', 'component', 'synthesis',
-  'bcnf', 'repair']);
+// The sections the page draws in views of its own, above the analyses;
+// every other section the library gives is the analysis view's.
+const elsewhere = new Set(['components', 'initial', 'chase', 'final',
+  'verdict', 'preservation']);
 
-// A section's lines as the page shows them: trimmed, tables left out.
-const said = (s) => s.lines.filter((l) => typeof l === 'string')
-  .map((l) => l.trim());
+// A sentence as the page shows it: a name as the text shows it, a break
+// as a blank.
+const sentence = (spans) => spans.map((x) => ('name' in x
+  ? (x.name === '' ? '""' : x.name) : x.break ? ' ' : x.text)).join('');
+
+// A section's items as the page shows them, tables left out: each heading,
+// paragraph and entry its sentence, each file line as the text shows it.
+const said = (s) => s.items.filter((x) => x.kind !== 'table')
+  .map((x) => (x.kind === 'file' ? x.shown : sentence(x.spans)).trim());
 
 describe('the analyses say what the library says', () => {
   const inputs = folders.flatMap((dir) => readdirSync(dir)
@@ -117,7 +125,7 @@ describe('the analyses say what the library says', () => {
       const want = json(text);
       await paste(text);
       const shown = await parts();
-      const sections = want.sections.filter((s) => analyses.has(s.name));
+      const sections = want.sections.filter((s) => !elsewhere.has(s.name));
       assert.deepEqual(shown.map((p) => p.key), sections.map((s) => s.name));
       shown.forEach((p, k) => assert.deepEqual(p.lines, said(sections[k])));
       // Components are numbered as their tableau rows, from 1.
@@ -132,7 +140,7 @@ describe('the analyses say what the library says', () => {
         if (p) assert.deepEqual(p.why, want.analysis[key][why].map((x) => x.text));
       }
       // The schema's normal form heads the analyses.
-      const form = said(sections.find((s) => s.name === 'keys') ?? { lines: [] })
+      const form = said(sections.find((s) => s.name === 'keys') ?? { items: [] })
         .find((l) => l.startsWith('normal form of R'));
       assert.equal(await page.$eval('#analysis', (e) =>
         e.querySelector('.schema-form')?.textContent ?? null), form ?? null);
@@ -141,6 +149,84 @@ describe('the analyses say what the library says', () => {
       assert.doesNotMatch(all, /Budgets|Finished|Done true|Preservation: true/);
     });
   }
+
+  test('a section the page knows no name of is drawn, by its items\' kinds',
+    async () => {
+      const text = 'P,Q\nQ,R\nP->Q\n';
+      await paste(text);
+      const drawn = await page.evaluate(async (input) => {
+        const json = JSON.parse(await window.library.call('explainJson', input));
+        const novel = { name: 'novel', title: 'a new part', lines: [], items: [
+          { kind: 'heading', depth: 0, spans: [{ text: 'a new part:' }] },
+          { kind: 'paragraph', depth: 0, spans: [{ text: 'wrapped' },
+            { break: true }, { text: 'for a terminal, of ' },
+            { name: '<img src=x onerror="window.injected=1">' },
+            { text: ' and ' }, { name: '' }, { text: ' and ' },
+            { name: '\u05d0\u05d1' }] },
+          { kind: 'entry', depth: 1, spans: [{ text: 'one' }] },
+          { kind: 'entry', depth: 2, spans: [{ text: 'one, deeper' }] },
+          { kind: 'entry', depth: 1, role: 'breach', spans: [{ text: 'two' }] },
+          { kind: 'table', depth: 1, header: ['X', ''], inside: 1,
+            labels: ['1'], rows: [['a1', 'b12']] },
+          { kind: 'file', depth: 1, text: 'X,\u202eY', shown: 'X,\\u{202e}Y' },
+          { kind: 'file', depth: 1, text: 'X->Y', shown: 'X->Y' },
+        ] };
+        const at = json.sections.findIndex((s) => s.name === 'cover');
+        json.sections.splice(at, 0, novel);
+        const look = (sections, analysis) => {
+          const box = document.body.appendChild(document.createElement('section'));
+          const body = box.appendChild(document.createElement('div'));
+          window.losslessAnalysis.draw({ ...json, sections, analysis }, box, body,
+            () => {}, () => {});
+          const part = body.querySelector('.part[data-key="novel"]');
+          const q = (s) => [...part.querySelectorAll(s)];
+          const seen = {
+            keys: [...body.querySelectorAll('.part')].map((p) => p.dataset.key),
+            hidden: box.hidden,
+            heading: q(':scope > h3').map((e) => e.textContent),
+            paragraph: q(':scope > p.line').map((e) => e.textContent),
+            names: q('p.line bdi').map((e) => e.textContent),
+            markup: q('img, script').length,
+            entries: q(':scope > ul > li').map((e) => e.firstChild.textContent),
+            deeper: q(':scope > ul > li > ul > li').map((e) => e.textContent),
+            breach: q('li.breach').map((e) => e.textContent),
+            header: q('thead th').map((e) => e.textContent),
+            rows: q('tbody tr').map((tr) => [...tr.children].map((c) => c.textContent)),
+            file: q('pre.file').map((e) => e.textContent),
+          };
+          box.remove();
+          return seen;
+        };
+        return {
+          all: look(json.sections, json.analysis),
+          alone: look(json.sections.filter((s) => s.name === 'verdict' ||
+            s.name === 'novel'), null),
+          wanted: json.sections.map((s) => s.name),
+          injected: window.injected ?? null,
+        };
+      }, text);
+      const { all, alone } = drawn;
+      assert.deepEqual(all.keys, drawn.wanted.filter((n) => !elsewhere.has(n)));
+      assert.equal(all.keys[all.keys.indexOf('cover') - 1], 'novel');
+      assert.equal(all.hidden, false);
+      assert.deepEqual(all.heading, ['a new part:']);
+      assert.deepEqual(all.paragraph, ['wrapped for a terminal, of ' +
+        '<img src=x onerror="window.injected=1"> and "" and \u05d0\u05d1']);
+      assert.deepEqual(all.names, ['<img src=x onerror="window.injected=1">',
+        '""', '\u05d0\u05d1']);
+      assert.equal(all.markup, 0);
+      assert.deepEqual(all.entries, ['one', 'two']);
+      assert.deepEqual(all.deeper, ['one, deeper']);
+      assert.deepEqual(all.breach, ['two']);
+      assert.deepEqual(all.header, ['', 'X', '""']);
+      assert.deepEqual(all.rows, [['1', 'a1', 'b12']]);
+      assert.deepEqual(all.file, ['X,\\u{202e}Y\nX->Y\n']);
+      // Without analyses, and with no other section of its own, it shows.
+      assert.deepEqual(alone.keys, ['novel']);
+      assert.equal(alone.hidden, false);
+      assert.deepEqual(alone.rows, all.rows);
+      assert.equal(drawn.injected, null);
+    });
 
   test('the BCNF trap says which dependency its decomposition loses',
     async () => {

@@ -81,8 +81,8 @@ async function state() {
       tooBig: shownIf('too-big') !== null,
       preservation: q('#preservation li').map(text),
       summary: text(document.getElementById('preservation-summary')),
-      analysisText: q('#analysis-body .part .line')
-        .map((e) => e.textContent.trim()).filter((l) => l !== '').join('\n'),
+      analysisLines: q('#analysis-body .part .line')
+        .map((e) => e.textContent.trim()).filter((l) => l !== ''),
       legend: text(document.getElementById('legend')),
       kept: q('#preservation li').map((li) => li.classList.contains('kept')),
       warnings: q('#warnings li').map((li) => ({
@@ -178,9 +178,23 @@ function explainedLines(file) {
     notation: lines.find((l) => l.startsWith('a1 is column 1')) ?? null,
     preservation,
     summary: lines[k],
-    analysis: lines.slice(k + 2).map((l) => l.trim()).filter((l) => l !== '')
-      .join('\n'),
+    analysis: lines.slice(k + 2).map((l) => l.trim()).filter((l) => l !== ''),
   };
+}
+
+// The page's lines of the analyses are the text's: each is a line of the
+// text or, for a sentence that the text wraps for a terminal, the run of its
+// lines joined by blanks, which the page wraps for the window.
+function sameLines(shown, text) {
+  let k = 0;
+  for (const line of shown) {
+    let run = text[k++];
+    while (run !== line && k < text.length && line.startsWith(`${run} `)) {
+      run += ` ${text[k++]}`;
+    }
+    assert.equal(line, run);
+  }
+  assert.equal(k, text.length, 'every line of the text is on the page');
 }
 
 // How the page shows a name: the empty one as "".
@@ -317,6 +331,19 @@ describe('a learner at the page', () => {
     assert.ok(width <= 360, `page is ${width} px wide`);
   });
 
+  test('the initial tableau from the binding is the tool\'s, rows as text',
+    async () => {
+      const file = join(data, 'three_passes.txt');
+      const want = json(file);
+      const initial = (cells) => page.evaluate(async (text, n) =>
+        JSON.parse(await window.library.call('initialJson', text, n)),
+      textOf(file), cells);
+      assert.deepEqual(await initial(4000000), want.initial.map((r) => r.join(' ')));
+      const cells = want.initial.length * want.columns.length;
+      assert.equal((await initial(cells)).length, want.initial.length);
+      assert.equal(await initial(cells - 1), null);
+    });
+
   test('no script error and no failed request', () => {
     assert.deepEqual(errors, []);
   });
@@ -372,7 +399,7 @@ describe('the page and the command-line tool agree on every golden input', () =>
       }
       assert.deepEqual(end.preservation, lines.preservation);
       assert.equal(end.summary, lines.summary);
-      assert.equal(end.analysisText, lines.analysis);
+      sameLines(end.analysisLines, lines.analysis);
       if (lines.notation !== null) assert.ok(end.legend.startsWith(lines.notation));
       if (want.winner !== null) {
         assert.equal(end.outcome, lines.verdict.slice(1).join(' '));
