@@ -52,9 +52,9 @@ constexpr std::size_t kMaxExplainedBytes = 4096;
 constexpr std::size_t kMaxAnalysedNames = 16;
 
 // The analyses of `m` against what they claim: every key a superkey of R and
-// minimal, the cover equivalent to the dependencies and minimal (when
-// finished), and each suggested decomposition a file that reads back to its
-// components, as written, and is lossless by the chase. "" when all hold.
+// minimal, the cover equivalent to the dependencies and minimal, and each
+// suggested decomposition a file that reads back to its components, as written,
+// and is lossless by the chase. "" when all hold.
 inline std::string analyses_hold(const model& m, const analysis& a) {
   const std::size_t n = m.names.size();
   std::vector<std::vector<attr>> lhs;
@@ -99,25 +99,23 @@ inline std::string analyses_hold(const model& m, const analysis& a) {
       }
     }
   }
-  if (a.cover_finished) {
-    for (std::size_t d = 0; d < lhs.size(); ++d) {
-      if (!within(rhs[d], closure(g, bits(lhs[d])))) {
-        return "the cover does not imply a dependency";
-      }
+  for (std::size_t d = 0; d < lhs.size(); ++d) {
+    if (!within(rhs[d], closure(g, bits(lhs[d])))) {
+      return "the cover does not imply a dependency";
     }
-    for (std::size_t k = 0; k < glhs.size(); ++k) {
-      if (!within(grhs[k], closure(f, bits(glhs[k])))) {
-        return "the dependencies do not imply a rule of the cover";
-      }
-      std::vector<bool> off(glhs.size());
-      off[k] = true;
-      if (within(grhs[k], closure(g, bits(glhs[k]), off))) {
-        return "the cover has a redundant rule";
-      }
-      for (std::size_t x = 0; x < glhs[k].size(); ++x) {
-        if (within(grhs[k], closure(g, bits(without(glhs[k], x))))) {
-          return "a rule of the cover has an extraneous left name";
-        }
+  }
+  for (std::size_t k = 0; k < glhs.size(); ++k) {
+    if (!within(grhs[k], closure(f, bits(glhs[k])))) {
+      return "the dependencies do not imply a rule of the cover";
+    }
+    std::vector<bool> off(glhs.size());
+    off[k] = true;
+    if (within(grhs[k], closure(g, bits(glhs[k]), off))) {
+      return "the cover has a redundant rule";
+    }
+    for (std::size_t x = 0; x < glhs[k].size(); ++x) {
+      if (within(grhs[k], closure(g, bits(without(glhs[k], x))))) {
+        return "a rule of the cover has an extraneous left name";
       }
     }
   }

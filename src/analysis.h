@@ -34,11 +34,10 @@ using names_list = std::vector<attr>;
 
 // What each section may spend: closures (each linear in the size of the
 // dependencies) or, for the repair, candidate components chased and the work
-// of their chases. The explanation's chase (trace.h) has a budget too.
+// of their chases. The explanation's chase (trace.h) has a budget too. The
+// minimal cover has none: it runs to its end.
 struct budgets {
   std::size_t keys = 20000;           // the keys of R
-  std::size_t cover = 20000;          // limits nothing: the minimal cover runs
-                                      // to its end (the JSON lists it still)
   std::size_t components = 100000;    // all the components together, each
                                       // taking its share of what is left
   std::size_t decomposition = 20000;  // the BCNF decomposition's checks
@@ -53,8 +52,7 @@ struct budgets {
 // `full`, cut down for a large input so that no section spends much more than
 // a few hundred million steps: a closure costs about the number of names and
 // dependency names, a candidate about the size of the whole input. The budgets
-// counted in work (`chase`, `trace`) and `cover`, which limits nothing, are
-// not cut down.
+// counted in work (`chase`, `trace`) are not cut down.
 [[nodiscard]] budgets scaled(const model& m, budgets full = {});
 
 // A dependency with one name on the right.
@@ -119,9 +117,8 @@ struct decomposition {
   bool finished = true;  // false: a piece may not be in BCNF (see `note`)
   std::string note;      // what was not done or not finished, and why
   std::vector<names_list> comps;
-  std::string text;          // a complete input file: the components, then F
-  bool lossless = false;     // the fast chase's verdict on `text`
-  bool preservation = true;  // always true now: the test runs to its end
+  std::string text;       // a complete input file: the components, then F
+  bool lossless = false;  // the fast chase's verdict on `text`
   std::vector<std::size_t> lost;  // the dependencies of F it does not
                                   // preserve, as indices of `model::deps`
   std::vector<split> splits;      // BCNF: each split, in the order made
@@ -148,8 +145,7 @@ struct analysis {
   names_list schema;  // R
   keyset keys;        // of R under F
   std::vector<rule> cover;
-  bool cover_finished = true;  // always true now: the cover has no budget
-  schema_form whole;           // R's own normal form
+  schema_form whole;  // R's own normal form
   std::vector<part> parts;
   decomposition synthesis;  // 3NF, lossless, dependency-preserving
   decomposition bcnf;       // lossless, every piece in BCNF

@@ -129,14 +129,10 @@ void decomposition_object(writer& w, const model& m, const analysis& a,
   w.key("components");
   lists(w, m, d.comps);
   w.key("lossless").boolean(d.lossless);
-  w.key("preservation").boolean(d.preservation);
-  // "preservation" says whether the test ran; this, what it found.
-  w.key("preserves");
-  if (d.preservation) {
-    w.boolean(d.lost.empty());
-  } else {
-    w.null();
-  }
+  // "preservation" said whether the test ran, when it had a budget: it
+  // always runs now, and version 1 readers still find the member.
+  w.key("preservation").boolean(true);
+  w.key("preserves").boolean(d.lost.empty());
   w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
   w.key("text").text(d.text);
   // The synthesis gathers a component for dependencies or a key; the BCNF
@@ -221,7 +217,10 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   names(w, m, a.schema);
   const budgets& b = a.given;
   w.key("budgets").open('{').key("keys").number(b.keys);
-  w.key("cover").number(b.cover).key("components").number(b.components);
+  // The cover has no budget: its member stays, a constant, for version 1
+  // readers.
+  constexpr std::size_t kCoverBudget = 20000;
+  w.key("cover").number(kCoverBudget).key("components").number(b.components);
   w.key("decomposition").number(b.decomposition);
   w.key("repair").number(b.repair).close('}');
   w.key("keys").open('{').key("keys");
@@ -243,7 +242,7 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   w.close('}');
   w.key("cover").open('{').key("dependencies");
   rules(w, m, a.cover);
-  w.key("finished").boolean(a.cover_finished).close('}');
+  w.key("finished").boolean(true).close('}');  // the cover always finishes
   w.key("components").list(a.parts, [&](writer& v, const part& p) {
     part_object(v, m, p);
   });
@@ -390,11 +389,10 @@ void multivalued_object(writer& w, const explanation& e) {
   w.key("text").text(e.fourth_text);
   w.key("finished").boolean(e.fourth_finished);
   w.key("budget").number(e.fourth_budget);
-  const bool tested = std::all_of(e.fourth_kept.begin(), e.fourth_kept.end(),
-                                  [](const kept& k) { return k.tested; });
-  w.key("preservation").boolean(tested).key("lost").open('[');
+  // The preservation test always runs to its end: "preservation" stays true.
+  w.key("preservation").boolean(true).key("lost").open('[');
   for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
-    if (e.fourth_kept[d].tested && !e.fourth_kept[d].preserved) {
+    if (!e.fourth_kept[d].preserved) {
       w.number(d);
     }
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -306,19 +305,16 @@ std::size_t closure_cost(const model& m) {
 namespace {
 
 // The test's state over all the dependencies: the components as lists, the
-// closures met so far by the component and the set they start from, and the
-// steps still to spend. Sets of names are lists, with flags set and cleared
-// around each use, so that a left side costs what it reaches rather than the
-// number of names.
+// closures met so far by the component and the set they start from. Sets of
+// names are lists, with flags set and cleared around each use, so that a left
+// side costs what it reaches rather than the number of names.
 class preserver {
  public:
-  preserver(const model& m, closer& f, std::size_t closures)
+  preserver(const model& m, closer& f)
       : f_(f),
         within_(m.names.size()),
         in_z_(m.names.size()),
-        wanted_(m.names.size()),
-        cost_(closure_cost(m)),
-        left_(closures > kUnbudgeted / cost_ ? kUnbudgeted : closures * cost_) {
+        wanted_(m.names.size()) {
     for (const std::uint32_t first : m.rows) {
       const auto xs = m.of(m.comps[first].set);
       for (const attr x : xs) {
@@ -330,10 +326,9 @@ class preserver {
   }
 
   // Z from the left side `lhs`, grown until it holds all of `rhs` or stops
-  // growing, as the names it gained in order; nothing when the budget ran
-  // out first.
-  std::optional<std::vector<attr>> reach(std::span<const attr> lhs,
-                                         std::span<const attr> rhs) {
+  // growing, as the names it gained in order.
+  std::vector<attr> reach(std::span<const attr> lhs,
+                          std::span<const attr> rhs) {
     std::vector<attr> z;
     const auto into_z = [&](attr a) {
       if (!in_z_[a]) {
@@ -365,22 +360,11 @@ class preserver {
     for (const attr a : z) {
       gained(a);
     }
-    bool spent = false;
     while (wanted > 0 && !todo.empty()) {
       const std::size_t i = todo.back();
       todo.pop_back();
       queued_[i] = false;
-      const std::vector<attr>& part = parts_[i];
-      if (!take(part.size() + 1)) {
-        spent = true;
-        break;
-      }
-      const std::vector<attr>* more = closed(i);
-      if (more == nullptr) {
-        spent = true;
-        break;
-      }
-      for (const attr a : *more) {
+      for (const attr a : closed(i)) {
         if (!in_z_[a]) {
           into_z(a);
           wanted -= wanted_[a] ? 1U : 0U;
@@ -396,9 +380,6 @@ class preserver {
     }
     for (const attr y : rhs) {
       wanted_[y] = false;
-    }
-    if (spent) {
-      return std::nullopt;
     }
     return z;
   }
@@ -430,21 +411,10 @@ class preserver {
     });
   }
 
-  // Takes `steps` from the budget; false when they are not there.
-  bool take(std::size_t steps) {
-    if (left_ < steps) {
-      left_ = 0;
-      return false;
-    }
-    left_ -= steps;
-    return true;
-  }
-
  private:
   // The names of component `i` in the closure of its names in Z, computed
-  // once for each such start; nothing when the budget has no closure left
-  // for it.
-  const std::vector<attr>* closed(std::size_t i) {
+  // once for each such start.
+  const std::vector<attr>& closed(std::size_t i) {
     key_.assign(1, static_cast<attr>(i));
     for (const attr a : parts_[i]) {
       if (in_z_[a]) {
@@ -453,14 +423,11 @@ class preserver {
     }
     const auto at = closures_.find(key_);
     if (at != closures_.end()) {
-      return &at->second;
-    }
-    if (!take(cost_)) {
-      return nullptr;
+      return at->second;
     }
     std::vector<attr> more =
         f_.closure_in(std::span<const attr>(key_).subspan(1), parts_[i]);
-    return &closures_.emplace(key_, std::move(more)).first->second;
+    return closures_.emplace(key_, std::move(more)).first->second;
   }
 
   // A hash of a list of numbers.
@@ -485,8 +452,6 @@ class preserver {
   // number followed by those names.
   std::unordered_map<std::vector<attr>, std::vector<attr>, list_hash> closures_;
   std::vector<attr> key_;
-  std::size_t cost_;
-  std::size_t left_;
 };
 
 // A dependency's left side as a key: its names ascending, each once.
@@ -500,13 +465,13 @@ std::vector<attr> left_key(const model& m, const dep& d) {
 
 }  // namespace
 
-std::vector<kept> preserve(const model& m, std::size_t closures) {
+std::vector<kept> preserve(const model& m) {
   const sides s = sides_of(m);
   closer same = equivalent(m.names.size(), s.lhs, s.rhs);
-  return preserve(m, same, closures);
+  return preserve(m, same);
 }
 
-std::vector<kept> preserve(const model& m, closer& same, std::size_t closures) {
+std::vector<kept> preserve(const model& m, closer& same) {
   // The dependencies by left side, and all the right sides of each.
   std::map<std::vector<attr>, std::vector<attr>> wanted;
   for (const dep& d : m.deps) {
@@ -515,39 +480,22 @@ std::vector<kept> preserve(const model& m, closer& same, std::size_t closures) {
       all.push_back(y);
     }
   }
-  preserver test(m, same, closures);
+  preserver test(m, same);
   std::map<std::vector<attr>, std::vector<attr>> reached;  // Z per left side
   std::vector<kept> found;
   attrbits in_z(m.names.size());
-  bool spent = false;
   for (const dep& d : m.deps) {
     kept k;
     const auto rhs = m.of(d.rhs);
-    if (!spent && test.held_by_one(m.of(d.lhs), rhs)) {
-      if (test.take(d.lhs.size + d.rhs.size + 1)) {
-        k.preserved = true;
-      } else {
-        spent = true;
-        k.tested = false;
-      }
+    if (test.held_by_one(m.of(d.lhs), rhs)) {
+      k.preserved = true;
       found.push_back(std::move(k));
       continue;
     }
     const std::vector<attr> key = left_key(m, d);
     auto at = reached.find(key);
-    if (!spent && at == reached.end()) {
-      std::optional<std::vector<attr>> z = test.reach(key, wanted[key]);
-      if (z.has_value()) {
-        at = reached.emplace(key, std::move(*z)).first;
-      } else {
-        spent = true;
-      }
-    }
-    if (spent || !test.take(d.lhs.size + d.rhs.size + 1)) {
-      spent = true;
-      k.tested = false;
-      found.push_back(std::move(k));
-      continue;
+    if (at == reached.end()) {
+      at = reached.emplace(key, test.reach(key, wanted[key])).first;
     }
     const std::vector<attr>& z = at->second;
     for (const attr a : z) {

@@ -14,10 +14,7 @@
 //
 // Dependencies with one left side share one run of the test, which stops once
 // Z holds all their right sides, and a closure is computed once for each set
-// it starts from. The test has a budget of closures: the work between them
-// (a component looked at again, a dependency judged) counts too, a closure's
-// worth of it as one. Once the budget runs out, the dependencies not yet
-// judged are left untested.
+// it starts from. The test is polynomial and runs to its end.
 #ifndef LOSSLESS_PRESERVE_H_
 #define LOSSLESS_PRESERVE_H_
 
@@ -150,27 +147,22 @@ struct kept {
   std::vector<attr> missing;  // its right names outside Z, each once
   std::vector<attr> nowhere;  // those of `missing` that no component holds:
                               // nothing can ever reach them
-  bool tested = true;  // false: the budget ran out before it was judged (and
-                       // all the above stays empty)
   bool operator==(const kept&) const = default;
 };
 
-// No budget: the test runs to its end.
+// No budget: a count that never runs out.
 inline constexpr std::size_t kUnbudgeted = ~std::size_t{0};
 
 // Steps of one closure over the names and dependencies of `m`, at least 1:
 // the unit of the budgets counted in closures.
 [[nodiscard]] std::size_t closure_cost(const model& m);
 
-// Runs the test for each dependency of `m`, in order, within `closures`
-// closures; the dependencies it did not reach are not `tested`.
-[[nodiscard]] std::vector<kept> preserve(const model& m,
-                                         std::size_t closures = kUnbudgeted);
+// Runs the test for each dependency of `m`, in order.
+[[nodiscard]] std::vector<kept> preserve(const model& m);
 
 // The same with closures under `same`, dependencies over the attributes of
 // `m` equivalent to those of `m` (a minimal cover of them, say): far fewer
 // to close under, for a large set.
-[[nodiscard]] std::vector<kept> preserve(const model& m, closer& same,
-                                         std::size_t closures = kUnbudgeted);
+[[nodiscard]] std::vector<kept> preserve(const model& m, closer& same);
 
 #endif  // LOSSLESS_PRESERVE_H_

@@ -568,11 +568,6 @@ section cover_section(const model& m, const analysis& a) {
   for (const rule& f : a.cover) {
     add(s, "  " + rule_text(m, f));
   }
-  if (!a.cover_finished) {
-    add(s, "  not finished: " + closures(a.given.cover) +
-               " ran out; these are equivalent to the dependencies but may "
-               "not be minimal");
-  }
   return s;
 }
 
@@ -597,8 +592,7 @@ section part_section(const model& m, const analysis& a, const part& p) {
 }
 
 section decomposition_section(const model& m, const char* name,
-                              const char* title, const decomposition& d,
-                              std::size_t budget) {
+                              const char* title, const decomposition& d) {
   section s{name, {}};
   if (!d.done) {
     add(s, std::string(title) + ": not made: " + d.note);
@@ -619,10 +613,7 @@ section decomposition_section(const model& m, const char* name,
     s.lines.emplace_back(std::move(line));
     from = end + 1;
   }
-  if (!d.preservation) {
-    add(s, "Whether it preserves the dependencies was not tested: " +
-               closures(budget) + " ran out.");
-  } else if (d.lost.empty()) {
+  if (d.lost.empty()) {
     add(s, "It preserves every dependency.");
   } else {
     add(s, "It does not preserve:");
@@ -678,11 +669,9 @@ void analysed(const model& m, const analysis& a, std::vector<section>& out) {
   for (const part& p : a.parts) {
     out.push_back(part_section(m, a, p));
   }
-  const std::size_t budget = a.given.decomposition;
-  out.push_back(decomposition_section(m, "synthesis", "3NF synthesis",
-                                      a.synthesis, budget));
   out.push_back(
-      decomposition_section(m, "bcnf", "BCNF decomposition", a.bcnf, budget));
+      decomposition_section(m, "synthesis", "3NF synthesis", a.synthesis));
+  out.push_back(decomposition_section(m, "bcnf", "BCNF decomposition", a.bcnf));
   out.push_back(repair_section(m, a));
 }
 

@@ -240,7 +240,6 @@ TEST(Analysis, AnswersTextbookExercises) {
     EXPECT_TRUE(a.keys.finished);
     EXPECT_EQ(text_of(m, a.keys.prime), c.prime);
     EXPECT_EQ(text_of(m, a.cover), c.cover);
-    EXPECT_TRUE(a.cover_finished);
     ASSERT_EQ(a.parts.size(), c.parts.size());
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
       const part& p = a.parts[i];
@@ -489,7 +488,6 @@ void agrees_with_brute_force(const model& m) {
   whole_form_agrees(b, a);
 
   // The cover: equivalent to F, and nothing in it can go.
-  ASSERT_TRUE(a.cover_finished);
   for (std::uint32_t x = 0; x <= b.all; ++x) {
     ASSERT_EQ(brute::close(x, a.cover, b), b.close(x)) << x;
   }
@@ -646,7 +644,6 @@ TEST(Analysis, TheCoverOfALargeSetIsEquivalentAndMinimal) {
   budgets polynomial;  // nothing for the exponential sections
   polynomial.keys = polynomial.components = polynomial.repair = 0;
   const analysis a = analyse(m, polynomial);
-  ASSERT_TRUE(a.cover_finished);
   EXPECT_GT(a.cover.size(), 100U);
   EXPECT_LT(a.cover.size(), m.deps.size());
   const std::size_t n = m.names.size();
@@ -826,12 +823,10 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   const analysis full = analyse(m, budgets{});
   EXPECT_FALSE(full.keys.finished);  // 4096 keys cost more than the budget
   EXPECT_GT(full.keys.keys.size(), 100U);
-  EXPECT_TRUE(full.cover_finished);
   EXPECT_EQ(full.cover.size(), 24U);
 
   budgets tiny;
   tiny.keys = 3;
-  tiny.cover = 5;
   tiny.components = 10;
   tiny.decomposition = 10;
   tiny.repair = 2;
@@ -843,7 +838,6 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   EXPECT_FALSE(a.whole.finished);  // a name may be prime unseen
   // The cover and the synthesis have no budget: with a key found by taking
   // names away from R, the synthesis is made whatever the budgets say.
-  EXPECT_TRUE(a.cover_finished);
   EXPECT_EQ(a.cover, full.cover);
   EXPECT_TRUE(a.synthesis.done);
   EXPECT_TRUE(a.synthesis.lossless);

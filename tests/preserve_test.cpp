@@ -282,9 +282,8 @@ std::vector<bool> preserved_one_by_one(const model& m) {
   return out;
 }
 
-// Shared runs and closures change no answer; a budget leaves the last
-// dependencies untested and keeps the answers of the others.
-TEST(Preserve, AgreesWithTheTestOneDependencyAtATimeWithinAnyBudget) {
+// Shared runs and closures change no answer.
+TEST(Preserve, AgreesWithTheTestOneDependencyAtATime) {
   for (unsigned seed = 0; seed < 400; ++seed) {
     const std::string text =
         gen::random(2 + seed % 7, 3 + seed % 8, 1 + seed % 13, seed, 4);
@@ -294,25 +293,7 @@ TEST(Preserve, AgreesWithTheTestOneDependencyAtATimeWithinAnyBudget) {
     const std::vector<kept> whole = preserve(m);
     ASSERT_EQ(whole.size(), want.size());
     for (std::size_t d = 0; d < want.size(); ++d) {
-      EXPECT_TRUE(whole[d].tested);
       EXPECT_EQ(whole[d].preserved, want[d]) << "dependency " << d;
-    }
-    for (std::size_t closures = 0;; ++closures) {
-      const std::vector<kept> part = preserve(m, closures);
-      ASSERT_EQ(part.size(), want.size());
-      std::size_t tested = 0;
-      while (tested < part.size() && part[tested].tested) {
-        EXPECT_EQ(part[tested], whole[tested]);
-        ++tested;
-      }
-      kept untested;
-      untested.tested = false;
-      for (std::size_t d = tested; d < part.size(); ++d) {
-        EXPECT_EQ(part[d], untested);
-      }
-      if (tested == part.size()) {
-        break;
-      }
     }
   }
 }
