@@ -48,18 +48,6 @@ std::size_t input_cost(const model& m) {
   return closure_cost(m) + m.lists.size();
 }
 
-attrbits bits_of(std::size_t n, std::span<const attr> xs) {
-  attrbits s(n);
-  for (const attr x : xs) {
-    s[x] = true;
-  }
-  return s;
-}
-
-bool within(std::span<const attr> xs, const attrbits& s) {
-  return std::all_of(xs.begin(), xs.end(), [&](attr x) { return s[x]; });
-}
-
 // Whether `a` comes before `b`: fewer names first, then by column.
 bool earlier(const model& m, const names_list& a, const names_list& b) {
   if (a.size() != b.size()) {
@@ -104,13 +92,8 @@ bool each_subset(const names_list& xs, std::size_t k, F&& f) {
 }
 
 // The two sides of the dependencies `fds`.
-struct rule_sides {
-  std::vector<names_list> lhs;
-  std::vector<names_list> rhs;
-};
-
-rule_sides sides_of(const std::vector<rule>& fds) {
-  rule_sides s;
+dep_sides sides_of(const std::vector<rule>& fds) {
+  dep_sides s;
   s.lhs.reserve(fds.size());
   s.rhs.reserve(fds.size());
   for (const rule& f : fds) {
@@ -195,8 +178,7 @@ std::vector<rule> minimal_cover(const model& m) {
   // Closures under the split dependencies are those under F, and those
   // under any part of them equivalent to the whole, so one index serves
   // while the left sides shrink.
-  const rule_sides split = sides_of(g);
-  closer same = equivalent(n, split.lhs, split.rhs);
+  closer same = equivalent(n, sides_of(g));
   for (rule& f : g) {
     for (std::size_t i = 0; i < f.lhs.size() && f.lhs.size() > 1;) {
       names_list fewer = f.lhs;
@@ -542,18 +524,18 @@ void settle(const model& m, decomposition& d, const std::vector<rule>& cover) {
   // When each dependency of the cover lies in a component, the components
   // enforce the cover, and so all of F: every dependency is preserved, as
   // the test would find (the 3NF synthesis is made so).
-  std::vector<std::vector<std::size_t>> within(m.names.size());
+  std::vector<std::vector<std::size_t>> holders(m.names.size());
   for (std::size_t i = 0; i < d.comps.size(); ++i) {
     for (const attr a : d.comps[i]) {
-      within[a].push_back(i);
+      holders[a].push_back(i);
     }
   }
   const auto held = [&](const rule& f) {
     const auto holds = [&](std::size_t i, attr a) {
-      return std::binary_search(within[a].begin(), within[a].end(), i);
+      return std::binary_search(holders[a].begin(), holders[a].end(), i);
     };
     return std::any_of(
-        within[f.rhs].begin(), within[f.rhs].end(), [&](std::size_t i) {
+        holders[f.rhs].begin(), holders[f.rhs].end(), [&](std::size_t i) {
           return std::all_of(f.lhs.begin(), f.lhs.end(),
                              [&](attr a) { return holds(i, a); });
         });

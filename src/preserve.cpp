@@ -14,38 +14,20 @@ void add_once(std::vector<attr>& xs, attr x) {
 
 }  // namespace
 
-rule_index prepare(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
-                   const std::vector<std::vector<attr>>& rhs) {
-  rule_index f;
-  f.uses.resize(attrs);
-  f.rhs = rhs;
-  attrbits seen(attrs);
-  for (std::size_t d = 0; d < lhs.size(); ++d) {
-    std::vector<attr>& once = f.lhs.emplace_back();
-    for (const attr a : lhs[d]) {
-      if (!seen[a]) {
-        seen[a] = true;
-        once.push_back(a);
-        f.uses[a].push_back(d);
-      }
-    }
-    for (const attr a : once) {
-      seen[a] = false;
-    }
+attrbits bits_of(std::size_t n, std::span<const attr> xs) {
+  attrbits s(n);
+  for (const attr x : xs) {
+    s[x] = true;
   }
-  return f;
+  return s;
 }
 
-namespace {
+bool within(std::span<const attr> xs, const attrbits& s) {
+  return std::all_of(xs.begin(), xs.end(), [&](attr x) { return s[x]; });
+}
 
-// The two sides of every dependency of `m`, as lists of names.
-struct sides {
-  std::vector<std::vector<attr>> lhs;
-  std::vector<std::vector<attr>> rhs;
-};
-
-sides sides_of(const model& m) {
-  sides s;
+dep_sides sides_of(const model& m) {
+  dep_sides s;
   s.lhs.reserve(m.deps.size());
   s.rhs.reserve(m.deps.size());
   for (const dep& d : m.deps) {
@@ -55,13 +37,6 @@ sides sides_of(const model& m) {
     s.rhs.emplace_back(r.begin(), r.end());
   }
   return s;
-}
-
-}  // namespace
-
-rule_index prepare(const model& m) {
-  const sides s = sides_of(m);
-  return prepare(m.names.size(), s.lhs, s.rhs);
 }
 
 std::vector<attr> ordered(const model& m, const attrbits& s) {
@@ -74,60 +49,16 @@ std::vector<attr> ordered(const model& m, const attrbits& s) {
   return xs;
 }
 
-attrbits closure(const rule_index& f, attrbits start) {
-  return closure(f, std::move(start), {});
-}
-
-attrbits closure(const rule_index& f, attrbits start,
-                 const std::vector<bool>& off) {
-  // waiting[d]: left names of dependency d not reached yet. Each attribute is
-  // taken from `todo` once and each dependency fires once, so the work is
-  // linear in the size of the dependencies.
-  std::vector<std::size_t> waiting(f.lhs.size());
-  std::vector<attr> todo;
-  const auto reach = [&](attr a) {
-    if (!start[a]) {
-      start[a] = true;
-      todo.push_back(a);
-    }
-  };
-  const auto fire = [&](std::size_t d) {
-    for (const attr b : f.rhs[d]) {
-      reach(b);
-    }
-  };
-  for (attr a = 0; a < start.size(); ++a) {
-    if (start[a]) {
-      todo.push_back(a);
-    }
-  }
-  // A dependency left out never reaches zero: it waits for one name more.
-  for (std::size_t d = 0; d < f.lhs.size(); ++d) {
-    waiting[d] = f.lhs[d].size() + (off.empty() || !off[d] ? 0 : 1);
-    if (waiting[d] == 0) {
-      fire(d);
-    }
-  }
-  while (!todo.empty()) {
-    const attr a = todo.back();
-    todo.pop_back();
-    for (const std::size_t d : f.uses[a]) {
-      if (--waiting[d] == 0) {
-        fire(d);
-      }
-    }
-  }
-  return start;
-}
-
 closer::closer(std::size_t attrs)
     : uses_(attrs), reached_(attrs), aimed_(attrs) {}
 
-closer::closer(const rule_index& f) : closer(f.uses.size()) {
+closer::closer(std::size_t attrs, const dep_sides& f) : closer(attrs) {
   for (std::size_t d = 0; d < f.lhs.size(); ++d) {
     add(f.lhs[d], f.rhs[d]);
   }
 }
+
+closer::closer(const model& m) : closer(m.names.size(), sides_of(m)) {}
 
 std::size_t closer::add(std::span<const attr> lhs, std::span<const attr> rhs) {
   std::vector<attr> side(lhs.begin(), lhs.end());
@@ -263,8 +194,8 @@ std::vector<attr> closer::closure_in(std::span<const attr> start,
   return in;
 }
 
-closer equivalent(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
-                  const std::vector<std::vector<attr>>& rhs) {
+closer equivalent(std::size_t attrs, const dep_sides& f) {
+  const auto& [lhs, rhs] = f;
   closer kept(attrs);
   // The names on a right side kept so far: a dependency whose right side
   // has a name neither given so nor on its own left side is kept without a
@@ -466,8 +397,7 @@ std::vector<attr> left_key(const model& m, const dep& d) {
 }  // namespace
 
 std::vector<kept> preserve(const model& m) {
-  const sides s = sides_of(m);
-  closer same = equivalent(m.names.size(), s.lhs, s.rhs);
+  closer same = equivalent(m.names.size(), sides_of(m));
   return preserve(m, same);
 }
 

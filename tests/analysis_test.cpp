@@ -647,23 +647,17 @@ TEST(Analysis, TheCoverOfALargeSetIsEquivalentAndMinimal) {
   EXPECT_GT(a.cover.size(), 100U);
   EXPECT_LT(a.cover.size(), m.deps.size());
   const std::size_t n = m.names.size();
-  const auto bits = [&](std::span<const attr> xs) {
-    attrbits s(n);
-    for (const attr x : xs) {
-      s[x] = true;
-    }
-    return s;
-  };
-  const rule_index f = prepare(m);
+  const auto bits = [&](std::span<const attr> xs) { return bits_of(n, xs); };
+  const dep_sides f = sides_of(m);
   std::vector<std::vector<attr>> lhs;
   std::vector<std::vector<attr>> rhs;
   for (const rule& r : a.cover) {
     lhs.push_back(r.lhs);
     rhs.push_back({r.rhs});
   }
-  const rule_index g = prepare(n, lhs, rhs);
+  const dep_sides g{lhs, rhs};
   for (const dep& d : m.deps) {
-    const attrbits c = closure(g, bits(m.of(d.lhs)));
+    const attrbits c = closure_by_passes(g, bits(m.of(d.lhs)));
     for (const attr y : m.of(d.rhs)) {
       ASSERT_TRUE(c[y]) << spelled(m, d);
     }
@@ -672,15 +666,15 @@ TEST(Analysis, TheCoverOfALargeSetIsEquivalentAndMinimal) {
   for (std::size_t k = 0; k < a.cover.size(); ++k) {
     const rule& r = a.cover[k];
     SCOPED_TRACE(k);
-    ASSERT_TRUE(closure(f, bits(r.lhs))[r.rhs]);
+    ASSERT_TRUE(closure_by_passes(f, bits(r.lhs))[r.rhs]);
     ASSERT_EQ(std::find(r.lhs.begin(), r.lhs.end(), r.rhs), r.lhs.end());
     off[k] = true;
-    EXPECT_FALSE(closure(g, bits(r.lhs), off)[r.rhs]);
+    EXPECT_FALSE(closure_by_passes(g, bits(r.lhs), off)[r.rhs]);
     off[k] = false;
     for (std::size_t i = 0; i < r.lhs.size(); ++i) {
       names_list fewer = r.lhs;
       fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
-      EXPECT_FALSE(closure(g, bits(fewer))[r.rhs]);
+      EXPECT_FALSE(closure_by_passes(g, bits(fewer))[r.rhs]);
     }
   }
   // The polynomial sections are all made.

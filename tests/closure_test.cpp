@@ -21,6 +21,7 @@
 #include "sentences.h"
 #include "spelling.h"
 #include "strict_json.h"
+#include "support.h"
 
 namespace {
 
@@ -107,8 +108,8 @@ TEST(ClosureSteps, AgreesWithTheClosureOfPreservationOnRandomInputs) {
     }
     SCOPED_TRACE(gen::tiny(seed) + " | " + typed);
     const closure_trace t = closure_steps(m, typed);
-    const rule_index f = prepare(m);
-    const attrbits all = closure(f, x);
+    const dep_sides f = sides_of(m);
+    const attrbits all = closure_by_passes(f, x);
     EXPECT_EQ(t.start, ordered(m, x));
     EXPECT_EQ(t.closure, ordered(m, all));
     const auto whole = [](const attrbits& s) {
@@ -118,7 +119,7 @@ TEST(ClosureSteps, AgreesWithTheClosureOfPreservationOnRandomInputs) {
     bool key = whole(all);
     for (attr a = 0; a < n && key; ++a) {
       attrbits less = x;
-      key = !x[a] || (less[a] = false, !whole(closure(f, less)));
+      key = !x[a] || (less[a] = false, !whole(closure_by_passes(f, less)));
     }
     EXPECT_EQ(t.key, key);
     // Each step adds only new names, and the closure after the last step is
@@ -166,7 +167,7 @@ TEST(Splits, EachIsABreachThatPartsItsPiece) {
   for (unsigned seed = 0; seed < 3000; ++seed) {
     const model m = read(gen::tiny(seed));
     const analysis a = analyse(m, budgets{});
-    const rule_index f = prepare(m);
+    const dep_sides f = sides_of(m);
     const std::size_t n = m.names.size();
     for (const split& s : a.bcnf.splits) {
       SCOPED_TRACE(gen::tiny(seed) + " | " + split_text(m, s));
@@ -174,7 +175,7 @@ TEST(Splits, EachIsABreachThatPartsItsPiece) {
       for (const attr b : s.lhs) {
         x[b] = true;
       }
-      const attrbits c = closure(f, x);
+      const attrbits c = closure_by_passes(f, x);
       attrbits piece(n);
       for (const attr b : s.piece) {
         piece[b] = true;

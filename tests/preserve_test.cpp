@@ -83,9 +83,11 @@ TEST(Closer, AgreesWithTheFixpointOnRandomSets) {
     // Half of them given at once, the rest added one by one.
     const std::size_t given = lhs.size() / 2;
     const auto half = static_cast<std::ptrdiff_t>(given);
-    closer c(prepare(
-        n, std::vector<std::vector<attr>>(lhs.begin(), lhs.begin() + half),
-        std::vector<std::vector<attr>>(rhs.begin(), rhs.begin() + half)));
+    closer c(
+        n,
+        dep_sides{
+            std::vector<std::vector<attr>>(lhs.begin(), lhs.begin() + half),
+            std::vector<std::vector<attr>>(rhs.begin(), rhs.begin() + half)});
     std::vector<bool> off(lhs.size());
     for (std::size_t d = given; d < lhs.size(); ++d) {
       ASSERT_EQ(c.add(lhs[d], rhs[d]), d);
@@ -150,7 +152,7 @@ TEST(Closer, EquivalentKeepsWhatTheWholeSays) {
         rhs[d].push_back(static_cast<attr>(pick(n)));
       }
     }
-    closer same = equivalent(n, lhs, rhs);
+    closer same = equivalent(n, dep_sides{lhs, rhs});
     EXPECT_LE(same.size(), lhs.size());
     const std::vector<bool> none(lhs.size());
     for (std::uint32_t set = 0; set < (1U << n); ++set) {
@@ -252,7 +254,7 @@ TEST(Preserve, LosslessBcnfDecompositionLosesADependency) {
 // The test as it reads, one dependency at a time: Z grown over every
 // component until it stops growing.
 std::vector<bool> preserved_one_by_one(const model& m) {
-  const rule_index f = prepare(m);
+  const dep_sides f = sides_of(m);
   std::vector<bool> out;
   for (const dep& d : m.deps) {
     attrbits z(m.names.size());
@@ -267,7 +269,7 @@ std::vector<bool> preserved_one_by_one(const model& m) {
         for (const attr a : part) {
           start[a] = z[a];
         }
-        const attrbits more = closure(f, start);
+        const attrbits more = closure_by_passes(f, start);
         for (const attr a : part) {
           if (more[a] && !z[a]) {
             z[a] = grew = true;
