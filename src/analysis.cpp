@@ -4,6 +4,7 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,13 @@ std::string input_text(const model& m, const std::vector<names_list>& comps) {
   return text;
 }
 
+const std::array<decomposition_row, 2> kDecompositions = {{
+    {decomposition_kind::synthesis, "synthesis", "3NF synthesis", "grounds",
+     &analysis::synthesis, nullptr, synthesise},
+    {decomposition_kind::bcnf, "bcnf", "BCNF decomposition", "splits",
+     &analysis::bcnf, &budgets::decomposition, split_bcnf},
+}};
+
 analysis analyse(const model& m, const budgets& spend) {
   return analyse(m, spend, decide(m));
 }
@@ -159,7 +167,10 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
   a.given = spend;
   a.schema = m.order;
   if (a.schema.empty()) {
-    a.synthesis.note = a.bcnf.note = "R is empty";
+    for (const decomposition_row& row : kDecompositions) {
+      (a.*row.made).kind = row.kind;
+      (a.*row.made).note = "R is empty";
+    }
     a.fix.needed = !lossless;
     return a;
   }
@@ -185,9 +196,11 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
     a.parts.push_back(analyse_part(m, m.rows[i], a.cover, gi, mine));
     left -= share - mine.left;
   }
-  a.synthesis = synthesise(m, a, gi);
-  meter bcnf{spend.decomposition, unit};
-  a.bcnf = split_bcnf(m, a, gi, bcnf);
+  for (const decomposition_row& row : kDecompositions) {
+    meter checks{row.budget == nullptr ? kUnbudgeted : spend.*row.budget, unit};
+    a.*row.made = row.make(m, a, gi, checks);
+    (a.*row.made).kind = row.kind;
+  }
   meter repairs{spend.repair, kCheap * input_cost(m)};
   meter chases{spend.chase};
   a.fix = find_repair(m, a.schema, lossless, repairs, chases);

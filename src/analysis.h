@@ -23,12 +23,19 @@
 #ifndef LOSSLESS_ANALYSIS_H_
 #define LOSSLESS_ANALYSIS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "input.h"
+
+class closer;
+namespace analysing {
+struct meter;
+}
 
 using names_list = std::vector<attr>;
 
@@ -111,8 +118,23 @@ struct split {
                        // losslessly all the same
 };
 
+// Why the 3NF synthesis made a component: the left sides of the minimal
+// cover whose dependencies it was made for, in cover order; none for the key
+// of R added because no other component holds one.
+struct ground {
+  std::vector<names_list> lhs;
+};
+
+// The algorithms that suggest a decomposition of R (`kDecompositions`).
+enum class decomposition_kind { synthesis, bcnf };
+
+// Why a decomposition holds what it holds, as its kind gives reasons: a
+// ground per component for the synthesis, a split for BCNF.
+using decomposition_reason = std::variant<ground, split>;
+
 // A decomposition of R suggested to compare with.
 struct decomposition {
+  decomposition_kind kind = decomposition_kind::synthesis;
   bool done = false;     // false: not built (see `note`)
   bool finished = true;  // false: a piece may not be in BCNF (see `note`)
   std::string note;      // what was not done or not finished, and why
@@ -121,11 +143,9 @@ struct decomposition {
   bool lossless = false;  // the fast chase's verdict on `text`
   std::vector<std::size_t> lost;  // the dependencies of F it does not
                                   // preserve, as indices of `model::deps`
-  std::vector<split> splits;      // BCNF: each split, in the order made
-  // 3NF: for each component, the left sides of the minimal cover whose
-  // dependencies it was made for, in cover order; none for the key of R
-  // added because no other component holds one.
-  std::vector<std::vector<names_list>> grounds;
+  // 3NF: a ground per component, in order; BCNF: each split, in the order
+  // made.
+  std::vector<decomposition_reason> reasons;
 };
 
 // The smallest set of names whose addition as one more component makes a
@@ -151,6 +171,24 @@ struct analysis {
   decomposition bcnf;       // lossless, every piece in BCNF
   repair fix;
 };
+
+// One kind of decomposition: the one table that `analyse`, the text's
+// sections (sentences.h) and the JSON writer (json.h) go through, so that a
+// kind more is one algorithm and one row (and its member of `analysis`).
+struct decomposition_row {
+  decomposition_kind kind;
+  const char* name;     // its section of the text and member of "analysis"
+  const char* title;    // how the text names it: "3NF synthesis"
+  const char* reasons;  // the JSON member of its reasons: "grounds"
+  decomposition analysis::*made;  // where `analyse` keeps it
+  std::size_t budgets::*budget;   // what its checks may spend, or nullptr
+  // The algorithm, under the closures of the minimal cover.
+  decomposition (*make)(const model& m, const analysis& a, closer& gi,
+                        analysing::meter& spend);
+};
+
+// In the order `analyse` makes them and the text and JSON tell them.
+extern const std::array<decomposition_row, 2> kDecompositions;
 
 [[nodiscard]] analysis analyse(const model& m, const budgets& spend);
 

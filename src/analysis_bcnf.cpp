@@ -198,7 +198,6 @@ piece_check check_piece(const model& m, const analysis& a, const names_list& s,
 
 }  // namespace
 
-
 decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
                          meter& spend) {
   const std::size_t n = m.names.size();
@@ -228,7 +227,8 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       names_list x = found.piece->kept;
       std::erase(x, found.piece->taken);
       const bool breach = !gi.gives_all(x, s);
-      d.splits.push_back({s, std::move(x), {found.piece->taken}, less, breach});
+      d.reasons.emplace_back(
+          split{s, std::move(x), {found.piece->taken}, less, breach});
       d.comps.push_back(std::move(found.piece->kept));
       todo.push_back(std::move(less));
       continue;
@@ -255,8 +255,8 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       closed[b] = c[b];
       gained[b] = c[b] && !xs[b];
     }
-    d.splits.push_back(
-        {s, ordered(m, xs), ordered(m, gained), ordered(m, rest)});
+    d.reasons.emplace_back(
+        split{s, ordered(m, xs), ordered(m, gained), ordered(m, rest)});
     todo.push_back(ordered(m, rest));
     todo.push_back(ordered(m, closed));
   }

@@ -26,7 +26,6 @@ dep_sides sides_of(const std::vector<rule>& fds) {
 
 }  // namespace
 
-
 // The dependencies `fds` ready for closures over the `n` names.
 closer closer_of(std::size_t n, const std::vector<rule>& fds) {
   closer c(n);

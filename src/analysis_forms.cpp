@@ -19,7 +19,6 @@ bool holds_key(const keyset& keys, const attrbits& s) {
 
 }  // namespace
 
-
 // The dependencies F implies on the component, its keys and normal form. Its
 // subsets are closed in order of size, skipping those that hold a key (they
 // imply nothing new): X->A is kept when A is in the closure of X but of no

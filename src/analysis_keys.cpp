@@ -22,7 +22,6 @@ bool earlier(const model& m, const names_list& a, const names_list& b) {
 
 }  // namespace
 
-
 // The keys of R under the dependencies `g` (a cover of F), by Lucchesi and
 // Osborn: from each key K and dependency X->A, X ∪ (K - A) is a superkey;
 // when it holds no key found so far it holds a new one. Names on no right

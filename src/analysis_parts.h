@@ -117,7 +117,7 @@ void settle(const model& m, decomposition& d, const std::vector<rule>& cover);
 [[nodiscard]] schema_form form_of_schema(const model& m, const analysis& a,
                                          closer& gi, meter& spend);
 [[nodiscard]] decomposition synthesise(const model& m, const analysis& a,
-                                       closer& gi);
+                                       closer& gi, meter& spend);
 [[nodiscard]] decomposition split_bcnf(const model& m, const analysis& a,
                                        closer& gi, meter& spend);
 [[nodiscard]] repair find_repair(const model& m, const names_list& schema,

@@ -1,6 +1,7 @@
 // The 3NF synthesis (analysis.h): a component for each left side of the
 // minimal cover, a key of R when none holds one, and the reasons for each.
 #include <map>
+#include <variant>
 #include <vector>
 
 #include "analysis_parts.h"
@@ -27,13 +28,13 @@ names_list some_key(const model& m, closer& gi) {
 
 }  // namespace
 
-
 // One component for each left side of the minimal cover, with all that it
 // determines there; then a key of R unless some component holds one (its
 // closure is R); then components held in others dropped. The key added is
 // the first of the keys found, or, when the keys' budget ran out before the
 // first, one found by taking names away from R.
-decomposition synthesise(const model& m, const analysis& a, closer& gi) {
+decomposition synthesise(const model& m, const analysis& a, closer& gi,
+                         meter& /*spend: polynomial, it has no budget*/) {
   decomposition d;
   const std::size_t n = m.names.size();
   std::map<names_list, std::size_t> group_of;
@@ -64,12 +65,12 @@ decomposition synthesise(const model& m, const analysis& a, closer& gi) {
   for (const names_list& c : d.comps) {
     held.push_back(bits_of(n, c));
   }
-  d.grounds.resize(d.comps.size());
+  d.reasons.assign(d.comps.size(), ground{});
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const names_list group = ordered(m, groups[g]);
     for (std::size_t c = 0; c < d.comps.size(); ++c) {
       if (within(group, held[c])) {
-        d.grounds[c].push_back(lefts[g]);
+        std::get<ground>(d.reasons[c]).lhs.push_back(lefts[g]);
         break;
       }
     }

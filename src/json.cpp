@@ -135,30 +135,31 @@ void decomposition_object(writer& w, const model& m, const analysis& a,
   w.key("preserves").boolean(d.lost.empty());
   w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
   w.key("text").text(d.text);
-  // The synthesis gathers a component for dependencies or a key; the BCNF
-  // decomposition splits.
-  if (&d == &a.synthesis) {
-    w.key("grounds").open('[');
-    for (std::size_t k = 0; k < d.grounds.size(); ++k) {
+  // Its reasons under the member its kind names: the synthesis gathers a
+  // component for dependencies or a key, the BCNF decomposition splits.
+  const auto row = std::find_if(
+      kDecompositions.begin(), kDecompositions.end(),
+      [&](const decomposition_row& r) { return r.kind == d.kind; });
+  w.key(row->reasons).open('[');
+  for (std::size_t k = 0; k < d.reasons.size(); ++k) {
+    if (const ground* g = std::get_if<ground>(&d.reasons[k])) {
       w.open('{').key("lhs");
-      lists(w, m, d.grounds[k]);
+      lists(w, m, g->lhs);
       w.key("text").text(ground_text(m, a, k)).close('}');
+    } else if (const split* x = std::get_if<split>(&d.reasons[k])) {
+      w.open('{').key("piece");
+      names(w, m, x->piece);
+      w.key("lhs");
+      names(w, m, x->lhs);
+      w.key("rhs");
+      names(w, m, x->rhs);
+      w.key("rest");
+      names(w, m, x->rest);
+      w.key("breach").boolean(x->breach);
+      w.key("text").text(split_text(m, *x)).close('}');
     }
-    w.close(']');
-  } else {
-    w.key("splits").list(d.splits, [&](writer& v, const split& x) {
-      v.open('{').key("piece");
-      names(v, m, x.piece);
-      v.key("lhs");
-      names(v, m, x.lhs);
-      v.key("rhs");
-      names(v, m, x.rhs);
-      v.key("rest");
-      names(v, m, x.rest);
-      v.key("breach").boolean(x.breach);
-      v.key("text").text(split_text(m, x)).close('}');
-    });
   }
+  w.close(']');
   w.close('}');
 }
 
@@ -246,10 +247,10 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   w.key("components").list(a.parts, [&](writer& v, const part& p) {
     part_object(v, m, p);
   });
-  w.key("synthesis");
-  decomposition_object(w, m, a, a.synthesis);
-  w.key("bcnf");
-  decomposition_object(w, m, a, a.bcnf);
+  for (const decomposition_row& row : kDecompositions) {
+    w.key(row.name);
+    decomposition_object(w, m, a, a.*row.made);
+  }
   const repair& r = a.fix;
   w.key("repair").open('{').key("needed").boolean(r.needed);
   w.key("finished").boolean(r.finished).key("names");

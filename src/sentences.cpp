@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "spelling.h"
 
@@ -669,9 +670,9 @@ void analysed(const model& m, const analysis& a, std::vector<section>& out) {
   for (const part& p : a.parts) {
     out.push_back(part_section(m, a, p));
   }
-  out.push_back(
-      decomposition_section(m, "synthesis", "3NF synthesis", a.synthesis));
-  out.push_back(decomposition_section(m, "bcnf", "BCNF decomposition", a.bcnf));
+  for (const decomposition_row& row : kDecompositions) {
+    out.push_back(decomposition_section(m, row.name, row.title, a.*row.made));
+  }
   out.push_back(repair_section(m, a));
 }
 
@@ -826,12 +827,13 @@ std::string split_text(const model& m, const split& s) {
 
 std::string ground_text(const model& m, const analysis& a, std::size_t k) {
   const decomposition& d = a.synthesis;
+  const std::vector<names_list>& lefts = std::get<ground>(d.reasons[k]).lhs;
   const std::string head = joined(m, d.comps[k]) + ": ";
-  if (d.grounds[k].empty()) {
+  if (lefts.empty()) {
     return head + "a key of R, which no other component holds";
   }
   std::string out;
-  for (const names_list& x : d.grounds[k]) {
+  for (const names_list& x : lefts) {
     names_list y;
     for (const rule& f : a.cover) {
       if (f.lhs == x) {
