@@ -26,6 +26,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -203,6 +204,33 @@ extern const std::array<decomposition_row, 2> kDecompositions;
 // drop, is led by a second one).
 [[nodiscard]] std::string input_text(const model& m,
                                      const std::vector<names_list>& comps);
+
+// Whether a dependency X->Y breaks a normal form in a schema, and if not, why
+// not: the rule the analyses judge the components by and grading judges an
+// answer's claims by.
+enum class breach_test {
+  breaks,          // it breaks the form
+  trivial,         // Y holds no name outside X
+  superkey,        // 3NF, BCNF: X is a superkey of the schema
+  prime,           // 2NF, 3NF: every name of Y outside X is prime
+  no_part_of_key,  // 2NF: X is no proper part of a key
+};
+
+// The test of X->Y (`lhs`, `rhs`) against `form` (2NF, 3NF or BCNF) in a
+// schema with the keys `keys` and the prime names `prime` (a flag per
+// attribute number); `superkey`, whether X is a superkey of it, is read for
+// 3NF and BCNF only. For 2NF a breach has X a proper part of a key
+// (`part_of_key`) and a name of Y outside X that is not prime.
+[[nodiscard]] breach_test breach_of(normal_form form, std::span<const attr> lhs,
+                                    std::span<const attr> rhs, bool superkey,
+                                    const std::vector<bool>& prime,
+                                    const std::vector<names_list>& keys);
+
+// The first of `keys` that `lhs` is a proper part of, or nullptr; `n` is
+// the number of attributes.
+[[nodiscard]] const names_list* part_of_key(std::span<const attr> lhs,
+                                            const std::vector<names_list>& keys,
+                                            std::size_t n);
 
 // "2NF", "3NF", "BCNF" (and "1NF").
 [[nodiscard]] const char* form_name(normal_form f);

@@ -4,10 +4,50 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "analysis_parts.h"
 #include "preserve.h"
+
+const names_list* part_of_key(std::span<const attr> lhs,
+                              const std::vector<names_list>& keys,
+                              std::size_t n) {
+  for (const names_list& key : keys) {
+    if (key.size() > lhs.size() && within(lhs, bits_of(n, key))) {
+      return &key;
+    }
+  }
+  return nullptr;
+}
+
+breach_test breach_of(normal_form form, std::span<const attr> lhs,
+                      std::span<const attr> rhs, bool superkey,
+                      const std::vector<bool>& prime,
+                      const std::vector<names_list>& keys) {
+  const attrbits left = bits_of(prime.size(), lhs);
+  bool new_name = false;
+  bool non_prime = false;
+  for (const attr y : rhs) {
+    new_name = new_name || !left[y];
+    non_prime = non_prime || (!left[y] && !prime[y]);
+  }
+  if (!new_name) {
+    return breach_test::trivial;
+  }
+  if (form == normal_form::boyce_codd) {
+    return superkey ? breach_test::superkey : breach_test::breaks;
+  }
+  if (!non_prime) {
+    return breach_test::prime;
+  }
+  if (form == normal_form::third) {
+    return superkey ? breach_test::superkey : breach_test::breaks;
+  }
+  return part_of_key(lhs, keys, prime.size()) != nullptr
+             ? breach_test::breaks
+             : breach_test::no_part_of_key;
+}
 
 namespace analysing {
 namespace {
@@ -105,29 +145,27 @@ part analyse_part(const model& m, std::uint32_t row,
   const auto superkey = [&](const rule& f) {
     return holds_key(p.keys, bits_of(n, f.lhs));
   };
-  const names_list* part_of = nullptr;
+  // Each rule here has its right name outside its left side.
+  const auto breaks = [&](normal_form form, const rule& f) {
+    const bool key = form != normal_form::second && superkey(f);
+    return breach_of(form, f.lhs, {&f.rhs, 1}, key, prime, p.keys.keys) ==
+           breach_test::breaks;
+  };
   const auto partial = [&](const rule& f) {
-    if (prime[f.rhs]) {
-      return false;
-    }
-    for (const names_list& key : p.keys.keys) {
-      if (key.size() > f.lhs.size() && within(f.lhs, bits_of(n, key))) {
-        part_of = &key;
-        return true;
-      }
-    }
-    return false;
+    return breaks(normal_form::second, f);
   };
   const rule* second = first_of(p.cover, partial);
   if (second == nullptr) {
     second = first_of(all, partial);
   }
   const rule* third = first_of(
-      p.cover, [&](const rule& f) { return !superkey(f) && !prime[f.rhs]; });
-  const rule* bc =
-      first_of(p.cover, [&](const rule& f) { return !superkey(f); });
+      p.cover, [&](const rule& f) { return breaks(normal_form::third, f); });
+  const rule* bc = first_of(p.cover, [&](const rule& f) {
+    return breaks(normal_form::boyce_codd, f);
+  });
   if (second != nullptr) {
-    p.breaches.push_back({normal_form::second, *second, *part_of});
+    p.breaches.push_back({normal_form::second, *second,
+                          *part_of_key(second->lhs, p.keys.keys, n)});
   }
   if (third != nullptr) {
     p.breaches.push_back({normal_form::third, *third, {}});

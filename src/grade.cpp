@@ -506,31 +506,22 @@ std::string not_breaking(const subject& s, const names_list& lhs,
   if (!within(rhs, reach)) {
     return "F does not imply it";
   }
-  const attrbits left = bits_of(m.names.size(), lhs);
+  // The analysis's own rule (analysis.h), told in grading's words.
   const attrbits prime = bits_of(m.names.size(), s.p->keys.prime);
-  bool new_name = false, non_prime = false;
-  for (const attr y : rhs) {
-    new_name = new_name || !left[y];
-    non_prime = non_prime || (!left[y] && !prime[y]);
+  switch (breach_of(form, lhs, rhs, within(s.p->names, reach), prime,
+                    s.p->keys.keys)) {
+    case breach_test::breaks:
+      return "";
+    case breach_test::trivial:
+      return "it is trivial";
+    case breach_test::superkey:
+      return joined(m, lhs) + " is a superkey of " + on;
+    case breach_test::prime:
+      return "every name it gives is prime";
+    case breach_test::no_part_of_key:
+      return joined(m, lhs) + " is no proper part of a key";
   }
-  if (!new_name) {
-    return "it is trivial";
-  }
-  const bool superkey = within(s.p->names, reach);
-  if (form == normal_form::boyce_codd) {
-    return superkey ? joined(m, lhs) + " is a superkey of " + on : "";
-  }
-  if (!non_prime) {
-    return "every name it gives is prime";
-  }
-  if (form == normal_form::third) {
-    return superkey ? joined(m, lhs) + " is a superkey of " + on : "";
-  }
-  const bool part_of_key = std::any_of(
-      s.p->keys.keys.begin(), s.p->keys.keys.end(), [&](const names_list& k) {
-        return k.size() > lhs.size() && within(lhs, bits_of(m.names.size(), k));
-      });
-  return part_of_key ? "" : joined(m, lhs) + " is no proper part of a key";
+  return "";
 }
 
 void check_claim(const reserved& r, const subject& s,
