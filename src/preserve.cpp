@@ -1,6 +1,8 @@
 #include "preserve.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <unordered_map>
 
@@ -156,7 +158,28 @@ bool closer::run(std::span<const attr> start, std::size_t skip,
       }
     }
   }
+#if defined(LOSSLESS_CHECKS) || !defined(NDEBUG)
+  if (next == marked_.size()) {
+    check_closed(skip);
+  }
+#endif
   return aims == 0;
+}
+
+void closer::check_closed(std::size_t skip) const {
+  // A run that took every name it reached holds the closure: each left side
+  // it holds has fired, so the right sides of its dependencies are in.
+  for (const auto& [side, number] : side_of_) {
+    if (!within(side, reached_)) {
+      continue;
+    }
+    for (const std::size_t d : members_[number]) {
+      if (d != skip && !off_[d] && !within(rhs_[d], reached_)) {
+        std::fprintf(stderr, "closer: a run ended short of its closure\n");
+        std::abort();
+      }
+    }
+  }
 }
 
 attrbits closer::closure(std::span<const attr> start, std::size_t skip) {

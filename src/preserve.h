@@ -95,6 +95,9 @@ class closer {
   std::size_t aim(std::span<const attr> xs);
   void unaim(std::span<const attr> xs);
   void clear();
+  // Debug builds and LOSSLESS_CHECKS: aborts unless `reached_` is closed
+  // under every dependency standing but `skip`.
+  void check_closed(std::size_t skip) const;
 
   std::vector<std::vector<attr>> rhs_;                // per dependency
   std::vector<bool> off_;                             // per dependency
