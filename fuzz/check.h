@@ -45,9 +45,9 @@ constexpr std::size_t kMaxExplainedBytes = 4096;
 constexpr std::size_t kMaxAnalysedNames = 16;
 
 // The analyses of `m` against what they claim: every key a superkey of R and
-// minimal, the cover equivalent to the dependencies and minimal (when
-// finished), and each suggested decomposition a file that reads back to its
-// components, as written, and is lossless by the chase. "" when all hold.
+// minimal, the cover equivalent to the dependencies and minimal, and each
+// suggested decomposition a file that reads back to its components, as written,
+// and is lossless by the chase. "" when all hold.
 inline std::string analyses_hold(const model& m, const analysis& a) {
   const std::size_t n = m.names.size();
   std::vector<std::vector<attr>> lhs;
@@ -58,59 +58,48 @@ inline std::string analyses_hold(const model& m, const analysis& a) {
     lhs.emplace_back(l.begin(), l.end());
     rhs.emplace_back(r.begin(), r.end());
   }
-  const rule_index f = prepare(n, lhs, rhs);
+  const dep_sides f{lhs, rhs};
   std::vector<std::vector<attr>> glhs;
   std::vector<std::vector<attr>> grhs;
   for (const rule& r : a.cover) {
     glhs.push_back(r.lhs);
     grhs.push_back({r.rhs});
   }
-  const rule_index g = prepare(n, glhs, grhs);
-  const auto bits = [&](const std::vector<attr>& xs) {
-    attrbits s(n);
-    for (const attr x : xs) {
-      s[x] = true;
-    }
-    return s;
-  };
-  const auto within = [](const std::vector<attr>& xs, const attrbits& s) {
-    return std::all_of(xs.begin(), xs.end(), [&](attr x) { return s[x]; });
-  };
+  const dep_sides g{glhs, grhs};
+  const auto bits = [&](const std::vector<attr>& xs) { return bits_of(n, xs); };
   const auto without = [](std::vector<attr> xs, std::size_t k) {
     xs.erase(xs.begin() + static_cast<std::ptrdiff_t>(k));
     return xs;
   };
   if (a.keys.finished) {
     for (const names_list& key : a.keys.keys) {
-      if (!within(a.schema, closure(f, bits(key)))) {
+      if (!within(a.schema, closure_by_passes(f, bits(key)))) {
         return "a key is not a superkey of R";
       }
       for (std::size_t k = 0; k < key.size(); ++k) {
-        if (within(a.schema, closure(f, bits(without(key, k))))) {
+        if (within(a.schema, closure_by_passes(f, bits(without(key, k))))) {
           return "a key is not minimal";
         }
       }
     }
   }
-  if (a.cover_finished) {
-    for (std::size_t d = 0; d < lhs.size(); ++d) {
-      if (!within(rhs[d], closure(g, bits(lhs[d])))) {
-        return "the cover does not imply a dependency";
-      }
+  for (std::size_t d = 0; d < lhs.size(); ++d) {
+    if (!within(rhs[d], closure_by_passes(g, bits(lhs[d])))) {
+      return "the cover does not imply a dependency";
     }
-    for (std::size_t k = 0; k < glhs.size(); ++k) {
-      if (!within(grhs[k], closure(f, bits(glhs[k])))) {
-        return "the dependencies do not imply a rule of the cover";
-      }
-      std::vector<bool> off(glhs.size());
-      off[k] = true;
-      if (within(grhs[k], closure(g, bits(glhs[k]), off))) {
-        return "the cover has a redundant rule";
-      }
-      for (std::size_t x = 0; x < glhs[k].size(); ++x) {
-        if (within(grhs[k], closure(g, bits(without(glhs[k], x))))) {
-          return "a rule of the cover has an extraneous left name";
-        }
+  }
+  for (std::size_t k = 0; k < glhs.size(); ++k) {
+    if (!within(grhs[k], closure_by_passes(f, bits(glhs[k])))) {
+      return "the dependencies do not imply a rule of the cover";
+    }
+    std::vector<bool> off(glhs.size());
+    off[k] = true;
+    if (within(grhs[k], closure_by_passes(g, bits(glhs[k]), off))) {
+      return "the cover has a redundant rule";
+    }
+    for (std::size_t x = 0; x < glhs[k].size(); ++x) {
+      if (within(grhs[k], closure_by_passes(g, bits(without(glhs[k], x))))) {
+        return "a rule of the cover has an extraneous left name";
       }
     }
   }

@@ -23,22 +23,29 @@
 #ifndef LOSSLESS_ANALYSIS_H_
 #define LOSSLESS_ANALYSIS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "input.h"
+
+class closer;
+namespace analysing {
+struct meter;
+}
 
 using names_list = std::vector<attr>;
 
 // What each section may spend: closures (each linear in the size of the
 // dependencies) or, for the repair, candidate components chased and the work
-// of their chases. The explanation's chase (trace.h) has a budget too.
+// of their chases. The explanation's chase (trace.h) has a budget too. The
+// minimal cover has none: it runs to its end.
 struct budgets {
   std::size_t keys = 20000;           // the keys of R
-  std::size_t cover = 20000;          // limits nothing: the minimal cover runs
-                                      // to its end (the JSON lists it still)
   std::size_t components = 100000;    // all the components together, each
                                       // taking its share of what is left
   std::size_t decomposition = 20000;  // the BCNF decomposition's checks
@@ -53,8 +60,7 @@ struct budgets {
 // `full`, cut down for a large input so that no section spends much more than
 // a few hundred million steps: a closure costs about the number of names and
 // dependency names, a candidate about the size of the whole input. The budgets
-// counted in work (`chase`, `trace`) and `cover`, which limits nothing, are
-// not cut down.
+// counted in work (`chase`, `trace`) are not cut down.
 [[nodiscard]] budgets scaled(const model& m, budgets full = {});
 
 // A dependency with one name on the right.
@@ -113,22 +119,34 @@ struct split {
                        // losslessly all the same
 };
 
+// Why the 3NF synthesis made a component: the left sides of the minimal
+// cover whose dependencies it was made for, in cover order; none for the key
+// of R added because no other component holds one.
+struct ground {
+  std::vector<names_list> lhs;
+};
+
+// The algorithms that suggest a decomposition of R (`kDecompositions`).
+enum class decomposition_kind { synthesis, bcnf };
+
+// Why a decomposition holds what it holds, as its kind gives reasons: a
+// ground per component for the synthesis, a split for BCNF.
+using decomposition_reason = std::variant<ground, split>;
+
 // A decomposition of R suggested to compare with.
 struct decomposition {
+  decomposition_kind kind = decomposition_kind::synthesis;
   bool done = false;     // false: not built (see `note`)
   bool finished = true;  // false: a piece may not be in BCNF (see `note`)
   std::string note;      // what was not done or not finished, and why
   std::vector<names_list> comps;
-  std::string text;          // a complete input file: the components, then F
-  bool lossless = false;     // the fast chase's verdict on `text`
-  bool preservation = true;  // always true now: the test runs to its end
+  std::string text;       // a complete input file: the components, then F
+  bool lossless = false;  // the fast chase's verdict on `text`
   std::vector<std::size_t> lost;  // the dependencies of F it does not
                                   // preserve, as indices of `model::deps`
-  std::vector<split> splits;      // BCNF: each split, in the order made
-  // 3NF: for each component, the left sides of the minimal cover whose
-  // dependencies it was made for, in cover order; none for the key of R
-  // added because no other component holds one.
-  std::vector<std::vector<names_list>> grounds;
+  // 3NF: a ground per component, in order; BCNF: each split, in the order
+  // made.
+  std::vector<decomposition_reason> reasons;
 };
 
 // The smallest set of names whose addition as one more component makes a
@@ -148,13 +166,30 @@ struct analysis {
   names_list schema;  // R
   keyset keys;        // of R under F
   std::vector<rule> cover;
-  bool cover_finished = true;  // always true now: the cover has no budget
-  schema_form whole;           // R's own normal form
+  schema_form whole;  // R's own normal form
   std::vector<part> parts;
   decomposition synthesis;  // 3NF, lossless, dependency-preserving
   decomposition bcnf;       // lossless, every piece in BCNF
   repair fix;
 };
+
+// One kind of decomposition: the one table that `analyse`, the text's
+// sections (sentences.h) and the JSON writer (json.h) go through, so that a
+// kind more is one algorithm and one row (and its member of `analysis`).
+struct decomposition_row {
+  decomposition_kind kind;
+  const char* name;     // its section of the text and member of "analysis"
+  const char* title;    // how the text names it: "3NF synthesis"
+  const char* reasons;  // the JSON member of its reasons: "grounds"
+  decomposition analysis::*made;  // where `analyse` keeps it
+  std::size_t budgets::*budget;   // what its checks may spend, or nullptr
+  // The algorithm, under the closures of the minimal cover.
+  decomposition (*make)(const model& m, const analysis& a, closer& gi,
+                        analysing::meter& spend);
+};
+
+// In the order `analyse` makes them and the text and JSON tell them.
+extern const std::array<decomposition_row, 2> kDecompositions;
 
 [[nodiscard]] analysis analyse(const model& m, const budgets& spend);
 
@@ -169,6 +204,33 @@ struct analysis {
 // drop, is led by a second one).
 [[nodiscard]] std::string input_text(const model& m,
                                      const std::vector<names_list>& comps);
+
+// Whether a dependency X->Y breaks a normal form in a schema, and if not, why
+// not: the rule the analyses judge the components by and grading judges an
+// answer's claims by.
+enum class breach_test {
+  breaks,          // it breaks the form
+  trivial,         // Y holds no name outside X
+  superkey,        // 3NF, BCNF: X is a superkey of the schema
+  prime,           // 2NF, 3NF: every name of Y outside X is prime
+  no_part_of_key,  // 2NF: X is no proper part of a key
+};
+
+// The test of X->Y (`lhs`, `rhs`) against `form` (2NF, 3NF or BCNF) in a
+// schema with the keys `keys` and the prime names `prime` (a flag per
+// attribute number); `superkey`, whether X is a superkey of it, is read for
+// 3NF and BCNF only. For 2NF a breach has X a proper part of a key
+// (`part_of_key`) and a name of Y outside X that is not prime.
+[[nodiscard]] breach_test breach_of(normal_form form, std::span<const attr> lhs,
+                                    std::span<const attr> rhs, bool superkey,
+                                    const std::vector<bool>& prime,
+                                    const std::vector<names_list>& keys);
+
+// The first of `keys` that `lhs` is a proper part of, or nullptr; `n` is
+// the number of attributes.
+[[nodiscard]] const names_list* part_of_key(std::span<const attr> lhs,
+                                            const std::vector<names_list>& keys,
+                                            std::size_t n);
 
 // "2NF", "3NF", "BCNF" (and "1NF").
 [[nodiscard]] const char* form_name(normal_form f);

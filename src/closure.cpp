@@ -6,10 +6,6 @@
 
 namespace {
 
-bool within(std::span<const attr> xs, const attrbits& s) {
-  return std::all_of(xs.begin(), xs.end(), [&](attr a) { return s[a]; });
-}
-
 bool holds_all(const attrbits& s) {
   return std::all_of(s.begin(), s.end(), [](bool b) { return b; });
 }
@@ -30,8 +26,7 @@ closure_trace closure_steps(const model& m, std::string_view x) {
       }
     }
   }
-  const attrbits start = in;
-  t.start = ordered(m, start);
+  t.start = ordered(m, in);
   // Pass after pass over the dependencies as written; each pass that grows
   // the closure is followed by another, so the last pass adds nothing.
   for (bool grew = !m.deps.empty(); grew;) {
@@ -59,11 +54,11 @@ closure_trace closure_steps(const model& m, std::string_view x) {
   if (t.superkey) {
     // A key when no single name can go: a smaller superkey would still be
     // one with any one more name, so single names are enough to try.
-    const rule_index f = prepare(m);
+    closer f(m);
     t.key = std::none_of(t.start.begin(), t.start.end(), [&](attr a) {
-      attrbits less = start;
-      less[a] = false;
-      return holds_all(closure(f, less));
+      names_list less = t.start;
+      std::erase(less, a);
+      return f.gives_all(less, m.order);
     });
   }
   return t;

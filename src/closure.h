@@ -2,8 +2,9 @@
 // for the page's closure calculator: the dependencies as written are read in
 // input order, pass after pass, and each one whose left side lies in the
 // closure so far adds the names of its right side not yet in it, until a
-// pass adds nothing. Whether X is a superkey or a key of R (every name the
-// input uses) is read off the end.
+// pass adds nothing: a trace of the steps, where the analyses' closures
+// (`closer`, preserve.h) keep none. Whether X is a superkey of R (every name
+// the input uses) is read off the end, and whether it is a key by `closer`.
 #ifndef LOSSLESS_CLOSURE_H_
 #define LOSSLESS_CLOSURE_H_
 

@@ -90,10 +90,9 @@ struct explanation {
   bool fourth_finished = true;  // false: a check of the decomposition ran out
                                 // of left sides (basis.h)
   // Whether the 4NF decomposition preserves each functional dependency
-  // (preserve.h), within `given.preservation` closures.
+  // (preserve.h).
   std::vector<kept> fourth_kept;
-  std::vector<kept> preservation;  // one per dependency (preserve.h), within
-                                   // `given.preservation` closures
+  std::vector<kept> preservation;  // one per dependency (preserve.h)
   budgets given;  // what the chase shown, preservation and the analyses
                   // may spend
   // The rest of the exercise: keys, minimal cover, normal forms and

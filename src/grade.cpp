@@ -97,35 +97,14 @@ names_list names_in(const model& m, std::string_view text,
   return out;
 }
 
-attrbits bits(const model& m, std::span<const attr> xs) {
-  attrbits s(m.names.size());
-  for (const attr x : xs) {
-    s[x] = true;
-  }
-  return s;
-}
-
-bool within(std::span<const attr> xs, const attrbits& s) {
-  return std::all_of(xs.begin(), xs.end(), [&](attr x) { return s[x]; });
-}
-
 names_list sorted(names_list xs) {
   std::sort(xs.begin(), xs.end());
   return xs;
 }
 
-// Dependencies as a rule index, each given by its two sides.
-struct rules_of {
-  std::vector<names_list> lhs, rhs;
-  [[nodiscard]] rule_index index(const model& m) const {
-    return prepare(m.names.size(), lhs, rhs);
-  }
-};
-
 // Whether the dependencies of `f` imply lhs -> rhs.
-bool implies(const model& m, const rule_index& f, std::span<const attr> lhs,
-             std::span<const attr> rhs) {
-  return within(rhs, closure(f, bits(m, lhs)));
+bool implies(closer& f, std::span<const attr> lhs, std::span<const attr> rhs) {
+  return f.gives_all(lhs, rhs);
 }
 
 std::string arrow(const model& m, std::span<const attr> lhs,
@@ -336,25 +315,25 @@ check components_check(const model& c) {
 // first, then the answer's.
 check dependencies_check(const assignment& a, const std::string& own) {
   const model d = read(a.dependencies + own);
-  rules_of f, g;
+  dep_sides f, g;
   for (std::size_t k = 0; k < d.deps.size(); ++k) {
-    rules_of& to = k < a.problem.deps.size() ? f : g;
+    dep_sides& to = k < a.problem.deps.size() ? f : g;
     const auto l = d.of(d.deps[k].lhs);
     const auto r = d.of(d.deps[k].rhs);
     to.lhs.emplace_back(l.begin(), l.end());
     to.rhs.emplace_back(r.begin(), r.end());
   }
-  const rule_index fi = f.index(d);
-  const rule_index gi = g.index(d);
+  closer fi(d.names.size(), f);
+  closer gi(d.names.size(), g);
   std::vector<std::string> why;
   for (std::size_t k = 0; k < g.lhs.size(); ++k) {
-    if (!implies(d, fi, g.lhs[k], g.rhs[k])) {
+    if (!implies(fi, g.lhs[k], g.rhs[k])) {
       why.push_back("F does not imply your " + arrow(d, g.lhs[k], g.rhs[k]));
       break;
     }
   }
   for (std::size_t k = 0; k < f.lhs.size(); ++k) {
-    if (!implies(d, gi, f.lhs[k], f.rhs[k])) {
+    if (!implies(gi, f.lhs[k], f.rhs[k])) {
       why.push_back("yours do not imply " + arrow(d, f.lhs[k], f.rhs[k]) +
                     " of F");
       break;
@@ -392,13 +371,12 @@ check warnings_check(const answer_lines& lines) {
 struct subject {
   const model* m = nullptr;
   const part* p = nullptr;
-  const rule_index* f = nullptr;
+  closer* f = nullptr;
 };
 
 // The component of the answer (or R itself) a reason line names.
 std::optional<subject> subject_of(const reserved& r, const subject& whole,
-                                  const model& c, const analysis& a,
-                                  const rule_index& fc,
+                                  const model& c, const analysis& a, closer& fc,
                                   std::vector<std::string>& why) {
   if (r.of.empty()) {
     return whole;
@@ -419,7 +397,7 @@ void check_keys(const reserved& r, const subject& s,
                 std::vector<std::string>& why) {
   const model& m = *s.m;
   const std::string where = "line " + std::to_string(r.line) + ": ";
-  const attrbits all = bits(m, s.p->names);
+  const attrbits all = bits_of(m.names.size(), s.p->names);
   std::vector<names_list> claimed;
   for (const std::string_view k : explode(r.rest, ";")) {
     std::vector<std::string> unknown;
@@ -431,7 +409,7 @@ void check_keys(const reserved& r, const subject& s,
       continue;
     }
     const std::string shown_key = joined(m, key);
-    if (!within(key, all) || !within(s.p->names, closure(*s.f, bits(m, key)))) {
+    if (!within(key, all) || !within(s.p->names, s.f->closure(key))) {
       why.push_back(where + shown_key + " is not a key: its closure is not " +
                     joined(m, s.p->names));
     } else if (std::find_if(s.p->keys.keys.begin(), s.p->keys.keys.end(),
@@ -450,9 +428,9 @@ void check_keys(const reserved& r, const subject& s,
 }
 
 // Reads "A,B->C; D->E" into dependencies of `m`.
-rules_of dependencies_in(const model& m, std::string_view text,
-                         std::vector<std::string>& unknown) {
-  rules_of out;
+dep_sides dependencies_in(const model& m, std::string_view text,
+                          std::vector<std::string>& unknown) {
+  dep_sides out;
   for (const std::string_view item : explode(text, ";")) {
     // An empty cover is written as nothing after the colon.
     if (item.empty() && trim(text).empty()) {
@@ -473,17 +451,17 @@ void check_cover(const reserved& r, const subject& whole, const model& w,
                  std::vector<std::string>& why) {
   const std::string where = "line " + std::to_string(r.line) + ": ";
   std::vector<std::string> unknown;
-  const rules_of g = dependencies_in(w, r.rest, unknown);
+  const dep_sides g = dependencies_in(w, r.rest, unknown);
   for (const std::string& u : unknown) {
     why.push_back(where + u);
   }
   if (!unknown.empty()) {
     return;
   }
-  const rule_index gi = g.index(w);
+  closer gi(w.names.size(), g);
   for (std::size_t k = 0; k < g.lhs.size(); ++k) {
     const std::string d = arrow(w, g.lhs[k], g.rhs[k]);
-    if (!implies(w, *whole.f, g.lhs[k], g.rhs[k])) {
+    if (!implies(*whole.f, g.lhs[k], g.rhs[k])) {
       why.push_back(where + "F does not imply ");
       why.back() += d;
       continue;
@@ -492,9 +470,7 @@ void check_cover(const reserved& r, const subject& whole, const model& w,
       why.push_back(where + d + " has more than one name on the right");
       continue;
     }
-    std::vector<bool> off(g.lhs.size());
-    off[k] = true;
-    if (within(g.rhs[k], closure(gi, bits(w, g.lhs[k]), off))) {
+    if (within(g.rhs[k], gi.closure(g.lhs[k], k))) {
       why.push_back(where + d + " follows from the rest of the cover");
       continue;
     }
@@ -502,7 +478,7 @@ void check_cover(const reserved& r, const subject& whole, const model& w,
       names_list less;
       std::copy_if(g.lhs[k].begin(), g.lhs[k].end(), std::back_inserter(less),
                    [x](attr y) { return y != x; });
-      if (!less.empty() && implies(w, gi, less, g.rhs[k])) {
+      if (!less.empty() && implies(gi, less, g.rhs[k])) {
         why.push_back(where + shown(w.names[x]) + " is not needed in ");
         why.back() += d;
         break;
@@ -510,7 +486,7 @@ void check_cover(const reserved& r, const subject& whole, const model& w,
     }
   }
   for (const dep& d : w.deps) {
-    if (!implies(w, gi, w.of(d.lhs), w.of(d.rhs))) {
+    if (!implies(gi, w.of(d.lhs), w.of(d.rhs))) {
       why.push_back(where + "the cover does not imply " + spelled(w, d));
       break;
     }
@@ -521,8 +497,8 @@ void check_cover(const reserved& r, const subject& whole, const model& w,
 std::string not_breaking(const subject& s, const names_list& lhs,
                          const names_list& rhs, normal_form form) {
   const model& m = *s.m;
-  const attrbits reach = closure(*s.f, bits(m, lhs));
-  const attrbits all = bits(m, s.p->names);
+  const attrbits reach = s.f->closure(lhs);
+  const attrbits all = bits_of(m.names.size(), s.p->names);
   const std::string on = joined(m, s.p->names);
   if (!within(lhs, all) || !within(rhs, all)) {
     return "it is not a dependency on " + on;
@@ -530,31 +506,22 @@ std::string not_breaking(const subject& s, const names_list& lhs,
   if (!within(rhs, reach)) {
     return "F does not imply it";
   }
-  const attrbits left = bits(m, lhs);
-  const attrbits prime = bits(m, s.p->keys.prime);
-  bool new_name = false, non_prime = false;
-  for (const attr y : rhs) {
-    new_name = new_name || !left[y];
-    non_prime = non_prime || (!left[y] && !prime[y]);
+  // The analysis's own rule (analysis.h), told in grading's words.
+  const attrbits prime = bits_of(m.names.size(), s.p->keys.prime);
+  switch (breach_of(form, lhs, rhs, within(s.p->names, reach), prime,
+                    s.p->keys.keys)) {
+    case breach_test::breaks:
+      return "";
+    case breach_test::trivial:
+      return "it is trivial";
+    case breach_test::superkey:
+      return joined(m, lhs) + " is a superkey of " + on;
+    case breach_test::prime:
+      return "every name it gives is prime";
+    case breach_test::no_part_of_key:
+      return joined(m, lhs) + " is no proper part of a key";
   }
-  if (!new_name) {
-    return "it is trivial";
-  }
-  const bool superkey = within(s.p->names, reach);
-  if (form == normal_form::boyce_codd) {
-    return superkey ? joined(m, lhs) + " is a superkey of " + on : "";
-  }
-  if (!non_prime) {
-    return "every name it gives is prime";
-  }
-  if (form == normal_form::third) {
-    return superkey ? joined(m, lhs) + " is a superkey of " + on : "";
-  }
-  const bool part_of_key = std::any_of(
-      s.p->keys.keys.begin(), s.p->keys.keys.end(), [&](const names_list& k) {
-        return k.size() > lhs.size() && within(lhs, bits(m, k));
-      });
-  return part_of_key ? "" : joined(m, lhs) + " is no proper part of a key";
+  return "";
 }
 
 void check_claim(const reserved& r, const subject& s,
@@ -586,7 +553,7 @@ void check_claim(const reserved& r, const subject& s,
     return;
   }
   std::vector<std::string> unknown;
-  const rules_of d = dependencies_in(m, r.rest.substr(because + 7), unknown);
+  const dep_sides d = dependencies_in(m, r.rest.substr(because + 7), unknown);
   if (!unknown.empty() || d.lhs.size() != 1) {
     why.push_back(where + "\"because\" takes one dependency");
     return;
@@ -603,8 +570,8 @@ void check_claim(const reserved& r, const subject& s,
 void reason_checks(const assignment& a, const model& c, const analysis& ca,
                    const std::vector<reserved>& reasons,
                    std::vector<check>& out) {
-  const rule_index fw = prepare(a.schema);
-  const rule_index fc = prepare(c);
+  closer fw(a.schema);
+  closer fc(c);
   const subject whole{&a.schema, a.whole.parts.data(), &fw};
   const std::pair<std::string_view, std::string_view> kinds[] = {
       {"keys", "keys"}, {"cover", "cover"}, {"nf", "claims"}};

@@ -54,40 +54,37 @@ void decomposition_object(writer& w, const model& m, const analysis& a,
   w.key("components");
   lists(w, m, d.comps);
   w.key("lossless").boolean(d.lossless);
-  w.key("preservation").boolean(d.preservation);
-  // "preservation" says whether the test ran; this, what it found.
-  w.key("preserves");
-  if (d.preservation) {
-    w.boolean(d.lost.empty());
-  } else {
-    w.null();
-  }
+  // "preservation" said whether the test ran, when it had a budget: it
+  // always runs now, and version 1 readers still find the member.
+  w.key("preservation").boolean(true);
+  w.key("preserves").boolean(d.lost.empty());
   w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
   w.key("text").text(d.text);
-  // The synthesis gathers a component for dependencies or a key; the BCNF
-  // decomposition splits.
-  if (&d == &a.synthesis) {
-    w.key("grounds").open('[');
-    for (std::size_t k = 0; k < d.grounds.size(); ++k) {
+  // Its reasons under the member its kind names: the synthesis gathers a
+  // component for dependencies or a key, the BCNF decomposition splits.
+  const auto row = std::find_if(
+      kDecompositions.begin(), kDecompositions.end(),
+      [&](const decomposition_row& r) { return r.kind == d.kind; });
+  w.key(row->reasons).open('[');
+  for (std::size_t k = 0; k < d.reasons.size(); ++k) {
+    if (const ground* g = std::get_if<ground>(&d.reasons[k])) {
       w.open('{').key("lhs");
-      lists(w, m, d.grounds[k]);
+      lists(w, m, g->lhs);
       w.key("text").text(ground_text(m, a, k)).close('}');
+    } else if (const split* x = std::get_if<split>(&d.reasons[k])) {
+      w.open('{').key("piece");
+      names(w, m, x->piece);
+      w.key("lhs");
+      names(w, m, x->lhs);
+      w.key("rhs");
+      names(w, m, x->rhs);
+      w.key("rest");
+      names(w, m, x->rest);
+      w.key("breach").boolean(x->breach);
+      w.key("text").text(split_text(m, *x)).close('}');
     }
-    w.close(']');
-  } else {
-    w.key("splits").list(d.splits, [&](writer& v, const split& x) {
-      v.open('{').key("piece");
-      names(v, m, x.piece);
-      v.key("lhs");
-      names(v, m, x.lhs);
-      v.key("rhs");
-      names(v, m, x.rhs);
-      v.key("rest");
-      names(v, m, x.rest);
-      v.key("breach").boolean(x.breach);
-      v.key("text").text(split_text(m, x)).close('}');
-    });
   }
+  w.close(']');
   w.close('}');
 }
 
@@ -146,7 +143,10 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   names(w, m, a.schema);
   const budgets& b = a.given;
   w.key("budgets").open('{').key("keys").number(b.keys);
-  w.key("cover").number(b.cover).key("components").number(b.components);
+  // The cover has no budget: its member stays, a constant, for version 1
+  // readers.
+  constexpr std::size_t kCoverBudget = 20000;
+  w.key("cover").number(kCoverBudget).key("components").number(b.components);
   w.key("decomposition").number(b.decomposition);
   w.key("repair").number(b.repair).close('}');
   w.key("keys").open('{').key("keys");
@@ -168,14 +168,14 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   w.close('}');
   w.key("cover").open('{').key("dependencies");
   rules(w, m, a.cover);
-  w.key("finished").boolean(a.cover_finished).close('}');
+  w.key("finished").boolean(true).close('}');  // the cover always finishes
   w.key("components").list(a.parts, [&](writer& v, const part& p) {
     part_object(v, m, p);
   });
-  w.key("synthesis");
-  decomposition_object(w, m, a, a.synthesis);
-  w.key("bcnf");
-  decomposition_object(w, m, a, a.bcnf);
+  for (const decomposition_row& row : kDecompositions) {
+    w.key(row.name);
+    decomposition_object(w, m, a, a.*row.made);
+  }
   const repair& r = a.fix;
   w.key("repair").open('{').key("needed").boolean(r.needed);
   w.key("finished").boolean(r.finished).key("names");
@@ -357,11 +357,10 @@ void multivalued_object(writer& w, const explanation& e) {
   w.key("text").text(e.fourth_text);
   w.key("finished").boolean(e.fourth_finished);
   w.key("budget").number(e.fourth_budget);
-  const bool tested = std::all_of(e.fourth_kept.begin(), e.fourth_kept.end(),
-                                  [](const kept& k) { return k.tested; });
-  w.key("preservation").boolean(tested).key("lost").open('[');
+  // The preservation test always runs to its end: "preservation" stays true.
+  w.key("preservation").boolean(true).key("lost").open('[');
   for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
-    if (e.fourth_kept[d].tested && !e.fourth_kept[d].preserved) {
+    if (!e.fourth_kept[d].preserved) {
       w.number(d);
     }
   }

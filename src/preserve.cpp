@@ -1,6 +1,9 @@
 #include "preserve.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <map>
 #include <optional>
 #include <span>
@@ -18,38 +21,20 @@ void add_once(std::vector<attr>& xs, attr x) {
 
 }  // namespace
 
-rule_index prepare(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
-                   const std::vector<std::vector<attr>>& rhs) {
-  rule_index f;
-  f.uses.resize(attrs);
-  f.rhs = rhs;
-  attrbits seen(attrs);
-  for (std::size_t d = 0; d < lhs.size(); ++d) {
-    std::vector<attr>& once = f.lhs.emplace_back();
-    for (const attr a : lhs[d]) {
-      if (!seen[a]) {
-        seen[a] = true;
-        once.push_back(a);
-        f.uses[a].push_back(d);
-      }
-    }
-    for (const attr a : once) {
-      seen[a] = false;
-    }
+attrbits bits_of(std::size_t n, std::span<const attr> xs) {
+  attrbits s(n);
+  for (const attr x : xs) {
+    s[x] = true;
   }
-  return f;
+  return s;
 }
 
-namespace {
+bool within(std::span<const attr> xs, const attrbits& s) {
+  return std::all_of(xs.begin(), xs.end(), [&](attr x) { return s[x]; });
+}
 
-// The two sides of every dependency of `m`, as lists of names.
-struct sides {
-  std::vector<std::vector<attr>> lhs;
-  std::vector<std::vector<attr>> rhs;
-};
-
-sides sides_of(const model& m) {
-  sides s;
+dep_sides sides_of(const model& m) {
+  dep_sides s;
   s.lhs.reserve(m.deps.size());
   s.rhs.reserve(m.deps.size());
   for (const dep& d : m.deps) {
@@ -59,13 +44,6 @@ sides sides_of(const model& m) {
     s.rhs.emplace_back(r.begin(), r.end());
   }
   return s;
-}
-
-}  // namespace
-
-rule_index prepare(const model& m) {
-  const sides s = sides_of(m);
-  return prepare(m.names.size(), s.lhs, s.rhs);
 }
 
 std::vector<attr> ordered(const model& m, const attrbits& s) {
@@ -78,60 +56,16 @@ std::vector<attr> ordered(const model& m, const attrbits& s) {
   return xs;
 }
 
-attrbits closure(const rule_index& f, attrbits start) {
-  return closure(f, std::move(start), {});
-}
-
-attrbits closure(const rule_index& f, attrbits start,
-                 const std::vector<bool>& off) {
-  // waiting[d]: left names of dependency d not reached yet. Each attribute is
-  // taken from `todo` once and each dependency fires once, so the work is
-  // linear in the size of the dependencies.
-  std::vector<std::size_t> waiting(f.lhs.size());
-  std::vector<attr> todo;
-  const auto reach = [&](attr a) {
-    if (!start[a]) {
-      start[a] = true;
-      todo.push_back(a);
-    }
-  };
-  const auto fire = [&](std::size_t d) {
-    for (const attr b : f.rhs[d]) {
-      reach(b);
-    }
-  };
-  for (attr a = 0; a < start.size(); ++a) {
-    if (start[a]) {
-      todo.push_back(a);
-    }
-  }
-  // A dependency left out never reaches zero: it waits for one name more.
-  for (std::size_t d = 0; d < f.lhs.size(); ++d) {
-    waiting[d] = f.lhs[d].size() + (off.empty() || !off[d] ? 0 : 1);
-    if (waiting[d] == 0) {
-      fire(d);
-    }
-  }
-  while (!todo.empty()) {
-    const attr a = todo.back();
-    todo.pop_back();
-    for (const std::size_t d : f.uses[a]) {
-      if (--waiting[d] == 0) {
-        fire(d);
-      }
-    }
-  }
-  return start;
-}
-
 closer::closer(std::size_t attrs)
     : uses_(attrs), reached_(attrs), aimed_(attrs) {}
 
-closer::closer(const rule_index& f) : closer(f.uses.size()) {
+closer::closer(std::size_t attrs, const dep_sides& f) : closer(attrs) {
   for (std::size_t d = 0; d < f.lhs.size(); ++d) {
     add(f.lhs[d], f.rhs[d]);
   }
 }
+
+closer::closer(const model& m) : closer(m.names.size(), sides_of(m)) {}
 
 std::size_t closer::add(std::span<const attr> lhs, std::span<const attr> rhs) {
   std::vector<attr> side(lhs.begin(), lhs.end());
@@ -229,7 +163,28 @@ bool closer::run(std::span<const attr> start, std::size_t skip,
       }
     }
   }
+#if defined(LOSSLESS_CHECKS) || !defined(NDEBUG)
+  if (next == marked_.size()) {
+    check_closed(skip);
+  }
+#endif
   return aims == 0;
+}
+
+void closer::check_closed(std::size_t skip) const {
+  // A run that took every name it reached holds the closure: each left side
+  // it holds has fired, so the right sides of its dependencies are in.
+  for (const auto& [side, number] : side_of_) {
+    if (!within(side, reached_)) {
+      continue;
+    }
+    for (const std::size_t d : members_[number]) {
+      if (d != skip && !off_[d] && !within(rhs_[d], reached_)) {
+        std::fprintf(stderr, "closer: a run ended short of its closure\n");
+        std::abort();
+      }
+    }
+  }
 }
 
 attrbits closer::closure(std::span<const attr> start, std::size_t skip) {
@@ -267,8 +222,8 @@ std::vector<attr> closer::closure_in(std::span<const attr> start,
   return in;
 }
 
-closer equivalent(std::size_t attrs, const std::vector<std::vector<attr>>& lhs,
-                  const std::vector<std::vector<attr>>& rhs) {
+closer equivalent(std::size_t attrs, const dep_sides& f) {
+  const auto& [lhs, rhs] = f;
   closer kept(attrs);
   // The names on a right side kept so far: a dependency whose right side
   // has a name neither given so nor on its own left side is kept without a
@@ -309,19 +264,16 @@ std::size_t closure_cost(const model& m) {
 namespace {
 
 // The test's state over all the dependencies: the components as lists, the
-// closures met so far by the component and the set they start from, and the
-// steps still to spend. Sets of names are lists, with flags set and cleared
-// around each use, so that a left side costs what it reaches rather than the
-// number of names.
+// closures met so far by the component and the set they start from. Sets of
+// names are lists, with flags set and cleared around each use, so that a left
+// side costs what it reaches rather than the number of names.
 class preserver {
  public:
-  preserver(const model& m, closer& f, std::size_t closures)
+  preserver(const model& m, closer& f)
       : f_(f),
         within_(m.names.size()),
         in_z_(m.names.size()),
-        wanted_(m.names.size()),
-        cost_(closure_cost(m)),
-        left_(closures > kUnbudgeted / cost_ ? kUnbudgeted : closures * cost_) {
+        wanted_(m.names.size()) {
     for (const std::uint32_t first : m.rows) {
       const auto xs = m.of(m.comps[first].set);
       for (const attr x : xs) {
@@ -333,10 +285,9 @@ class preserver {
   }
 
   // Z from the left side `lhs`, grown until it holds all of `rhs` or stops
-  // growing, as the names it gained in order; nothing when the budget ran
-  // out first.
-  std::optional<std::vector<attr>> reach(std::span<const attr> lhs,
-                                         std::span<const attr> rhs) {
+  // growing, as the names it gained in order.
+  std::vector<attr> reach(std::span<const attr> lhs,
+                          std::span<const attr> rhs) {
     std::vector<attr> z;
     const auto into_z = [&](attr a) {
       if (!in_z_[a]) {
@@ -368,22 +319,11 @@ class preserver {
     for (const attr a : z) {
       gained(a);
     }
-    bool spent = false;
     while (wanted > 0 && !todo.empty()) {
       const std::size_t i = todo.back();
       todo.pop_back();
       queued_[i] = false;
-      const std::vector<attr>& part = parts_[i];
-      if (!take(part.size() + 1)) {
-        spent = true;
-        break;
-      }
-      const std::vector<attr>* more = closed(i);
-      if (more == nullptr) {
-        spent = true;
-        break;
-      }
-      for (const attr a : *more) {
+      for (const attr a : closed(i)) {
         if (!in_z_[a]) {
           into_z(a);
           wanted -= wanted_[a] ? 1U : 0U;
@@ -399,9 +339,6 @@ class preserver {
     }
     for (const attr y : rhs) {
       wanted_[y] = false;
-    }
-    if (spent) {
-      return std::nullopt;
     }
     return z;
   }
@@ -433,21 +370,10 @@ class preserver {
     });
   }
 
-  // Takes `steps` from the budget; false when they are not there.
-  bool take(std::size_t steps) {
-    if (left_ < steps) {
-      left_ = 0;
-      return false;
-    }
-    left_ -= steps;
-    return true;
-  }
-
  private:
   // The names of component `i` in the closure of its names in Z, computed
-  // once for each such start; nothing when the budget has no closure left
-  // for it.
-  const std::vector<attr>* closed(std::size_t i) {
+  // once for each such start.
+  const std::vector<attr>& closed(std::size_t i) {
     key_.assign(1, static_cast<attr>(i));
     for (const attr a : parts_[i]) {
       if (in_z_[a]) {
@@ -467,17 +393,14 @@ class preserver {
              (closure_hashes_[at] == h && closure_keys_[at] == key_);
     });
     if (closures_[slot] != kNoClosure) {
-      return &closure_values_[closures_[slot]];
-    }
-    if (!take(cost_)) {
-      return nullptr;
+      return closure_values_[closures_[slot]];
     }
     closures_.fill(slot, static_cast<std::uint32_t>(closure_keys_.size()));
     closure_hashes_.push_back(h);
     closure_keys_.push_back(key_);
     closure_values_.push_back(
         f_.closure_in(std::span<const attr>(key_).subspan(1), parts_[i]));
-    return &closure_values_.back();
+    return closure_values_.back();
   }
 
   static constexpr std::uint32_t kNoClosure = 0xFFFFFFFF;
@@ -495,10 +418,9 @@ class preserver {
   hash_table::open_table<std::uint32_t> closures_;
   std::vector<std::uint64_t> closure_hashes_;
   std::vector<std::vector<attr>> closure_keys_;
-  std::vector<std::vector<attr>> closure_values_;
+  std::deque<std::vector<attr>> closure_values_;  // kept in place: callers
+                                                  // hold references
   std::vector<attr> key_;
-  std::size_t cost_;
-  std::size_t left_;
 };
 
 // A dependency's left side as a key: its names ascending, each once.
@@ -512,13 +434,12 @@ std::vector<attr> left_key(const model& m, const dep& d) {
 
 }  // namespace
 
-std::vector<kept> preserve(const model& m, std::size_t closures) {
-  const sides s = sides_of(m);
-  closer same = equivalent(m.names.size(), s.lhs, s.rhs);
-  return preserve(m, same, closures);
+std::vector<kept> preserve(const model& m) {
+  closer same = equivalent(m.names.size(), sides_of(m));
+  return preserve(m, same);
 }
 
-std::vector<kept> preserve(const model& m, closer& same, std::size_t closures) {
+std::vector<kept> preserve(const model& m, closer& same) {
   // The dependencies by left side, and all the right sides of each.
   std::map<std::vector<attr>, std::vector<attr>> wanted;
   for (const dep& d : m.deps) {
@@ -527,39 +448,22 @@ std::vector<kept> preserve(const model& m, closer& same, std::size_t closures) {
       all.push_back(y);
     }
   }
-  preserver test(m, same, closures);
+  preserver test(m, same);
   std::map<std::vector<attr>, std::vector<attr>> reached;  // Z per left side
   std::vector<kept> found;
   attrbits in_z(m.names.size());
-  bool spent = false;
   for (const dep& d : m.deps) {
     kept k;
     const auto rhs = m.of(d.rhs);
-    if (!spent && test.held_by_one(m.of(d.lhs), rhs)) {
-      if (test.take(d.lhs.size + d.rhs.size + 1)) {
-        k.preserved = true;
-      } else {
-        spent = true;
-        k.tested = false;
-      }
+    if (test.held_by_one(m.of(d.lhs), rhs)) {
+      k.preserved = true;
       found.push_back(std::move(k));
       continue;
     }
     const std::vector<attr> key = left_key(m, d);
     auto at = reached.find(key);
-    if (!spent && at == reached.end()) {
-      std::optional<std::vector<attr>> z = test.reach(key, wanted[key]);
-      if (z.has_value()) {
-        at = reached.emplace(key, std::move(*z)).first;
-      } else {
-        spent = true;
-      }
-    }
-    if (spent || !test.take(d.lhs.size + d.rhs.size + 1)) {
-      spent = true;
-      k.tested = false;
-      found.push_back(std::move(k));
-      continue;
+    if (at == reached.end()) {
+      at = reached.emplace(key, test.reach(key, wanted[key])).first;
     }
     const std::vector<attr>& z = at->second;
     for (const attr a : z) {

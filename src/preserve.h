@@ -1,6 +1,6 @@
 // Closures and dependency preservation: whether each dependency can still be
-// enforced by checking the components alone, by the polynomial test, within
-// a budget of closures (doc/design.md, "Dependency preservation").
+// enforced by checking the components alone, by the polynomial test, which
+// runs to its end (doc/design.md, "Dependency preservation").
 #ifndef LOSSLESS_PRESERVE_H_
 #define LOSSLESS_PRESERVE_H_
 
@@ -15,42 +15,30 @@
 // A set of attributes: one flag per attribute number (`model::names`).
 using attrbits = std::vector<bool>;
 
-// The dependencies of a model ready for closures.
-struct rule_index {
-  std::vector<std::vector<attr>> lhs;          // each dependency's left side,
-                                               // every number once
-  std::vector<std::vector<attr>> rhs;          // each dependency's right side
-  std::vector<std::vector<std::size_t>> uses;  // for each attribute, the
-                                               // dependencies whose left side
-                                               // holds it
+// The set of the `n` attributes that holds `xs`.
+[[nodiscard]] attrbits bits_of(std::size_t n, std::span<const attr> xs);
+
+// Whether every attribute of `xs` is in `s`.
+[[nodiscard]] bool within(std::span<const attr> xs, const attrbits& s);
+
+// The two sides of dependencies lhs[d] -> rhs[d], as lists of attributes: a
+// model's as read, or derived from them (a cover, a projection, an answer's).
+// A left side may name an attribute more than once.
+struct dep_sides {
+  std::vector<std::vector<attr>> lhs;
+  std::vector<std::vector<attr>> rhs;
 };
 
-// Indexes the dependencies of `m`.
-[[nodiscard]] rule_index prepare(const model& m);
+// The two sides of every dependency of `m`, in input order.
+[[nodiscard]] dep_sides sides_of(const model& m);
 
-// Indexes the dependencies lhs[d] -> rhs[d] over attributes numbered below
-// `attrs`: dependencies derived from a model's (a cover, a projection) rather
-// than read. A left side may name an attribute more than once.
-[[nodiscard]] rule_index prepare(std::size_t attrs,
-                                 const std::vector<std::vector<attr>>& lhs,
-                                 const std::vector<std::vector<attr>>& rhs);
-
-// The closure of `start` under all the dependencies of `f`: every attribute
-// they determine from it, `start` included.
-[[nodiscard]] attrbits closure(const rule_index& f, attrbits start);
-
-// The same under the dependencies d of `f` with `off[d]` false: a test of
-// whether a dependency follows from the others. `off` is empty or holds a
-// flag for every dependency.
-[[nodiscard]] attrbits closure(const rule_index& f, attrbits start,
-                               const std::vector<bool>& off);
-
-// Many closures under one set of dependencies, each in time linear in what
-// it reaches rather than in the size of the whole set: dependencies that
-// share a left side share one counter (its names not reached yet), set the
-// first time a closure meets it, and a run stops as soon as it holds the name
-// asked for. Dependencies may be added, and left out from then on, between
-// closures.
+// The one closure engine of the analyses, the grading, preservation and the
+// closure calculator: many closures under one set of dependencies, each in
+// time linear in what it reaches rather than in the size of the whole set.
+// Dependencies that share a left side share one counter (its names not
+// reached yet), set the first time a closure meets it, and a run stops as
+// soon as it holds the name asked for. Dependencies may be added, and left
+// out from then on, between closures.
 class closer {
  public:
   // No dependency number.
@@ -58,8 +46,10 @@ class closer {
 
   // Over the attributes numbered below `attrs`, with no dependencies yet.
   explicit closer(std::size_t attrs);
-  // Over the dependencies of `f`.
-  explicit closer(const rule_index& f);
+  // Over the dependencies `f`, numbered as there.
+  closer(std::size_t attrs, const dep_sides& f);
+  // Over the dependencies of `m`, numbered as `model::deps`.
+  explicit closer(const model& m);
 
   // Adds the dependency lhs -> rhs and returns its number.
   std::size_t add(std::span<const attr> lhs, std::span<const attr> rhs);
@@ -91,6 +81,9 @@ class closer {
   std::size_t aim(std::span<const attr> xs);
   void unaim(std::span<const attr> xs);
   void clear();
+  // Debug builds and LOSSLESS_CHECKS: aborts unless `reached_` is closed
+  // under every dependency standing but `skip`.
+  void check_closed(std::size_t skip) const;
 
   std::vector<std::vector<attr>> rhs_;                // per dependency
   std::vector<bool> off_;                             // per dependency
@@ -111,14 +104,12 @@ class closer {
                               // reached
 };
 
-// A closer over some of the dependencies lhs[d] -> rhs[d], equivalent to
+// A closer over some of the dependencies `f`, equivalent to
 // them all: in order, each one that the ones kept before it do not imply is
 // kept. One closure per dependency, each over the few kept so far, so that
 // the closures of a large set that says the same thing many times cost as
 // those of a small one.
-[[nodiscard]] closer equivalent(std::size_t attrs,
-                                const std::vector<std::vector<attr>>& lhs,
-                                const std::vector<std::vector<attr>>& rhs);
+[[nodiscard]] closer equivalent(std::size_t attrs, const dep_sides& f);
 
 // The attributes of `s` in the tableau's column order.
 [[nodiscard]] std::vector<attr> ordered(const model& m, const attrbits& s);
@@ -133,27 +124,22 @@ struct kept {
   std::vector<attr> missing;  // its right names outside Z, each once
   std::vector<attr> nowhere;  // those of `missing` that no component holds:
                               // nothing can ever reach them
-  bool tested = true;  // false: the budget ran out before it was judged (and
-                       // all the above stays empty)
   bool operator==(const kept&) const = default;
 };
 
-// No budget: the test runs to its end.
+// No budget: a count that never runs out.
 inline constexpr std::size_t kUnbudgeted = ~std::size_t{0};
 
 // Steps of one closure over the names and dependencies of `m`, at least 1:
 // the unit of the budgets counted in closures.
 [[nodiscard]] std::size_t closure_cost(const model& m);
 
-// Runs the test for each dependency of `m`, in order, within `closures`
-// closures; the dependencies it did not reach are not `tested`.
-[[nodiscard]] std::vector<kept> preserve(const model& m,
-                                         std::size_t closures = kUnbudgeted);
+// Runs the test for each dependency of `m`, in order.
+[[nodiscard]] std::vector<kept> preserve(const model& m);
 
 // The same with closures under `same`, dependencies over the attributes of
 // `m` equivalent to those of `m` (a minimal cover of them, say): far fewer
 // to close under, for a large set.
-[[nodiscard]] std::vector<kept> preserve(const model& m, closer& same,
-                                         std::size_t closures = kUnbudgeted);
+[[nodiscard]] std::vector<kept> preserve(const model& m, closer& same);
 
 #endif  // LOSSLESS_PRESERVE_H_

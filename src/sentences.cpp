@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "spelling.h"
 
@@ -683,11 +684,6 @@ section cover_section(const model& m, const analysis& a) {
   for (const rule& f : a.cover) {
     entry(s, rule_said(m, f));
   }
-  if (!a.cover_finished) {
-    entry(s, words("not finished: " + closures(a.given.cover) +
-                   " ran out; these are equivalent to the dependencies but "
-                   "may not be minimal"));
-  }
   return s;
 }
 
@@ -712,8 +708,7 @@ section part_section(const model& m, const analysis& a, const part& p) {
 }
 
 section decomposition_section(const model& m, const char* name,
-                              const char* title, const decomposition& d,
-                              std::size_t budget) {
+                              const char* title, const decomposition& d) {
   section s{name, title, {}};
   if (!d.done) {
     paragraph(s, words(std::string(title) + ": not made: " + d.note));
@@ -723,11 +718,7 @@ section decomposition_section(const model& m, const char* name,
                    (d.lossless ? "lossless" : "not lossless") +
                    ", as an input file:"));
   file_lines(s, d.text);
-  if (!d.preservation) {
-    paragraph(s,
-              words("Whether it preserves the dependencies was not tested: " +
-                    closures(budget) + " ran out."));
-  } else if (d.lost.empty()) {
+  if (d.lost.empty()) {
     paragraph(s, words("It preserves every dependency."));
   } else {
     heading(s, words("It does not preserve:"));
@@ -783,11 +774,9 @@ void analysed(const model& m, const analysis& a, std::vector<section>& out) {
   for (const part& p : a.parts) {
     out.push_back(part_section(m, a, p));
   }
-  const std::size_t budget = a.given.decomposition;
-  out.push_back(decomposition_section(m, "synthesis", "3NF synthesis",
-                                      a.synthesis, budget));
-  out.push_back(
-      decomposition_section(m, "bcnf", "BCNF decomposition", a.bcnf, budget));
+  for (const decomposition_row& row : kDecompositions) {
+    out.push_back(decomposition_section(m, row.name, row.title, a.*row.made));
+  }
   out.push_back(repair_section(m, a));
 }
 
@@ -882,12 +871,13 @@ said split_said(const model& m, const split& s) {
 
 said ground_said(const model& m, const analysis& a, std::size_t k) {
   const decomposition& d = a.synthesis;
+  const std::vector<names_list>& lefts = std::get<ground>(d.reasons[k]).lhs;
   const said head = names(m, d.comps[k]) + ": ";
-  if (d.grounds[k].empty()) {
+  if (lefts.empty()) {
     return head + "a key of R, which no other component holds";
   }
   said out;
-  for (const names_list& x : d.grounds[k]) {
+  for (const names_list& x : lefts) {
     names_list y;
     for (const rule& f : a.cover) {
       if (f.lhs == x) {

@@ -114,8 +114,7 @@ inline constexpr std::size_t kMaxHolding = 100;
 [[nodiscard]] std::string mvd_step_text(const explanation& e, std::size_t k);
 
 // The line of dependency `d` in the preservation section, as "A->B:
-// preserved" or "A->B: not preserved: " and its reason, or "A->B: not
-// tested" when the budget ran out before it.
+// preserved" or "A->B: not preserved: " and its reason.
 [[nodiscard]] std::string preservation_text(const explanation& e,
                                             std::size_t d);
 

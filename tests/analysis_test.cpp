@@ -240,7 +240,6 @@ TEST(Analysis, AnswersTextbookExercises) {
     EXPECT_TRUE(a.keys.finished);
     EXPECT_EQ(text_of(m, a.keys.prime), c.prime);
     EXPECT_EQ(text_of(m, a.cover), c.cover);
-    EXPECT_TRUE(a.cover_finished);
     ASSERT_EQ(a.parts.size(), c.parts.size());
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
       const part& p = a.parts[i];
@@ -489,7 +488,6 @@ void agrees_with_brute_force(const model& m) {
   whole_form_agrees(b, a);
 
   // The cover: equivalent to F, and nothing in it can go.
-  ASSERT_TRUE(a.cover_finished);
   for (std::uint32_t x = 0; x <= b.all; ++x) {
     ASSERT_EQ(brute::close(x, a.cover, b), b.close(x)) << x;
   }
@@ -646,27 +644,20 @@ TEST(Analysis, TheCoverOfALargeSetIsEquivalentAndMinimal) {
   budgets polynomial;  // nothing for the exponential sections
   polynomial.keys = polynomial.components = polynomial.repair = 0;
   const analysis a = analyse(m, polynomial);
-  ASSERT_TRUE(a.cover_finished);
   EXPECT_GT(a.cover.size(), 100U);
   EXPECT_LT(a.cover.size(), m.deps.size());
   const std::size_t n = m.names.size();
-  const auto bits = [&](std::span<const attr> xs) {
-    attrbits s(n);
-    for (const attr x : xs) {
-      s[x] = true;
-    }
-    return s;
-  };
-  const rule_index f = prepare(m);
+  const auto bits = [&](std::span<const attr> xs) { return bits_of(n, xs); };
+  const dep_sides f = sides_of(m);
   std::vector<std::vector<attr>> lhs;
   std::vector<std::vector<attr>> rhs;
   for (const rule& r : a.cover) {
     lhs.push_back(r.lhs);
     rhs.push_back({r.rhs});
   }
-  const rule_index g = prepare(n, lhs, rhs);
+  const dep_sides g{lhs, rhs};
   for (const dep& d : m.deps) {
-    const attrbits c = closure(g, bits(m.of(d.lhs)));
+    const attrbits c = closure_by_passes(g, bits(m.of(d.lhs)));
     for (const attr y : m.of(d.rhs)) {
       ASSERT_TRUE(c[y]) << spelled(m, d);
     }
@@ -675,15 +666,15 @@ TEST(Analysis, TheCoverOfALargeSetIsEquivalentAndMinimal) {
   for (std::size_t k = 0; k < a.cover.size(); ++k) {
     const rule& r = a.cover[k];
     SCOPED_TRACE(k);
-    ASSERT_TRUE(closure(f, bits(r.lhs))[r.rhs]);
+    ASSERT_TRUE(closure_by_passes(f, bits(r.lhs))[r.rhs]);
     ASSERT_EQ(std::find(r.lhs.begin(), r.lhs.end(), r.rhs), r.lhs.end());
     off[k] = true;
-    EXPECT_FALSE(closure(g, bits(r.lhs), off)[r.rhs]);
+    EXPECT_FALSE(closure_by_passes(g, bits(r.lhs), off)[r.rhs]);
     off[k] = false;
     for (std::size_t i = 0; i < r.lhs.size(); ++i) {
       names_list fewer = r.lhs;
       fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
-      EXPECT_FALSE(closure(g, bits(fewer))[r.rhs]);
+      EXPECT_FALSE(closure_by_passes(g, bits(fewer))[r.rhs]);
     }
   }
   // The polynomial sections are all made.
@@ -826,12 +817,10 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   const analysis full = analyse(m, budgets{});
   EXPECT_FALSE(full.keys.finished);  // 4096 keys cost more than the budget
   EXPECT_GT(full.keys.keys.size(), 100U);
-  EXPECT_TRUE(full.cover_finished);
   EXPECT_EQ(full.cover.size(), 24U);
 
   budgets tiny;
   tiny.keys = 3;
-  tiny.cover = 5;
   tiny.components = 10;
   tiny.decomposition = 10;
   tiny.repair = 2;
@@ -843,7 +832,6 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   EXPECT_FALSE(a.whole.finished);  // a name may be prime unseen
   // The cover and the synthesis have no budget: with a key found by taking
   // names away from R, the synthesis is made whatever the budgets say.
-  EXPECT_TRUE(a.cover_finished);
   EXPECT_EQ(a.cover, full.cover);
   EXPECT_TRUE(a.synthesis.done);
   EXPECT_TRUE(a.synthesis.lossless);

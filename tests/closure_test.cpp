@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "analysis.h"
@@ -21,6 +22,7 @@
 #include "sentences.h"
 #include "spelling.h"
 #include "strict_json.h"
+#include "support.h"
 
 namespace {
 
@@ -107,8 +109,8 @@ TEST(ClosureSteps, AgreesWithTheClosureOfPreservationOnRandomInputs) {
     }
     SCOPED_TRACE(gen::tiny(seed) + " | " + typed);
     const closure_trace t = closure_steps(m, typed);
-    const rule_index f = prepare(m);
-    const attrbits all = closure(f, x);
+    const dep_sides f = sides_of(m);
+    const attrbits all = closure_by_passes(f, x);
     EXPECT_EQ(t.start, ordered(m, x));
     EXPECT_EQ(t.closure, ordered(m, all));
     const auto whole = [](const attrbits& s) {
@@ -118,7 +120,7 @@ TEST(ClosureSteps, AgreesWithTheClosureOfPreservationOnRandomInputs) {
     bool key = whole(all);
     for (attr a = 0; a < n && key; ++a) {
       attrbits less = x;
-      key = !x[a] || (less[a] = false, !whole(closure(f, less)));
+      key = !x[a] || (less[a] = false, !whole(closure_by_passes(f, less)));
     }
     EXPECT_EQ(t.key, key);
     // Each step adds only new names, and the closure after the last step is
@@ -160,21 +162,38 @@ TEST(ClosureSteps, JsonCarriesTheStepsAndTheLines) {
   }
 }
 
+// The reasons of a decomposition of one kind, each of which they must be.
+std::vector<split> splits_of(const decomposition& d) {
+  std::vector<split> out;
+  for (const decomposition_reason& r : d.reasons) {
+    out.push_back(std::get<split>(r));
+  }
+  return out;
+}
+
+std::vector<std::vector<names_list>> grounds_of(const decomposition& d) {
+  std::vector<std::vector<names_list>> out;
+  for (const decomposition_reason& r : d.reasons) {
+    out.push_back(std::get<ground>(r).lhs);
+  }
+  return out;
+}
+
 // Every split of the BCNF decomposition: X->Y holds, X is not a superkey of
 // the piece, and the two halves, X with Y and X with the rest, part it.
 TEST(Splits, EachIsABreachThatPartsItsPiece) {
   for (unsigned seed = 0; seed < 3000; ++seed) {
     const model m = read(gen::tiny(seed));
     const analysis a = analyse(m, budgets{});
-    const rule_index f = prepare(m);
+    const dep_sides f = sides_of(m);
     const std::size_t n = m.names.size();
-    for (const split& s : a.bcnf.splits) {
+    for (const split& s : splits_of(a.bcnf)) {
       SCOPED_TRACE(gen::tiny(seed) + " | " + split_text(m, s));
       attrbits x(n);
       for (const attr b : s.lhs) {
         x[b] = true;
       }
-      const attrbits c = closure(f, x);
+      const attrbits c = closure_by_passes(f, x);
       attrbits piece(n);
       for (const attr b : s.piece) {
         piece[b] = true;
@@ -210,16 +229,16 @@ TEST(Splits, EachIsABreachThatPartsItsPiece) {
 TEST(Splits, SayWhichDependencySplitWhat) {
   const model m = read("A,C\nB,C\nA,B->C\nC->B\n");
   const analysis a = analyse(m, budgets{});
-  ASSERT_EQ(a.bcnf.splits.size(), 1U);
-  EXPECT_EQ(split_text(m, a.bcnf.splits[0]),
+  ASSERT_EQ(splits_of(a.bcnf).size(), 1U);
+  EXPECT_EQ(split_text(m, splits_of(a.bcnf)[0]),
             "C->B breaks BCNF in A,B,C: C is not a superkey of A,B,C; split "
             "into B,C and A,C");
   // A schema in BCNF is not split; two splits in a row are both told.
-  EXPECT_TRUE(analyse(read("A,B\nA->B\n"), budgets{}).bcnf.splits.empty());
+  EXPECT_TRUE(analyse(read("A,B\nA->B\n"), budgets{}).bcnf.reasons.empty());
   const model chain = read("A,B,C,D\nA->B\nB->C\nC->D\n");
   const analysis two = analyse(chain, budgets{});
   std::vector<std::string> told;
-  for (const split& s : two.bcnf.splits) {
+  for (const split& s : splits_of(two.bcnf)) {
     told.push_back(split_text(chain, s));
   }
   EXPECT_EQ(told,
@@ -243,13 +262,14 @@ TEST(Grounds, EachLeftSideGroundsOneComponentThatHoldsIt) {
       continue;
     }
     SCOPED_TRACE(gen::tiny(seed));
-    ASSERT_EQ(d.grounds.size(), d.comps.size());
+    ASSERT_EQ(d.reasons.size(), d.comps.size());
+    const std::vector<std::vector<names_list>> grounds = grounds_of(d);
     const auto holds = [](const names_list& c, attr b) {
       return std::find(c.begin(), c.end(), b) != c.end();
     };
     std::vector<names_list> seen;
     for (std::size_t k = 0; k < d.comps.size(); ++k) {
-      for (const names_list& x : d.grounds[k]) {
+      for (const names_list& x : grounds[k]) {
         seen.push_back(x);
         for (const rule& f : a.cover) {
           if (f.lhs == x) {
@@ -260,7 +280,7 @@ TEST(Grounds, EachLeftSideGroundsOneComponentThatHoldsIt) {
           }
         }
       }
-      if (d.grounds[k].empty()) {
+      if (grounds[k].empty()) {
         EXPECT_TRUE(std::any_of(
             a.keys.keys.begin(), a.keys.keys.end(), [&](const names_list& key) {
               return std::all_of(key.begin(), key.end(),

@@ -380,12 +380,12 @@ TEST(Explanation, AChaseOutOfBudgetStopsItsStepsAndKeepsTheVerdict) {
 // Preservation is polynomial and has no budget: with every budget of the
 // analyses at nothing, each dependency is still judged.
 TEST(Explanation, PreservationRunsToItsEndWhateverTheBudgets) {
-  const budgets none{0, 0, 0, 0, 0, 0, 0};
+  const budgets none{0, 0, 0, 0, 0, 0};
   const explanation e =
       explained(problem({"A,B", "B,C", "C,D", "A->B", "B->C", "C->D"}), none);
   ASSERT_EQ(e.preservation.size(), 3U);
   for (const kept& k : e.preservation) {
-    EXPECT_TRUE(k.tested && k.preserved);
+    EXPECT_TRUE(k.preserved);
   }
   const std::string text = text_of(e);
   EXPECT_NE(text.find("  C->D: preserved\nAll 3 dependencies are preserved.\n"),

@@ -675,7 +675,6 @@ TEST(FourthNormalForm, TheDecompositionSaysWhatItDoesNotPreserve) {
     const explanation e = explained(read(c.text, true));
     ASSERT_EQ(e.fourth_kept.size(), c.preserved.size());
     for (std::size_t d = 0; d < c.preserved.size(); ++d) {
-      EXPECT_TRUE(e.fourth_kept[d].tested);
       EXPECT_EQ(e.fourth_kept[d].preserved, c.preserved[d]);
     }
     EXPECT_GT(e.fourth_split.size(), 1U);

@@ -83,9 +83,11 @@ TEST(Closer, AgreesWithTheFixpointOnRandomSets) {
     // Half of them given at once, the rest added one by one.
     const std::size_t given = lhs.size() / 2;
     const auto half = static_cast<std::ptrdiff_t>(given);
-    closer c(prepare(
-        n, std::vector<std::vector<attr>>(lhs.begin(), lhs.begin() + half),
-        std::vector<std::vector<attr>>(rhs.begin(), rhs.begin() + half)));
+    closer c(
+        n,
+        dep_sides{
+            std::vector<std::vector<attr>>(lhs.begin(), lhs.begin() + half),
+            std::vector<std::vector<attr>>(rhs.begin(), rhs.begin() + half)});
     std::vector<bool> off(lhs.size());
     for (std::size_t d = given; d < lhs.size(); ++d) {
       ASSERT_EQ(c.add(lhs[d], rhs[d]), d);
@@ -150,7 +152,7 @@ TEST(Closer, EquivalentKeepsWhatTheWholeSays) {
         rhs[d].push_back(static_cast<attr>(pick(n)));
       }
     }
-    closer same = equivalent(n, lhs, rhs);
+    closer same = equivalent(n, dep_sides{lhs, rhs});
     EXPECT_LE(same.size(), lhs.size());
     const std::vector<bool> none(lhs.size());
     for (std::uint32_t set = 0; set < (1U << n); ++set) {
@@ -252,7 +254,7 @@ TEST(Preserve, LosslessBcnfDecompositionLosesADependency) {
 // The test as it reads, one dependency at a time: Z grown over every
 // component until it stops growing.
 std::vector<bool> preserved_one_by_one(const model& m) {
-  const rule_index f = prepare(m);
+  const dep_sides f = sides_of(m);
   std::vector<bool> out;
   for (const dep& d : m.deps) {
     attrbits z(m.names.size());
@@ -267,7 +269,7 @@ std::vector<bool> preserved_one_by_one(const model& m) {
         for (const attr a : part) {
           start[a] = z[a];
         }
-        const attrbits more = closure(f, start);
+        const attrbits more = closure_by_passes(f, start);
         for (const attr a : part) {
           if (more[a] && !z[a]) {
             z[a] = grew = true;
@@ -282,9 +284,8 @@ std::vector<bool> preserved_one_by_one(const model& m) {
   return out;
 }
 
-// Shared runs and closures change no answer; a budget leaves the last
-// dependencies untested and keeps the answers of the others.
-TEST(Preserve, AgreesWithTheTestOneDependencyAtATimeWithinAnyBudget) {
+// Shared runs and closures change no answer.
+TEST(Preserve, AgreesWithTheTestOneDependencyAtATime) {
   for (unsigned seed = 0; seed < 400; ++seed) {
     const std::string text =
         gen::random(2 + seed % 7, 3 + seed % 8, 1 + seed % 13, seed, 4);
@@ -294,25 +295,7 @@ TEST(Preserve, AgreesWithTheTestOneDependencyAtATimeWithinAnyBudget) {
     const std::vector<kept> whole = preserve(m);
     ASSERT_EQ(whole.size(), want.size());
     for (std::size_t d = 0; d < want.size(); ++d) {
-      EXPECT_TRUE(whole[d].tested);
       EXPECT_EQ(whole[d].preserved, want[d]) << "dependency " << d;
-    }
-    for (std::size_t closures = 0;; ++closures) {
-      const std::vector<kept> part = preserve(m, closures);
-      ASSERT_EQ(part.size(), want.size());
-      std::size_t tested = 0;
-      while (tested < part.size() && part[tested].tested) {
-        EXPECT_EQ(part[tested], whole[tested]);
-        ++tested;
-      }
-      kept untested;
-      untested.tested = false;
-      for (std::size_t d = tested; d < part.size(); ++d) {
-        EXPECT_EQ(part[d], untested);
-      }
-      if (tested == part.size()) {
-        break;
-      }
     }
   }
 }

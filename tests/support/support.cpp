@@ -48,7 +48,24 @@ names closed(const model& m, const names& start) {
   for (const column x : columns_of(m, start)) {
     s[x] = true;
   }
-  return names_of(m, ordered(m, closure(prepare(m), s)));
+  return names_of(m, ordered(m, closure_by_passes(sides_of(m), s)));
+}
+
+attrbits closure_by_passes(const dep_sides& f, attrbits start,
+                           const std::vector<bool>& off) {
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (std::size_t d = 0; d < f.lhs.size(); ++d) {
+      if ((!off.empty() && off[d]) || !within(f.lhs[d], start)) {
+        continue;
+      }
+      for (const attr b : f.rhs[d]) {
+        grew = grew || !start[b];
+        start[b] = true;
+      }
+    }
+  }
+  return start;
 }
 
 std::string dump(const tab& t) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input.h"
+#include "preserve.h"
 #include "tableau.h"
 
 using names = std::vector<std::string>;
@@ -35,6 +36,13 @@ using names = std::vector<std::string>;
 
 // The attribute numbers of `xs`, which the model must know.
 [[nodiscard]] std::vector<column> columns_of(const model& m, const names& xs);
+
+// The closure of `start` under the dependencies `f`, by passes over them in
+// order until a pass adds nothing, leaving out each d with `off[d]` (`off`
+// empty, or a flag per dependency): the plain closure the one engine
+// (`closer`, preserve.h) is held to.
+[[nodiscard]] attrbits closure_by_passes(const dep_sides& f, attrbits start,
+                                         const std::vector<bool>& off = {});
 
 // The closure of the names `start` under the dependencies of `m`, as names
 // in column order.
