@@ -176,16 +176,16 @@ inline bool has_cr_line_end(std::string_view text) {
 // that no component holds, and the columns are a numbering of both.
 inline std::string consistent(const model& m) {
   std::vector<bool> held(m.names.size(), false);
-  std::vector<std::vector<column>> sets;
+  std::vector<std::vector<attr>> sets;
   for (const component& c : m.comps) {
     const auto names = m.of(c.names);
-    std::vector<column> set(names.begin(), names.end());
+    std::vector<attr> set(names.begin(), names.end());
     std::sort(set.begin(), set.end());
     set.erase(std::unique(set.begin(), set.end()), set.end());
     if (!std::ranges::equal(set, m.of(c.set))) {
       return "a component's set is not its names sorted, each once";
     }
-    for (const column x : set) {
+    for (const attr x : set) {
       held[x] = true;
     }
     if (std::find(sets.begin(), sets.end(), set) == sets.end()) {
@@ -198,10 +198,10 @@ inline std::string consistent(const model& m) {
   if (sets.size() != m.rows.size()) {
     return "the rows are not the distinct component sets";
   }
-  std::vector<column> outside;
+  std::vector<attr> outside;
   for (const dep& d : m.deps) {
     for (const slice side : {d.lhs, d.rhs}) {
-      for (const column x : m.of(side)) {
+      for (const attr x : m.of(side)) {
         if (!held[x] &&
             std::find(outside.begin(), outside.end(), x) == outside.end()) {
           outside.push_back(x);
@@ -218,11 +218,11 @@ inline std::string consistent(const model& m) {
       !std::is_sorted(
           m.order.begin(),
           m.order.begin() + static_cast<std::ptrdiff_t>(inside),
-          [&](column a, column b) { return m.names[a] < m.names[b]; })) {
+          [&](attr a, attr b) { return m.names[a] < m.names[b]; })) {
     return "the columns are not the held names in byte order, then the rest";
   }
   for (std::uint32_t k = 0; k < m.order.size(); ++k) {
-    if (m.colof[m.order[k]] != k) {
+    if (m.colof[m.order[k]] != column{k}) {
       return "colof is not the inverse of order";
     }
   }

@@ -15,7 +15,7 @@ struct flagged {
 std::vector<bool> flags_of(const model& m, slice names) {
   std::vector<bool> out(m.order.size(), false);
   for (const attr a : m.of(names)) {
-    out[m.colof[a]] = true;
+    out[index(m.colof[a])] = true;
   }
   return out;
 }
@@ -31,7 +31,7 @@ std::vector<flagged> splitters(const model& m) {
     const std::vector<bool> lhs = flags_of(m, d.lhs);
     for (const attr a : m.of(d.rhs)) {
       std::vector<bool> one(m.order.size(), false);
-      one[m.colof[a]] = true;
+      one[index(m.colof[a])] = true;
       out.push_back({lhs, std::move(one)});
     }
   }
@@ -45,7 +45,7 @@ std::vector<std::vector<column>> dependency_basis(const model& m,
   const std::size_t width = m.order.size();
   std::vector<bool> in_x(width, false);
   for (const column c : x) {
-    in_x[c] = true;
+    in_x[index(c)] = true;
   }
   // The block of each column outside X.
   constexpr std::size_t kInX = ~std::size_t{0};
@@ -96,15 +96,15 @@ bool implies_multivalued(const model& m, std::span<const column> x,
                          std::span<const column> y) {
   std::vector<bool> wanted(m.order.size(), false);
   for (const column c : y) {
-    wanted[c] = true;
+    wanted[index(c)] = true;
   }
   for (const column c : x) {
-    wanted[c] = false;
+    wanted[index(c)] = false;
   }
   // Y minus X is a union of blocks when no block is cut by it.
   for (const std::vector<column>& b : dependency_basis(m, x)) {
-    const auto n =
-        std::count_if(b.begin(), b.end(), [&](column c) { return wanted[c]; });
+    const auto n = std::count_if(b.begin(), b.end(),
+                                 [&](column c) { return wanted[index(c)]; });
     if (n != 0 && static_cast<std::size_t>(n) != b.size()) {
       return false;
     }
@@ -168,7 +168,7 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
   out.tried = sides.size();
   std::vector<bool> in_schema(m.order.size(), false);
   for (const column c : schema) {
-    in_schema[c] = true;
+    in_schema[index(c)] = true;
   }
   // X -> A, for A outside X, holds when A is a block of X's basis and some
   // functional dependency has A on its right side and not on its left
@@ -177,7 +177,8 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
   for (const dep& d : m.deps) {
     const std::vector<bool> lhs = flags_of(m, d.lhs);
     for (const attr a : m.of(d.rhs)) {
-      target[m.colof[a]] = target[m.colof[a]] || !lhs[m.colof[a]];
+      target[index(m.colof[a])] =
+          target[index(m.colof[a])] || !lhs[index(m.colof[a])];
     }
   }
   for (std::size_t at = 0; at < sides.size(); ++at) {
@@ -187,22 +188,23 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
     for (std::size_t i = 0; i < n; ++i) {
       if ((bits >> i & 1U) != 0) {
         x.push_back(schema[i]);
-        in_x[schema[i]] = true;
+        in_x[index(schema[i])] = true;
       }
     }
     const std::vector<std::vector<column>> basis = dependency_basis(m, x);
     std::vector<bool> determined = in_x;
     for (const std::vector<column>& block : basis) {
-      if (block.size() == 1 && target[block[0]]) {
-        determined[block[0]] = true;
+      if (block.size() == 1 && target[index(block[0])]) {
+        determined[index(block[0])] = true;
       }
     }
-    const bool superkey = std::all_of(schema.begin(), schema.end(),
-                                      [&](column c) { return determined[c]; });
+    const bool superkey =
+        std::all_of(schema.begin(), schema.end(),
+                    [&](column c) { return determined[index(c)]; });
     for (const std::vector<column>& block : basis) {
       std::vector<column> y;
       for (const column c : block) {
-        if (in_schema[c]) {
+        if (in_schema[index(c)]) {
           y.push_back(c);
         }
       }
@@ -251,8 +253,8 @@ std::size_t fourth_total(const model& m) {
 
 fourth_split fourth_decomposition(const model& m, std::size_t& left) {
   std::vector<column> all;
-  for (column c = 0; c < m.inside; ++c) {
-    all.push_back(c);
+  for (std::uint32_t c = 0; c < m.inside; ++c) {
+    all.push_back(column{c});
   }
   std::vector<std::vector<column>> todo{all};
   fourth_split out;

@@ -206,7 +206,7 @@ bool same_but_case(std::string_view a, std::string_view b) {
 std::vector<std::uint32_t> first_lines(const model& m) {
   std::vector<std::uint32_t> first(m.names.size(), 0);
   const auto see = [&](slice s, std::uint32_t line) {
-    for (const column c : m.of(s)) {
+    for (const attr c : m.of(s)) {
       if (first[c] == 0 || line < first[c]) {
         first[c] = line;
       }
@@ -229,7 +229,7 @@ std::vector<std::uint32_t> first_lines(const model& m) {
 class first_use {
  public:
   explicit first_use(const model& m) : m_(m) {}
-  std::uint32_t operator()(column c) {
+  std::uint32_t operator()(attr c) {
     if (lines_.empty()) {
       lines_ = first_lines(m_);
     }
@@ -249,13 +249,13 @@ class first_use {
 void twins(const model& m, first_use& first, std::vector<warning>& out) {
   std::vector<std::uint64_t> by_hash(m.names.size());
   std::string mine;
-  for (column c = 0; c < m.names.size(); ++c) {
+  for (attr c = 0; c < m.names.size(); ++c) {
     likeness(m.names[c], mine);
     const auto h = static_cast<std::uint32_t>(std::hash<std::string>{}(mine));
     by_hash[c] = std::uint64_t{h} << 32 | c;
   }
   std::sort(by_hash.begin(), by_hash.end());
-  std::vector<std::pair<column, column>> pairs;  // (name, its earlier twin)
+  std::vector<std::pair<attr, attr>> pairs;  // (name, its earlier twin)
   std::string theirs;
   for (std::size_t i = 0; i < by_hash.size();) {
     std::size_t end = i + 1;
@@ -265,10 +265,10 @@ void twins(const model& m, first_use& first, std::vector<warning>& out) {
     // A run of equal hash, earlier names first: each name against the
     // earliest name of the run that looks the same.
     for (std::size_t k = i + 1; k < end; ++k) {
-      const auto c = static_cast<column>(by_hash[k]);
+      const auto c = static_cast<attr>(by_hash[k]);
       likeness(m.names[c], mine);
       for (std::size_t j = i; j < k; ++j) {
-        const auto o = static_cast<column>(by_hash[j]);
+        const auto o = static_cast<attr>(by_hash[j]);
         likeness(m.names[o], theirs);
         if (theirs == mine) {
           pairs.emplace_back(c, o);
@@ -344,7 +344,7 @@ std::string spread(std::string_view name) {
 struct scan {
   const model& m;
   bool shorthand;  // whether the file is written in textbook shorthand
-  std::optional<column> empty;  // the empty name's number, if any
+  std::optional<attr> empty;  // the empty name's number, if any
 };
 
 // The bytes some check of a line looks for, so that most lines are passed
@@ -544,7 +544,7 @@ std::optional<labelled> label_of(std::string_view line, bool component,
 // character or a name of the file ("A B,C").
 std::optional<std::string_view> inner_blank(const component& comp,
                                             const model& m) {
-  for (const column c : m.of(comp.names)) {
+  for (const attr c : m.of(comp.names)) {
     const std::string_view name = m.names[c];
     if (std::none_of(name.begin(), name.end(), blank)) {
       continue;
@@ -644,7 +644,7 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
     const std::array<slice, 2> sides =
         comp ? std::array{comp->names, slice{}} : std::array{d->lhs, d->rhs};
     for (const slice side : sides) {
-      for (const column c : m.of(side)) {
+      for (const attr c : m.of(side)) {
         if (capitals(m.names[c])) {
           add(slip::shorthand, fill(kShorthand, {excerpt(m.names[c]),
                                                  excerpt(spread(m.names[c]))}));
@@ -691,7 +691,7 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
   if (!utf16) {
     twins(m, first, out);
   }
-  for (const column c : m.outside) {
+  for (const attr c : m.outside) {
     out.push_back(
         {first(c), slip::outside, fill(kOutside, {escaped(m.names[c])})});
   }

@@ -203,8 +203,8 @@ void fourth_forms(const model& m, explanation& e) {
     e.fourth.push_back(check(cols));
   }
   std::vector<column> all;
-  for (column c = 0; c < m.inside; ++c) {
-    all.push_back(c);
+  for (std::uint32_t c = 0; c < m.inside; ++c) {
+    all.push_back(column{c});
   }
   e.fourth_schema = check(all);
   fourth_split split = fourth_decomposition(m, left);
@@ -217,7 +217,7 @@ void fourth_forms(const model& m, explanation& e) {
   for (const std::vector<column>& part : e.fourth_split) {
     names_list& names = parts.emplace_back();
     for (const column c : part) {
-      names.push_back(m.order[c]);
+      names.push_back(m.order[index(c)]);
     }
   }
   std::string text = input_text(m, parts);
@@ -278,7 +278,7 @@ void mvd_final(const model& m, explanation& e) {
     for (const std::uint32_t r : m.rows) {
       std::vector<std::uint32_t>& set = sets.emplace_back();
       for (const attr x : m.of(m.comps[r].set)) {
-        set.push_back(m.colof[x]);
+        set.push_back(index(m.colof[x]));
       }
       std::sort(set.begin(), set.end());
     }
@@ -346,7 +346,7 @@ explanation explained(const model& m, const budgets& spend) {
     for (const component& c : m.comps) {
       std::vector<std::uint32_t>& set = sets.emplace_back();
       for (const attr x : m.of(c.set)) {
-        set.push_back(m.colof[x]);
+        set.push_back(index(m.colof[x]));
       }
       std::sort(set.begin(), set.end());
     }

@@ -239,9 +239,9 @@ void settle_columns(model& m) {
   }
   m.inside = m.order.size();
   m.order.insert(m.order.end(), m.outside.begin(), m.outside.end());
-  m.colof.assign(m.names.size(), 0);
+  m.colof.assign(m.names.size(), column{0});
   for (std::uint32_t k = 0; k < m.order.size(); ++k) {
-    m.colof[m.order[k]] = k;
+    m.colof[m.order[k]] = column{k};
   }
   // The prefixes order the components' names as their bytes do, unsigned,
   // a name before every longer one it begins.

@@ -21,8 +21,14 @@
 using attr = std::uint32_t;
 
 // A tableau column: `model::order` lists the attribute of each, and
-// `model::colof` maps an attribute to its column.
-using column = std::uint32_t;
+// `model::colof` maps an attribute to its column. A type of its own, so that
+// an attribute's number never passes for a column, or a column for an
+// attribute, without saying so: `column{k}` makes one, `index(c)` reads it.
+enum class column : std::uint32_t {};
+
+[[nodiscard]] constexpr std::uint32_t index(column c) {
+  return static_cast<std::uint32_t>(c);
+}
 
 // A stretch of `model::lists`: the numbers of one name list.
 struct slice {
@@ -218,7 +224,7 @@ struct model {
     std::vector<attr> out;
     out.reserve(cols.size());
     for (const column c : cols) {
-      out.push_back(order[c]);
+      out.push_back(order[index(c)]);
     }
     return out;
   }

@@ -276,7 +276,7 @@ void mvd_chase_members(writer& w, const explanation& e) {
       v.key("made").number(s.made).key("cells");
       symbols(v, s.cells);
     } else {
-      v.key("column").number(s.col);
+      v.key("column").number(index(s.col));
       v.key("from").text(mvd_symbol(e, s.from));
       v.key("to").text(mvd_symbol(e, s.to));
     }

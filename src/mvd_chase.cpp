@@ -24,25 +24,25 @@ bool vacant(std::uint32_t slot) {
 // right side of a functional dependency; the left and right sides of a
 // multivalued one, which a new row takes from the first row of the pair).
 struct by_columns {
-  std::vector<column> lhs;
-  std::vector<column> rhs;
+  std::vector<std::uint32_t> lhs;
+  std::vector<std::uint32_t> rhs;
   std::vector<bool> takes;  // per column, for a multivalued dependency
 };
 
 by_columns columns_of(const model& m, const dep& d, bool multivalued) {
   by_columns out;
   for (const attr a : m.of(d.lhs)) {
-    out.lhs.push_back(m.colof[a]);
+    out.lhs.push_back(index(m.colof[a]));
   }
   for (const attr a : m.of(d.rhs)) {
-    out.rhs.push_back(m.colof[a]);
+    out.rhs.push_back(index(m.colof[a]));
   }
   if (multivalued) {
     out.takes.assign(m.order.size(), false);
-    for (const column c : out.lhs) {
+    for (const std::uint32_t c : out.lhs) {
       out.takes[c] = true;
     }
-    for (const column c : out.rhs) {
+    for (const std::uint32_t c : out.rhs) {
       out.takes[c] = true;
     }
   }
@@ -69,7 +69,7 @@ class chase {
     }
     for (const dep& d : m.mvds) {
       mvd_entry e{columns_of(m, d, true), {}, {}, {}, {}, {}, {}, {}};
-      for (column c = 0; c < width_; ++c) {
+      for (std::uint32_t c = 0; c < width_; ++c) {
         const bool in_lhs = std::find(e.cols.lhs.begin(), e.cols.lhs.end(),
                                       c) != e.cols.lhs.end();
         if (e.cols.takes[c] || in_lhs) {
@@ -105,7 +105,7 @@ class chase {
         cells[c] = static_cast<std::uint32_t>(width_ * (k + 1) + c);
       }
       for (const attr a : m_.of(m_.comps[m_.rows[k]].set)) {
-        cells[m_.colof[a]] = m_.colof[a];
+        cells[index(m_.colof[a])] = index(m_.colof[a]);
       }
       add(cells, m_.rows[k] + 1);
     }
@@ -139,8 +139,8 @@ class chase {
   };
   struct mvd_entry {
     by_columns cols;
-    std::vector<column> head, tail;  // the columns of each, X in both
-    row_table groups;                // the first row of each left side's group
+    std::vector<std::uint32_t> head, tail;  // the columns of each, X in both
+    row_table groups;  // the first row of each left side's group
     std::vector<std::uint32_t> first;  // per group: its first row
     std::vector<group> all;
     row_table heads, tails;  // the visited rows of distinct heads, tails
@@ -160,18 +160,18 @@ class chase {
     return s;
   }
 
-  [[nodiscard]] std::uint64_t hash_on(std::uint32_t r,
-                                      const std::vector<column>& cols) const {
+  [[nodiscard]] std::uint64_t hash_on(
+      std::uint32_t r, const std::vector<std::uint32_t>& cols) const {
     std::uint64_t h = cols.size();
-    for (const column c : cols) {
+    for (const std::uint32_t c : cols) {
       h = hash_table::list_step(h, cells_[r * width_ + c]);
     }
     return hash_table::list_done(h);
   }
 
   [[nodiscard]] bool agree(std::uint32_t a, std::uint32_t b,
-                           const std::vector<column>& cols) const {
-    for (const column c : cols) {
+                           const std::vector<std::uint32_t>& cols) const {
+    for (const std::uint32_t c : cols) {
       if (cells_[a * width_ + c] != cells_[b * width_ + c]) {
         return false;
       }
@@ -347,7 +347,7 @@ class chase {
         room(e.first, [&](std::uint32_t k) { return hash_on(k, e.cols.lhs); });
         continue;
       }
-      for (const column c : e.cols.rhs) {
+      for (const std::uint32_t c : e.cols.rhs) {
         const std::uint32_t a = root(cells_[r * width_ + c]);
         const std::uint32_t b = root(cells_[s * width_ + c]);
         if (a != b) {
@@ -359,7 +359,7 @@ class chase {
             step.j = label_[r];
             step.from = std::max(a, b);
             step.to = std::min(a, b);
-            step.col = c;
+            step.col = column{c};
             record_->steps.push_back(std::move(step));
           }
           merged = true;
@@ -380,7 +380,7 @@ class chase {
 
   // Files row r, in the table `t` of rows by their cells on `cols`: the
   // row already there with the same cells, or kNone when r is new there.
-  std::uint32_t file(row_table& t, const std::vector<column>& cols,
+  std::uint32_t file(row_table& t, const std::vector<std::uint32_t>& cols,
                      std::uint32_t r) {
     const std::size_t at = t.find(hash_on(r, cols), [&](std::uint32_t s) {
       return s == kNone || agree(s, r, cols);

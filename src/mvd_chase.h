@@ -39,7 +39,7 @@ struct mvd_step {
   std::uint32_t made = 0;            // the new row's number
   std::vector<std::uint32_t> cells;  // its symbols
   std::uint32_t from = 0, to = 0;    // the symbol replaced, and by what
-  column col = 0;                    // in this column
+  column col{};                      // in this column
 };
 
 // What the chase did, for --explain: its first steps, how many it took, and

@@ -249,9 +249,9 @@ section components(const explanation& e) {
 // one of its component's names it does not hold, or an outside column.
 std::optional<std::size_t> first_own(const explanation& e, std::size_t r) {
   const model& m = e.source;
-  std::vector<column> held;
+  std::vector<std::uint32_t> held;
   for (const attr a : m.of(m.comps[r].set)) {
-    held.push_back(m.colof[a]);
+    held.push_back(index(m.colof[a]));
   }
   std::sort(held.begin(), held.end());
   std::size_t c = 0;

@@ -17,8 +17,8 @@ item own(std::size_t r, std::size_t c) {
 
 tab build(const model& m) {
   tab t;
-  for (const column c : m.order) {
-    t.attrs.emplace_back(m.names[c]);
+  for (const attr a : m.order) {
+    t.attrs.emplace_back(m.names[a]);
   }
   t.inside = m.inside;
   for (std::size_t r = 0; r < m.comps.size(); ++r) {
@@ -27,8 +27,8 @@ tab build(const model& m) {
     for (std::size_t c = 0; c < t.attrs.size(); ++c) {
       row.push_back(own(r, c));
     }
-    for (const column x : m.of(m.comps[r].names)) {
-      const std::size_t c = m.colof[x];
+    for (const attr x : m.of(m.comps[r].names)) {
+      const std::size_t c = index(m.colof[x]);
       row[c] = distinguished(c);
     }
     t.rows.push_back(std::move(row));

@@ -50,7 +50,7 @@ class chaser {
     trace_cells& cells = out_.cells;
     for (std::size_t r = 0; r < m.comps.size(); ++r) {
       for (const attr x : m.of(m.comps[r].set)) {
-        const std::uint32_t c = m.colof[x];
+        const std::uint32_t c = index(m.colof[x]);
         cells.set(r, c, 0);
         occurrences(c, 0).push_back(static_cast<std::uint32_t>(r));
       }
@@ -60,13 +60,15 @@ class chaser {
       chased_dep u;
       u.dep = d;
       for (const attr x : m.of(m.deps[d].lhs)) {
-        if (std::find(u.lhs.begin(), u.lhs.end(), m.colof[x]) == u.lhs.end()) {
-          u.lhs.push_back(m.colof[x]);
+        if (std::find(u.lhs.begin(), u.lhs.end(), index(m.colof[x])) ==
+            u.lhs.end()) {
+          u.lhs.push_back(index(m.colof[x]));
         }
       }
       for (const attr y : m.of(m.deps[d].rhs)) {
-        if (std::find(u.lhs.begin(), u.lhs.end(), m.colof[y]) == u.lhs.end()) {
-          u.rhs.push_back(m.colof[y]);
+        if (std::find(u.lhs.begin(), u.lhs.end(), index(m.colof[y])) ==
+            u.lhs.end()) {
+          u.rhs.push_back(index(m.colof[y]));
         }
       }
       if (u.rhs.empty()) {

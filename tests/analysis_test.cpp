@@ -287,7 +287,7 @@ struct brute {
 
   explicit brute(const model& mm) : m(mm) { all = (1U << m.names.size()) - 1; }
 
-  std::uint32_t mask(std::span<const column> xs) const {
+  std::uint32_t mask(std::span<const attr> xs) const {
     std::uint32_t s = 0;
     for (const attr x : xs) {
       s |= 1U << x;
@@ -349,7 +349,7 @@ struct brute {
 
   names_list list(std::uint32_t s) const {
     names_list out;
-    for (const column c : m.order) {
+    for (const attr c : m.order) {
       if ((s >> c) & 1U) {
         out.push_back(c);
       }
@@ -481,7 +481,7 @@ void agrees_with_brute_force(const model& m) {
       return x.size() < y.size();
     }
     return std::ranges::lexicographical_compare(
-        x, y, [&](column u, column v) { return m.colof[u] < m.colof[v]; });
+        x, y, [&](attr u, attr v) { return m.colof[u] < m.colof[v]; });
   });
   EXPECT_EQ(a.keys.keys, keys);
 
@@ -497,7 +497,7 @@ void agrees_with_brute_force(const model& m) {
     others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
     const std::uint32_t bit = 1U << f.rhs;
     EXPECT_EQ(brute::close(b.mask(f.lhs), others, b) & bit, 0U);
-    for (const column x : f.lhs) {
+    for (const attr x : f.lhs) {
       EXPECT_EQ(b.close(b.mask(f.lhs) & ~(1U << x)) & bit, 0U);
     }
   }
@@ -518,7 +518,7 @@ void agrees_with_brute_force(const model& m) {
       others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
       const rule& f = p.cover[i];
       EXPECT_EQ(brute::close(b.mask(f.lhs), others, b) & (1U << f.rhs), 0U);
-      for (const column x : f.lhs) {
+      for (const attr x : f.lhs) {
         EXPECT_EQ(b.close(b.mask(f.lhs) & ~(1U << x)) & (1U << f.rhs), 0U);
       }
     }
@@ -529,7 +529,7 @@ void agrees_with_brute_force(const model& m) {
     std::ranges::sort(pk, [&](const names_list& x, const names_list& y) {
       return x.size() != y.size() ? x.size() < y.size()
                                   : std::ranges::lexicographical_compare(
-                                        x, y, [&](column u, column v) {
+                                        x, y, [&](attr u, attr v) {
                                           return m.colof[u] < m.colof[v];
                                         });
     });

@@ -103,7 +103,7 @@ TEST(Classify, SortsLinesIntoComponentsAndDependencies) {
     EXPECT_EQ(comps, c.comps);
     EXPECT_EQ(deps, c.deps);
     names held;
-    for (column x = 0; x < m.names.size(); ++x) {
+    for (attr x = 0; x < m.names.size(); ++x) {
       if (m.held[x]) {
         held.emplace_back(m.names[x]);
       }
@@ -126,7 +126,7 @@ TEST(Read, ColumnsAreComponentNamesInUnsignedByteOrderThenTheRest) {
             (names{"", "B", "a", "ab", "b", "z", "\xE9x", "q", "Y"}));
   EXPECT_EQ(m.inside, 7U);
   for (std::uint32_t k = 0; k < m.order.size(); ++k) {
-    EXPECT_EQ(m.colof[m.order[k]], k);
+    EXPECT_EQ(m.colof[m.order[k]], column{k});
   }
 }
 

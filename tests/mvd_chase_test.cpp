@@ -323,8 +323,8 @@ TEST(FourthNormalForm, ASuperkeyNeedsEachColumnDeterminedOnItsOwn) {
     if (!c.fourth) {
       ASSERT_EQ(f.lhs.size(), 1U);
       ASSERT_EQ(f.rhs.size(), 1U);
-      EXPECT_EQ(m.names[m.order[f.lhs[0]]], "X");
-      EXPECT_EQ(m.names[m.order[f.rhs[0]]], "A");
+      EXPECT_EQ(m.names[m.order[index(f.lhs[0])]], "X");
+      EXPECT_EQ(m.names[m.order[index(f.rhs[0])]], "A");
       EXPECT_FALSE(implies_functional(m, f.lhs, f.rhs[0]));
     }
   }
@@ -370,20 +370,20 @@ TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
     for (int k = 0; k < 6; ++k) {
       std::vector<bool> in_x(width), in_y(width);
       std::vector<column> x, y;
-      for (column c = 0; c < width; ++c) {
+      for (std::uint32_t c = 0; c < width; ++c) {
         in_x[c] = rng() % 3 == 0;
         in_y[c] = rng() % 2 == 0;
         if (in_x[c]) {
-          x.push_back(c);
+          x.push_back(column{c});
         }
         if (in_y[c]) {
-          y.push_back(c);
+          y.push_back(column{c});
         }
       }
       // X ->> Y: the rows on X and Y and on X and the rest give the row
       // distinguished everywhere.
       std::vector<bool> first(width), second(width);
-      for (column c = 0; c < width; ++c) {
+      for (std::uint32_t c = 0; c < width; ++c) {
         first[c] = in_x[c] || in_y[c];
         second[c] = in_x[c] || !in_y[c];
       }
@@ -404,13 +404,14 @@ TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
       // so the second row's own symbol there is gone.
       const auto agreeing = chased_pair(m, in_x, in_x);
       ASSERT_TRUE(agreeing.has_value());
-      for (column a = 0; a < width; ++a) {
+      for (std::uint32_t a = 0; a < width; ++a) {
         const bool want_fd =
             in_x[a] || std::none_of(agreeing->begin(), agreeing->end(),
                                     [&](const ref_row& r) {
                                       return r[a] == 2 * width + a;
                                     });
-        EXPECT_EQ(implies_functional(m, x, a), want_fd) << "column " << a;
+        EXPECT_EQ(implies_functional(m, x, column{a}), want_fd)
+            << "column " << a;
         implied_fds += want_fd && !in_x[a] ? 1 : 0;
       }
     }
@@ -547,9 +548,9 @@ TEST(MvdExplanation, CountsTheStepsItLeavesOut) {
 bool holds_in(const model& m, const std::vector<column>& schema,
               const std::vector<column>& x, const std::vector<column>& y) {
   std::vector<column> rest;
-  for (column c = 0; c < m.order.size(); ++c) {
-    if (std::find(schema.begin(), schema.end(), c) == schema.end()) {
-      rest.push_back(c);
+  for (std::uint32_t c = 0; c < m.order.size(); ++c) {
+    if (std::find(schema.begin(), schema.end(), column{c}) == schema.end()) {
+      rest.push_back(column{c});
     }
   }
   for (std::uint32_t bits = 0; bits < (1U << rest.size()); ++bits) {
@@ -729,8 +730,8 @@ TEST(FourthNormalForm, TriesTheSmallestLeftSidesFirstWhateverTheirColumns) {
   const model m = read(names + "\nT->>A\n", true);
   const auto col = [&](const char* name) { return m.colof[*m.find(name)]; };
   std::vector<column> all;
-  for (column c = 0; c < m.inside; ++c) {
-    all.push_back(c);
+  for (std::uint32_t c = 0; c < m.inside; ++c) {
+    all.push_back(column{c});
   }
   const fourth_form f = fourth_of(m, all);
   EXPECT_FALSE(f.finished);
@@ -747,7 +748,7 @@ TEST(FourthNormalForm, TriesTheSmallestLeftSidesFirstWhateverTheirColumns) {
 
 TEST(FourthNormalForm, ABudgetSpentIsSaid) {
   const model m = read("A,B,C,D\nA->>B\n", true);
-  const std::vector<column> all{0, 1, 2, 3};
+  const std::vector<column> all{column{0}, column{1}, column{2}, column{3}};
   // Only the empty left side is tried.
   const fourth_form f = fourth_of(m, all, 1);
   EXPECT_FALSE(f.finished);
@@ -860,7 +861,7 @@ TEST(FourthNormalForm, OnlyAKeptPartsCheckLeavesTheDecompositionUnfinished) {
     EXPECT_EQ(split.finished, c.finished);
     EXPECT_EQ(c.left - left, c.spent);
     ASSERT_EQ(split.parts.size(), 2U);
-    EXPECT_EQ(split.parts[0], (std::vector<column>{0, 1}));
+    EXPECT_EQ(split.parts[0], (std::vector<column>{column{0}, column{1}}));
     EXPECT_EQ(split.parts[1].size(), static_cast<std::size_t>(c.width - 1));
   }
 }

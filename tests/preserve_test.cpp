@@ -247,7 +247,7 @@ TEST(Preserve, LosslessBcnfDecompositionLosesADependency) {
   const auto found = preserve(p);
   ASSERT_EQ(found.size(), 2U);
   EXPECT_EQ(found[0],
-            (kept{false, columns_of(p, {"A", "B"}), columns_of(p, {"C"}), {}}));
+            (kept{false, numbers_of(p, {"A", "B"}), numbers_of(p, {"C"}), {}}));
   EXPECT_EQ(found[1], (kept{true, {}, {}, {}}));
 }
 

@@ -7,8 +7,8 @@ namespace {
 bool agree(const tab& t, std::size_t i, std::size_t j, const model& m,
            slice lhs) {
   const auto side = m.of(lhs);
-  return std::all_of(side.begin(), side.end(), [&](column x) {
-    const std::size_t c = m.colof[x];
+  return std::all_of(side.begin(), side.end(), [&](attr x) {
+    const std::size_t c = index(m.colof[x]);
     return t.rows[i][c] == t.rows[j][c];
   });
 }
@@ -19,8 +19,8 @@ std::vector<step> pass(tab& t, const model& m) {
   std::vector<step> steps;
   const std::size_t n = t.rows.size();
   for (std::size_t d = 0; d < m.deps.size(); ++d) {
-    for (const column y : m.of(m.deps[d].rhs)) {
-      const std::size_t c = m.colof[y];
+    for (const attr y : m.of(m.deps[d].rhs)) {
+      const std::size_t c = index(m.colof[y]);
       for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j) {
           if (!agree(t, i, j, m, m.deps[d].lhs)) {

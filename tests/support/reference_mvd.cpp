@@ -9,8 +9,9 @@ std::optional<std::vector<ref_row>> reference_mvd_chase(
   using row = ref_row;
   const std::size_t width = m.order.size();
   const auto agree = [&](const row& t, const row& u, slice lhs) {
-    return std::all_of(m.of(lhs).begin(), m.of(lhs).end(),
-                       [&](attr a) { return t[m.colof[a]] == u[m.colof[a]]; });
+    return std::all_of(m.of(lhs).begin(), m.of(lhs).end(), [&](attr a) {
+      return t[index(m.colof[a])] == u[index(m.colof[a])];
+    });
   };
   const auto won = [&] {
     return std::any_of(rows.begin(), rows.end(), [&](const row& r) {
@@ -31,7 +32,7 @@ std::optional<std::vector<ref_row>> reference_mvd_chase(
             continue;
           }
           for (const attr a : m.of(d.rhs)) {
-            const column c = m.colof[a];
+            const std::size_t c = index(m.colof[a]);
             const std::size_t lo = std::min(rows[i][c], rows[j][c]);
             const std::size_t hi = std::max(rows[i][c], rows[j][c]);
             for (row& r : rows) {
@@ -48,7 +49,7 @@ std::optional<std::vector<ref_row>> reference_mvd_chase(
       std::vector<bool> takes(width, false);
       for (const slice side : {d.lhs, d.rhs}) {
         for (const attr a : m.of(side)) {
-          takes[m.colof[a]] = true;
+          takes[index(m.colof[a])] = true;
         }
       }
       const std::size_t before = rows.size();
@@ -85,7 +86,7 @@ std::optional<bool> reference_mvd(const model& m, std::size_t most) {
       r[c] = width * (k + 1) + c;
     }
     for (const attr a : m.of(m.comps[m.rows[k]].set)) {
-      r[m.colof[a]] = m.colof[a];
+      r[index(m.colof[a])] = index(m.colof[a]);
     }
     rows.push_back(r);
   }

@@ -23,9 +23,9 @@ bool lossless(const model& m) {
   return finish(t);
 }
 
-names names_of(const model& m, std::span<const column> xs) {
+names names_of(const model& m, std::span<const attr> xs) {
   names out;
-  for (const column x : xs) {
+  for (const attr x : xs) {
     out.emplace_back(m.names[x]);
   }
   return out;
@@ -35,8 +35,8 @@ names names_of(const model& m) {
   return {m.names.begin(), m.names.end()};
 }
 
-std::vector<column> columns_of(const model& m, const names& xs) {
-  std::vector<column> out;
+std::vector<attr> numbers_of(const model& m, const names& xs) {
+  std::vector<attr> out;
   for (const std::string& x : xs) {
     out.push_back(*m.find(x));
   }
@@ -45,7 +45,7 @@ std::vector<column> columns_of(const model& m, const names& xs) {
 
 names closed(const model& m, const names& start) {
   attrbits s(m.names.size());
-  for (const column x : columns_of(m, start)) {
+  for (const attr x : numbers_of(m, start)) {
     s[x] = true;
   }
   return names_of(m, ordered(m, closure_by_passes(sides_of(m), s)));
@@ -126,7 +126,7 @@ bool plain(const model& m) {
   std::uint32_t used = 0;
   for (const dep& d : m.deps) {
     for (const slice side : {d.lhs, d.rhs}) {
-      for (const column c : m.of(side)) {
+      for (const attr c : m.of(side)) {
         if (slot[c] == ~0U) {
           slot[c] = used++;
         }
@@ -138,11 +138,11 @@ bool plain(const model& m) {
   for (std::uint32_t i = 0; i < uf.up.size(); ++i) {
     uf.up[i] = i;
   }
-  auto cell = [&](std::size_t r, column c) {
+  auto cell = [&](std::size_t r, attr c) {
     return static_cast<std::uint32_t>(used + r * used + slot[c]);
   };
   for (std::size_t r = 0; r < rows; ++r) {
-    for (const column c : m.of(m.comps[m.rows[r]].set)) {
+    for (const attr c : m.of(m.comps[m.rows[r]].set)) {
       if (slot[c] != ~0U) {
         uf.up[cell(r, c)] = slot[c];
       }
@@ -152,13 +152,13 @@ bool plain(const model& m) {
     for (std::size_t r = 0; r < rows; ++r) {
       const auto set = m.of(m.comps[m.rows[r]].set);
       std::size_t have = set.size();
-      for (const column c : set) {
+      for (const attr c : set) {
         if (slot[c] != ~0U && uf.find(cell(r, c)) != slot[c]) {
           --have;
         }
       }
       for (std::size_t k = 0; k < m.inside; ++k) {
-        const column c = m.order[k];
+        const attr c = m.order[k];
         if (slot[c] != ~0U && uf.find(cell(r, c)) == slot[c] &&
             !std::binary_search(set.begin(), set.end(), c)) {
           ++have;
@@ -179,13 +179,13 @@ bool plain(const model& m) {
       const auto lhs = m.of(d.lhs);
       for (std::uint32_t r = 0; r < rows; ++r) {
         std::uint64_t h = 0;
-        for (const column c : lhs) {
+        for (const attr c : lhs) {
           h = (h ^ uf.find(cell(r, c))) * 0x100000001B3ULL;
         }
         auto& bucket = filed[h];
         std::uint32_t match = ~0U;
         for (const std::uint32_t o : bucket) {
-          if (std::all_of(lhs.begin(), lhs.end(), [&](column c) {
+          if (std::all_of(lhs.begin(), lhs.end(), [&](attr c) {
                 return uf.find(cell(o, c)) == uf.find(cell(r, c));
               })) {
             match = o;
@@ -196,7 +196,7 @@ bool plain(const model& m) {
           bucket.push_back(r);
           continue;
         }
-        for (const column c : m.of(d.rhs)) {
+        for (const attr c : m.of(d.rhs)) {
           changed = uf.unite(cell(match, c), cell(r, c)) || changed;
         }
       }

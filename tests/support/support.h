@@ -30,12 +30,12 @@ using names = std::vector<std::string>;
 [[nodiscard]] bool plain(const model& m);
 
 // The names of the attributes `xs`, in order.
-[[nodiscard]] names names_of(const model& m, std::span<const column> xs);
+[[nodiscard]] names names_of(const model& m, std::span<const attr> xs);
 // Every name of `m`, by number.
 [[nodiscard]] names names_of(const model& m);
 
 // The attribute numbers of `xs`, which the model must know.
-[[nodiscard]] std::vector<column> columns_of(const model& m, const names& xs);
+[[nodiscard]] std::vector<attr> numbers_of(const model& m, const names& xs);
 
 // The closure of `start` under the dependencies `f`, by passes over them in
 // order until a pass adds nothing, leaving out each d with `off[d]` (`off`
