@@ -372,8 +372,8 @@ void BM_LargeRandomAnalysis(benchmark::State& state) {
 // end whatever the size; the counters say they did.
 void dependency_counters(benchmark::State& state, const analysis& a) {
   state.counters["cover"] = static_cast<double>(a.cover.size());
-  state.counters["synthesis_made"] = a.synthesis.done ? 1 : 0;
-  state.counters["bcnf_pieces"] = static_cast<double>(a.bcnf.comps.size());
+  state.counters["synthesis_made"] = a.synthesis().done ? 1 : 0;
+  state.counters["bcnf_pieces"] = static_cast<double>(a.bcnf().comps.size());
 }
 
 const std::string& dependency_text(const benchmark::State& state) {

@@ -103,7 +103,7 @@ inline std::string analyses_hold(const model& m, const analysis& a) {
       }
     }
   }
-  for (const decomposition* d : {&a.synthesis, &a.bcnf}) {
+  for (const decomposition* d : {&a.synthesis(), &a.bcnf()}) {
     if (!d->done) {
       continue;
     }

@@ -151,12 +151,21 @@ std::string input_text(const model& m, const std::vector<names_list>& comps) {
   return text;
 }
 
-const std::array<decomposition_row, 2> kDecompositions = {{
+const std::array<decomposition_row, kDecompositionKinds> kDecompositions = {{
     {decomposition_kind::synthesis, "synthesis", "3NF synthesis", "grounds",
-     &analysis::synthesis, nullptr, synthesise},
+     nullptr, synthesise},
     {decomposition_kind::bcnf, "bcnf", "BCNF decomposition", "splits",
-     &analysis::bcnf, &budgets::decomposition, split_bcnf},
+     &budgets::decomposition, split_bcnf},
 }};
+
+namespace {
+
+// Where `analyse` keeps the decomposition of `row`'s kind.
+decomposition& made(analysis& a, const decomposition_row& row) {
+  return a.suggested[static_cast<std::size_t>(row.kind)];
+}
+
+}  // namespace
 
 analysis analyse(const model& m, const budgets& spend) {
   return analyse(m, spend, decide(m));
@@ -168,8 +177,8 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
   a.schema = m.order;
   if (a.schema.empty()) {
     for (const decomposition_row& row : kDecompositions) {
-      (a.*row.made).kind = row.kind;
-      (a.*row.made).note = "R is empty";
+      made(a, row).kind = row.kind;
+      made(a, row).note = "R is empty";
     }
     a.fix.needed = !lossless;
     return a;
@@ -198,8 +207,8 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
   }
   for (const decomposition_row& row : kDecompositions) {
     meter checks{row.budget == nullptr ? kUnbudgeted : spend.*row.budget, unit};
-    a.*row.made = row.make(m, a, gi, checks);
-    (a.*row.made).kind = row.kind;
+    made(a, row) = row.make(m, a, gi, checks);
+    made(a, row).kind = row.kind;
   }
   meter repairs{spend.repair, kCheap * input_cost(m)};
   meter chases{spend.chase};

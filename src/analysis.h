@@ -127,7 +127,10 @@ struct ground {
 };
 
 // The algorithms that suggest a decomposition of R (`kDecompositions`).
-enum class decomposition_kind { synthesis, bcnf };
+enum class decomposition_kind : std::uint8_t { synthesis, bcnf };
+
+// How many kinds there are: the rows of `kDecompositions`.
+inline constexpr std::size_t kDecompositionKinds = 2;
 
 // Why a decomposition holds what it holds, as its kind gives reasons: a
 // ground per component for the synthesis, a split for BCNF.
@@ -168,28 +171,39 @@ struct analysis {
   std::vector<rule> cover;
   schema_form whole;  // R's own normal form
   std::vector<part> parts;
-  decomposition synthesis;  // 3NF, lossless, dependency-preserving
-  decomposition bcnf;       // lossless, every piece in BCNF
+  // One per kind, in the order of `kDecompositions`: the 3NF synthesis
+  // (lossless, dependency-preserving), the BCNF decomposition (lossless,
+  // every piece in BCNF).
+  std::array<decomposition, kDecompositionKinds> suggested;
   repair fix;
+
+  [[nodiscard]] const decomposition& of(decomposition_kind k) const {
+    return suggested[static_cast<std::size_t>(k)];
+  }
+  [[nodiscard]] const decomposition& synthesis() const {
+    return of(decomposition_kind::synthesis);
+  }
+  [[nodiscard]] const decomposition& bcnf() const {
+    return of(decomposition_kind::bcnf);
+  }
 };
 
 // One kind of decomposition: the one table that `analyse`, the text's
 // sections (sentences.h) and the JSON writer (json.h) go through, so that a
-// kind more is one algorithm and one row (and its member of `analysis`).
+// kind more is one algorithm and one row (and its name in the enum).
 struct decomposition_row {
   decomposition_kind kind;
   const char* name;     // its section of the text and member of "analysis"
   const char* title;    // how the text names it: "3NF synthesis"
   const char* reasons;  // the JSON member of its reasons: "grounds"
-  decomposition analysis::*made;  // where `analyse` keeps it
-  std::size_t budgets::*budget;   // what its checks may spend, or nullptr
+  std::size_t budgets::*budget;  // what its checks may spend, or nullptr
   // The algorithm, under the closures of the minimal cover.
   decomposition (*make)(const model& m, const analysis& a, closer& gi,
                         analysing::meter& spend);
 };
 
 // In the order `analyse` makes them and the text and JSON tell them.
-extern const std::array<decomposition_row, 2> kDecompositions;
+extern const std::array<decomposition_row, kDecompositionKinds> kDecompositions;
 
 [[nodiscard]] analysis analyse(const model& m, const budgets& spend);
 

@@ -174,7 +174,7 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
   });
   for (const decomposition_row& row : kDecompositions) {
     w.key(row.name);
-    decomposition_object(w, m, a, a.*row.made);
+    decomposition_object(w, m, a, a.of(row.kind));
   }
   const repair& r = a.fix;
   w.key("repair").open('{').key("needed").boolean(r.needed);

@@ -775,7 +775,8 @@ void analysed(const model& m, const analysis& a, std::vector<section>& out) {
     out.push_back(part_section(m, a, p));
   }
   for (const decomposition_row& row : kDecompositions) {
-    out.push_back(decomposition_section(m, row.name, row.title, a.*row.made));
+    out.push_back(
+        decomposition_section(m, row.name, row.title, a.of(row.kind)));
   }
   out.push_back(repair_section(m, a));
 }
@@ -870,7 +871,7 @@ said split_said(const model& m, const split& s) {
 }
 
 said ground_said(const model& m, const analysis& a, std::size_t k) {
-  const decomposition& d = a.synthesis;
+  const decomposition& d = a.synthesis();
   const std::vector<names_list>& lefts = std::get<ground>(d.reasons[k]).lhs;
   const said head = names(m, d.comps[k]) + ": ";
   if (lefts.empty()) {

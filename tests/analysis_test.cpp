@@ -256,13 +256,13 @@ TEST(Analysis, AnswersTextbookExercises) {
       }
       EXPECT_EQ(reasons, c.parts[i].reasons);
     }
-    EXPECT_EQ(text_of(m, a.synthesis.comps), c.synthesis);
-    EXPECT_TRUE(a.synthesis.lossless);
-    EXPECT_TRUE(a.synthesis.lost.empty());
-    EXPECT_EQ(text_of(m, a.bcnf.comps), c.bcnf);
-    EXPECT_TRUE(a.bcnf.lossless);
+    EXPECT_EQ(text_of(m, a.synthesis().comps), c.synthesis);
+    EXPECT_TRUE(a.synthesis().lossless);
+    EXPECT_TRUE(a.synthesis().lost.empty());
+    EXPECT_EQ(text_of(m, a.bcnf().comps), c.bcnf);
+    EXPECT_TRUE(a.bcnf().lossless);
     std::string lost;
-    for (const std::size_t d : a.bcnf.lost) {
+    for (const std::size_t d : a.bcnf().lost) {
       lost += spelled(m, m.deps[d]);
     }
     EXPECT_EQ(lost, c.bcnf_lost);
@@ -465,7 +465,7 @@ void agrees_with_brute_force(const model& m) {
   const analysis a = analyse(m, budgets{});
   if (m.names.empty()) {  // the empty input: nothing to find but the verdict
     EXPECT_TRUE(a.keys.keys.empty());
-    EXPECT_FALSE(a.synthesis.done || a.bcnf.done);
+    EXPECT_FALSE(a.synthesis().done || a.bcnf().done);
     EXPECT_TRUE(a.fix.needed);
     return;
   }
@@ -546,7 +546,7 @@ void agrees_with_brute_force(const model& m) {
 
   // Both decompositions: lossless by the pass-based chase, every piece in
   // the form promised, and preservation as brute force finds it.
-  for (const decomposition* d : {&a.synthesis, &a.bcnf}) {
+  for (const decomposition* d : {&a.synthesis(), &a.bcnf()}) {
     ASSERT_TRUE(d->done);
     ASSERT_TRUE(d->finished);
     const model back = read(d->text);
@@ -556,7 +556,8 @@ void agrees_with_brute_force(const model& m) {
     for (const names_list& c : d->comps) {
       pieces.push_back(b.mask(c));
       const normal_form f = b.form(pieces.back());
-      EXPECT_GE(f, d == &a.bcnf ? normal_form::boyce_codd : normal_form::third);
+      EXPECT_GE(f,
+                d == &a.bcnf() ? normal_form::boyce_codd : normal_form::third);
     }
     std::vector<std::size_t> lost;
     for (std::size_t i = 0; i < m.deps.size(); ++i) {
@@ -566,7 +567,7 @@ void agrees_with_brute_force(const model& m) {
     }
     EXPECT_EQ(d->lost, lost);
   }
-  EXPECT_TRUE(a.synthesis.lost.empty());
+  EXPECT_TRUE(a.synthesis().lost.empty());
 
   // The repair: it works, and no smaller set of names does.
   EXPECT_EQ(a.fix.needed, !lossless(m));
@@ -678,10 +679,10 @@ TEST(Analysis, TheCoverOfALargeSetIsEquivalentAndMinimal) {
     }
   }
   // The polynomial sections are all made.
-  EXPECT_TRUE(a.synthesis.done);
-  EXPECT_TRUE(a.synthesis.lossless);
-  EXPECT_TRUE(a.synthesis.lost.empty());
-  EXPECT_TRUE(a.bcnf.done && a.bcnf.finished && a.bcnf.lossless);
+  EXPECT_TRUE(a.synthesis().done);
+  EXPECT_TRUE(a.synthesis().lossless);
+  EXPECT_TRUE(a.synthesis().lost.empty());
+  EXPECT_TRUE(a.bcnf().done && a.bcnf().finished && a.bcnf().lossless);
 }
 
 }  // namespace
@@ -698,7 +699,7 @@ TEST(Analysis, SuggestedDecompositionsAreLosslessThroughTheProgram) {
   for (const auto& input : inputs) {
     const model m = problem(input);
     const analysis a = analyse(m, budgets{});
-    for (const decomposition* d : {&a.synthesis, &a.bcnf}) {
+    for (const decomposition* d : {&a.synthesis(), &a.bcnf()}) {
       SCOPED_TRACE(d->text);
       EXPECT_TRUE(decide(read(d->text)));
       const scratch s;
@@ -786,7 +787,7 @@ TEST(InputText, EveryGeneratedFileReadsBackNameForName) {
     SCOPED_TRACE(input);
     const model m = read(input);
     const analysis a = analyse(m, budgets{});
-    for (const decomposition* d : {&a.synthesis, &a.bcnf}) {
+    for (const decomposition* d : {&a.synthesis(), &a.bcnf()}) {
       if (d->done) {
         reads_back(d->text, m, d->comps);
         EXPECT_TRUE(d->lossless);
@@ -833,10 +834,10 @@ TEST(Budgets, ASectionThatRunsOutSaysSoAndKeepsWhatItFound) {
   // The cover and the synthesis have no budget: with a key found by taking
   // names away from R, the synthesis is made whatever the budgets say.
   EXPECT_EQ(a.cover, full.cover);
-  EXPECT_TRUE(a.synthesis.done);
-  EXPECT_TRUE(a.synthesis.lossless);
-  EXPECT_TRUE(a.synthesis.lost.empty());
-  EXPECT_TRUE(a.bcnf.done && a.bcnf.lossless);
+  EXPECT_TRUE(a.synthesis().done);
+  EXPECT_TRUE(a.synthesis().lossless);
+  EXPECT_TRUE(a.synthesis().lost.empty());
+  EXPECT_TRUE(a.bcnf().done && a.bcnf().lossless);
   EXPECT_TRUE(a.whole.breaches.empty());
   const std::string text = text_with(m, a);
   for (const char* said : {
@@ -1016,4 +1017,24 @@ TEST(AnalysisJson, SpellsANameAsTheOtherSectionsDo) {
       << analysis;
   EXPECT_EQ(json.find("xFF"), std::string::npos) << json;
   EXPECT_NE(text_of(explained(m)).find("A\\xff,C"), std::string::npos);
+}
+
+// The table of decompositions is what the analyses, the text and the JSON
+// go through: each row sits at its kind's place, names a section of its own,
+// and the analysis keeps what it made under that kind, in the text's order.
+TEST(Decompositions, EachRowIsItsKindsAndSaysItsOwnSection) {
+  const model m = read("A,B\nB,C\nA->B\nB->C\nC->A\n");
+  const analysis a = analyse(m, budgets{});
+  const std::string text = text_of(explained(m));
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < kDecompositions.size(); ++k) {
+    const decomposition_row& row = kDecompositions[k];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(static_cast<std::size_t>(row.kind), k);
+    EXPECT_EQ(a.of(row.kind).kind, row.kind);
+    EXPECT_TRUE(a.of(row.kind).done);
+    const std::size_t title = text.find(std::string(row.title) + ", ", at);
+    ASSERT_NE(title, std::string::npos);
+    at = title;
+  }
 }

@@ -187,7 +187,7 @@ TEST(Splits, EachIsABreachThatPartsItsPiece) {
     const analysis a = analyse(m, budgets{});
     const dep_sides f = sides_of(m);
     const std::size_t n = m.names.size();
-    for (const split& s : splits_of(a.bcnf)) {
+    for (const split& s : splits_of(a.bcnf())) {
       SCOPED_TRACE(gen::tiny(seed) + " | " + split_text(m, s));
       attrbits x(n);
       for (const attr b : s.lhs) {
@@ -229,16 +229,16 @@ TEST(Splits, EachIsABreachThatPartsItsPiece) {
 TEST(Splits, SayWhichDependencySplitWhat) {
   const model m = read("A,C\nB,C\nA,B->C\nC->B\n");
   const analysis a = analyse(m, budgets{});
-  ASSERT_EQ(splits_of(a.bcnf).size(), 1U);
-  EXPECT_EQ(split_text(m, splits_of(a.bcnf)[0]),
+  ASSERT_EQ(splits_of(a.bcnf()).size(), 1U);
+  EXPECT_EQ(split_text(m, splits_of(a.bcnf())[0]),
             "C->B breaks BCNF in A,B,C: C is not a superkey of A,B,C; split "
             "into B,C and A,C");
   // A schema in BCNF is not split; two splits in a row are both told.
-  EXPECT_TRUE(analyse(read("A,B\nA->B\n"), budgets{}).bcnf.reasons.empty());
+  EXPECT_TRUE(analyse(read("A,B\nA->B\n"), budgets{}).bcnf().reasons.empty());
   const model chain = read("A,B,C,D\nA->B\nB->C\nC->D\n");
   const analysis two = analyse(chain, budgets{});
   std::vector<std::string> told;
-  for (const split& s : splits_of(two.bcnf)) {
+  for (const split& s : splits_of(two.bcnf())) {
     told.push_back(split_text(chain, s));
   }
   EXPECT_EQ(told,
@@ -257,7 +257,7 @@ TEST(Grounds, EachLeftSideGroundsOneComponentThatHoldsIt) {
   for (unsigned seed = 0; seed < 3000; ++seed) {
     const model m = read(gen::tiny(seed));
     const analysis a = analyse(m, budgets{});
-    const decomposition& d = a.synthesis;
+    const decomposition& d = a.synthesis();
     if (!d.done) {
       continue;
     }
@@ -301,7 +301,7 @@ TEST(Grounds, SayWhatEachComponentIsFor) {
   const model m = read("A,B\nB,C\nC,D,E\nA->B\nB->C\nC,D->E\n");
   const analysis a = analyse(m, budgets{});
   std::vector<std::string> told;
-  for (std::size_t k = 0; k < a.synthesis.comps.size(); ++k) {
+  for (std::size_t k = 0; k < a.synthesis().comps.size(); ++k) {
     told.push_back(ground_text(m, a, k));
   }
   EXPECT_EQ(told, (std::vector<std::string>{
@@ -313,7 +313,7 @@ TEST(Grounds, SayWhatEachComponentIsFor) {
   // Two left sides of one group share its component.
   const model both = read("A,B,C\nA,B->C\nC->B\n");
   const analysis b = analyse(both, budgets{});
-  ASSERT_EQ(b.synthesis.comps.size(), 1U);
+  ASSERT_EQ(b.synthesis().comps.size(), 1U);
   EXPECT_EQ(ground_text(both, b, 0),
             "A,B,C: for A,B->C; C->B of the minimal cover");
 }
