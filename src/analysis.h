@@ -1,25 +1,7 @@
-// The rest of a normalization exercise, answered from the same input: the
-// keys of the schema and its normal form, a minimal cover of the
-// dependencies, the dependencies
-// each component inherits with its keys and normal form, a 3NF synthesis and
-// a BCNF decomposition to compare with, and, for a lossy decomposition, the
-// smallest component whose addition makes it lossless.
-//
-// The schema R is every name the input uses, in components or dependencies;
-// F is the dependencies as written. Name lists are in the tableau's column
-// order (`model::order`); lists of lists put fewer names first, then compare
-// by column. Closures are those of preserve.h; whether a decomposition is
-// lossless is decided by the fast chase (engine.h) on the model read back
-// from its text, as the program itself would read it.
-//
-// Some of these questions take time that can grow exponentially with the
-// number of names: the keys, the dependencies implied on a component, the
-// repair. Each of those sections has a budget, and a section that runs out
-// says so and keeps what it found instead of running on. The minimal cover,
-// the 3NF synthesis and the preservation test are polynomial and always run
-// to their end. The BCNF decomposition is polynomial too (it never decides
-// whether a piece is in BCNF, which can take exponential time), but a piece
-// of thousands of names takes its pairs of names: its checks have a budget.
+// The rest of a normalization exercise, answered from the same input: keys
+// and normal form of R, a minimal cover, each component's dependencies, keys
+// and form, the suggested decompositions (`kDecompositions`) and the repair
+// of a lossy decomposition (doc/design.md, "The analyses").
 #ifndef LOSSLESS_ANALYSIS_H_
 #define LOSSLESS_ANALYSIS_H_
 

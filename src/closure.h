@@ -1,10 +1,6 @@
-// The closure X+ of a set of names worked out as a person does it by hand,
-// for the page's closure calculator: the dependencies as written are read in
-// input order, pass after pass, and each one whose left side lies in the
-// closure so far adds the names of its right side not yet in it, until a
-// pass adds nothing: a trace of the steps, where the analyses' closures
-// (`closer`, preserve.h) keep none. Whether X is a superkey of R (every name
-// the input uses) is read off the end, and whether it is a key by `closer`.
+// The closure X+ worked out as a person does it by hand, for the page's
+// closure calculator: the dependencies in input order, pass after pass, each
+// step kept, over the analyses' one closure engine (`closer`, preserve.h).
 #ifndef LOSSLESS_CLOSURE_H_
 #define LOSSLESS_CLOSURE_H_
 

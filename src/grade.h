@@ -1,34 +1,7 @@
 // Grading: answers to one normalization exercise judged against the
-// exercise itself, each as a list of checks a student can read.
-//
-// The assignment is an input file: R is every name it uses, F its
-// dependencies, and its components, if any, a reference decomposition. One
-// more line is read in an assignment only:
-//
-//   target: 3NF        the normal form every component of an answer must meet
-//
-// An answer is an input file too. Its components are judged under the
-// assignment's F, never under dependencies the answer writes: those are
-// compared with F instead. Lines that give reasons are recognised in grading
-// only, by a reserved word before a colon, so that no such line is ever taken
-// for a component:
-//
-//   keys: A,B; C           the keys of R, separated by ";"
-//   keys A,B,C: A; B       the keys of the component A,B,C
-//   cover: A->B; B->C      a minimal cover of F
-//   nf: 1NF because A->C   the normal form of R, and a dependency that keeps
-//                          it out of the next form
-//   nf A,B,C: 3NF because C->A   the same for the component A,B,C
-//
-// A line of a single name that holds a blank or a colon and is no name of R
-// ("Exercise 3", "Answer: lossless"), and a line that begins with "#" or
-// "//", is set aside as text rather than graded as a component, and the
-// warnings check says so.
-//
-// Every check has a name, passes or fails, and gives one line of reason;
-// checks that an answer gives nothing for (reasons it does not write,
-// dependencies it does not list) are left out. A rubric weights the checks
-// by name; the score is the sum of the weights of the checks passed.
+// exercise itself, each as a list of checks a student can read, weighted by
+// a rubric. The assignment's and the answers' formats, and how each line is
+// read, are in doc/design.md, "Grading".
 #ifndef LOSSLESS_GRADE_H_
 #define LOSSLESS_GRADE_H_
 
