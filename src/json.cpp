@@ -477,7 +477,8 @@ std::string json_of(const explanation& e) {
     names(w, m, k.reached);
     w.key("missing");
     names(w, m, k.missing);
-    w.key("text").text(preservation_text(e, d)).close('}');
+    w.key("text").text(preservation_text(e, d));
+    w.key("outcome").text(outcome_text(e, d)).close('}');
   }
   w.close(']');
   if (e.analyses) {

@@ -813,11 +813,15 @@ said mvd_step_said(const explanation& e, std::size_t k) {
          " := " + mvd_symbol(e, step.to);
 }
 
-said preservation_said(const explanation& e, std::size_t d) {
-  const said head = dependency(e.source, e.source.deps[d]) + ": ";
+// What the preservation line says after its dependency.
+said outcome_said(const explanation& e, std::size_t d) {
   return e.preservation[d].preserved
-             ? head + "preserved"
-             : head + "not preserved: " + reason_said(e, d);
+             ? said{} + ": preserved"
+             : said{} + ": not preserved: " + reason_said(e, d);
+}
+
+said preservation_said(const explanation& e, std::size_t d) {
+  return dependency(e.source, e.source.deps[d]) + outcome_said(e, d);
 }
 
 said reason_said(const explanation& e, std::size_t d) {
@@ -969,6 +973,10 @@ std::string mvd_step_text(const explanation& e, std::size_t k) {
 
 std::string preservation_text(const explanation& e, std::size_t d) {
   return console(preservation_said(e, d).s);
+}
+
+std::string outcome_text(const explanation& e, std::size_t d) {
+  return console(outcome_said(e, d).s);
 }
 
 std::string rule_text(const model& m, const rule& r) {

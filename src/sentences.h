@@ -118,6 +118,10 @@ inline constexpr std::size_t kMaxHolding = 100;
 [[nodiscard]] std::string preservation_text(const explanation& e,
                                             std::size_t d);
 
+// That line after its dependency: ": preserved", or ": not preserved: " and
+// the reason, for a renderer that draws the dependency apart.
+[[nodiscard]] std::string outcome_text(const explanation& e, std::size_t d);
+
 // A rule as written: its left names joined by ",", "->", its right name.
 [[nodiscard]] std::string rule_text(const model& m, const rule& r);
 

@@ -122,6 +122,8 @@ def check(program, path, folder):
             return f"preservation of {deps[p['dependency']]} differs"
         if p["text"] != want[2:]:
             return f"preservation text of {deps[p['dependency']]} differs"
+        if deps[p["dependency"]] + p["outcome"] != p["text"]:
+            return f"preservation outcome of {deps[p['dependency']]} differs"
     if [f"  {s['text']}" for s in e["steps"]] != steps:
         return "another step text"
     return None

@@ -648,7 +648,7 @@
       const li = items.appendChild(el('li', p.preserved ? 'kept' : 'lost'));
       const d = shown.dependencies[p.dependency].text;
       li.appendChild(el('code', '', d));
-      li.appendChild(document.createTextNode(p.text.slice(d.length)));
+      li.appendChild(document.createTextNode(p.outcome));
     }
     $('preservation-summary').textContent = joined(paragraphs('preservation'));
     $('preservation-section').hidden = false;
