@@ -233,6 +233,14 @@ TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
        "the components hold every name of R, no other"},
       // "AB for A,B" only when every letter is a name of R.
       {"A,B\nBX\nA,C,D\n", "names", false, "not in R: BX"},
+      // A key claimed for a component must lie in it, whatever its closure.
+      {"A,B\nB,C\nA,C,D\nkeys A,B: A,C\n", "keys", false,
+       "line 4: A,C is not a key: its closure is not A,B; line 4: the key A "
+       "is missing"},
+      // Only the assignment sets the target: in an answer the line is text.
+      {"A,B\nB,C\nA,C,D\ntarget: BCNF\n", "warnings", false,
+       "line 4: \"target: BCNF\" was read as text, not as a component, and "
+       "was left out"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.answer);
@@ -345,7 +353,8 @@ TEST(Grade, RubricWeighsChecksByName) {
   const graded g = grade(a, "x", "A\nB\n", *r);  // lossy, names fine
   EXPECT_EQ(g.out_of, 3U + 0U + 5U);
   EXPECT_EQ(g.score, g.out_of - 3U - 1U);  // lossless and preservation fail
-  for (const char* bad : {"lossles: 3\n", "lossless 3\n", "lossless: -1\n"}) {
+  for (const char* bad :
+       {"lossles: 3\n", "lossless 3\n", "lossless: -1\n", "lossless: 3x\n"}) {
     EXPECT_FALSE(rubric_of(bad, error)) << bad;
   }
   EXPECT_EQ(json_line(unreadable("a\"b", "gone", *r)),
