@@ -1038,3 +1038,80 @@ TEST(Decompositions, EachRowIsItsKindsAndSaysItsOwnSection) {
     at = title;
   }
 }
+
+// A piece with more than ten names on left sides has only its subsets of one
+// and two of them closed; one that passes those is shrunk to a piece in BCNF
+// and split on it, which is a breach when the left side is no superkey of
+// the piece and only lossless, "which loses nothing", when it is. A piece
+// with ten has every subset closed, so one in BCNF stays whole.
+TEST(Analysis, WidePiecesOfTheBcnfDecomposition) {
+  const std::string ten = "A,B,C,D,E,F,G,H,I,J";
+  const std::string eleven = ten + ",K";
+  struct told {
+    std::string text;
+    bool breach;
+  };
+  struct wide_case {
+    const char* name;
+    std::string input;
+    std::string comps;
+    std::vector<told> splits;
+  };
+  const wide_case cases[] = {
+      {"eleven names on left sides: split on a superkey",
+       eleven + ",P,Q,Z\n" + eleven + "->P\n" + eleven + "->Q\n",
+       eleven + ",P; " + eleven + ",Q; " + eleven + ",Z",
+       {{eleven + "->P,Q breaks BCNF in " + eleven + ",P,Q,Z: " + eleven +
+             " is not a superkey of " + eleven + ",P,Q,Z; split into " +
+             eleven + ",P,Q and " + eleven + ",Z",
+         true},
+        {eleven + "->P holds in " + eleven +
+             ",P,Q, too wide to check every subset for BCNF; split into " +
+             eleven + ",P and " + eleven + ",Q, which loses nothing",
+         false}}},
+      {"ten names on left sides: every subset closed, in BCNF, kept whole",
+       ten + ",P,Q,Z\n" + ten + "->P\n" + ten + "->Q\n",
+       ten + ",P,Q; " + ten + ",Z",
+       {{ten + "->P,Q breaks BCNF in " + ten + ",P,Q,Z: " + ten +
+             " is not a superkey of " + ten + ",P,Q,Z; split into " + ten +
+             ",P,Q and " + ten + ",Z",
+         true}}},
+      // A,B,C,Y->P holds in the piece without X, and only a subset of four
+      // of its names shows it: the piece is shrunk to A,B,C,P,Y.
+      {"eleven names and Y on left sides: a breach found by shrinking",
+       eleven + ",P,Q,X,Y\nY->X\nA,B,C,X->P\n" + eleven + ",Y->Q\n",
+       "X,Y; A,B,C,P,Y; " + eleven + ",Q,Y",
+       {{"Y->X breaks BCNF in " + eleven + ",P,Q,X,Y: Y is not a superkey of " +
+             eleven + ",P,Q,X,Y; split into X,Y and " + eleven + ",P,Q,Y",
+         true},
+        {"A,B,C,Y->P breaks BCNF in " + eleven +
+             ",P,Q,Y: A,B,C,Y is not a superkey of " + eleven +
+             ",P,Q,Y; split into A,B,C,P,Y and " + eleven + ",Q,Y",
+         true}}},
+  };
+  for (const wide_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(c.input);
+    const analysis a = analyse(m, budgets{});
+    ASSERT_TRUE(a.bcnf().done && a.bcnf().finished && a.bcnf().lossless);
+    EXPECT_EQ(text_of(m, a.bcnf().comps), c.comps);
+    ASSERT_EQ(a.bcnf().reasons.size(), c.splits.size());
+    const std::string json = json_with(m, a);
+    for (std::size_t k = 0; k < c.splits.size(); ++k) {
+      const split& s = std::get<split>(a.bcnf().reasons[k]);
+      EXPECT_EQ(s.breach, c.splits[k].breach) << k;
+      EXPECT_EQ(split_text(m, s), c.splits[k].text);
+      const std::string member = std::string(R"("breach":)") +
+                                 (c.splits[k].breach ? "true" : "false") +
+                                 R"(,"text":")" + c.splits[k].text + "\"}";
+      EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
+    }
+    // --explain lists the pieces as an input file.
+    std::string listed = "BCNF decomposition, lossless, as an input file:\n";
+    for (const names_list& comp : a.bcnf().comps) {
+      listed += "  " + text_of(m, comp) + "\n";
+    }
+    const std::string text = text_with(m, a);
+    EXPECT_NE(text.find(listed), std::string::npos) << listed << "\n" << text;
+  }
+}

@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input.h"
@@ -216,6 +217,30 @@ TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
       {"A,B\nnf: 3NF because B->C\n", "claims", true, "right"},
       {"A,B\nnf: 3NF because A,B->B\n", "claims", false,
        "line 2: A,B->B does not break BCNF in A,B,C,D: it is trivial"},
+      // A right side that overlaps the left still breaks by its new names.
+      {"A,B,C\nA,D\nnf A,B,C: 2NF because B->B,C\n", "claims", true, "right"},
+      // An empty item between two semicolons is a slip, not an empty cover;
+      // nothing after the colon is the empty cover, which misses F.
+      {"A,B\nB,C\nA,C,D\ncover: B->C;; A->B; C,D->A\n", "cover", false,
+       "line 4: \"\" is not a dependency"},
+      {"A,B\nB,C\nA,C,D\ncover:\n", "cover", false,
+       "line 4: the cover does not imply A->B"},
+      // A title parted by a tab is text as one parted by a blank is.
+      {"Exercise\t3\nA,B\nB,C\nA,C,D\n", "warnings", false,
+       "line 1: \"Exercise\\x093\" was read as text, not as a component, and "
+       "was left out"},
+      {"Exercise\t3\nA,B\nB,C\nA,C,D\n", "names", true,
+       "the components hold every name of R, no other"},
+      // "AB for A,B" only when every letter is a name of R.
+      {"A,B\nBX\nA,C,D\n", "names", false, "not in R: BX"},
+      // A key claimed for a component must lie in it, whatever its closure.
+      {"A,B\nB,C\nA,C,D\nkeys A,B: A,C\n", "keys", false,
+       "line 4: A,C is not a key: its closure is not A,B; line 4: the key A "
+       "is missing"},
+      // Only the assignment sets the target: in an answer the line is text.
+      {"A,B\nB,C\nA,C,D\ntarget: BCNF\n", "warnings", false,
+       "line 4: \"target: BCNF\" was read as text, not as a component, and "
+       "was left out"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.answer);
@@ -225,6 +250,78 @@ TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
     EXPECT_EQ(c->ok, r.ok);
     EXPECT_EQ(c->reason, r.reason);
   }
+}
+
+// Checks that need an exercise of their own: a claim whose cited dependency
+// gives only prime names beyond a non-prime one it repeats, and names longer
+// than a letter, for which "AB" is no shorthand.
+TEST(Grade, ChecksOnOtherExercises) {
+  struct row {
+    const char* assignment;
+    const char* answer;
+    const char* name;
+    bool ok;
+    const char* reason;
+  };
+  const row rows[] = {
+      // Keys A,B and B,C: D is not prime, and C,D->A,D gives only A.
+      {"A,B,C,D\nA,B->C\nC->A\nB->D\n", "nf: 1NF because C,D->D,A\n", "claims",
+       false,
+       "line 1: C,D->A,D does not break 2NF in A,B,C,D: every name it gives "
+       "is prime"},
+      {"A,B,C,D\nA,B->C\nC->A\nB->D\n", "nf: 1NF because B->B,D\n", "claims",
+       true, "right"},
+      {"A,B,Cx\nA->B\n", "AB\nCx\n", "names", false,
+       "missing A, B; not in R: AB"},
+      {"A,B,C\nA->B\n", "AB\nC\n", "names", false,
+       "missing A, B; not in R: AB (for A,B: names are parted by commas)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.assignment) + "|" + r.answer);
+    const graded g = grade(task(r.assignment), "answer.txt", r.answer);
+    const check* c = find(g, r.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ok, r.ok);
+    EXPECT_EQ(c->reason, r.reason);
+  }
+}
+
+// A file's name is the one free text of a CSV line: quoted when it holds a
+// comma, a quote or a line break, its quotes doubled; a tab needs no quotes.
+TEST(Grade, CsvQuotesAFileNameOnlyWhenItMust) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"plain.txt", "plain.txt"},
+      {"a,b.txt", "\"a,b.txt\""},
+      {"say \"hi\".txt", "\"say \"\"hi\"\".txt\""},
+      {"tab\there.txt", "tab\there.txt"},
+      {"a\tb,\"c\"", "\"a\tb,\"\"c\"\"\""},
+      {"cr\r.txt", "\"cr\r.txt\""},
+      {"nl\n.txt", "\"nl\n.txt\""},
+  };
+  for (const auto& [file, cell] : rows) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(csv_line(unreadable(file, "gone", rubric{})),
+              std::string(cell) + ",0,1,0,,,,,,,,,,\n");
+  }
+}
+
+// The same through the program: answers named with a comma, a quote and a
+// tab, graded as CSV.
+TEST(GradeRun, CsvQuotesFileNamesThatNeedIt) {
+  const scratch s;
+  spill(s.dir / "task.txt", "A,B,C\nA->B\n");
+  const std::string names[] = {"a,b.txt", "say \"hi\".txt", "tab\there.txt"};
+  for (const std::string& n : names) {
+    spill(s.dir / n, "A,B\nA,C\n");
+  }
+  const outcome r =
+      run(kBin,
+          {kBin, "--grade", "--csv", "task.txt", names[0], names[1], names[2]},
+          s.dir);
+  EXPECT_EQ(r.status, 0);
+  const std::string row = ",7,7,1,1,1,1,1,1,,1,,,\n";
+  EXPECT_EQ(r.out, csv_header() + "\"a,b.txt\"" + row +
+                       "\"say \"\"hi\"\".txt\"" + row + "tab\there.txt" + row);
 }
 
 TEST(Grade, AssignmentSlipsAreErrors) {
@@ -256,7 +353,8 @@ TEST(Grade, RubricWeighsChecksByName) {
   const graded g = grade(a, "x", "A\nB\n", *r);  // lossy, names fine
   EXPECT_EQ(g.out_of, 3U + 0U + 5U);
   EXPECT_EQ(g.score, g.out_of - 3U - 1U);  // lossless and preservation fail
-  for (const char* bad : {"lossles: 3\n", "lossless 3\n", "lossless: -1\n"}) {
+  for (const char* bad :
+       {"lossles: 3\n", "lossless 3\n", "lossless: -1\n", "lossless: 3x\n"}) {
     EXPECT_FALSE(rubric_of(bad, error)) << bad;
   }
   EXPECT_EQ(json_line(unreadable("a\"b", "gone", *r)),
