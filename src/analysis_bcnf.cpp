@@ -90,10 +90,10 @@ std::optional<shrunk> shrink(const names_list& s, const attrbits& on_left,
 // Splits R on a dependency X->A that breaks BCNF in a piece S, into the
 // closure of X within S and X with the rest of S, until no piece has one.
 // The cover's dependencies are tried first, and on all of R they are enough;
-// a smaller piece has the subsets of one and two of its names on left sides
-// closed in order (all that can break, when it has two such names or four
-// names in all). A wider piece that they leave alone is shrunk (`shrink`) to
-// a piece in BCNF, which holds X->A for X its names but A, and split into
+// a smaller piece has the subsets of its names on left sides closed in order:
+// every one when it has at most kEverySubset such names, otherwise those of
+// one and two names. A wider piece that they leave alone is shrunk (`shrink`)
+// to a piece in BCNF, which holds X->A for X its names but A, and split into
 // that piece and S less A: lossless, as X determines the piece, and
 // polynomial, where finding whether a piece breaks BCNF at all may take
 // exponential time. Each closure is charged to the budget; a piece left
@@ -187,7 +187,7 @@ piece_check check_piece(const model& m, const analysis& a, const names_list& s,
       break;
     }
   }
-  checked = checked || (!spend.out && (few || s.size() <= 4));
+  checked = checked || (!spend.out && few);
   if (!cut && !checked && !spend.out) {
     out.piece = shrink(s, on_left, gi, spend);
     checked = !spend.out;
