@@ -239,23 +239,29 @@ void fourth_forms(const model& m, explanation& e) {
   e.fourth_kept = preserve(back);
 }
 
+}  // namespace
+
+item mvd_item(const model& m, std::uint32_t x) {
+  const std::size_t width = m.order.size();
+  return x < width
+             ? item{item_kind::distinguished, -1, static_cast<std::int32_t>(x)}
+             : item{item_kind::own,
+                    static_cast<std::int32_t>(m.rows[x / width - 1]),
+                    static_cast<std::int32_t>(x % width)};
+}
+
+namespace {
+
 // The tableau where the chase with multivalued dependencies stopped, and,
 // without a winner, a smallest counterexample from its rows.
 void mvd_final(const model& m, explanation& e) {
   const std::size_t width = m.order.size();
   const std::size_t count = e.mvd.labels.size();
-  const auto symbol = [&](std::uint32_t x) {
-    return x < width ? item{item_kind::distinguished, -1,
-                            static_cast<std::int32_t>(x)}
-                     : item{item_kind::own,
-                            static_cast<std::int32_t>(m.rows[x / width - 1]),
-                            static_cast<std::int32_t>(x % width)};
-  };
   const auto row_of = [&](std::size_t r) {
     std::vector<item> row;
     row.reserve(width);
     for (std::size_t c = 0; c < width; ++c) {
-      row.push_back(symbol(e.mvd.cells[r * width + c]));
+      row.push_back(mvd_item(m, e.mvd.cells[r * width + c]));
     }
     return row;
   };

@@ -123,6 +123,11 @@ struct explanation {
     const std::vector<std::vector<std::uint32_t>>& components,
     std::size_t exact_limit = 20);
 
+// A symbol of the chase with multivalued dependencies (mvd_step's numbers,
+// `mvd_record::cells`) as a tableau item: x < width is column x's
+// distinguished symbol, width * (k + 1) + c row k's own one in column c.
+[[nodiscard]] item mvd_item(const model& m, std::uint32_t x);
+
 // The symbol `x` in the notation of a tableau of `rows` x `columns`: a3 is
 // column 3's distinguished symbol, b23 row 2's own symbol in column 3 (from
 // 1); with ten or more rows or columns a dot parts the numbers: b12.3.

@@ -958,13 +958,7 @@ std::string step_text(const explanation& e, std::size_t k) {
 }
 
 std::string mvd_symbol(const explanation& e, std::uint32_t x) {
-  const model& m = e.source;
-  const std::size_t width = m.order.size();
-  const item it =
-      x < width ? item{item_kind::distinguished, -1, static_cast<int>(x)}
-                : item{item_kind::own, static_cast<int>(m.rows[x / width - 1]),
-                       static_cast<int>(x % width)};
-  return symbol(e, it);
+  return symbol(e, mvd_item(e.source, x));
 }
 
 std::string mvd_step_text(const explanation& e, std::size_t k) {
