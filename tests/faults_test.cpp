@@ -112,16 +112,6 @@ ended run_under(const std::vector<std::string>& args, const fs::path& dir,
   return r;
 }
 
-// The names in `dir`.
-std::vector<std::string> listing(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A size limit anywhere in the report, the first byte to the last: the old
 // report stays whole, no temporary file is left, and the failure is the
 // write error, not a silent death by SIGXFSZ. A report that would end just

@@ -35,16 +35,6 @@ const struct {
   bool unnamed;
 } kWays[] = {{"unnamed temporary file", true}, {"named temporary file", false}};
 
-// The names in `dir`, sorted.
-std::vector<std::string> listing(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 mode_t mode_of(const fs::path& p) {
   struct stat st {};
   return stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
