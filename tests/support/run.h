@@ -40,12 +40,12 @@ inline void spill(const fs::path& p, const std::string& bytes) {
 
 // The names in `dir`, sorted.
 inline std::vector<std::string> listing(const fs::path& dir) {
-  std::vector<std::string> names;
+  std::vector<std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) {
-    names.push_back(e.path().filename().string());
+    out.push_back(e.path().filename().string());
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // What the program runs with beyond its arguments. By default it inherits the
