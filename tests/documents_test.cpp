@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -355,13 +354,18 @@ TEST(Documents, EveryLinkLeadsToAFile) {
       documents.push_back(e.path());
     }
   }
-  const std::regex link(R"(\]\(([^)\s]+)\))");
   std::size_t links = 0;
   for (const fs::path& document : documents) {
     const std::string text = slurp(document);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), link);
-         it != std::sregex_iterator(); ++it) {
-      const std::string target = (*it)[1].str();
+    // A link's target: "](" then bytes up to ")" with no blank among them.
+    for (std::size_t at = text.find("]("); at != std::string::npos;
+         at = text.find("](", at + 2)) {
+      const std::size_t from = at + 2;
+      const std::size_t end = text.find_first_of(") \t\n", from);
+      if (end == std::string::npos || end == from || text[end] != ')') {
+        continue;
+      }
+      const std::string target = text.substr(from, end - from);
       const std::string file = target.substr(0, target.find('#'));
       if (file.empty() || target.starts_with("http://") ||
           target.starts_with("https://") || target.starts_with("mailto:")) {
