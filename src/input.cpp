@@ -75,9 +75,9 @@ std::uint64_t& list_slot(model& m, std::span<const attr> ids, std::uint64_t h) {
         table, hx, [&](std::uint32_t k) { return same(listed(m, k), xs); })];
   };
   // Every spelling is a key, so a table sized for them has room for all the
-  // keys, which are at most one per spelling more.
-  while (2 * (lines.keys_ + 1) > table.size() ||
-         (table.empty() && !lines.spellings_.empty())) {
+  // keys, which are at most one per spelling more. An empty table never has
+  // room for one key.
+  while (2 * (lines.keys_ + 1) > table.size()) {
     std::size_t size = std::max<std::size_t>(16, 2 * table.size());
     while (size < 2 * (std::max(lines.keys_, lines.spellings_.size()) + 1)) {
       size *= 2;

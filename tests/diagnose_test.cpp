@@ -301,6 +301,28 @@ TEST(Diagnose, EachSlipIsWarnedAboutAndChangesNothingElse) {
   }
 }
 
+// The text is a view and may end anywhere in a larger buffer (the fuzzer's
+// bytes have no terminator): a label that ends the text is told by the
+// text alone, whatever bytes lie past it.
+TEST(Diagnose, ReadsNothingPastTheEndOfALine) {
+  const std::string alone = on(1, "R1:",
+                               "holds only a label, which was read as a "
+                               "component of one name (leave the line out)");
+  for (const std::string past : {"->", "=", ":", ">", ""}) {
+    SCOPED_TRACE(past);
+    const std::string buffer = "R1:" + past;
+    const std::string_view text(buffer.data(), 3);
+    EXPECT_EQ(rendered(diagnose(text, read(text))), alone);
+  }
+  // Exactly as long as the text, for the sanitizers to see a byte past it.
+  const std::vector<char> exact = {'A', '\n', 'R', '1', ':'};
+  const std::string_view text(exact.data(), exact.size());
+  EXPECT_EQ(rendered(diagnose(text, read(text))),
+            on(2, "R1:",
+               "holds only a label, which was read as a component of one "
+               "name (leave the line out)"));
+}
+
 // Control bytes, C1 controls and bytes outside well-formed UTF-8 are escaped;
 // printable text of any script is kept as it is.
 TEST(Shown, EscapesWhatWouldActOnATerminalAndKeepsText) {

@@ -820,6 +820,52 @@ TEST(FourthNormalForm, TheChecksShareOneBudget) {
       << shown;
 }
 
+// The 4NF checks' budget is whole while a dependency basis costs at most a
+// thousand steps, (columns + 1 + the names of the dependencies) times
+// (columns + 1), and cut down in proportion past that.
+TEST(FourthNormalForm, TheBudgetIsCutPastAThousandSteps) {
+  const auto names = [](int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+      out += i > 0 ? ",N" : "N";
+      out += std::to_string(i);
+    }
+    return out + "\n";
+  };
+  const auto mvd = [](int x, int y) {
+    std::string out = "N";
+    out += std::to_string(x);
+    out += "->>N";
+    out += std::to_string(y);
+    return out + "\n";
+  };
+  std::string fifteen;  // names in the dependencies
+  for (int k = 0; k < 6; ++k) {
+    fifteen += mvd(2 * k, 2 * k + 1);
+  }
+  fifteen += "N12->>N13,N14\n";
+  std::string sixteen;
+  for (int k = 0; k < 8; ++k) {
+    sixteen += mvd(2 * k, 2 * k + 1);
+  }
+  const struct {
+    const char* name;
+    std::string input;
+    std::size_t total;
+  } cases[] = {
+      {"24 columns, 15 names: (25 + 15) * 25 = 1,000 steps",
+       names(24) + fifteen, kFourthTotal},
+      {"24 columns, 16 names: (25 + 16) * 25 = 1,025 steps",
+       names(24) + sixteen, kFourthTotal * 1000 / 1025},
+      {"48 columns, 2 names: (49 + 2) * 49 = 2,499 steps",
+       names(48) + mvd(0, 1), kFourthTotal * 1000 / 2499},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fourth_total(read(c.input, true)), c.total);
+  }
+}
+
 // One schema of `width` names A, B, ... with A ->> B: the first check, of
 // the whole schema, finds its breach at the second left side, however many
 // more it could have tried.

@@ -190,4 +190,39 @@ TEST(Follow, ABudgetBoundsTheStepsOfAQuadraticChase) {
   }
 }
 
+// The work a chase takes, unit by unit, at the budget's exact edge: it
+// finishes with that many units and not with one fewer. Filing a
+// dependency costs its rows distinguished on the first left column, a run
+// its rows that joined, each group its rows that joined and one, each right
+// column its pairs, and each equate 1 + (rows moved + 1) * (2 * dependencies
+// reading the column + 1), a row's own symbol held by it alone moving one.
+TEST(Follow, TakesItsWorkToTheUnit) {
+  const struct {
+    std::vector<std::string_view> input;
+    std::size_t work;
+  } cases[] = {
+      // P->Q: filed 2, run 2, one group of 2 rows 3, one pair 1, and row
+      // 2's own Q moved, no dependency reading Q: 1 + 2 * 1 = 3.
+      {{"P,Q", "P,R", "P->Q"}, 11},
+      // A->C: 2 + 2 + 3 + 1, then row 1's own C moved, C->D reading C:
+      // 1 + 2 * 3 = 7. C->D: filed 3, run 4 (row 1 joined when it moved
+      // and again when filed), one group of 3 rows 4, two pairs 2; row 2's
+      // own D moved into row 1's, 1 + 2 * 1 = 3, then row 1's, now held by
+      // two rows, to the distinguished one, 1 + 3 * 1 = 4.
+      {{"A,B", "A,C", "C,D", "A->C", "C->D"}, 15 + 4 + 3 + 4 + 2 + 3 + 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    const model m = problem(c.input);
+    std::size_t least = 0;
+    while (!follow(m, least).finished) {
+      ++least;
+    }
+    EXPECT_EQ(least, c.work);
+    EXPECT_TRUE(follow(m, c.work).finished);
+    EXPECT_TRUE(follow(m, c.work).winner.has_value());
+    EXPECT_FALSE(c.work > 0 && follow(m, c.work - 1).finished);
+  }
+}
+
 }  // namespace
