@@ -14,13 +14,27 @@ std::string num(std::size_t n) {
   return std::to_string(n);
 }
 
+// Appends `words` to `s`, joined to words before them.
+void put_words(sentence& s, std::string_view words) {
+  if (words.empty()) {
+    return;
+  }
+  if (!s.empty() && s.back().is == span::kind::words) {
+    s.back().text += words;
+  } else {
+    s.push_back(span{span::kind::words, std::string(words)});
+  }
+}
+
 // Appends `x` to `s`, joining words to words before them.
-void put(sentence& s, span x) {
-  if (x.is == span::kind::words && !s.empty() &&
-      s.back().is == span::kind::words) {
+void put(sentence& s, span&& x) {
+  if (x.is != span::kind::words || s.empty() ||
+      s.back().is != span::kind::words) {
+    if (x.is != span::kind::words || !x.text.empty()) {
+      s.push_back(std::move(x));
+    }
+  } else {
     s.back().text += x.text;
-  } else if (x.is != span::kind::words || !x.text.empty()) {
-    s.push_back(std::move(x));
   }
 }
 
@@ -33,9 +47,9 @@ struct said {
 said operator+(said a, std::string_view words) {
   while (!words.empty()) {
     const std::size_t end = std::min(words.find('\n'), words.size());
-    put(a.s, span{span::kind::words, std::string(words.substr(0, end))});
+    put_words(a.s, words.substr(0, end));
     if (end < words.size()) {
-      put(a.s, span{span::kind::wrap, {}});
+      a.s.push_back(span{span::kind::wrap, {}});
     }
     words.remove_prefix(std::min(end + 1, words.size()));
   }
@@ -43,6 +57,10 @@ said operator+(said a, std::string_view words) {
 }
 
 said operator+(said a, said b) {
+  if (a.s.empty()) {
+    return b;
+  }
+  a.s.reserve(a.s.size() + b.s.size());
   for (span& x : b.s) {
     put(a.s, std::move(x));
   }
@@ -66,11 +84,12 @@ said name(std::string_view raw) {
 // written.
 said names(const model& m, std::span<const attr> xs) {
   said out;
+  out.s.reserve(2 * xs.size());
   for (std::size_t k = 0; k < xs.size(); ++k) {
     if (k > 0) {
-      out = std::move(out) + ",";
+      put_words(out.s, ",");
     }
-    out = std::move(out) + name(m.names[xs[k]]);
+    out.s.push_back(span{span::kind::name, std::string(m.names[xs[k]])});
   }
   return out;
 }
