@@ -44,7 +44,7 @@ struct said {
   sentence s;
 };
 
-said operator+(said a, std::string_view words) {
+said& operator+=(said& a, std::string_view words) {
   while (!words.empty()) {
     const std::size_t end = std::min(words.find('\n'), words.size());
     put_words(a.s, words.substr(0, end));
@@ -56,14 +56,33 @@ said operator+(said a, std::string_view words) {
   return a;
 }
 
-said operator+(said a, said b) {
+said& operator+=(said& a, const said& b) {
+  a.s.reserve(a.s.size() + b.s.size());
+  for (const span& x : b.s) {
+    put(a.s, span(x));
+  }
+  return a;
+}
+
+said& operator+=(said& a, said&& b) {
   if (a.s.empty()) {
-    return b;
+    a.s = std::move(b.s);
+    return a;
   }
   a.s.reserve(a.s.size() + b.s.size());
   for (span& x : b.s) {
     put(a.s, std::move(x));
   }
+  return a;
+}
+
+said operator+(said a, std::string_view words) {
+  a += words;
+  return a;
+}
+
+said operator+(said a, said b) {
+  a += std::move(b);
   return a;
 }
 
@@ -805,11 +824,29 @@ said step_said(const explanation& e, std::size_t k) {
   const model& m = e.source;
   const dep& d = m.deps[s.dep];
   const said lhs = side(m, m.of(d.lhs));
-  said out = "pass " + num(s.pass) + ": " + lhs + "->" + side(m, m.of(d.rhs)) +
-             " rows " + num(s.i + 1) + "," + num(s.j + 1) + " agree on " + lhs +
-             ": " + symbol(e, s.from) + " := " + symbol(e, s.to);
+  // Built in place: a chase can show many thousands of steps.
+  said out;
+  out.s.reserve(2 * (lhs.s.size() + 8));
+  out += "pass ";
+  out += num(s.pass);
+  out += ": ";
+  out += lhs;
+  out += "->";
+  out += side(m, m.of(d.rhs));
+  out += " rows ";
+  out += num(s.i + 1);
+  out += ",";
+  out += num(s.j + 1);
+  out += " agree on ";
+  out += lhs;
+  out += ": ";
+  out += symbol(e, s.from);
+  out += " := ";
+  out += symbol(e, s.to);
   if (s.count > 1) {
-    out = std::move(out) + " in " + num(s.count) + " cells";
+    out += " in ";
+    out += num(s.count);
+    out += " cells";
   }
   return out;
 }
