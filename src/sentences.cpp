@@ -967,7 +967,7 @@ std::string console(const sentence& s, std::string_view indent) {
         out += x.text;
         break;
       case span::kind::name:
-        out += shown(x.text);
+        append_shown(out, x.text);
         break;
       case span::kind::wrap:
         out += '\n';

@@ -60,6 +60,18 @@ std::string shown(std::string_view name) {
   return name.empty() ? std::string("\"\"") : escaped(name);
 }
 
+void append_shown(std::string& out, std::string_view name) {
+  const bool plain =
+      !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '\\';
+      });
+  if (plain) {
+    out += name;
+  } else {
+    out += shown(name);
+  }
+}
+
 std::size_t utf8_length(std::string_view s) {
   if (s.empty()) {
     return 0;

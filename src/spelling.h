@@ -48,6 +48,10 @@ struct code_point {
 // nothing, is "".
 [[nodiscard]] std::string shown(std::string_view name);
 
+// Appends `shown(name)` to `out`; a name of printable ASCII alone, the common
+// case, goes as it is without a copy of its own.
+void append_shown(std::string& out, std::string_view name);
+
 // The same escapes, but the empty text stays empty: for text shown between
 // quotes.
 [[nodiscard]] std::string escaped(std::string_view text);

@@ -131,3 +131,27 @@ TEST(Decode, TheBoundariesDecodeAndShowAsDocumented) {
 }
 
 }  // namespace
+
+// append_shown takes a short cut for printable ASCII; whatever it is given,
+// it appends what shown() gives: every byte alone, every pair of bytes from
+// the edges of the cut (blank, tilde, DEL, backslash, controls, UTF-8
+// lead and continuation bytes) and the empty name.
+TEST(Spelling, AppendShownAppendsWhatShownGives) {
+  std::vector<std::string> names{""};
+  for (int b = 0; b < 256; ++b) {
+    names.emplace_back(1, static_cast<char>(b));
+  }
+  const std::string edges = std::string(" ~\x7F\\\x1F\x80\xC3\xA9") + "Az";
+  for (const char a : edges) {
+    for (const char b : edges) {
+      names.push_back(std::string{a, b});
+    }
+  }
+  for (const std::string& name : names) {
+    std::string out = "x";
+    append_shown(out, name);
+    std::string want = "x";
+    want += shown(name);
+    EXPECT_EQ(out, want) << shown(name);
+  }
+}
