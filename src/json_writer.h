@@ -46,7 +46,7 @@ class writer {
   }
   writer& text(std::string_view s) {
     comma();
-    out_ += quoted(s);
+    append_quoted(out_, s);
     return *this;
   }
   writer& number(std::size_t n) {

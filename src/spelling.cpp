@@ -134,12 +134,24 @@ std::size_t width(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_quoted(out, text);
+  return out;
+}
+
+void append_quoted(std::string& out, std::string_view text) {
   constexpr std::string_view kHex = "0123456789abcdef";
   constexpr std::string_view kUpper = "0123456789ABCDEF";
-  std::string out = "\"";
-  out.reserve(text.size() + 2);
+  out += '"';
   while (!text.empty()) {
     const auto b = static_cast<unsigned char>(text[0]);
+    // Printable ASCII and DEL, the common case, go as they are.
+    if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+      out += static_cast<char>(b);
+      text.remove_prefix(1);
+      continue;
+    }
     const std::size_t n = utf8_length(text);
     if (b == '"' || b == '\\') {
       out += '\\';
@@ -161,7 +173,7 @@ std::string quoted(std::string_view text) {
     }
     text.remove_prefix(1);
   }
-  return out + '"';
+  out += '"';
 }
 
 std::string json_name(std::string_view name) {

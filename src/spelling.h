@@ -63,6 +63,9 @@ void append_shown(std::string& out, std::string_view name);
 // comes out byte for byte where JSON can carry it.
 [[nodiscard]] std::string quoted(std::string_view text);
 
+// Appends `quoted(text)` to `out`, without a string of its own.
+void append_quoted(std::string& out, std::string_view text);
+
 // A name as JSON gives it: as `shown` prints it, but for the empty name,
 // which JSON can write as it is.
 [[nodiscard]] std::string json_name(std::string_view name);

@@ -155,3 +155,33 @@ TEST(Spelling, AppendShownAppendsWhatShownGives) {
     EXPECT_EQ(out, want) << shown(name);
   }
 }
+
+// A JSON string as quoted() writes it: printable ASCII and DEL as they are,
+// a quote and a backslash escaped, a newline as \n, other controls as
+// \u00XX, well-formed UTF-8 as it is, and a byte that is not as \\xNN (the
+// text's own escape, so that the string stays valid JSON). Appended to a
+// text, the same bytes follow it.
+TEST(Spelling, QuotedWritesEachByteAsJsonCarriesIt) {
+  const struct {
+    std::string text, want;
+  } cases[] = {
+      {"", "\"\""},
+      {" ~\x7F", "\" ~\x7F\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n", "\"\\n\""},
+      {std::string(1, '\0'), "\"\\u0000\""},
+      {"\x1F\t", "\"\\u001F\\u0009\""},
+      {"\xC3\xA9", "\"\xC3\xA9\""},
+      {"\xE9", "\"\\\\xe9\""},
+      {"\xC3", "\"\\\\xc3\""},
+      {"A\xC2\x9F", "\"A\xC2\x9F\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(::quoted(c.text), c.want) << shown(c.text);
+    std::string out = "[";
+    append_quoted(out, c.text);
+    std::string want = "[";
+    want += c.want;
+    EXPECT_EQ(out, want) << shown(c.text);
+  }
+}
