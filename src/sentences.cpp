@@ -824,15 +824,16 @@ said step_said(const explanation& e, std::size_t k) {
   const model& m = e.source;
   const dep& d = m.deps[s.dep];
   const said lhs = side(m, m.of(d.lhs));
-  // Built in place: a chase can show many thousands of steps.
+  said rhs = side(m, m.of(d.rhs));
+  // Built in place and to size: a chase can show many thousands of steps.
   said out;
-  out.s.reserve(2 * (lhs.s.size() + 8));
+  out.s.reserve(2 * lhs.s.size() + rhs.s.size() + 4);
   out += "pass ";
   out += num(s.pass);
   out += ": ";
   out += lhs;
   out += "->";
-  out += side(m, m.of(d.rhs));
+  out += std::move(rhs);
   out += " rows ";
   out += num(s.i + 1);
   out += ",";
