@@ -252,11 +252,7 @@ std::size_t fourth_total(const model& m) {
 }
 
 fourth_split fourth_decomposition(const model& m, std::size_t& left) {
-  std::vector<column> all;
-  for (std::uint32_t c = 0; c < m.inside; ++c) {
-    all.push_back(column{c});
-  }
-  std::vector<std::vector<column>> todo{all};
+  std::vector<std::vector<column>> todo{m.inside_columns()};
   fourth_split out;
   while (!todo.empty()) {
     std::vector<column> s = std::move(todo.back());

@@ -202,11 +202,7 @@ void fourth_forms(const model& m, explanation& e) {
     std::sort(cols.begin(), cols.end());
     e.fourth.push_back(check(cols));
   }
-  std::vector<column> all;
-  for (std::uint32_t c = 0; c < m.inside; ++c) {
-    all.push_back(column{c});
-  }
-  e.fourth_schema = check(all);
+  e.fourth_schema = check(m.inside_columns());
   fourth_split split = fourth_decomposition(m, left);
   e.fourth_split = std::move(split.parts);
   e.fourth_finished = split.finished;
@@ -215,10 +211,7 @@ void fourth_forms(const model& m, explanation& e) {
   // files are written, then the multivalued ones.
   std::vector<names_list> parts;
   for (const std::vector<column>& part : e.fourth_split) {
-    names_list& names = parts.emplace_back();
-    for (const column c : part) {
-      names.push_back(m.order[index(c)]);
-    }
+    parts.push_back(m.attrs_at(part));
   }
   std::string text = input_text(m, parts);
   for (const dep& d : m.mvds) {

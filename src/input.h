@@ -219,6 +219,16 @@ struct model {
   [[nodiscard]] std::span<const attr> of(slice s) const {
     return {lists.data() + s.at, s.size};
   }
+  // The components' columns, [0, inside), in order: the schema the 4NF
+  // checks judge.
+  [[nodiscard]] std::vector<column> inside_columns() const {
+    std::vector<column> out;
+    out.reserve(inside);
+    for (std::uint32_t c = 0; c < inside; ++c) {
+      out.push_back(column{c});
+    }
+    return out;
+  }
   // The attributes of tableau columns `cols`, in their order.
   [[nodiscard]] std::vector<attr> attrs_at(std::span<const column> cols) const {
     std::vector<attr> out;

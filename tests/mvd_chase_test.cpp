@@ -729,11 +729,7 @@ TEST(FourthNormalForm, TriesTheSmallestLeftSidesFirstWhateverTheirColumns) {
   }
   const model m = read(names + "\nT->>A\n", true);
   const auto col = [&](const char* name) { return m.colof[*m.find(name)]; };
-  std::vector<column> all;
-  for (std::uint32_t c = 0; c < m.inside; ++c) {
-    all.push_back(column{c});
-  }
-  const fourth_form f = fourth_of(m, all);
+  const fourth_form f = fourth_of(m, m.inside_columns());
   EXPECT_FALSE(f.finished);
   EXPECT_EQ(f.tried, kFourthBudget);
   EXPECT_FALSE(f.fourth);
