@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <variant>
 
@@ -57,32 +58,31 @@ std::string laid_out(const text_table& t) {
   return out;
 }
 
-// Two blanks for each step of `depth`.
-std::string indent(std::size_t depth) {
-  return std::string(2 * depth, ' ');
-}
-
-// Adds `text` to `out`, a line at each newline, each without the blanks at
-// its end: names never end in a blank, so those are padding.
-void add(std::vector<text_line>& out, std::string_view text) {
+// Hands `text` each line of `text` (a block's lines, cut at its newlines),
+// each without the blanks at its end: names never end in a blank, so those
+// are padding.
+template <class Text>
+void cut(std::string_view lines, Text& text) {
   while (true) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string line(text.substr(0, end));
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    std::string_view line = lines.substr(0, end);
     while (!line.empty() && line.back() == ' ') {
-      line.pop_back();
+      line.remove_suffix(1);
     }
-    out.emplace_back(std::move(line));
-    if (end == text.size()) {
+    text(line);
+    if (end == lines.size()) {
       return;
     }
-    text.remove_prefix(end + 1);
+    lines.remove_prefix(end + 1);
   }
 }
 
-}  // namespace
-
-std::vector<text_line> lines_of(const section& s) {
-  std::vector<text_line> out;
+// The lines of section `s` in order, each built in one buffer and handed to
+// `text` or, for a table, to `tab`: nothing of a section is kept but the
+// line at hand, so that a chase of many thousand steps costs no more than
+// its sentences.
+template <class Text, class Tab>
+void each_line(const section& s, Text& text, Tab& tab) {
   // The width of the labels of the run of labelled entries each item is in.
   std::vector<std::size_t> widths(s.items.size());
   for (std::size_t k = 0; k < s.items.size();) {
@@ -95,36 +95,50 @@ std::vector<text_line> lines_of(const section& s) {
               widths.begin() + static_cast<std::ptrdiff_t>(end), wide);
     k = std::max(end, k + 1);
   }
+  std::string line;
+  std::string lead;
   for (std::size_t k = 0; k < s.items.size(); ++k) {
     const block& b = s.items[k];
-    const std::string lead = indent(b.depth);
-    switch (b.kind) {
-      case block_kind::table: {
-        text_table t = b.table;
-        for (std::string& name : t.header) {
-          name = shown(name);
-        }
-        out.emplace_back(std::move(t));
-        break;
+    if (b.kind == block_kind::table) {
+      text_table t = b.table;
+      for (std::string& name : t.header) {
+        name = shown(name);
       }
-      case block_kind::file:
-        add(out, lead + escaped(b.raw));
-        break;
-      case block_kind::entry:
-        if (!b.label.empty()) {
-          const std::size_t pad = widths[k] - b.label.size();
-          add(out, lead + std::string(pad, ' ') + b.label + "  " +
-                       console(b.spans, lead));
-          break;
-        }
-        [[fallthrough]];
-      case block_kind::heading:
-      case block_kind::paragraph:
-        add(out, lead + console(b.spans, lead));
-        break;
+      tab(t);
+      continue;
     }
+    lead.assign(2 * b.depth, ' ');
+    line = lead;
+    if (b.kind == block_kind::file) {
+      line += escaped(b.raw);
+    } else {
+      if (b.kind == block_kind::entry && !b.label.empty()) {
+        line.append(widths[k] - b.label.size(), ' ');
+        line += b.label;
+        line += "  ";
+      }
+      append_console(line, b.spans, lead);
+    }
+    cut(line, text);
   }
+}
+
+}  // namespace
+
+std::vector<text_line> lines_of(const section& s) {
+  std::vector<text_line> out;
+  auto text = [&](std::string_view line) {
+    out.emplace_back(std::string(line));
+  };
+  auto tab = [&](const text_table& t) { out.emplace_back(t); };
+  each_line(s, text, tab);
   return out;
+}
+
+void for_each_line(const section& s,
+                   const std::function<void(std::string_view)>& text,
+                   const std::function<void(const text_table&)>& table) {
+  each_line(s, text, table);
 }
 
 std::string text_of(const explanation& e) {
@@ -135,14 +149,12 @@ std::string text_of(const explanation& e) {
       out += '\n';
     }
     first = false;
-    for (const text_line& line : lines_of(s)) {
-      if (const auto* text = std::get_if<std::string>(&line)) {
-        out += *text;
-        out += '\n';
-      } else {
-        out += laid_out(std::get<text_table>(line));
-      }
-    }
+    auto text = [&](std::string_view line) {
+      out += line;
+      out += '\n';
+    };
+    auto tab = [&](const text_table& t) { out += laid_out(t); };
+    each_line(s, text, tab);
   }
   return out;
 }

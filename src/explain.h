@@ -6,7 +6,9 @@
 #ifndef LOSSLESS_EXPLAIN_H_
 #define LOSSLESS_EXPLAIN_H_
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -22,6 +24,12 @@ using text_line = std::variant<std::string, text_table>;
 // The lines the text prints for section `s`: a block each, a paragraph with
 // breaks one per run between them.
 [[nodiscard]] std::vector<text_line> lines_of(const section& s);
+
+// The same lines handed one at a time, as they are made, to `text` or, for a
+// table, to `table`: for a renderer that writes them out as they come.
+void for_each_line(const section& s,
+                   const std::function<void(std::string_view)>& text,
+                   const std::function<void(const text_table&)>& table);
 
 // The explanation as text. Each line ends with a newline.
 [[nodiscard]] std::string text_of(const explanation& e);

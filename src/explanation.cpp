@@ -1,7 +1,9 @@
 #include "explanation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <map>
 #include <queue>
 
@@ -170,16 +172,28 @@ counterexample smallest_cover(
 }
 
 std::string notation(const item& x, std::size_t rows, std::size_t columns) {
+  std::string out;
+  append_notation(out, x, rows, columns);
+  return out;
+}
+
+void append_notation(std::string& out, const item& x, std::size_t rows,
+                     std::size_t columns) {
+  std::array<char, 20> digits{};
+  const auto number = [&](std::size_t n) {
+    const auto end =
+        std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+    out.append(digits.data(), end);
+  };
   const bool own = x.kind == item_kind::own;
-  std::string out(1, own ? 'b' : 'a');
+  out += own ? 'b' : 'a';
   if (own) {
-    out += std::to_string(x.row + 1);
+    number(static_cast<std::size_t>(x.row) + 1);
     if (rows >= 10 || columns >= 10) {
       out += '.';
     }
   }
-  out += std::to_string(x.col + 1);
-  return out;
+  number(static_cast<std::size_t>(x.col) + 1);
 }
 
 namespace {

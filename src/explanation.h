@@ -134,4 +134,8 @@ struct explanation {
 [[nodiscard]] std::string notation(const item& x, std::size_t rows,
                                    std::size_t columns);
 
+// Appends `notation(x, rows, columns)` to `out`.
+void append_notation(std::string& out, const item& x, std::size_t rows,
+                     std::size_t columns);
+
 #endif  // LOSSLESS_EXPLANATION_H_

@@ -242,13 +242,8 @@ void item_of(writer& w, const block& b) {
   w.close('}');
 }
 
-// A line of a section: its text, or a table's cells.
-void line_of(writer& w, const text_line& line) {
-  if (const auto* text = std::get_if<std::string>(&line)) {
-    w.text(*text);
-    return;
-  }
-  const text_table& t = std::get<text_table>(line);
+// A table line of a section: its cells.
+void table_line(writer& w, const text_table& t) {
   const auto strings = [](writer& v, const cells& xs) {
     v.list(xs, [](writer& u, const std::string& x) { u.text(x); });
   };
@@ -489,9 +484,11 @@ std::string json_of(const explanation& e) {
   }
   w.key("sections").list(sections_of(e), [](writer& v, const section& s) {
     v.open('{').key("name").text(s.name).key("title").text(s.title);
-    v.key("lines").list(lines_of(s), [](writer& u, const text_line& line) {
-      line_of(u, line);
-    });
+    v.key("lines").open('[');
+    for_each_line(
+        s, [&](std::string_view line) { v.text(line); },
+        [&](const text_table& t) { table_line(v, t); });
+    v.close(']');
     v.key("items").list(s.items,
                         [](writer& u, const block& b) { item_of(u, b); });
     v.close('}');

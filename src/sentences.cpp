@@ -1,6 +1,8 @@
 #include "sentences.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -13,6 +15,23 @@ namespace {
 std::string num(std::size_t n) {
   return std::to_string(n);
 }
+
+// The digits of `n` as words, without a string of their own: a chase shows
+// several numbers in each of its many steps.
+class digits {
+ public:
+  explicit digits(std::size_t n)
+      : size_(static_cast<std::size_t>(
+            std::to_chars(buf_.data(), buf_.data() + buf_.size(), n).ptr -
+            buf_.data())) {}
+  operator std::string_view() const {  // NOLINT(google-explicit-constructor)
+    return {buf_.data(), size_};
+  }
+
+ private:
+  std::array<char, 20> buf_{};
+  std::size_t size_;
+};
 
 // Appends `words` to `s`, joined to words before them.
 void put_words(sentence& s, std::string_view words) {
@@ -38,6 +57,16 @@ void put(sentence& s, span&& x) {
   }
 }
 
+// Makes room in `s` for `more` spans: to size when it has none, otherwise
+// growing as push_back does, so that a sentence built by many appends is
+// not moved at each of them.
+void room(sentence& s, std::size_t more) {
+  const std::size_t need = s.size() + more;
+  if (need > s.capacity()) {
+    s.reserve(s.empty() ? need : std::max(need, 2 * s.capacity()));
+  }
+}
+
 // A sentence being built: `+` appends words (each newline in them a break),
 // names, or another sentence, so that a sentence reads as the text says it.
 struct said {
@@ -56,24 +85,24 @@ said& operator+=(said& a, std::string_view words) {
   return a;
 }
 
-said& operator+=(said& a, const said& b) {
-  a.s.reserve(a.s.size() + b.s.size());
-  for (const span& x : b.s) {
-    put(a.s, span(x));
-  }
-  return a;
-}
-
 said& operator+=(said& a, said&& b) {
   if (a.s.empty()) {
     a.s = std::move(b.s);
     return a;
   }
-  a.s.reserve(a.s.size() + b.s.size());
+  room(a.s, b.s.size());
   for (span& x : b.s) {
     put(a.s, std::move(x));
   }
   return a;
+}
+
+// The words at the end of `a`, to append to in place.
+std::string& tail(said& a) {
+  if (a.s.empty() || a.s.back().is != span::kind::words) {
+    a.s.push_back(span{span::kind::words, {}});
+  }
+  return a.s.back().text;
 }
 
 said operator+(said a, std::string_view words) {
@@ -99,17 +128,43 @@ said name(std::string_view raw) {
   return said{{span{span::kind::name, std::string(raw)}}};
 }
 
-// Names of the model by number joined by ",", as a component or a side is
-// written.
-said names(const model& m, std::span<const attr> xs) {
-  said out;
-  out.s.reserve(2 * xs.size());
+// Appends the names of the model by number to `out`, joined by ",".
+void put_names(said& out, const model& m, std::span<const attr> xs) {
   for (std::size_t k = 0; k < xs.size(); ++k) {
     if (k > 0) {
       put_words(out.s, ",");
     }
     out.s.push_back(span{span::kind::name, std::string(m.names[xs[k]])});
   }
+}
+
+// Names of the model by number, to append to a sentence in place (`append`)
+// rather than build as a sentence of their own.
+struct listed_names {
+  const model& m;
+  std::span<const attr> xs;
+};
+
+void append_part(said& out, std::string_view words) {
+  out += words;
+}
+
+void append_part(said& out, const listed_names& n) {
+  put_names(out, n.m, n.xs);
+}
+
+// Appends each of `parts`, words or names, to `out`, in place.
+template <class... Parts>
+void append(said& out, const Parts&... parts) {
+  (append_part(out, parts), ...);
+}
+
+// Names of the model by number joined by ",", as a component or a side is
+// written.
+said names(const model& m, std::span<const attr> xs) {
+  said out;
+  out.s.reserve(2 * xs.size());
+  put_names(out, m, xs);
   return out;
 }
 
@@ -124,11 +179,10 @@ said rule_said(const model& m, const rule& r) {
 
 // The blocks of a section, one kind each.
 void add(section& s, block_kind kind, std::size_t depth, said text) {
-  block b;
+  block& b = s.items.emplace_back();
   b.kind = kind;
   b.depth = depth;
   b.spans = std::move(text.s);
-  s.items.push_back(std::move(b));
 }
 
 void heading(section& s, said text) {
@@ -170,27 +224,54 @@ void file_lines(section& s, std::string_view text) {
   }
 }
 
-// A side of a dependency as a step shows it: in full up to kSideWidth
-// characters, otherwise the names that fit and how many there are.
-said side(const model& m, std::span<const attr> xs) {
+// How a step shows a side of a dependency: in full up to kSideWidth
+// characters (`shown` is every name), otherwise the names that fit and how
+// many there are (`cut`).
+struct side_shape {
+  std::size_t shown = 0;
+  bool cut = false;
+  // The spans the side takes: names and the words between them.
+  [[nodiscard]] std::size_t spans() const {
+    return cut ? std::max<std::size_t>(2 * shown, 1)
+               : (shown == 0 ? 0 : 2 * shown - 1);
+  }
+};
+
+side_shape shape_of(const model& m, std::span<const attr> xs) {
   std::size_t wide = 0;
   for (std::size_t k = 0; k < xs.size() && wide <= kSideWidth; ++k) {
-    wide += width(shown(m.names[xs[k]])) + (k > 0 ? 1 : 0);
+    wide += shown_width(m.names[xs[k]]) + (k > 0 ? 1 : 0);
   }
   if (wide <= kSideWidth) {
-    return names(m, xs);
+    return {xs.size(), false};
   }
-  said out;
+  side_shape out{0, true};
   wide = 0;
   for (const attr x : xs) {
-    const std::size_t w = width(shown(m.names[x]));
+    const std::size_t w = shown_width(m.names[x]);
     if (wide + w + 1 > kSideWidth) {
       break;
     }
-    out = std::move(out) + name(m.names[x]) + ",";
+    ++out.shown;
     wide += w + 1;
   }
-  return std::move(out) + "... (" + num(xs.size()) + " names)";
+  return out;
+}
+
+// Appends side `xs` to `out` as `how` says.
+void put_side(said& out, const model& m, std::span<const attr> xs,
+              const side_shape& how) {
+  if (!how.cut) {
+    put_names(out, m, xs);
+    return;
+  }
+  for (std::size_t k = 0; k < how.shown; ++k) {
+    out.s.push_back(span{span::kind::name, std::string(m.names[xs[k]])});
+    out += ",";
+  }
+  out += "... (";
+  out += digits(xs.size());
+  out += " names)";
 }
 
 std::string closures(std::size_t n) {
@@ -356,6 +437,7 @@ section chase(const explanation& e) {
     mark(s, "end");
     return s;
   }
+  s.items.reserve(s.items.size() + e.steps.size() + 1);
   for (std::size_t k = 0; k < e.steps.size(); ++k) {
     entry(s, step_said(e, k));
   }
@@ -823,30 +905,32 @@ said step_said(const explanation& e, std::size_t k) {
   const shown_step& s = e.steps[k];
   const model& m = e.source;
   const dep& d = m.deps[s.dep];
-  const said lhs = side(m, m.of(d.lhs));
-  said rhs = side(m, m.of(d.rhs));
+  const std::span<const attr> lhs = m.of(d.lhs);
+  const std::span<const attr> rhs = m.of(d.rhs);
+  const side_shape left = shape_of(m, lhs);
+  const side_shape right = shape_of(m, rhs);
   // Built in place and to size: a chase can show many thousands of steps.
   said out;
-  out.s.reserve(2 * lhs.s.size() + rhs.s.size() + 4);
+  out.s.reserve(2 * left.spans() + right.spans() + 4);
   out += "pass ";
-  out += num(s.pass);
+  out += digits(s.pass);
   out += ": ";
-  out += lhs;
+  put_side(out, m, lhs, left);
   out += "->";
-  out += std::move(rhs);
+  put_side(out, m, rhs, right);
   out += " rows ";
-  out += num(s.i + 1);
+  out += digits(s.i + 1);
   out += ",";
-  out += num(s.j + 1);
+  out += digits(s.j + 1);
   out += " agree on ";
-  out += lhs;
+  put_side(out, m, lhs, left);
   out += ": ";
-  out += symbol(e, s.from);
+  append_notation(tail(out), s.from, rows(e), columns(e));
   out += " := ";
-  out += symbol(e, s.to);
+  append_notation(tail(out), s.to, rows(e), columns(e));
   if (s.count > 1) {
     out += " in ";
-    out += num(s.count);
+    out += digits(s.count);
     out += " cells";
   }
   return out;
@@ -914,21 +998,31 @@ said breach_said(const model& m, const said& r, const breach& b) {
 }
 
 said split_said(const model& m, const split& s) {
-  const said piece = names(m, s.piece);
-  const said x = names(m, s.lhs);
   std::vector<attr> closed = s.lhs;
   closed.insert(closed.end(), s.rhs.begin(), s.rhs.end());
   std::sort(closed.begin(), closed.end(),
             [&](attr a, attr b) { return m.colof[a] < m.colof[b]; });
-  const said into =
-      "; split into " + names(m, closed) + " and " + names(m, s.rest);
+  // Built in place: a split names its piece twice, and a wide schema's
+  // pieces hold thousands of names.
+  const listed_names x{m, s.lhs};
+  const listed_names rhs{m, s.rhs};
+  const listed_names piece{m, s.piece};
+  const listed_names into{m, closed};
+  const listed_names rest{m, s.rest};
+  said out;
+  out.s.reserve(2 * (2 * s.lhs.size() + s.rhs.size() + 2 * s.piece.size() +
+                     closed.size() + s.rest.size()) +
+                8);
   if (!s.breach) {
-    return x + "->" + names(m, s.rhs) + " holds in " + piece +
-           ", too wide to check every subset for BCNF" + into +
-           ", which loses nothing";
+    append(out, x, "->", rhs, " holds in ", piece,
+           ", too wide to check every subset for BCNF; split into ", into,
+           " and ", rest, ", which loses nothing");
+  } else {
+    append(out, x, "->", rhs, " breaks BCNF in ", piece, ": ", x,
+           " is not a superkey of ", piece, "; split into ", into, " and ",
+           rest);
   }
-  return x + "->" + names(m, s.rhs) + " breaks BCNF in " + piece + ": " + x +
-         " is not a superkey of " + piece + into;
+  return out;
 }
 
 said ground_said(const model& m, const analysis& a, std::size_t k) {
@@ -962,6 +1056,12 @@ said closure_step_said(const model& m, const closure_trace& t, std::size_t k) {
 
 std::string console(const sentence& s, std::string_view indent) {
   std::string out;
+  append_console(out, s, indent);
+  return out;
+}
+
+void append_console(std::string& out, const sentence& s,
+                    std::string_view indent) {
   for (const span& x : s) {
     switch (x.is) {
       case span::kind::words:
@@ -976,7 +1076,6 @@ std::string console(const sentence& s, std::string_view indent) {
         break;
     }
   }
-  return out;
 }
 
 std::vector<section> sections_of(const explanation& e) {

@@ -67,7 +67,7 @@ struct block {
   std::string label;
   text_table table;
   std::string raw;
-  std::string role;
+  std::string_view role;  // one of the words above, or empty
 };
 
 // A part of the explanation: the text prints its blocks and an empty line
@@ -88,6 +88,10 @@ struct section {
 // them, and at a break a newline and `indent`.
 [[nodiscard]] std::string console(const sentence& s,
                                   std::string_view indent = "");
+
+// Appends `console(s, indent)` to `out`.
+void append_console(std::string& out, const sentence& s,
+                    std::string_view indent = "");
 
 // The widest a side of a dependency is shown in full in a step.
 inline constexpr std::size_t kSideWidth = 60;

@@ -60,16 +60,27 @@ std::string shown(std::string_view name) {
   return name.empty() ? std::string("\"\"") : escaped(name);
 }
 
+namespace {
+
+// A name that `shown` leaves as it is.
+bool plain(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '\\';
+  });
+}
+
+}  // namespace
+
 void append_shown(std::string& out, std::string_view name) {
-  const bool plain =
-      !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return c >= 0x20 && c < 0x7F && c != '\\';
-      });
-  if (plain) {
+  if (plain(name)) {
     out += name;
   } else {
     out += shown(name);
   }
+}
+
+std::size_t shown_width(std::string_view name) {
+  return plain(name) ? name.size() : width(shown(name));
 }
 
 std::size_t utf8_length(std::string_view s) {

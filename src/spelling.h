@@ -52,6 +52,9 @@ struct code_point {
 // case, goes as it is without a copy of its own.
 void append_shown(std::string& out, std::string_view name);
 
+// `width(shown(name))`, without spelling a name of printable ASCII alone.
+[[nodiscard]] std::size_t shown_width(std::string_view name);
+
 // The same escapes, but the empty text stays empty: for text shown between
 // quotes.
 [[nodiscard]] std::string escaped(std::string_view text);
