@@ -100,7 +100,7 @@ void each_line(const section& s, Text& text, Tab& tab) {
   for (std::size_t k = 0; k < s.items.size(); ++k) {
     const block& b = s.items[k];
     if (b.kind == block_kind::table) {
-      text_table t = b.table;
+      text_table t = *b.table;
       for (std::string& name : t.header) {
         name = shown(name);
       }

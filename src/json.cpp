@@ -206,7 +206,7 @@ void item_of(writer& w, const block& b) {
     w.key("role").text(b.role);
   }
   if (b.kind == block_kind::table) {
-    const text_table& t = b.table;
+    const text_table& t = *b.table;
     const auto strings = [](writer& v, const cells& xs) {
       v.list(xs, [](writer& u, const std::string& x) { u.text(x); });
     };

@@ -10,6 +10,60 @@
 
 #include "spelling.h"
 
+void sentence::push(span::kind is, std::string_view bytes) {
+  text_ += bytes;
+  runs_.push_back(run{is, text_.size()});
+}
+
+void sentence::add_words(std::string_view words) {
+  if (words.empty()) {
+    return;
+  }
+  if (!runs_.empty() && runs_.back().is == span::kind::words) {
+    text_ += words;
+    runs_.back().end = text_.size();
+  } else {
+    push(span::kind::words, words);
+  }
+}
+
+void sentence::add_name(std::string_view raw) {
+  push(span::kind::name, raw);
+}
+
+void sentence::add_break() {
+  push(span::kind::wrap, {});
+}
+
+void sentence::add(const sentence& other) {
+  reserve(other.size(), other.text_.size());
+  for (const span x : other) {
+    if (x.is == span::kind::words) {
+      add_words(x.text);
+    } else {
+      push(x.is, x.text);
+    }
+  }
+}
+
+void sentence::reserve(std::size_t runs, std::size_t bytes) {
+  // To size when empty; otherwise growing as appending does, so that a
+  // sentence built by many appends is not moved at each of them.
+  const auto grow = [](auto& v, std::size_t need) {
+    if (need > v.capacity()) {
+      v.reserve(v.empty() ? need : std::max(need, 2 * v.capacity()));
+    }
+  };
+  grow(runs_, runs_.size() + runs);
+  grow(text_, text_.size() + bytes);
+}
+
+span sentence::operator[](std::size_t k) const {
+  const std::size_t start = k == 0 ? 0 : runs_[k - 1].end;
+  return span{runs_[k].is,
+              std::string_view(text_).substr(start, runs_[k].end - start)};
+}
+
 namespace {
 
 std::string num(std::size_t n) {
@@ -33,40 +87,6 @@ class digits {
   std::size_t size_;
 };
 
-// Appends `words` to `s`, joined to words before them.
-void put_words(sentence& s, std::string_view words) {
-  if (words.empty()) {
-    return;
-  }
-  if (!s.empty() && s.back().is == span::kind::words) {
-    s.back().text += words;
-  } else {
-    s.push_back(span{span::kind::words, std::string(words)});
-  }
-}
-
-// Appends `x` to `s`, joining words to words before them.
-void put(sentence& s, span&& x) {
-  if (x.is != span::kind::words || s.empty() ||
-      s.back().is != span::kind::words) {
-    if (x.is != span::kind::words || !x.text.empty()) {
-      s.push_back(std::move(x));
-    }
-  } else {
-    s.back().text += x.text;
-  }
-}
-
-// Makes room in `s` for `more` spans: to size when it has none, otherwise
-// growing as push_back does, so that a sentence built by many appends is
-// not moved at each of them.
-void room(sentence& s, std::size_t more) {
-  const std::size_t need = s.size() + more;
-  if (need > s.capacity()) {
-    s.reserve(s.empty() ? need : std::max(need, 2 * s.capacity()));
-  }
-}
-
 // A sentence being built: `+` appends words (each newline in them a break),
 // names, or another sentence, so that a sentence reads as the text says it.
 struct said {
@@ -76,9 +96,9 @@ struct said {
 said& operator+=(said& a, std::string_view words) {
   while (!words.empty()) {
     const std::size_t end = std::min(words.find('\n'), words.size());
-    put_words(a.s, words.substr(0, end));
+    a.s.add_words(words.substr(0, end));
     if (end < words.size()) {
-      a.s.push_back(span{span::kind::wrap, {}});
+      a.s.add_break();
     }
     words.remove_prefix(std::min(end + 1, words.size()));
   }
@@ -88,21 +108,10 @@ said& operator+=(said& a, std::string_view words) {
 said& operator+=(said& a, said&& b) {
   if (a.s.empty()) {
     a.s = std::move(b.s);
-    return a;
-  }
-  room(a.s, b.s.size());
-  for (span& x : b.s) {
-    put(a.s, std::move(x));
+  } else {
+    a.s.add(b.s);
   }
   return a;
-}
-
-// The words at the end of `a`, to append to in place.
-std::string& tail(said& a) {
-  if (a.s.empty() || a.s.back().is != span::kind::words) {
-    a.s.push_back(span{span::kind::words, {}});
-  }
-  return a.s.back().text;
 }
 
 said operator+(said a, std::string_view words) {
@@ -125,17 +134,28 @@ said words(std::string_view text) {
 
 // One name, its own bytes.
 said name(std::string_view raw) {
-  return said{{span{span::kind::name, std::string(raw)}}};
+  said out;
+  out.s.add_name(raw);
+  return out;
 }
 
 // Appends the names of the model by number to `out`, joined by ",".
 void put_names(said& out, const model& m, std::span<const attr> xs) {
   for (std::size_t k = 0; k < xs.size(); ++k) {
     if (k > 0) {
-      put_words(out.s, ",");
+      out.s.add_words(",");
     }
-    out.s.push_back(span{span::kind::name, std::string(m.names[xs[k]])});
+    out.s.add_name(m.names[xs[k]]);
   }
+}
+
+// The bytes of names `xs` joined by ",".
+std::size_t bytes_of(const model& m, std::span<const attr> xs) {
+  std::size_t n = xs.size();
+  for (const attr x : xs) {
+    n += m.names[x].size();
+  }
+  return n;
 }
 
 // Names of the model by number, to append to a sentence in place (`append`)
@@ -163,7 +183,7 @@ void append(said& out, const Parts&... parts) {
 // written.
 said names(const model& m, std::span<const attr> xs) {
   said out;
-  out.s.reserve(2 * xs.size());
+  out.s.reserve(2 * xs.size(), bytes_of(m, xs));
   put_names(out, m, xs);
   return out;
 }
@@ -206,7 +226,7 @@ void table(section& s, text_table t) {
   block b;
   b.kind = block_kind::table;
   b.depth = 1;
-  b.table = std::move(t);
+  b.table = std::make_shared<const text_table>(std::move(t));
   s.items.push_back(std::move(b));
 }
 
@@ -230,6 +250,7 @@ void file_lines(section& s, std::string_view text) {
 struct side_shape {
   std::size_t shown = 0;
   bool cut = false;
+  std::size_t bytes = 0;  // of the names shown, a comma after each
   // The spans the side takes: names and the words between them.
   [[nodiscard]] std::size_t spans() const {
     return cut ? std::max<std::size_t>(2 * shown, 1)
@@ -243,9 +264,9 @@ side_shape shape_of(const model& m, std::span<const attr> xs) {
     wide += shown_width(m.names[xs[k]]) + (k > 0 ? 1 : 0);
   }
   if (wide <= kSideWidth) {
-    return {xs.size(), false};
+    return {xs.size(), false, bytes_of(m, xs)};
   }
-  side_shape out{0, true};
+  side_shape out{0, true, 0};
   wide = 0;
   for (const attr x : xs) {
     const std::size_t w = shown_width(m.names[x]);
@@ -253,6 +274,7 @@ side_shape shape_of(const model& m, std::span<const attr> xs) {
       break;
     }
     ++out.shown;
+    out.bytes += m.names[x].size() + 1;
     wide += w + 1;
   }
   return out;
@@ -266,7 +288,7 @@ void put_side(said& out, const model& m, std::span<const attr> xs,
     return;
   }
   for (std::size_t k = 0; k < how.shown; ++k) {
-    out.s.push_back(span{span::kind::name, std::string(m.names[xs[k]])});
+    out.s.add_name(m.names[xs[k]]);
     out += ",";
   }
   out += "... (";
@@ -911,7 +933,9 @@ said step_said(const explanation& e, std::size_t k) {
   const side_shape right = shape_of(m, rhs);
   // Built in place and to size: a chase can show many thousands of steps.
   said out;
-  out.s.reserve(2 * left.spans() + right.spans() + 4);
+  // The words of a step take at most about 70 bytes, a cut side 20 more.
+  out.s.reserve(2 * left.spans() + right.spans() + 4,
+                2 * left.bytes + right.bytes + 72);
   out += "pass ";
   out += digits(s.pass);
   out += ": ";
@@ -925,9 +949,9 @@ said step_said(const explanation& e, std::size_t k) {
   out += " agree on ";
   put_side(out, m, lhs, left);
   out += ": ";
-  append_notation(tail(out), s.from, rows(e), columns(e));
+  out += symbol(e, s.from);
   out += " := ";
-  append_notation(tail(out), s.to, rows(e), columns(e));
+  out += symbol(e, s.to);
   if (s.count > 1) {
     out += " in ";
     out += digits(s.count);
@@ -1012,7 +1036,10 @@ said split_said(const model& m, const split& s) {
   said out;
   out.s.reserve(2 * (2 * s.lhs.size() + s.rhs.size() + 2 * s.piece.size() +
                      closed.size() + s.rest.size()) +
-                8);
+                    8,
+                2 * bytes_of(m, s.lhs) + bytes_of(m, s.rhs) +
+                    2 * bytes_of(m, s.piece) + bytes_of(m, closed) +
+                    bytes_of(m, s.rest) + 120);
   if (!s.breach) {
     append(out, x, "->", rhs, " holds in ", piece,
            ", too wide to check every subset for BCNF; split into ", into,

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,15 +37,68 @@ struct text_table {
 // A run of a sentence: plain words; one name, its own bytes, which each
 // renderer spells for its medium (the text with `shown`); or a break, where
 // the text ends its line and goes on at the same indentation, and any other
-// renderer puts a blank.
+// renderer puts a blank. `text` views the sentence that holds the run.
 struct span {
   enum class kind : std::uint8_t { words, name, wrap };
   kind is = kind::words;
-  std::string text;  // the words or the name; empty for a break
+  std::string_view text;  // the words or the name; empty for a break
 };
 
-// One or more sentences, as runs.
-using sentence = std::vector<span>;
+// One or more sentences, as runs: iterating one gives its spans in order.
+// The runs' bytes are kept as one text, with where each run ends, so that a
+// sentence costs two allocations however many runs it has: a chase can show
+// many thousands of steps of seven runs each.
+class sentence {
+ public:
+  class iterator {
+   public:
+    using value_type = span;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const sentence* s, std::size_t k) : s_(s), k_(k) {}
+    span operator*() const { return (*s_)[k_]; }
+    iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++k_;
+      return was;
+    }
+    bool operator==(const iterator& o) const { return k_ == o.k_; }
+
+   private:
+    const sentence* s_ = nullptr;
+    std::size_t k_ = 0;
+  };
+
+  // Appends words, joined to the words before them; no words add nothing.
+  void add_words(std::string_view words);
+  // Appends one name, its own bytes.
+  void add_name(std::string_view raw);
+  // Appends a break.
+  void add_break();
+  // Appends the runs of `other`, its first words joined to words here.
+  void add(const sentence& other);
+  // Makes room for `runs` more runs of `bytes` more bytes in all.
+  void reserve(std::size_t runs, std::size_t bytes);
+
+  [[nodiscard]] bool empty() const { return runs_.empty(); }
+  [[nodiscard]] std::size_t size() const { return runs_.size(); }
+  [[nodiscard]] span operator[](std::size_t k) const;
+  [[nodiscard]] iterator begin() const { return {this, 0}; }
+  [[nodiscard]] iterator end() const { return {this, runs_.size()}; }
+
+ private:
+  struct run {
+    span::kind is;
+    std::size_t end;  // where its bytes end in text_
+  };
+  void push(span::kind is, std::string_view bytes);
+  std::string text_;
+  std::vector<run> runs_;
+};
 
 // What a block of a section is: a heading ("chase:", "keys of R:"), a
 // paragraph, an entry of a list (a step, a key, a dependency), a table, or a
@@ -53,8 +108,9 @@ enum class block_kind : std::uint8_t { heading, paragraph, entry, table, file };
 // One block of a section. `depth` counts the text's indentation in steps of
 // two blanks. An entry may have a label (the number of a row), which the
 // text right-aligns with the labels of the entries next to it and follows
-// with two blanks. A table has only `table`, a file line only `raw`, the
-// line's own bytes (which the text spells with `escaped`). `role` marks the
+// with two blanks. A table has only `table` (shared, as a block is copied
+// with it and most blocks have none), a file line only `raw`, the line's own
+// bytes (which the text spells with `escaped`). `role` marks the
 // few blocks that a renderer may want to find on their own, whatever their
 // words: "title" (a tableau's title, or why it is not shown), "end" (the
 // chase's last entry: why it stopped), "verdict" (the verdict's first
@@ -65,7 +121,7 @@ struct block {
   std::size_t depth = 0;
   sentence spans;
   std::string label;
-  text_table table;
+  std::shared_ptr<const text_table> table;
   std::string raw;
   std::string_view role;  // one of the words above, or empty
 };

@@ -103,7 +103,7 @@ std::string markdown_of(const explanation& e) {
                  (b.label.empty() ? "" : b.label + ". ") + said(b.spans) + "\n";
           break;
         case block_kind::table:
-          out += laid_out(b.table);
+          out += laid_out(*b.table);
           break;
         case block_kind::file:
           out += (same ? "" : "```\n") + escaped(b.raw) + "\n";
