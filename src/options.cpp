@@ -71,8 +71,9 @@ constexpr std::string_view kAfterPathTail =
 constexpr std::string_view kAloneTail =
     "\" goes alone, without other arguments\n";
 constexpr std::string_view kGradeOnlyTail = "\" goes only with --grade\n";
-constexpr std::string_view kNeedsFileTail =
-    "\" needs a file: --rubric FILE or --rubric=FILE\n";
+constexpr std::string_view kNeedsFileTail = "\" needs a file:";
+constexpr std::string_view kFileOr = " FILE or ";
+constexpr std::string_view kEqualsFile = "=FILE\n";
 constexpr std::string_view kNoValueTail = "\" takes no value after =\n";
 constexpr std::string_view kGradeShort =
     "ERROR: --grade needs an assignment and at least one answer\n";
@@ -133,6 +134,14 @@ invocation misused(const option& o, std::string_view tail) {
   return r;
 }
 
+// A command line that gave `o` no value: how to give it one.
+invocation valueless(const option& o) {
+  invocation r = misused(o, kNeedsFileTail);
+  r.problem.append(" ").append(o.name).append(kFileOr).append(o.name);
+  r.problem.append(kEqualsFile);
+  return r;
+}
+
 }  // namespace
 
 std::span<const option> options() {
@@ -171,11 +180,11 @@ invocation parse(std::span<const std::string_view> args) {
     }
     if (o->value != nullptr) {
       if (!s.valued && i + 1 == args.size()) {
-        return misused(*o, kNeedsFileTail);
+        return valueless(*o);
       }
       const std::string_view value = s.valued ? s.value : args[++i];
       if (value.empty()) {
-        return misused(*o, kNeedsFileTail);
+        return valueless(*o);
       }
       r.*(o->value) = value;
     } else if (o->flag != nullptr) {
