@@ -63,13 +63,27 @@ inline std::string check_args(std::span<const std::string_view> args) {
       return "";
     }
     case command::run: {
-      // INPUT and REPORT are the last two arguments; every argument before
-      // them is a switch, but for a "--" right before INPUT; the switches
-      // given are the flags set.
-      if (n < 2 || r.input != args[n - 2] || r.report != args[n - 1]) {
-        return "the paths are not the last two arguments";
+      // Grading: the assignment, then every answer, last.
+      if (r.grade) {
+        const std::size_t k = r.answers.size();
+        if (k == 0 || n < k + 1 || r.input != args[n - k - 1]) {
+          return "a grading run whose paths are not the last arguments";
+        }
+        return "";
       }
-      std::size_t options_end = n - 2;
+      // INPUT and REPORT are the last two arguments, or INPUT alone is the
+      // last under --explain or --json; every argument before them is a
+      // switch, but for a "--" right before INPUT; the switches given are
+      // the flags set.
+      const std::size_t given = r.report.empty() ? 1 : 2;
+      if (given == 1 && !r.explain && !r.json) {
+        return "a run without REPORT that explains nothing";
+      }
+      if (n < given || r.input != args[n - given] ||
+          (given == 2 && r.report != args[n - 1])) {
+        return "the paths are not the last arguments";
+      }
+      std::size_t options_end = n - given;
       if (options_end > 0 && args[options_end - 1] == "--") {
         --options_end;
       }
@@ -88,7 +102,7 @@ inline std::string check_args(std::span<const std::string_view> args) {
       // INPUT may begin with "-" only after "--", as "-", or as an unknown
       // option, the first of the last two arguments; a known option there
       // stays an option.
-      if (options_end == n - 2 && r.input.size() > 1 && r.input[0] == '-' &&
+      if (options_end == n - given && r.input.size() > 1 && r.input[0] == '-' &&
           known(r.input) != nullptr) {
         return "a known option taken for INPUT";
       }
@@ -107,12 +121,34 @@ inline std::string check_args(std::span<const std::string_view> args) {
         return "an argument called an unknown option that is none";
       }
       for (std::size_t k = 0; k < i; ++k) {
-        const option* o = known(args[k]);
+        const option* o = known(args[k].substr(0, args[k].find('=')));
         if (o == nullptr || args[k] == "--") {
           return "an unknown option after the options ended";
         }
       }
       return "";
+    }
+    case command::misuse: {
+      // One ERROR line that names an option given (as itself or as
+      // "--rubric=FILE"), or --grade short of its paths.
+      const std::string& p = r.problem;
+      if (!p.starts_with("ERROR: ") || !p.ends_with("\n") ||
+          p.find('\n') != p.size() - 1) {
+        return "a misuse that is not one ERROR line";
+      }
+      for (const std::string_view arg : args) {
+        const std::string_view name = arg.substr(0, arg.find('='));
+        const option* o = known(name);
+        if (o != nullptr &&
+            p.find("\"" + std::string(o->name) + "\"") != std::string::npos) {
+          return "";
+        }
+        if (o != nullptr && o->name == "--grade" &&
+            p.starts_with("ERROR: --grade ")) {
+          return "";
+        }
+      }
+      return "a misuse that names no option given";
     }
     case command::usage: {
       // Not two paths after the options, or --help or --version with others.

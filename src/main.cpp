@@ -1,6 +1,7 @@
 // The driver: `lossless [OPTION]... INPUT REPORT` echoes INPUT into REPORT
-// and ends it with the verdict; `lossless --grade` grades answers. Status 0
-// after a verdict, 1 on error, 2 with --status after a lossy one.
+// and ends it with the verdict, `--explain INPUT` or `--json INPUT` prints
+// the explanation alone; `lossless --grade` grades answers. Status 0 after a
+// verdict, 1 on error, 2 with --status after a lossy one.
 #include <unistd.h>
 
 #include <cerrno>
@@ -262,8 +263,12 @@ int run(const invocation& how) {
       shown.insert(0, "\n\n");
     }
   }
-  if (const int status = write(how.report, text, tail); status != 0) {
-    return status;
+  // Without REPORT (`--json INPUT`) standard output holds the explanation
+  // alone, and no report is written.
+  if (!how.report.empty()) {
+    if (const int status = write(how.report, text, tail); status != 0) {
+      return status;
+    }
   }
   // Only a run that wrote its verdict explains it.
   if (const int status = show(shown); status != 0) {
@@ -300,6 +305,8 @@ int main(int argc, char** argv) {
             stderr);
         put(usage(program), stdout);
         return 1;
+      case command::misuse:
+        return fail(how.problem.c_str());
       case command::run:
         break;
     }

@@ -12,10 +12,11 @@ constexpr std::array kOptions = {
     option{"--explain", "",
            "after the report, explain it: the chase, a counterexample, "
            "preservation, keys, a minimal cover, normal forms, 3NF and BCNF "
-           "decompositions, a repair",
+           "decompositions, a repair; given INPUT alone, print only that",
            &invocation::explain, command::run},
     option{"--json", "",
-           "after the report, print that explanation as JSON instead",
+           "after the report, print that explanation as JSON instead; given "
+           "INPUT alone, only the JSON",
            &invocation::json, command::run},
     option{"--strict", "",
            "treat every warning as an error: print them, write no report",
@@ -30,7 +31,8 @@ constexpr std::array kOptions = {
            &invocation::grade, command::run},
     option{"--csv", "", "with --grade, write CSV instead of JSON Lines",
            &invocation::csv, command::run},
-    option{"--rubric", "", "with --grade, weigh the checks as FILE says",
+    option{"--rubric", "",
+           "with --grade, weigh the checks as FILE says; also --rubric=FILE",
            nullptr, command::run, &invocation::rubric},
     option{"--mvd", "",
            "read X->>Y as a multivalued dependency and chase with it too",
@@ -61,12 +63,51 @@ constexpr std::string_view kFormat =
 constexpr std::string_view kOptionsHead = "options:\n";
 constexpr std::string_view kProgram = "lossless ";
 
+// The one-line errors of a command line that is wrong in a way of its own;
+// an option's name goes between the head and the tail.
+constexpr std::string_view kOptionHead = "ERROR: option \"";
+constexpr std::string_view kAfterPathTail =
+    "\" comes after a path: options go before the paths\n";
+constexpr std::string_view kAloneTail =
+    "\" goes alone, without other arguments\n";
+constexpr std::string_view kGradeOnlyTail = "\" goes only with --grade\n";
+constexpr std::string_view kNeedsFileTail = "\" needs a file:";
+constexpr std::string_view kFileOr = " FILE or ";
+constexpr std::string_view kEqualsFile = "=FILE\n";
+constexpr std::string_view kNoValueTail = "\" takes no value after =\n";
+constexpr std::string_view kGradeShort =
+    "ERROR: --grade needs an assignment and at least one answer\n";
+
 const option* find(std::string_view arg) {
   const auto it =
       std::find_if(kOptions.begin(), kOptions.end(), [arg](const option& o) {
         return arg == o.name || (!o.alias.empty() && arg == o.alias);
       });
   return it == kOptions.end() ? nullptr : &*it;
+}
+
+// An argument read as an option: the option, and the value after "=" in
+// "--rubric=FILE" (`valued`), or null when it names none. "--" and the alias
+// take no "=".
+struct spelling {
+  const option* o = nullptr;
+  bool valued = false;
+  std::string_view value;
+};
+
+spelling spelt_as(std::string_view arg) {
+  if (const option* o = find(arg)) {
+    return {o, false, {}};
+  }
+  const std::size_t eq = arg.find('=');
+  if (!arg.starts_with("--") || eq == std::string_view::npos) {
+    return {};
+  }
+  const option* o = find(arg.substr(0, eq));
+  if (o == nullptr || o->name == kEndOfOptions) {
+    return {};
+  }
+  return {o, true, arg.substr(eq + 1)};
 }
 
 // How an option is spelt in the help: "-h, --help" or "--explain".
@@ -86,6 +127,21 @@ invocation asking(command what) {
   return r;
 }
 
+// A command line wrong as `o`'s name between the head and `tail` says.
+invocation misused(const option& o, std::string_view tail) {
+  invocation r = asking(command::misuse);
+  r.problem.append(kOptionHead).append(o.name).append(tail);
+  return r;
+}
+
+// A command line that gave `o` no value: how to give it one.
+invocation valueless(const option& o) {
+  invocation r = misused(o, kNeedsFileTail);
+  r.problem.append(" ").append(o.name).append(kFileOr).append(o.name);
+  r.problem.append(kEqualsFile);
+  return r;
+}
+
 }  // namespace
 
 std::span<const option> options() {
@@ -94,11 +150,13 @@ std::span<const option> options() {
 
 invocation parse(std::span<const std::string_view> args) {
   invocation r;
-  bool alone = false;  // --help or --version was given
+  const option* alone = nullptr;  // --help or --version, given with others
+  bool ended = false;             // "--" ended the options
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == kEndOfOptions) {
+      ended = true;
       ++i;
       break;
     }
@@ -106,7 +164,8 @@ invocation parse(std::span<const std::string_view> args) {
     if (arg.size() < 2 || arg[0] != '-') {
       break;
     }
-    const option* o = find(arg);
+    const spelling s = spelt_as(arg);
+    const option* o = s.o;
     if (o == nullptr) {
       // The first of the last two arguments is INPUT, whatever its name.
       if (args.size() - i == 2) {
@@ -116,30 +175,65 @@ invocation parse(std::span<const std::string_view> args) {
       wrong.unknown = arg;
       return wrong;
     }
-    if (o->value != nullptr && i + 1 < args.size()) {
-      r.*(o->value) = args[++i];
-    } else if (o->value != nullptr) {
-      return asking(command::usage);
+    if (o->value == nullptr && s.valued) {
+      return misused(*o, kNoValueTail);
+    }
+    if (o->value != nullptr) {
+      if (!s.valued && i + 1 == args.size()) {
+        return valueless(*o);
+      }
+      const std::string_view value = s.valued ? s.value : args[++i];
+      if (value.empty()) {
+        return valueless(*o);
+      }
+      r.*(o->value) = value;
     } else if (o->flag != nullptr) {
       r.*(o->flag) = true;
     } else if (args.size() == 1) {
       return asking(o->alone);
-    } else {
-      alone = true;
+    } else if (alone == nullptr) {
+      alone = o;
     }
   }
-  if (r.grade && !alone && args.size() - i >= 2) {
-    r.input = args[i];
-    r.answers.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                     args.end());
-    return r;
+  const std::span<const std::string_view> paths = args.subspan(i);
+  // An option among the paths was meant as one, but for the last of two
+  // paths, which is REPORT whatever its name, as it always was; after "--"
+  // every argument is a path.
+  if (!ended && (r.grade || paths.size() != 2)) {
+    for (const std::string_view arg : paths) {
+      const spelling s = spelt_as(arg);
+      if (s.o != nullptr && s.o->name != kEndOfOptions) {
+        return misused(*s.o, kAfterPathTail);
+      }
+    }
+  }
+  if (alone != nullptr) {
+    return misused(*alone, kAloneTail);
   }
   // The switches of grading mean nothing without it.
-  if (alone || args.size() - i != 2 || r.csv || !r.rubric.empty()) {
+  if (!r.grade && (r.csv || !r.rubric.empty())) {
+    return misused(*find(r.csv ? "--csv" : "--rubric"), kGradeOnlyTail);
+  }
+  if (r.grade) {
+    if (paths.size() < 2) {
+      invocation wrong = asking(command::misuse);
+      wrong.problem = kGradeShort;
+      return wrong;
+    }
+    r.input = paths[0];
+    r.answers.assign(paths.begin() + 1, paths.end());
+    return r;
+  }
+  // INPUT alone: only the explanation, and no report.
+  if (paths.size() == 1 && (r.explain || r.json)) {
+    r.input = paths[0];
+    return r;
+  }
+  if (paths.size() != 2) {
     return asking(command::usage);
   }
-  r.input = args[i];
-  r.report = args[i + 1];
+  r.input = paths[0];
+  r.report = paths[1];
   return r;
 }
 
@@ -165,10 +259,30 @@ std::string help(std::string_view program) {
   for (const option& o : kOptions) {
     width = std::max(width, spelt(o).size());
   }
+  // Each text starts two columns past the longest spelling and is wrapped
+  // at its blanks; its later lines start in that same column.
+  const std::size_t indent = 2 + width + 2;
   for (const option& o : kOptions) {
     const std::string left = spelt(o);
     s.append("  ").append(left).append(width + 2 - left.size(), ' ');
-    s.append(o.text).append("\n");
+    std::size_t column = indent;
+    std::string_view rest = o.text;
+    for (bool first = true; !rest.empty(); first = false) {
+      const std::size_t blank = rest.find(' ');
+      const std::string_view word = rest.substr(0, blank);
+      rest.remove_prefix(blank == std::string_view::npos ? rest.size()
+                                                         : blank + 1);
+      if (!first && column + 1 + word.size() > kHelpWidth) {
+        s.append("\n").append(indent, ' ');
+        column = indent;
+      } else if (!first) {
+        s.append(" ");
+        ++column;
+      }
+      s.append(word);
+      column += word.size();
+    }
+    s.append("\n");
   }
   return s.append(usage(program));
 }

@@ -1,9 +1,11 @@
-// The command line: `lossless [OPTION]... INPUT REPORT`, `lossless --grade`
-// with an assignment and answers, and --help or --version alone. Options
-// come before the paths; `--` ends them; a path "-" is a standard stream.
+// The command line: `lossless [OPTION]... INPUT REPORT`, `lossless --explain
+// INPUT` or `--json INPUT` for the explanation alone, `lossless --grade` with
+// an assignment and answers, and --help or --version alone. Options come
+// before the paths; `--` ends them; a path "-" is a standard stream.
 #ifndef LOSSLESS_OPTIONS_H_
 #define LOSSLESS_OPTIONS_H_
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@ enum class command {
   version,  // print the version
   usage,    // a wrong argument count: print the error and the usage
   unknown,  // an unknown option: print the error and the usage
+  misuse,   // any other mistake: print its one-line error, `problem`
 };
 
 // The command line, read.
@@ -28,8 +31,9 @@ struct invocation {
   bool utf8 = false;     // write the verdict's e acute as UTF-8
   bool mvd = false;      // read "->>" lines as multivalued dependencies
   std::string input;     // "-" for standard input
-  std::string report;    // "-" for standard output
+  std::string report;    // "-" for standard output, empty for no report
   std::string unknown;   // the unknown option, as given
+  std::string problem;   // the misuse's "ERROR: ..." line, newline included
   // Grading: `lossless --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...`
   // reads `input` as the assignment and grades each of `answers`.
   bool grade = false;
@@ -46,7 +50,8 @@ struct option {
   std::string_view text;   // its line in the help
   bool invocation::*flag;  // the switch it sets, or null
   command alone;           // the command it stands for alone, or run
-  // An option that takes the next argument as its value, or null.
+  // An option that takes a value, the next argument or what follows "=" in
+  // "--rubric=FILE", or null.
   std::string invocation::*value = nullptr;
 };
 
@@ -62,9 +67,13 @@ struct option {
 [[nodiscard]] std::string usage(std::string_view program);
 
 // What --help prints: the form of the command ("usage: ..."), what it does,
-// the input format in two lines, one line for each option, and the usage's
-// example.
+// the input format in two lines, each option with its text wrapped to fit 80
+// columns, and the usage's example.
 [[nodiscard]] std::string help(std::string_view program);
+
+// The widest line --help prints, for a program name of up to 18 characters
+// ("lossless", as it is installed, or "./build/lossless").
+inline constexpr std::size_t kHelpWidth = 80;
 
 // What --version prints: "lossless" and the version, and a newline.
 [[nodiscard]] std::string version();

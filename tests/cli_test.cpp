@@ -119,20 +119,15 @@ TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
       {"lossless"},
       {"./some/where/lossless", "in.txt"},
       {"lossless", "in.txt", "out.txt", "extra"},
-      // The option needs both paths after it, and only it may come first.
+      // The options need both paths after them (--explain and --json at
+      // least INPUT), and no more.
       {"lossless", "--explain"},
-      {"lossless", "--explain", "in.txt"},
+      {"lossless", "--json", "--"},
       {"lossless", "--explain", "in.txt", "out.txt", "extra"},
-      {"lossless", "in.txt", "--explain", "out.txt"},
-      {"lossless", "in.txt", "out.txt", "--explain"},
-      // The options lead: --strict after a path, or without both paths, is
-      // a wrong count.
       {"lossless", "--strict", "in.txt"},
-      {"lossless", "--strict", "--explain", "in.txt"},
-      {"lossless", "in.txt", "--strict", "out.txt"},
-      {"lossless", "in.txt", "out.txt", "--strict"},
-      {"lossless", "--json", "in.txt"},
-      {"lossless", "in.txt", "--json", "out.txt"},
+      {"lossless", "--status", "--utf8", "in.txt"},
+      {"lossless", "--", "in.txt"},
+      {"lossless", "in.txt", "--", "out.txt"},
   };
   for (const auto& argv : cases) {
     SCOPED_TRACE(::testing::PrintToString(argv));
@@ -144,6 +139,129 @@ TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
     EXPECT_EQ(r.out, "example:\n\t" + argv[0] + " input.txt output.txt\n");
     EXPECT_FALSE(fs::exists(s.dir / "out.txt"));
     EXPECT_EQ(slurp(s.dir / "in.txt"), "P,Q\n");
+  }
+}
+
+// Every other mistake on the command line has its own one-line ERROR, on
+// standard error alone, with status 1, and touches nothing.
+TEST(Usage, EachMistakeSaysWhatIsWrongAndTouchesNothing) {
+  const std::string option = "ERROR: option \"";
+  const std::string after =
+      "\" comes after a path: options go before the paths\n";
+  const struct {
+    std::vector<std::string> args;  // after the program name
+    std::string err;
+  } cases[] = {
+      {{"in.txt", "out.txt", "--explain"}, option + "--explain" + after},
+      {{"in.txt", "--explain", "out.txt"}, option + "--explain" + after},
+      {{"in.txt", "--strict", "out.txt"}, option + "--strict" + after},
+      {{"in.txt", "out.txt", "--strict"}, option + "--strict" + after},
+      {{"in.txt", "--json", "out.txt"}, option + "--json" + after},
+      {{"--grade", "in.txt", "a.txt", "--csv"}, option + "--csv" + after},
+      {{"--csv", "in.txt", "out.txt"},
+       option + "--csv\" goes only with --grade\n"},
+      {{"--rubric", "r.txt", "in.txt", "out.txt"},
+       option + "--rubric\" goes only with --grade\n"},
+      {{"--grade", "in.txt"},
+       "ERROR: --grade needs an assignment and at least one answer\n"},
+      {{"--grade"},
+       "ERROR: --grade needs an assignment and at least one answer\n"},
+      {{"--grade", "--rubric"},
+       option + "--rubric\" needs a file: --rubric FILE or --rubric=FILE\n"},
+      {{"--explain=yes", "in.txt", "out.txt"},
+       option + "--explain\" takes no value after =\n"},
+      {{"--help", "in.txt", "out.txt"},
+       option + "--help\" goes alone, without other arguments\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const scratch s;
+    spill(s.dir / "in.txt", "P,Q\n");
+    std::vector<std::string> argv = {"lossless"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const outcome r = run(kBin, argv, s.dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listing(s.dir), std::vector<std::string>{"in.txt"});
+    EXPECT_EQ(slurp(s.dir / "in.txt"), "P,Q\n");
+  }
+}
+
+// --rubric=FILE grades as --rubric FILE does, and the rubric counts.
+TEST(Usage, ReadsTheRubricAfterAnEqualsSign) {
+  const fs::path dir = kData / "grading";
+  const std::string answer = "answers/changed_dependency.txt";
+  const outcome apart = run(kBin,
+                            {"lossless", "--grade", "--rubric", "rubric.txt",
+                             "assignment.txt", answer},
+                            dir);
+  const outcome joined = run(
+      kBin,
+      {"lossless", "--grade", "--rubric=rubric.txt", "assignment.txt", answer},
+      dir);
+  const outcome none =
+      run(kBin, {"lossless", "--grade", "assignment.txt", answer}, dir);
+  EXPECT_EQ(apart.status, 2);
+  EXPECT_EQ(joined.status, apart.status);
+  EXPECT_EQ(joined.out, apart.out);
+  EXPECT_EQ(joined.err, apart.err);
+  EXPECT_NE(joined.out, none.out) << "the rubric weighs nothing";
+}
+
+// --explain INPUT and --json INPUT: standard output holds the explanation
+// alone, exactly as it follows the report otherwise, and no report is
+// written; warnings, --strict and --status act as with a report.
+TEST(Usage, InputAloneExplainsWithoutAReport) {
+  const struct {
+    std::vector<std::string> args;  // after the program name
+    std::string input;
+    std::string out;  // the golden file of standard output, or "" for none
+    std::string err;
+    int status;
+  } cases[] = {
+      {{"--json", "in.txt"}, input_of("overview"), "overview.json", "", 0},
+      {{"--explain", "in.txt"}, input_of("lossy"), "lossy.explain", "", 0},
+      {{"--explain", "--json", "in.txt"},
+       input_of("lossy"),
+       "lossy.json",
+       "",
+       0},
+      {{"--status", "--json", "in.txt"},
+       input_of("lossy"),
+       "lossy.json",
+       "",
+       2},
+      {{"--json", "--", "-x.txt"},
+       input_of("overview"),
+       "overview.json",
+       "",
+       0},
+      {{"--strict", "--json", "in.txt"},
+       "P,Q\nP,R\nX->Q\n",
+       "",
+       "WARNING: dependency attribute \"X\" is in no component\n"
+       "ERROR: 1 problem found, no report written\n",
+       1},
+      {{"--json", "missing.txt"},
+       "",
+       "",
+       "ERROR: can not open input file\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const scratch s;
+    spill(s.dir / "in.txt", c.input);
+    spill(s.dir / "-x.txt", c.input);
+    std::vector<std::string> argv = {"lossless"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const outcome r = run(kBin, argv, s.dir);
+    const std::string want = c.out.empty() ? "" : slurp(kData / c.out);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.out == want) << first_difference(want, r.out);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(listing(s.dir), (std::vector<std::string>{"-x.txt", "in.txt"}));
   }
 }
 
@@ -691,15 +809,15 @@ std::vector<command_line> command_lines() {
       {"--help with paths",
        {"--help", "in.txt", "report.txt"},
        {},
-       kUsage,
-       bad_count,
+       "",
+       "ERROR: option \"--help\" goes alone, without other arguments\n",
        1,
        {}},
       {"--version and --help",
        {"--version", "--help"},
        {},
-       kUsage,
-       bad_count,
+       "",
+       "ERROR: option \"--version\" goes alone, without other arguments\n",
        1,
        {}},
       {"--status, lossless",
@@ -898,31 +1016,53 @@ TEST(CommandLine, ShowsTheProgramsNameEscaped) {
 }
 
 // --help from its one source, the option table: after the lines up to
-// "options:" (the manual page quotes them; documents_test.cpp compares), a
-// line per option in the table's order: two blanks, its spelling ("-h,
-// --help", "--rubric FILE"), blanks up to one column two past the longest
-// spelling, and its text; then the usage.
-TEST(Help, ListsTheOptionTable) {
-  const std::vector<std::string> lines = lines_of(help("lossless"));
-  const auto head = std::find(lines.begin(), lines.end(), "options:");
-  ASSERT_NE(head, lines.end());
-  std::vector<std::string> spellings;
-  std::size_t longest = 0;
-  for (const option& o : options()) {
-    std::string s = o.alias.empty() ? "" : std::string(o.alias) + ", ";
-    s.append(o.name).append(o.value != nullptr ? " FILE" : "");
-    longest = std::max(longest, s.size());
-    spellings.push_back(std::move(s));
+// "options:" (the manual page quotes them; documents_test.cpp compares), each
+// option in the table's order: two blanks, its spelling ("-h, --help",
+// "--rubric FILE"), blanks up to one column two past the longest spelling,
+// and its text, wrapped at blanks onto lines that start in that column; then
+// the usage. Every line fits 80 columns, for the installed name and for one
+// typed from a build folder.
+TEST(Help, ListsTheOptionTableWithin80Columns) {
+  for (const std::string_view program : {"lossless", "./build/lossless"}) {
+    SCOPED_TRACE(program);
+    const std::vector<std::string> lines = lines_of(help(program));
+    const auto head = std::find(lines.begin(), lines.end(), "options:");
+    ASSERT_NE(head, lines.end());
+    std::vector<std::string> spellings;
+    std::size_t longest = 0;
+    for (const option& o : options()) {
+      std::string s = o.alias.empty() ? "" : std::string(o.alias) + ", ";
+      s.append(o.name).append(o.value != nullptr ? " FILE" : "");
+      longest = std::max(longest, s.size());
+      spellings.push_back(std::move(s));
+    }
+    const std::string column(longest + 4, ' ');
+    auto at = head + 1;
+    for (std::size_t i = 0; i < options().size(); ++i) {
+      ASSERT_NE(at, lines.end());
+      const std::string left =
+          "  " + spellings[i] +
+          std::string(longest + 2 - spellings[i].size(), ' ');
+      ASSERT_TRUE(at->starts_with(left)) << *at;
+      std::string text = at->substr(left.size());
+      for (++at; at != lines.end() && at->starts_with(column) &&
+                 (*at)[column.size()] != ' ';
+           ++at) {
+        text.append(" ").append(at->substr(column.size()));
+      }
+      EXPECT_EQ(text, options()[i].text);
+    }
+    EXPECT_EQ(std::vector<std::string>(at, lines.end()),
+              lines_of(usage(program)));
+    for (std::string line : lines) {
+      // The example's tab takes a terminal up to its next multiple of 8.
+      for (std::size_t tab = line.find('\t'); tab != std::string::npos;
+           tab = line.find('\t')) {
+        line.replace(tab, 1, 8 - tab % 8, ' ');
+      }
+      EXPECT_LE(line.size(), kHelpWidth) << '"' << line << '"';
+    }
   }
-  auto at = head + 1;
-  for (std::size_t i = 0; i < options().size(); ++i, ++at) {
-    ASSERT_NE(at, lines.end());
-    EXPECT_EQ(*at, "  " + spellings[i] +
-                       std::string(longest + 2 - spellings[i].size(), ' ') +
-                       std::string(options()[i].text));
-  }
-  EXPECT_EQ(std::vector<std::string>(at, lines.end()),
-            lines_of(usage("lossless")));
 }
 
 TEST(CommandLine, EachOptionAloneAndCombined) {

@@ -131,10 +131,12 @@ TEST(GradeRun, StatusesAndErrors) {
        1,
        "ERROR: rubric file: line 1: \"lossless: many\" is not a check's name, "
        "a colon and a whole number\n"},
-      {{"--grade", "task.txt"}, 1, "ERROR: invalid number of parameters\n"},
+      {{"--grade", "task.txt"},
+       1,
+       "ERROR: --grade needs an assignment and at least one answer\n"},
       {{"--csv", "task.txt", "good.txt"},
        1,
-       "ERROR: invalid number of parameters\n"},
+       "ERROR: option \"--csv\" goes only with --grade\n"},
   };
   for (const row& r : rows) {
     std::vector<std::string> argv{kBin};

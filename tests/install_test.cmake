@@ -3,7 +3,8 @@
 # PATH, in a folder of its own, on an example. The report must equal the
 # expected one byte for byte, the status must be 0 and the console silent; the
 # manual page must be installed compressed, as the build made it, where `man`
-# finds it from the prefix's bin folder on PATH; the licence must be installed.
+# finds it from the prefix's bin folder on PATH; the licence and the bash
+# completion must be installed.
 #
 # The example then goes through standard input and output (`lossless - -`),
 # and `lossless --version` must name the project's version.
@@ -36,6 +37,17 @@ execute_process(COMMAND "${GZIP}" -dc "${page}"
 file(READ "${MANUAL}" built)
 if(NOT status STREQUAL "0" OR NOT installed STREQUAL built)
   fail("share/man/man1/lossless.1.gz is missing or differs from ${MANUAL}")
+endif()
+file(READ "${CMAKE_CURRENT_LIST_DIR}/../packaging/lossless.bash-completion"
+  completion)
+set(installed_completion "(none)")
+set(completion_path "${PREFIX}/share/bash-completion/completions/lossless")
+if(EXISTS "${completion_path}")
+  file(READ "${completion_path}" installed_completion)
+endif()
+if(NOT installed_completion STREQUAL completion)
+  fail("share/bash-completion/completions/lossless is missing or differs \
+from packaging/lossless.bash-completion")
 endif()
 foreach(doc copyright changelog.Debian.gz)
   if(NOT EXISTS "${PREFIX}/share/doc/lossless/${doc}")

@@ -17,13 +17,36 @@ struct line_case {
   command what;
   std::string input{};
   std::string report{};
-  std::string flags{};    // "e" --explain, "s" --status, "u" --utf8
+  std::string flags{};    // "e" --explain, "j" --json, "s" --status, ...
   std::string unknown{};  // the unknown option
+  std::string problem{};  // the misuse's ERROR line
 };
+
+// The one-line errors of a misuse, for the option `o`.
+std::string after_path(std::string_view o) {
+  return "ERROR: option \"" + std::string(o) +
+         "\" comes after a path: options go before the paths\n";
+}
+std::string alone(std::string_view o) {
+  return "ERROR: option \"" + std::string(o) +
+         "\" goes alone, without other arguments\n";
+}
+std::string no_value(std::string_view o) {
+  return "ERROR: option \"" + std::string(o) + "\" takes no value after =\n";
+}
+std::string grade_only(std::string_view o) {
+  return "ERROR: option \"" + std::string(o) + "\" goes only with --grade\n";
+}
+const std::string kNeedsFile =
+    "ERROR: option \"--rubric\" needs a file: --rubric FILE or "
+    "--rubric=FILE\n";
+const std::string kGradeShort =
+    "ERROR: --grade needs an assignment and at least one answer\n";
 
 std::string flags_of(const invocation& r) {
   std::string f;
   f += r.explain ? "e" : "";
+  f += r.json ? "j" : "";
   f += r.status ? "s" : "";
   f += r.utf8 ? "u" : "";
   return f;
@@ -57,32 +80,92 @@ TEST(Options, ReadsOptionsThenTwoPaths) {
       {{"--help"}, command::help},
       {{"-h"}, command::help},
       {{"--version"}, command::version},
-      // A wrong count, also for --help and --version with anything else.
+      // INPUT alone under --explain or --json: the explanation, no report.
+      {{"--explain", "in"}, command::run, "in", "", "e"},
+      {{"--json", "in"}, command::run, "in", "", "j"},
+      {{"--status", "--json", "-"}, command::run, "-", "", "js"},
+      {{"--strict", "--explain", "in"}, command::run, "in", "", "e"},
+      {{"--json", "--", "--strict"}, command::run, "--strict", "", "j"},
+      // The last of two paths is REPORT whatever its name, as it always was.
+      {{"in", "--explain"}, command::run, "in", "--explain"},
+      {{"--json", "in", "--strict"}, command::run, "in", "--strict", "j"},
+      // A wrong count of the two-path form.
       {{}, command::usage},
       {{"in"}, command::usage},
       {{"a", "b", "c"}, command::usage},
       {{"--explain"}, command::usage},
-      {{"--explain", "in"}, command::usage},
       {{"--strict", "in"}, command::usage},
-      {{"in", "--explain", "out"}, command::usage},
-      {{"in", "out", "--explain"}, command::usage},
+      {{"--utf8", "--status", "in"}, command::usage},
       {{"--"}, command::usage},
       {{"--", "in"}, command::usage},
-      {{"--help", "in", "out"}, command::usage},
-      {{"--version", "--help"}, command::usage},
-      {{"--explain", "--help"}, command::usage},
+      {{"--explain", "in", "out", "extra"}, command::usage},
+      // "--" after a path is no option, and after "--" every word is a path.
+      {{"in", "--", "out"}, command::usage},
+      {{"--", "in", "out", "--explain"}, command::usage},
+      // An option after a path: the first such, by name or "=" spelling.
+      {{"in", "--explain", "out"},
+       command::misuse,
+       "",
+       "",
+       "",
+       "",
+       after_path("--explain")},
+      {{"in", "out", "--explain"},
+       command::misuse,
+       "",
+       "",
+       "",
+       "",
+       after_path("--explain")},
+      {{"--utf8", "in", "out", "-h", "--json"},
+       command::misuse,
+       "",
+       "",
+       "",
+       "",
+       after_path("--help")},
+      {{"in", "out", "--rubric=r"},
+       command::misuse,
+       "",
+       "",
+       "",
+       "",
+       after_path("--rubric")},
+      // --help and --version stand alone.
+      {{"--help", "in", "out"},
+       command::misuse,
+       "",
+       "",
+       "",
+       "",
+       alone("--help")},
+      {{"--version", "--help"},
+       command::misuse,
+       "",
+       "",
+       "",
+       "",
+       alone("--version")},
+      {{"--explain", "-h"}, command::misuse, "", "", "", "", alone("--help")},
+      // A switch takes no value, not even alone.
+      {{"--explain=yes", "a", "b"},
+       command::misuse,
+       "",
+       "",
+       "",
+       "",
+       no_value("--explain")},
+      {{"--help=x"}, command::misuse, "", "", "", "", no_value("--help")},
       // Unknown: before the last two, or alone.
       {{"--explian", "in", "out"}, command::unknown, "", "", "", "--explian"},
       {{"--explian"}, command::unknown, "", "", "", "--explian"},
       {{"-x", "-y", "in", "out"}, command::unknown, "", "", "", "-x"},
       {{"--EXPLAIN", "a", "b"}, command::unknown, "", "", "", "--EXPLAIN"},
       {{"-hx", "a", "b"}, command::unknown, "", "", "", "-hx"},
-      {{"--explain=yes", "a", "b"},
-       command::unknown,
-       "",
-       "",
-       "",
-       "--explain=yes"},
+      // "=" makes no option of an alias, of "--" or of an unknown name.
+      {{"-h=x", "a", "b"}, command::unknown, "", "", "", "-h=x"},
+      {{"--=x", "a", "b"}, command::unknown, "", "", "", "--=x"},
+      {{"--explian=1", "a", "b"}, command::unknown, "", "", "", "--explian=1"},
       {{"--help", "--bogus"}, command::unknown, "", "", "", "--bogus"},
   };
   for (const line_case& c : cases) {
@@ -94,6 +177,7 @@ TEST(Options, ReadsOptionsThenTwoPaths) {
     EXPECT_EQ(r.report, c.report);
     EXPECT_EQ(flags_of(r), c.flags);
     EXPECT_EQ(r.unknown, c.unknown);
+    EXPECT_EQ(r.problem, c.problem);
   }
 }
 
@@ -172,6 +256,7 @@ TEST(Options, ReadsTheGradingCommandLine) {
     std::string rubric{};
     command what = command::run;
     bool csv = false;
+    std::string problem{};  // the misuse's ERROR line
   };
   const grading_case cases[] = {
       {{"--grade", "task", "a"}, "task", {"a"}},
@@ -185,18 +270,84 @@ TEST(Options, ReadsTheGradingCommandLine) {
       // The rubric's path is taken as it is, a dash included.
       {{"--grade", "--rubric", "--csv", "task", "a"}, "task", {"a"}, "--csv"},
       {{"--grade", "--", "-task", "-a"}, "-task", {"-a"}},
-      {{"--grade", "task"}, "", {}, "", command::usage},
-      {{"--grade"}, "", {}, "", command::usage},
-      {{"--grade", "--rubric"}, "", {}, "", command::usage},
-      {{"--csv", "in", "out"}, "", {}, "", command::usage},
-      {{"--rubric", "r", "in", "out"}, "", {}, "", command::usage},
-      {{"--grade", "--help", "task", "a"}, "", {}, "", command::usage},
+      {{"--grade", "--", "task", "--csv"}, "task", {"--csv"}},
+      // --rubric=FILE: everything after the first "=", taken as it is.
+      {{"--rubric=r", "--grade", "task", "a"}, "task", {"a"}, "r"},
+      {{"--grade", "--rubric=--csv", "task", "a"}, "task", {"a"}, "--csv"},
+      {{"--grade", "--rubric=a=b", "task", "a"}, "task", {"a"}, "a=b"},
+      {{"--grade", "--rubric", "r", "--rubric=s", "task", "a"},
+       "task",
+       {"a"},
+       "s"},
+      // Short of its paths, of the rubric's file, or without --grade.
+      {{"--grade", "task"}, "", {}, "", command::misuse, false, kGradeShort},
+      {{"--grade"}, "", {}, "", command::misuse, false, kGradeShort},
+      {{"--grade", "--rubric", "r", "task"},
+       "",
+       {},
+       "",
+       command::misuse,
+       false,
+       kGradeShort},
+      {{"--grade", "--rubric"}, "", {}, "", command::misuse, false, kNeedsFile},
+      {{"--grade", "--rubric=", "t", "a"},
+       "",
+       {},
+       "",
+       command::misuse,
+       false,
+       kNeedsFile},
+      {{"--csv", "in", "out"},
+       "",
+       {},
+       "",
+       command::misuse,
+       false,
+       grade_only("--csv")},
+      {{"--csv"}, "", {}, "", command::misuse, false, grade_only("--csv")},
+      {{"--rubric", "r", "in", "out"},
+       "",
+       {},
+       "",
+       command::misuse,
+       false,
+       grade_only("--rubric")},
+      {{"--rubric=r", "in", "out"},
+       "",
+       {},
+       "",
+       command::misuse,
+       false,
+       grade_only("--rubric")},
+      {{"--grade", "--help", "task", "a"},
+       "",
+       {},
+       "",
+       command::misuse,
+       false,
+       alone("--help")},
+      // Every answer is a path: an option among them was meant as one.
+      {{"--grade", "task", "a", "--csv"},
+       "",
+       {},
+       "",
+       command::misuse,
+       false,
+       after_path("--csv")},
+      {{"--grade", "task", "--rubric", "r", "a"},
+       "",
+       {},
+       "",
+       command::misuse,
+       false,
+       after_path("--rubric")},
   };
   for (const grading_case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(
         std::vector<std::string>(c.args.begin(), c.args.end())));
     const invocation r = parse(c.args);
     EXPECT_EQ(r.what, c.what);
+    EXPECT_EQ(r.problem, c.problem);
     if (c.what == command::run) {
       EXPECT_TRUE(r.grade);
       EXPECT_EQ(r.input, c.input);
@@ -209,6 +360,38 @@ TEST(Options, ReadsTheGradingCommandLine) {
   const invocation plain = parse(std::vector<std::string_view>{"in", "out"});
   EXPECT_FALSE(plain.grade);
   EXPECT_TRUE(plain.answers.empty());
+}
+
+// Every option that takes a value reads "--opt=VALUE" as "--opt VALUE", and
+// "--opt=" as no value at all.
+TEST(Options, ReadsEveryValueAfterAnEqualsSignAsAfterABlank) {
+  std::size_t valued = 0;
+  for (const option& o : options()) {
+    if (o.value == nullptr) {
+      continue;
+    }
+    ++valued;
+    SCOPED_TRACE(std::string(o.name));
+    const std::string joined = std::string(o.name) + "=some file";
+    const std::vector<std::string_view> apart = {"--grade", o.name, "some file",
+                                                 "task", "a"};
+    const std::vector<std::string_view> together = {"--grade", joined, "task",
+                                                    "a"};
+    const invocation a = parse(apart);
+    const invocation b = parse(together);
+    ASSERT_EQ(a.what, command::run);
+    ASSERT_EQ(b.what, command::run);
+    EXPECT_EQ(a.*(o.value), "some file");
+    EXPECT_EQ(b.*(o.value), "some file");
+    EXPECT_EQ(b.input, a.input);
+    EXPECT_EQ(b.answers, a.answers);
+    const std::string bare = std::string(o.name) + "=";
+    const invocation none =
+        parse(std::vector<std::string_view>{"--grade", bare, "task", "a"});
+    EXPECT_EQ(none.what, command::misuse);
+    EXPECT_EQ(none.problem.find(o.name), 15U) << none.problem;
+  }
+  EXPECT_GE(valued, 1U);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ run(dpkg-deb --contents "${deb}")
 foreach(path
     ./usr/bin/lossless
     ./usr/share/man/man1/lossless.1.gz
+    ./usr/share/bash-completion/completions/lossless
     ./usr/share/doc/lossless/copyright
     ./usr/share/doc/lossless/changelog.Debian.gz)
   string(FIND "${out}" " ${path}\n" at)
