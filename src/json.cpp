@@ -202,8 +202,8 @@ void item_of(writer& w, const block& b) {
                                            "table", "file"};
   w.open('{').key("kind").text(kKinds[static_cast<std::size_t>(b.kind)]);
   w.key("depth").number(b.depth);
-  if (!b.role.empty()) {
-    w.key("role").text(b.role);
+  if (b.role != block_role::none) {
+    w.key("role").text(role_name(b.role));
   }
   if (b.kind == block_kind::table) {
     const text_table& t = *b.table;

@@ -12,16 +12,16 @@
 
 void sentence::push(span::kind is, std::string_view bytes) {
   text_ += bytes;
-  runs_.push_back(run{is, text_.size()});
+  runs_.push_back(run_of(is, text_.size()));
 }
 
 void sentence::add_words(std::string_view words) {
   if (words.empty()) {
     return;
   }
-  if (!runs_.empty() && runs_.back().is == span::kind::words) {
+  if (!runs_.empty() && kind_of(runs_.back()) == span::kind::words) {
     text_ += words;
-    runs_.back().end = text_.size();
+    runs_.back() = run_of(span::kind::words, text_.size());
   } else {
     push(span::kind::words, words);
   }
@@ -58,10 +58,21 @@ void sentence::reserve(std::size_t runs, std::size_t bytes) {
   grow(text_, text_.size() + bytes);
 }
 
+void sentence::clear() {
+  text_.clear();
+  runs_.clear();
+}
+
 span sentence::operator[](std::size_t k) const {
-  const std::size_t start = k == 0 ? 0 : runs_[k - 1].end;
-  return span{runs_[k].is,
-              std::string_view(text_).substr(start, runs_[k].end - start)};
+  const std::size_t start = k == 0 ? 0 : end_of(runs_[k - 1]);
+  return span{kind_of(runs_[k]),
+              std::string_view(text_).substr(start, end_of(runs_[k]) - start)};
+}
+
+std::string_view role_name(block_role r) {
+  static constexpr std::string_view kNames[] = {"",        "title", "end",
+                                                "verdict", "form",  "breach"};
+  return kNames[static_cast<std::size_t>(r)];
 }
 
 namespace {
@@ -94,6 +105,13 @@ struct said {
 };
 
 said& operator+=(said& a, std::string_view words) {
+  // Most words hold no newline, and are short: a loop finds that sooner
+  // than a call.
+  if (std::none_of(words.begin(), words.end(),
+                   [](char c) { return c == '\n'; })) {
+    a.s.add_words(words);
+    return a;
+  }
   while (!words.empty()) {
     const std::size_t end = std::min(words.find('\n'), words.size());
     a.s.add_words(words.substr(0, end));
@@ -218,7 +236,7 @@ void entry(section& s, said text) {
 }
 
 // Marks the block just added as the one of `role` (sentences.h).
-void mark(section& s, const char* role) {
+void mark(section& s, block_role role) {
   s.items.back().role = role;
 }
 
@@ -250,12 +268,6 @@ void file_lines(section& s, std::string_view text) {
 struct side_shape {
   std::size_t shown = 0;
   bool cut = false;
-  std::size_t bytes = 0;  // of the names shown, a comma after each
-  // The spans the side takes: names and the words between them.
-  [[nodiscard]] std::size_t spans() const {
-    return cut ? std::max<std::size_t>(2 * shown, 1)
-               : (shown == 0 ? 0 : 2 * shown - 1);
-  }
 };
 
 side_shape shape_of(const model& m, std::span<const attr> xs) {
@@ -264,9 +276,9 @@ side_shape shape_of(const model& m, std::span<const attr> xs) {
     wide += shown_width(m.names[xs[k]]) + (k > 0 ? 1 : 0);
   }
   if (wide <= kSideWidth) {
-    return {xs.size(), false, bytes_of(m, xs)};
+    return {xs.size(), false};
   }
-  side_shape out{0, true, 0};
+  side_shape out{0, true};
   wide = 0;
   for (const attr x : xs) {
     const std::size_t w = shown_width(m.names[x]);
@@ -274,7 +286,6 @@ side_shape shape_of(const model& m, std::span<const attr> xs) {
       break;
     }
     ++out.shown;
-    out.bytes += m.names[x].size() + 1;
     wide += w + 1;
   }
   return out;
@@ -367,11 +378,11 @@ section tableau_section(const explanation& e, const char* name,
   section s{name, title, {}};
   if (e.tableaux) {
     heading(s, words(title + ":"));
-    mark(s, "title");
+    mark(s, block_role::title);
     table(s, tableau(e, t));
   } else {
     paragraph(s, words(title + ": " + too_big(e)));
-    mark(s, "title");
+    mark(s, block_role::title);
   }
   return s;
 }
@@ -442,7 +453,7 @@ section initial(const explanation& e) {
   return s;
 }
 
-said step_said(const explanation& e, std::size_t k);
+void put_step(said& out, const explanation& e, std::size_t k);
 said mvd_step_said(const explanation& e, std::size_t k);
 said preservation_said(const explanation& e, std::size_t d);
 said reason_said(const explanation& e, std::size_t d);
@@ -456,12 +467,17 @@ section chase(const explanation& e) {
   if (e.winner && e.steps.empty()) {
     entry(s, words("no step needed: row " + num(*e.winner + 1) +
                    " is all distinguished from the start"));
-    mark(s, "end");
+    mark(s, block_role::end);
     return s;
   }
+  // A chase can show many thousands of steps: each is made in one sentence
+  // that keeps its room, then copied to its exact size.
   s.items.reserve(s.items.size() + e.steps.size() + 1);
+  said step;
   for (std::size_t k = 0; k < e.steps.size(); ++k) {
-    entry(s, step_said(e, k));
+    step.s.clear();
+    put_step(step, e, k);
+    entry(s, step);
   }
   if (!e.finished) {
     entry(s, words("not finished: the budget of " + num(e.given.trace) +
@@ -472,7 +488,7 @@ section chase(const explanation& e) {
   } else {
     entry(s, words("pass " + num(e.passes) + ": no change"));
   }
-  mark(s, "end");
+  mark(s, block_role::end);
   return s;
 }
 
@@ -482,7 +498,7 @@ section unfinished(const explanation& e) {
   section s{"verdict", "verdict", {}};
   paragraph(s, words(std::string("verdict: ") +
                      (e.lossless ? "lossless" : "not lossless") + "."));
-  mark(s, "verdict");
+  mark(s, block_role::verdict);
   paragraph(s, words(std::string("The chase shown stopped before its end, so "
                                  "it names no ") +
                      (e.lossless ? "row that becomes all distinguished"
@@ -498,7 +514,7 @@ section won(const explanation& e, std::size_t r) {
   section s{"verdict", "verdict", {}};
   const bool wider = e.source.inside < columns(e);
   paragraph(s, words("verdict: lossless."));
-  mark(s, "verdict");
+  mark(s, block_role::verdict);
   paragraph(s, "Row " + num(r + 1) + " (" + component_names(e, r) +
                    ") is all distinguished" +
                    (wider ? " in the components' columns" : "") + ".");
@@ -566,7 +582,7 @@ void counter_lines(const explanation& e, section& s, const counterexample& x,
 section lost(const explanation& e) {
   section s{"verdict", "verdict", {}};
   paragraph(s, words("verdict: not lossless."));
-  mark(s, "verdict");
+  mark(s, block_role::verdict);
   paragraph(s, words("No row is all distinguished, and the last pass changed "
                      "nothing: read as a\n"
                      "relation, each symbol a value, the final tableau "
@@ -702,14 +718,14 @@ std::vector<section> multivalued(const explanation& e) {
   switch (c.verdict) {
     case mvd_verdict::lossless:
       paragraph(v, words("verdict: lossless."));
-      mark(v, "verdict");
+      mark(v, block_role::verdict);
       paragraph(v, words("A row of the chased tableau is all distinguished in "
                          "the components' columns:\nrow " +
                          num(e.mvd.winner) + "."));
       break;
     case mvd_verdict::lossy:
       paragraph(v, words("verdict: not lossless."));
-      mark(v, "verdict");
+      mark(v, block_role::verdict);
       paragraph(v, words("The chased tableau satisfies every dependency and no "
                          "row of it is all\ndistinguished in the components' "
                          "columns."));
@@ -719,7 +735,7 @@ std::vector<section> multivalued(const explanation& e) {
       break;
     case mvd_verdict::over_budget:
       paragraph(v, words("verdict: undecided."));
-      mark(v, "verdict");
+      mark(v, block_role::verdict);
       paragraph(v, words("The chase passed its budget of " +
                          num(mvd_budget{}.rows) + " rows."));
       break;
@@ -734,7 +750,7 @@ std::vector<section> multivalued(const explanation& e) {
 section no_rows() {
   section s{"verdict", "verdict", {}};
   paragraph(s, words("verdict: not lossless."));
-  mark(s, "verdict");
+  mark(s, block_role::verdict);
   paragraph(s, words("Without rows, no row can become all distinguished."));
   return s;
 }
@@ -804,15 +820,15 @@ section keys_section(const model& m, const analysis& a) {
                                  closures(a.given.keys) + " ran out"
                            : std::string("normal form of R: not known, as "
                                          "the keys of R are not all known")));
-    mark(s, "form");
+    mark(s, block_role::form);
     return s;
   }
   paragraph(s,
             words(std::string("normal form of R: ") + form_name(a.whole.form)));
-  mark(s, "form");
+  mark(s, block_role::form);
   for (const breach& b : a.whole.breaches) {
     entry(s, breach_said(m, words("R"), b));
-    mark(s, "breach");
+    mark(s, block_role::breach);
   }
   return s;
 }
@@ -844,7 +860,7 @@ section part_section(const model& m, const analysis& a, const part& p) {
   entry(s, words(std::string("normal form: ") + form_name(p.form)));
   for (const breach& b : p.breaches) {
     entry(s, breach_said(m, names(m, p.names), b));
-    mark(s, "breach");
+    mark(s, block_role::breach);
   }
   return s;
 }
@@ -923,7 +939,8 @@ void analysed(const model& m, const analysis& a, std::vector<section>& out) {
   out.push_back(repair_section(m, a));
 }
 
-said step_said(const explanation& e, std::size_t k) {
+// Step `k` of the chase, appended to `out` in place.
+void put_step(said& out, const explanation& e, std::size_t k) {
   const shown_step& s = e.steps[k];
   const model& m = e.source;
   const dep& d = m.deps[s.dep];
@@ -931,11 +948,6 @@ said step_said(const explanation& e, std::size_t k) {
   const std::span<const attr> rhs = m.of(d.rhs);
   const side_shape left = shape_of(m, lhs);
   const side_shape right = shape_of(m, rhs);
-  // Built in place and to size: a chase can show many thousands of steps.
-  said out;
-  // The words of a step take at most about 70 bytes, a cut side 20 more.
-  out.s.reserve(2 * left.spans() + right.spans() + 4,
-                2 * left.bytes + right.bytes + 72);
   out += "pass ";
   out += digits(s.pass);
   out += ": ";
@@ -957,6 +969,12 @@ said step_said(const explanation& e, std::size_t k) {
     out += digits(s.count);
     out += " cells";
   }
+}
+
+said step_said(const explanation& e, std::size_t k) {
+  said out;
+  out.s.reserve(8, 64);  // what most steps take
+  put_step(out, e, k);
   return out;
 }
 

@@ -83,6 +83,8 @@ class sentence {
   void add(const sentence& other);
   // Makes room for `runs` more runs of `bytes` more bytes in all.
   void reserve(std::size_t runs, std::size_t bytes);
+  // Leaves no runs, keeping the room they took.
+  void clear();
 
   [[nodiscard]] bool empty() const { return runs_.empty(); }
   [[nodiscard]] std::size_t size() const { return runs_.size(); }
@@ -91,10 +93,14 @@ class sentence {
   [[nodiscard]] iterator end() const { return {this, runs_.size()}; }
 
  private:
-  struct run {
-    span::kind is;
-    std::size_t end;  // where its bytes end in text_
-  };
+  // A run: where its bytes end in text_, shifted past its kind in the low
+  // two bits, so that a run takes one word.
+  using run = std::uint64_t;
+  static run run_of(span::kind is, std::size_t end) {
+    return (static_cast<run>(end) << 2) | static_cast<run>(is);
+  }
+  static span::kind kind_of(run r) { return static_cast<span::kind>(r & 3U); }
+  static std::size_t end_of(run r) { return static_cast<std::size_t>(r >> 2); }
   void push(span::kind is, std::string_view bytes);
   std::string text_;
   std::vector<run> runs_;
@@ -115,15 +121,27 @@ enum class block_kind : std::uint8_t { heading, paragraph, entry, table, file };
 // words: "title" (a tableau's title, or why it is not shown), "end" (the
 // chase's last entry: why it stopped), "verdict" (the verdict's first
 // sentence), "form" (the schema's normal form) and "breach" (a dependency
-// that breaks a normal form); empty for the rest. The text ignores it.
+// that breaks a normal form); none for the rest. The text ignores it.
+enum class block_role : std::uint8_t {
+  none,
+  title,
+  end,
+  verdict,
+  form,
+  breach
+};
+
+// The word of role `r` ("verdict"), empty for none.
+[[nodiscard]] std::string_view role_name(block_role r);
+
 struct block {
   block_kind kind = block_kind::paragraph;
+  block_role role = block_role::none;
   std::size_t depth = 0;
   sentence spans;
   std::string label;
   std::shared_ptr<const text_table> table;
   std::string raw;
-  std::string_view role;  // one of the words above, or empty
 };
 
 // A part of the explanation: the text prints its blocks and an empty line
