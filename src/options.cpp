@@ -35,6 +35,9 @@ constexpr std::array kOptions = {
     option{"--mvd", "",
            "read X->>Y as a multivalued dependency and chase with it too",
            &invocation::mvd, command::run},
+    option{"--max-input", "",
+           "read at most SIZE bytes of input (default 256M; K, M, G multiply)",
+           nullptr, command::run, &invocation::max_input, "SIZE"},
     option{"--help", "-h", "print this help and exit", nullptr, command::help},
     option{"--version", "", "print the version and exit", nullptr,
            command::version},
@@ -76,7 +79,7 @@ std::string spelt(const option& o) {
     s.append(o.alias).append(", ");
   }
   s.append(o.name);
-  return o.value != nullptr ? s.append(" FILE") : s;
+  return o.value != nullptr ? s.append(" ").append(o.what) : s;
 }
 
 // A command line that asks for `what` and sets nothing else.

@@ -21,15 +21,16 @@ enum class command {
 // The command line, read.
 struct invocation {
   command what = command::run;
-  bool explain = false;  // print the explanation once the report is written
-  bool json = false;     // print the explanation as JSON instead of text
-  bool strict = false;   // any warning is an error, and no report is written
-  bool status = false;   // exit 2 for a lossy verdict
-  bool utf8 = false;     // write the verdict's e acute as UTF-8
-  bool mvd = false;      // read "->>" lines as multivalued dependencies
-  std::string input;     // "-" for standard input
-  std::string report;    // "-" for standard output
-  std::string unknown;   // the unknown option, as given
+  bool explain = false;   // print the explanation once the report is written
+  bool json = false;      // print the explanation as JSON instead of text
+  bool strict = false;    // any warning is an error, and no report is written
+  bool status = false;    // exit 2 for a lossy verdict
+  bool utf8 = false;      // write the verdict's e acute as UTF-8
+  bool mvd = false;       // read "->>" lines as multivalued dependencies
+  std::string input;      // "-" for standard input
+  std::string report;     // "-" for standard output
+  std::string unknown;    // the unknown option, as given
+  std::string max_input;  // --max-input's size, or empty for the default
   // Grading: `lossless --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...`
   // reads `input` as the assignment and grades each of `answers`.
   bool grade = false;
@@ -48,6 +49,7 @@ struct option {
   command alone;           // the command it stands for alone, or run
   // An option that takes the next argument as its value, or null.
   std::string invocation::*value = nullptr;
+  std::string_view what = "FILE";  // how the help names the value
 };
 
 // Every option, in the order the help lists them.

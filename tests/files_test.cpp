@@ -75,10 +75,11 @@ void look(const std::string& temp) {
   g_seen_bytes = slurp(temp);
 }
 
-// A hidden name beside `report`: a dot, its name, a dot and 16 hex digits.
+// A hidden name beside `report`: a dot, its name, ".lossless-tmp-" and 16
+// hex digits.
 bool hidden_beside(const fs::path& temp, const fs::path& report) {
   const std::string name = temp.filename().string();
-  const std::string head = "." + report.filename().string() + ".";
+  const std::string head = "." + report.filename().string() + ".lossless-tmp-";
   return temp.parent_path() == report.parent_path() &&
          name.size() == head.size() + 16 && name.starts_with(head) &&
          name.find_first_not_of("0123456789abcdef", head.size()) ==
