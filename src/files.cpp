@@ -76,6 +76,28 @@ void unguard_temp() {
   }
 }
 
+// Holds the signals above back for a scope, so that none lands between the
+// moment a temporary file gets its name and the moment the handler knows it:
+// one that comes meanwhile is delivered at the end of the scope, to the
+// handler.
+class signals_held {
+ public:
+  signals_held() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int sig : kEnding) {
+      sigaddset(&held, sig);
+    }
+    sigprocmask(SIG_BLOCK, &held, &was_);
+  }
+  ~signals_held() { sigprocmask(SIG_SETMASK, &was_, nullptr); }
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+
+ private:
+  sigset_t was_{};
+};
+
 void pause_for(unsigned ms) {
   timespec left = {static_cast<time_t>(ms / 1000),
                    static_cast<long>(ms % 1000) * 1'000'000L};
@@ -150,6 +172,10 @@ void remove_stale(const std::string& target) {
       continue;
     }
     const std::string path = p.at + std::string(name);
+    // Only a regular file is opened: opening a device can act on it.
+    if (struct stat l{}; lstat(path.c_str(), &l) != 0 || !S_ISREG(l.st_mode)) {
+      continue;
+    }
     constexpr int kHow = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = open(path.c_str(), O_RDONLY | kHow);
     if (fd < 0) {
@@ -198,6 +224,7 @@ bool link_unnamed(int fd, const std::string& name) {
 // Opens and locks a temporary file under a new hidden name beside `target`.
 temp_file open_named(const std::string& target, mode_t mode) {
   temp_file t;
+  const signals_held held_back;
   for (int tries = 0; tries < 100; ++tries) {
     t.name = temp_name(target);
     t.fd = open(t.name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
@@ -280,6 +307,7 @@ installed install(temp_file& t, const std::string& target,
   if (name.empty()) {
     // An unnamed file gets a hidden name first: link cannot replace a file,
     // rename can, and does so in one step.
+    const signals_held held_back;
     for (int tries = 0; tries < 100 && name.empty(); ++tries) {
       name = temp_name(target);
       if (!link_unnamed(t.fd, name)) {
