@@ -256,6 +256,20 @@ TEST(Faults, AFullFileSystemKeepsTheOldReport) {
   EXPECT_EQ(r.err, "ERROR: can not write output file\n");
   EXPECT_EQ(slurp(small / "out.txt"), std::string(20 * kKiB, 'o'));
   EXPECT_EQ(listing(small), (std::vector<std::string>{"out.txt"}));
+  // With a second hard link the report is written in place, over its own
+  // blocks: a report larger than the whole file system then fails, the
+  // space it needs reserved first and not found, before a byte changes.
+  fs::create_hard_link(small / "out.txt", small / "other.txt");
+  while (input.size() < 80 * kKiB) {
+    input += "P,Q\nP,R\nP->Q\n";
+  }
+  spill(s.dir / "big.txt", input);
+  const ended linked = run_under({"../big.txt", "out.txt"}, small, fault{});
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_EQ(linked.err, "ERROR: can not write output file\n");
+  EXPECT_TRUE(slurp(small / "out.txt") == std::string(20 * kKiB, 'o'));
+  EXPECT_EQ(fs::file_size(small / "out.txt"), 20 * kKiB);
+  EXPECT_EQ(listing(small), (std::vector<std::string>{"other.txt", "out.txt"}));
   umount(small.c_str());
 }
 
