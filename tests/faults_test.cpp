@@ -1,8 +1,8 @@
 // End-to-end, under faults: a file size limit, a kill while the report is
-// being written, a full file system, outputs that refuse every byte, closed
-// standard streams. Whatever happens, an old report is either kept whole or
-// replaced whole, no temporary file is left beside it, and a failure says so
-// with status 1.
+// being written or in the window before its rename, a full file system,
+// outputs that refuse every byte, closed and non-blocking standard streams,
+// an input past its bound. An old report is kept whole or replaced whole, no
+// temporary file outlives the next run, and a failure says so with status 1.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
