@@ -198,9 +198,14 @@ void remove_stale(const std::string& target) {
   closedir(dir);
 }
 
-// Takes the lock on `fd` that waits for any other holder.
+// Takes the lock on `fd` that waits for any other holder. A file system
+// without locks goes on unlocked: its stale temporary files then stay (they
+// cannot be told from live ones), and two writers in place may mix there.
 bool lock(int fd) {
   while (flock(fd, LOCK_EX) != 0) {
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) {
+      return true;
+    }
     if (errno != EINTR) {
       return false;
     }
