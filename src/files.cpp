@@ -362,6 +362,13 @@ bool reserve(int fd, off_t size, off_t was) {
     return true;
   }
   if (errno != EOPNOTSUPP) {
+    // Blocks a reservation cut short took past the end go back, as far as
+    // the file system frees them at a truncation to the same size.
+    const int error = errno;
+    if (ftruncate(fd, was) != 0) {
+      // The size and the bytes are as they were either way.
+    }
+    errno = error;
     return false;
   }
   // A file system without the call: the C library's reservation, which
