@@ -21,22 +21,23 @@ enum class command {
 // The command line, read.
 struct invocation {
   command what = command::run;
-  bool explain = false;   // print the explanation once the report is written
-  bool json = false;      // print the explanation as JSON instead of text
-  bool strict = false;    // any warning is an error, and no report is written
-  bool status = false;    // exit 2 for a lossy verdict
-  bool utf8 = false;      // write the verdict's e acute as UTF-8
-  bool mvd = false;       // read "->>" lines as multivalued dependencies
-  std::string input;      // "-" for standard input
-  std::string report;     // "-" for standard output
-  std::string unknown;    // the unknown option, as given
-  std::string max_input;  // --max-input's size, or empty for the default
+  bool explain = false;  // print the explanation once the report is written
+  bool json = false;     // print the explanation as JSON instead of text
+  bool strict = false;   // any warning is an error, and no report is written
+  bool status = false;   // exit 2 for a lossy verdict
+  bool utf8 = false;     // write the verdict's e acute as UTF-8
+  bool mvd = false;      // read "->>" lines as multivalued dependencies
+  std::string input;     // "-" for standard input
+  std::string report;    // "-" for standard output
+  std::string unknown;   // the unknown option, as given
   // Grading: `lossless --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...`
   // reads `input` as the assignment and grades each of `answers`.
   bool grade = false;
   bool csv = false;                  // results as CSV instead of JSON Lines
   std::string rubric;                // the rubric file, or empty
   std::vector<std::string> answers;  // the answer files, in order
+  // --max-input's size as given, or empty for the default.
+  std::string max_input;
 };
 
 // One option. A switch sets its flag; --help and --version stand alone and
