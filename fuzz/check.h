@@ -248,9 +248,28 @@ inline bool acts_on_terminal(std::string_view text) {
   return false;
 }
 
+// Whether `text` holds a C1 control (U+0080 to U+009F) or a character that
+// reorders the text around it on a terminal (U+202A to U+202E, U+2066 to
+// U+2069, U+200E, U+200F, U+061C). Run over a whole JSON text, whose every
+// byte outside its strings is ASCII, it looks into every string member.
+inline bool holds_c1_or_bidi(std::string_view text) {
+  while (!text.empty()) {
+    const code_point c = decode(text);
+    const char32_t v = c.value;
+    if ((v >= 0x80 && v <= 0x9F) || (v >= 0x202A && v <= 0x202E) ||
+        (v >= 0x2066 && v <= 0x2069) || v == 0x200E || v == 0x200F ||
+        v == 0x061C) {
+      return true;
+    }
+    text.remove_prefix(std::max<std::size_t>(c.length, 1));
+  }
+  return false;
+}
+
 // Empty when the explanation `e`, rendered, is what its readers take: its
 // --explain text `shown` has no byte that acts on a terminal, and the --json
-// output is one line-ended JSON object, well-formed UTF-8, that the strict
+// output is one line-ended JSON object, well-formed UTF-8 with no raw C1 or
+// bidi control in any string member, that the strict
 // reader reads, with version 1 and the verdict `lossless`.
 inline std::string renders_well(const explanation& e, std::string_view shown,
                                 bool lossless) {
@@ -260,6 +279,9 @@ inline std::string renders_well(const explanation& e, std::string_view shown,
   const std::string json = json_of(e);
   if (!valid_utf8(json)) {
     return "the --json output is not well-formed UTF-8";
+  }
+  if (holds_c1_or_bidi(json)) {
+    return "a --json string member holds a raw C1 or bidi control";
   }
   const json_read r = read_json(json);
   if (!r.value) {

@@ -4,8 +4,11 @@
 // verdict, 1 on error, 2 with --status after a lossy one.
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -38,6 +41,13 @@ constexpr const char* kReadFail = "ERROR: can not read input file\n";
 constexpr const char* kWriteFail = "ERROR: can not write output file\n";
 constexpr const char* kNoMemory = "ERROR: not enough memory\n";
 constexpr const char* kStdoutFail = "ERROR: can not write standard output\n";
+constexpr const char* kTooBig =
+    "ERROR: the input is larger than %s bytes, the most --max-input allows\n";
+constexpr const char* kBadSize =
+    "ERROR: --max-input takes a size in bytes, such as 1048576, 512K or 1G\n";
+// The most bytes an input may have unless --max-input says otherwise: far
+// more than any exercise, but a bound on what an endless stream can take.
+constexpr std::size_t kMaxInput = std::size_t{256} << 20U;
 constexpr std::string_view kUnknownHead = "ERROR: unknown option \"";
 constexpr std::string_view kUnknownTail = "\"\n";
 constexpr const char* kProblem = "ERROR: 1 problem found, no report written\n";
@@ -87,14 +97,29 @@ int show(const std::string& text) {
   return errno == EPIPE ? 1 : fail(kStdoutFail);
 }
 
-// Reads the whole stream; false when a read fails other than at end of file.
-bool slurp(std::FILE* in, std::string& text) {
+// Why reading an input failed.
+enum class unread { no, failed, too_big };
+
+// Reads the whole stream, at most `most` bytes of it.
+unread slurp(std::FILE* in, std::string& text, std::size_t most) {
   std::vector<char> buf(1 << 16);
   std::size_t got = 0;
   while ((got = std::fread(buf.data(), 1, buf.size(), in)) > 0) {
+    if (got > most - std::min(most, text.size())) {
+      return unread::too_big;
+    }
     text.append(buf.data(), got);
   }
-  return std::ferror(in) == 0;
+  return std::ferror(in) == 0 ? unread::no : unread::failed;
+}
+
+// The status of a failed read, its error printed.
+int unread_fail(unread why, std::size_t most) {
+  if (why == unread::too_big) {
+    std::fprintf(stderr, kTooBig, std::to_string(most).c_str());
+    return fail("");
+  }
+  return fail(kReadFail);
 }
 
 // Whether INPUT and REPORT are one file, so that writing the report would
@@ -113,13 +138,14 @@ bool same_file(const std::string& input, const std::string& report) {
 }
 
 // Reads INPUT whole into `text`; 0, or the status of the error printed.
-int load(const std::string& input, const std::string& report,
-         std::string& text) {
+int load(const std::string& input, const std::string& report, std::string& text,
+         std::size_t most) {
   if (input == kStream) {
     if (same_file(input, report)) {
       return fail(kSameFile);
     }
-    return slurp(stdin, text) ? 0 : fail(kReadFail);
+    const unread why = slurp(stdin, text, most);
+    return why == unread::no ? 0 : unread_fail(why, most);
   }
   const file in(std::fopen(input.c_str(), "r"));
   if (!in) {
@@ -131,11 +157,16 @@ int load(const std::string& input, const std::string& report,
   }
   // A regular file's size is known: one allocation instead of a copy per
   // doubling. Anything else (a pipe, a device) simply grows as it is read.
+  // A file over the bound fails at once, before a byte is read.
   std::error_code ec;
   if (const auto size = std::filesystem::file_size(input, ec); !ec) {
+    if (size > most) {
+      return unread_fail(unread::too_big, most);
+    }
     text.reserve(static_cast<std::size_t>(size));
   }
-  return slurp(in.get(), text) ? 0 : fail(kReadFail);
+  const unread why = slurp(in.get(), text, most);
+  return why == unread::no ? 0 : unread_fail(why, most);
 }
 
 // Writes the report: INPUT's bytes and `tail`, to standard output or to the
@@ -147,9 +178,15 @@ int write(const std::string& report, const std::string& text,
     std::fflush(stdout);
     const bool ok =
         write_all(STDOUT_FILENO, text) && write_all(STDOUT_FILENO, tail);
-    return ok ? 0 : errno == EPIPE ? 1 : fail(kWriteFail);
+    // A standard output closed at start fails with EBADF (files.h).
+    return ok               ? 0
+           : errno == EPIPE ? 1
+           : errno == EBADF ? fail(kStdoutFail)
+                            : fail(kWriteFail);
   }
-  switch (write_report(report, text, tail)) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, before any thread
+  const char* switches = std::getenv("LOSSLESS_TEST_WRITER");
+  switch (write_report(report, text, tail, test_switches(switches))) {
     case written::ok:
       return 0;
     case written::not_opened:
@@ -161,20 +198,20 @@ int write(const std::string& report, const std::string& text,
 }
 
 // Reads the file `path` ("-": standard input) whole; false when it cannot.
-bool read_whole(const std::string& path, std::string& text) {
+bool read_whole(const std::string& path, std::string& text, std::size_t most) {
   if (path == kStream) {
-    return slurp(stdin, text);
+    return slurp(stdin, text, most) == unread::no;
   }
   const file in(std::fopen(path.c_str(), "r"));
-  return in && slurp(in.get(), text);
+  return in && slurp(in.get(), text, most) == unread::no;
 }
 
 // `lossless --grade`: one result per answer on standard output, a summary on
 // standard error. Status 0 when every answer passed every check, 2 when some
 // did not, 1 when the assignment or the rubric could not be used.
-int grade_run(const invocation& how) {
+int grade_run(const invocation& how, std::size_t most) {
   std::string text;
-  if (!read_whole(how.input, text)) {
+  if (!read_whole(how.input, text, most)) {
     return fail(kNoAssignment);
   }
   std::string errors;
@@ -186,7 +223,7 @@ int grade_run(const invocation& how) {
   rubric weights;
   if (!how.rubric.empty()) {
     std::string rubric_text;
-    if (!read_whole(how.rubric, rubric_text)) {
+    if (!read_whole(how.rubric, rubric_text, most)) {
       return fail(kNoRubric);
     }
     std::optional<rubric> r = rubric_of(rubric_text, errors);
@@ -200,7 +237,7 @@ int grade_run(const invocation& how) {
   std::size_t passed = 0;
   for (const std::string& path : how.answers) {
     std::string answer;
-    const graded g = read_whole(path, answer)
+    const graded g = read_whole(path, answer, most)
                          ? grade(*task, path, answer, weights)
                          : unreadable(path, kNoAnswer, weights);
     passed += g.passed() ? 1U : 0U;
@@ -209,17 +246,23 @@ int grade_run(const invocation& how) {
   if (const int status = show(out); status != 0) {
     return status;
   }
-  std::fprintf(stderr, kGraded, std::to_string(how.answers.size()).c_str(),
-               std::to_string(passed).c_str());
+  // A summary nobody can read must not pass for a clean run either.
+  std::array<char, 128> summary{};
+  std::snprintf(summary.data(), summary.size(), kGraded,
+                std::to_string(how.answers.size()).c_str(),
+                std::to_string(passed).c_str());
+  if (!put(summary.data(), stderr)) {
+    return 1;
+  }
   return passed == how.answers.size() ? 0 : kLossyStatus;
 }
 
-int run(const invocation& how) {
+int run(const invocation& how, std::size_t most) {
   // The whole input is read, decided and explained before the report is
   // opened, so that a failed read, or memory running out on the way, leaves
   // an existing report as it was.
   std::string text;
-  if (const int status = load(how.input, how.report, text); status != 0) {
+  if (const int status = load(how.input, how.report, text, most); status != 0) {
     return status;
   }
   const model problem = read(text, how.mvd);
@@ -310,7 +353,14 @@ int main(int argc, char** argv) {
       case command::run:
         break;
     }
-    return how.grade ? grade_run(how) : run(how);
+    std::optional<std::size_t> most = kMaxInput;
+    if (!how.max_input.empty()) {
+      most = size_of(how.max_input);
+    }
+    if (!most) {
+      return fail(kBadSize);
+    }
+    return how.grade ? grade_run(how, *most) : run(how, *most);
   } catch (const std::bad_alloc&) {
     return fail(kNoMemory);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -37,6 +38,9 @@ constexpr std::array kOptions = {
     option{"--mvd", "",
            "read X->>Y as a multivalued dependency and chase with it too",
            &invocation::mvd, command::run},
+    option{"--max-input", "",
+           "read at most SIZE bytes of input (default 256M; K, M, G multiply)",
+           nullptr, command::run, &invocation::max_input, "SIZE"},
     option{"--help", "-h", "print this help and exit", nullptr, command::help},
     option{"--version", "", "print the version and exit", nullptr,
            command::version},
@@ -71,9 +75,7 @@ constexpr std::string_view kAfterPathTail =
 constexpr std::string_view kAloneTail =
     "\" goes alone, without other arguments\n";
 constexpr std::string_view kGradeOnlyTail = "\" goes only with --grade\n";
-constexpr std::string_view kNeedsFileTail = "\" needs a file:";
-constexpr std::string_view kFileOr = " FILE or ";
-constexpr std::string_view kEqualsFile = "=FILE\n";
+constexpr std::string_view kNeedsTail = "\" needs a ";
 constexpr std::string_view kNoValueTail = "\" takes no value after =\n";
 constexpr std::string_view kGradeShort =
     "ERROR: --grade needs an assignment and at least one answer\n";
@@ -117,7 +119,7 @@ std::string spelt(const option& o) {
     s.append(o.alias).append(", ");
   }
   s.append(o.name);
-  return o.value != nullptr ? s.append(" FILE") : s;
+  return o.value != nullptr ? s.append(" ").append(o.what) : s;
 }
 
 // A command line that asks for `what` and sets nothing else.
@@ -134,11 +136,16 @@ invocation misused(const option& o, std::string_view tail) {
   return r;
 }
 
-// A command line that gave `o` no value: how to give it one.
+// A command line that gave `o` no value: how to give it one, as "needs a
+// file: --rubric FILE or --rubric=FILE".
 invocation valueless(const option& o) {
-  invocation r = misused(o, kNeedsFileTail);
-  r.problem.append(" ").append(o.name).append(kFileOr).append(o.name);
-  r.problem.append(kEqualsFile);
+  invocation r = misused(o, kNeedsTail);
+  for (const char c : o.what) {
+    r.problem += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  r.problem.append(": ").append(o.name).append(" ").append(o.what);
+  r.problem.append(" or ").append(o.name).append("=").append(o.what);
+  r.problem += '\n';
   return r;
 }
 

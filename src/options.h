@@ -40,6 +40,8 @@ struct invocation {
   bool csv = false;                  // results as CSV instead of JSON Lines
   std::string rubric;                // the rubric file, or empty
   std::vector<std::string> answers;  // the answer files, in order
+  // --max-input's size as given, or empty for the default.
+  std::string max_input;
 };
 
 // One option. A switch sets its flag; --help and --version stand alone and
@@ -53,6 +55,7 @@ struct option {
   // An option that takes a value, the next argument or what follows "=" in
   // "--rubric=FILE", or null.
   std::string invocation::*value = nullptr;
+  std::string_view what = "FILE";  // how the help names the value
 };
 
 // Every option, in the order the help lists them.

@@ -177,6 +177,17 @@ void append_quoted(std::string& out, std::string_view text) {
       out += "\\\\x";
       out += kHex[b >> 4];
       out += kHex[b & 0xF];
+    } else if (const char32_t c = decode(text).value;
+               (c >= 0x80 && c <= 0x9F) || bidi(c)) {
+      // A C1 control or a character that reorders the text around it, as a
+      // \u escape: the string reads back to the same bytes, and a terminal
+      // that shows the JSON is not acted on.
+      out += "\\u";
+      for (const unsigned shift : {12U, 8U, 4U, 0U}) {
+        out += kUpper[(c >> shift) & 0xFU];
+      }
+      text.remove_prefix(n);
+      continue;
     } else {
       out += text.substr(0, n);
       text.remove_prefix(n);

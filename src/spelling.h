@@ -62,8 +62,11 @@ void append_shown(std::string& out, std::string_view name);
 // `text` as a JSON string, quotes included: quotes and backslashes escaped, a
 // newline as \n, every other byte below 0x20 as \u00XX, and a byte that is
 // not part of well-formed UTF-8 as the four characters \xNN (lowercase, as
-// `shown` writes it). Every other byte is kept, so that the text of a file
-// comes out byte for byte where JSON can carry it.
+// `shown` writes it), and a C1 control (U+0080 to U+009F) or a character that
+// reorders the text (as `shown` lists them) as \uXXXX, which a JSON reader
+// turns back into the same bytes. Every other byte is kept, so that the text
+// of a file comes out byte for byte where JSON can carry it, and none of it
+// acts on a terminal that shows the JSON.
 [[nodiscard]] std::string quoted(std::string_view text);
 
 // Appends `quoted(text)` to `out`, without a string of its own.

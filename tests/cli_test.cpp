@@ -1032,7 +1032,10 @@ TEST(Help, ListsTheOptionTableWithin80Columns) {
     std::size_t longest = 0;
     for (const option& o : options()) {
       std::string s = o.alias.empty() ? "" : std::string(o.alias) + ", ";
-      s.append(o.name).append(o.value != nullptr ? " FILE" : "");
+      s.append(o.name);
+      if (o.value != nullptr) {
+        s.append(" ").append(o.what);
+      }
       longest = std::max(longest, s.size());
       spellings.push_back(std::move(s));
     }

@@ -249,7 +249,10 @@ std::vector<std::string> spellings() {
   std::vector<std::string> out;
   for (const option& o : options()) {
     std::string s = o.alias.empty() ? "" : std::string(o.alias) + ", ";
-    s.append(o.name).append(o.value != nullptr ? " FILE" : "");
+    s.append(o.name);
+    if (o.value != nullptr) {
+      s.append(" ").append(o.what);
+    }
     out.push_back(std::move(s));
   }
   return out;

@@ -6,7 +6,9 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -17,11 +19,14 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "run.h"
+#include "spelling.h"
 
 namespace {
 
@@ -75,10 +80,11 @@ void look(const std::string& temp) {
   g_seen_bytes = slurp(temp);
 }
 
-// A hidden name beside `report`: a dot, its name, a dot and 16 hex digits.
+// A hidden name beside `report`: a dot, its name, ".lossless-tmp-" and 16
+// hex digits.
 bool hidden_beside(const fs::path& temp, const fs::path& report) {
   const std::string name = temp.filename().string();
-  const std::string head = "." + report.filename().string() + ".";
+  const std::string head = "." + report.filename().string() + ".lossless-tmp-";
   return temp.parent_path() == report.parent_path() &&
          name.size() == head.size() + 16 && name.starts_with(head) &&
          name.find_first_not_of("0123456789abcdef", head.size()) ==
@@ -408,6 +414,247 @@ TEST(ReportWriter, WritesGoOnAfterAnInterruption) {
   EXPECT_TRUE(ok);
   EXPECT_GE(g_alarms.load(), 3);
   EXPECT_EQ(got, std::string(filled, 'f') + bytes);
+}
+
+// The owner and group of `p`.
+std::pair<uid_t, gid_t> owner_of(const fs::path& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 ? std::pair{st.st_uid, st.st_gid}
+                                   : std::pair{uid_t{0}, gid_t{0}};
+}
+
+// A report keeps its owner and group. Written by a user who may write it but
+// could not give a new file its owner or group (another user's report, or
+// the runner's own in a group the runner is not in), it is written in place,
+// in a plain folder and in a sticky one alike; the runner's own report is
+// replaced. Only root can set up the other users, so the writer runs in a
+// child as user 4242, in group 65534 or not.
+TEST(ReportWriter, AReportKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "not root: cannot make a report owned by another user";
+  }
+  constexpr uid_t kRunner = 4242;
+  constexpr gid_t kShared = 65534;
+  const struct {
+    const char* name;
+    mode_t folder;
+    uid_t uid;      // the old report's owner
+    gid_t gid;      // and group
+    bool in_group;  // the runner is in kShared
+    bool same_file;
+  } cases[] = {
+      {"another's, shared folder", 0777, kShared, kShared, true, true},
+      {"another's, sticky folder", 01777, kShared, kShared, true, true},
+      {"own, a group not the runner's", 0777, kRunner, kShared, false, true},
+      {"own, sticky folder", 01777, kRunner, kShared, true, false},
+  };
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const scratch s;
+      ASSERT_EQ(chmod(s.dir.c_str(), 0755), 0);
+      const fs::path folder = s.dir / "shared";
+      fs::create_directory(folder);
+      ASSERT_EQ(chmod(folder.c_str(), c.folder), 0);
+      const fs::path out = folder / "out.txt";
+      spill(out, kOld);
+      ASSERT_EQ(chown(out.c_str(), c.uid, c.gid), 0);
+      ASSERT_EQ(chmod(out.c_str(), 0660), 0);
+      const ino_t inode = inode_of(out);
+      const int status = in_child([&] {
+        const gid_t groups[] = {c.in_group ? kShared : kRunner};
+        if (setgroups(1, groups) != 0 || setgid(kRunner) != 0 ||
+            setuid(kRunner) != 0) {
+          return 100;
+        }
+        return static_cast<int>(
+            write_report(out.string(), kHead, kTail, {.unnamed = way.unnamed}));
+      });
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      ASSERT_NE(WEXITSTATUS(status), 100);
+      EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(written::ok));
+      EXPECT_EQ(slurp(out), std::string(kHead) + kTail);
+      EXPECT_EQ(owner_of(out), std::pair(c.uid, c.gid));
+      EXPECT_EQ(mode_of(out), 0660U);
+      EXPECT_EQ(inode_of(out) == inode, c.same_file);
+      EXPECT_EQ(listing(folder), (std::vector<std::string>{"out.txt"}));
+    }
+  }
+}
+
+// The temporary file's name fits in the folder's longest name whatever the
+// report's: 250 and 255 bytes, and 254 bytes of two-byte characters, cut
+// at a character so that the name stays UTF-8.
+TEST(ReportWriter, TheTemporaryNameFitsALongReportName) {
+  EXPECT_EQ(temp_prefix("out.txt", 255), ".out.txt.lossless-tmp-");
+  std::string accents;
+  for (int k = 0; k < 127; ++k) {
+    accents += "\xC3\xA9";
+  }
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    for (const std::string& name :
+         {std::string(250, 'r'), std::string(255, 'r'), accents}) {
+      SCOPED_TRACE(name.size());
+      const scratch s;
+      const fs::path out = s.dir / name;
+      spill(out, kOld);
+      g_seen_name.clear();
+      EXPECT_EQ(write_report(out.string(), kHead, kTail,
+                             {.unnamed = way.unnamed, .before_rename = look}),
+                written::ok);
+      const std::string temp = fs::path(g_seen_name).filename().string();
+      EXPECT_LE(temp.size(), 255U);
+      EXPECT_TRUE(temp.starts_with(temp_prefix(name, 255))) << temp;
+      EXPECT_EQ(utf8_length(temp.substr(temp.size() - 17)), 1U);
+      std::string_view rest = temp;
+      while (!rest.empty() && utf8_length(rest) > 0) {
+        rest.remove_prefix(utf8_length(rest));
+      }
+      EXPECT_TRUE(rest.empty()) << "not UTF-8 at " << temp.size() - rest.size();
+      EXPECT_EQ(slurp(out), std::string(kHead) + kTail);
+      EXPECT_EQ(listing(s.dir), (std::vector<std::string>{name}));
+    }
+  }
+}
+
+// A run removes what a killed run on the same report left: an unlocked
+// regular file of the temporary name. It leaves alone a temporary file
+// that a live run holds, another report's, and anything that only looks
+// like one: a name of another form, a folder, a symbolic link.
+TEST(ReportWriter, AStaleTemporaryFileIsRemovedAndNothingElse) {
+  const std::string hex = "0123456789abcdef";
+  const std::string prefix = ".out.txt.lossless-tmp-";
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const scratch s;
+    const fs::path out = s.dir / "out.txt";
+    spill(out, kOld);
+    spill(s.dir / (prefix + hex), "stale");
+    const std::vector<std::string> kept = {
+        prefix + "0123",                   // too short
+        prefix + "0123456789ABCDEF",       // not lowercase
+        ".other.txt.lossless-tmp-" + hex,  // another report's
+        "out.txt.lossless-tmp-" + hex,     // not hidden
+        prefix + "fedcba9876543210",       // held by a live run
+        prefix + "00000000000000ff",       // a folder
+        prefix + "0000000000000011",       // a symbolic link
+    };
+    for (std::size_t k = 0; k < 5; ++k) {
+      spill(s.dir / kept[k], "kept");
+    }
+    fs::create_directory(s.dir / kept[5]);
+    fs::create_symlink("out.txt", s.dir / kept[6]);
+    const int held = open((s.dir / kept[4]).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_EQ(
+        write_report(out.string(), kHead, kTail, {.unnamed = way.unnamed}),
+        written::ok);
+    close(held);
+    std::vector<std::string> want = kept;
+    want.emplace_back("out.txt");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(listing(s.dir), want);
+    EXPECT_EQ(slurp(out), std::string(kHead) + kTail);
+  }
+  // Written in place, too.
+  const scratch s;
+  const fs::path out = s.dir / "out.txt";
+  spill(out, kOld);
+  fs::create_hard_link(out, s.dir / "other.txt");
+  spill(s.dir / (prefix + hex), "stale");
+  EXPECT_EQ(write_report(out.string(), kHead, kTail), written::ok);
+  EXPECT_EQ(listing(s.dir), (std::vector<std::string>{"other.txt", "out.txt"}));
+}
+
+// A hard-linked report under a file size limit, anywhere from nothing to one
+// byte short: written in place, it fails before a byte of it changes, and
+// both its names keep the old report.
+TEST(ReportWriter, AHardLinkedReportUnderASizeLimitIsKept) {
+  const std::string whole = std::string(kHead) + kTail;
+  for (const rlim_t size : {rlim_t{0}, rlim_t{1}, rlim_t{std::strlen(kHead)},
+                            rlim_t{whole.size() - 1}}) {
+    SCOPED_TRACE(size);
+    const scratch s;
+    const fs::path out = s.dir / "out.txt";
+    spill(out, kOld);
+    fs::create_hard_link(out, s.dir / "other.txt");
+    const int status = in_child([&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {size, size};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        return 2;
+      }
+      return write_report(out.string(), kHead, kTail) == written::failed ? 0
+                                                                         : 1;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(slurp(out), kOld);
+    EXPECT_EQ(slurp(s.dir / "other.txt"), kOld);
+    EXPECT_EQ(listing(s.dir),
+              (std::vector<std::string>{"other.txt", "out.txt"}));
+  }
+}
+
+// A non-blocking descriptor that is full: the write waits until a reader
+// makes room, and every byte arrives in order.
+TEST(ReportWriter, AFullNonBlockingDescriptorIsWaitedFor) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+  std::string bytes;
+  for (int i = 0; bytes.size() < 1'000'000; ++i) {
+    bytes += std::to_string(i) + '\n';
+  }
+  std::string got;
+  std::thread reader([&] {
+    char buf[1 << 12];
+    for (ssize_t n = 0; (n = read(ends[0], buf, sizeof buf)) > 0;) {
+      got.append(buf, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const bool ok = write_all(ends[1], bytes);
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(got == bytes) << got.size() << " of " << bytes.size();
+}
+
+// Sizes as --max-input reads them, and the writer's test switches.
+TEST(ReportWriter, SizesAndTestSwitchesRead) {
+  const struct {
+    const char* text;
+    std::optional<std::size_t> want;
+  } sizes[] = {
+      {"0", 0},
+      {"1048576", 1048576},
+      {"512K", 512U << 10U},
+      {"256M", std::size_t{256} << 20U},
+      {"2G", std::size_t{2} << 30U},
+      {"", std::nullopt},
+      {"K", std::nullopt},
+      {"12X", std::nullopt},
+      {"-1", std::nullopt},
+      {"1.5M", std::nullopt},
+      {"1k", std::nullopt},
+      {"18446744073709551615", std::nullopt},
+      {"17179869184G", std::nullopt},
+  };
+  for (const auto& c : sizes) {
+    EXPECT_EQ(size_of(c.text), c.want) << c.text;
+  }
+  EXPECT_TRUE(test_switches(nullptr).unnamed);
+  EXPECT_EQ(test_switches(nullptr).pause_ms, 0U);
+  EXPECT_FALSE(test_switches("named").unnamed);
+  const write_options both = test_switches("pause=250,named");
+  EXPECT_FALSE(both.unnamed);
+  EXPECT_EQ(both.pause_ms, 250U);
+  EXPECT_TRUE(test_switches("unnamed,pause=x").unnamed);
+  EXPECT_EQ(test_switches("unnamed,pause=x").pause_ms, 0U);
 }
 
 }  // namespace

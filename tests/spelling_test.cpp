@@ -158,9 +158,11 @@ TEST(Spelling, AppendShownAppendsWhatShownGives) {
 
 // A JSON string as quoted() writes it: printable ASCII and DEL as they are,
 // a quote and a backslash escaped, a newline as \n, other controls as
-// \u00XX, well-formed UTF-8 as it is, and a byte that is not as \\xNN (the
-// text's own escape, so that the string stays valid JSON). Appended to a
-// text, the same bytes follow it.
+// \u00XX, well-formed UTF-8 as it is but C1 controls and the characters that
+// reorder text, which are \uXXXX escapes (both ends of each range, and the
+// characters just past them, kept), and a byte that is not UTF-8 as \\xNN
+// (the text's own escape, so that the string stays valid JSON). Appended to
+// a text, the same bytes follow it.
 TEST(Spelling, QuotedWritesEachByteAsJsonCarriesIt) {
   const struct {
     std::string text, want;
@@ -174,7 +176,18 @@ TEST(Spelling, QuotedWritesEachByteAsJsonCarriesIt) {
       {"\xC3\xA9", "\"\xC3\xA9\""},
       {"\xE9", "\"\\\\xe9\""},
       {"\xC3", "\"\\\\xc3\""},
-      {"A\xC2\x9F", "\"A\xC2\x9F\""},
+      {"A\xC2\x9F", "\"A\\u009F\""},
+      {"\xC2\x80", "\"\\u0080\""},
+      {"\xC2\x9B[2J", "\"\\u009B[2J\""},
+      {"\xC2\xA0\x7F", "\"\xC2\xA0\x7F\""},
+      {"\xE2\x80\xAA\xE2\x80\xAE", "\"\\u202A\\u202E\""},
+      {"\xE2\x80\xA9\xE2\x80\xAF", "\"\xE2\x80\xA9\xE2\x80\xAF\""},
+      {"\xE2\x81\xA6\xE2\x81\xA9", "\"\\u2066\\u2069\""},
+      {"\xE2\x81\xA5\xE2\x81\xAA", "\"\xE2\x81\xA5\xE2\x81\xAA\""},
+      {"\xE2\x80\x8E\xE2\x80\x8F", "\"\\u200E\\u200F\""},
+      {"\xE2\x80\x8D\xE2\x80\x90", "\"\xE2\x80\x8D\xE2\x80\x90\""},
+      {"\xD8\x9C", "\"\\u061C\""},
+      {"\xD8\x9B\xD8\x9D", "\"\xD8\x9B\xD8\x9D\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(::quoted(c.text), c.want) << shown(c.text);
