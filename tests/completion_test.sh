@@ -79,6 +79,11 @@ folder
 in.txt
 rubric.txt" lossless --grade --rubric =
 expect "rubric.txt" lossless --grade --rubric = r
+# --max-input's SIZE: nothing to offer, then options again after it.
+expect "" lossless --max-input ""
+expect "" lossless --max-input = ""
+expect "--explain" lossless --max-input 1M --ex
+expect "--explain" lossless --max-input = 1M --ex
 
 if ((failures)); then
     echo "$failures failure(s)" >&2
