@@ -331,8 +331,9 @@ TEST(FourthNormalForm, ASuperkeyNeedsEachColumnDeterminedOnItsOwn) {
 }
 
 // Left sides are sets of a schema's columns as bits of a 64-bit word: a
-// schema of 62 columns is checked (within the budget), one of 63 or more is
-// not, and says so rather than pass for 4NF unexamined.
+// schema of 62 columns is checked (within the budget), one of 63 or more has
+// only the given dependencies' left sides tried, and says so rather than
+// pass for 4NF unexamined. The given breach is found at either width, first.
 TEST(FourthNormalForm, ASchemaTooWideForItsLeftSidesIsNotChecked) {
   for (const std::size_t width : {62U, 63U}) {
     SCOPED_TRACE(width);
@@ -348,14 +349,57 @@ TEST(FourthNormalForm, ASchemaTooWideForItsLeftSidesIsNotChecked) {
     }
     const fourth_form f = fourth_of(m, schema);
     EXPECT_FALSE(f.finished);
-    if (width < 63) {
-      EXPECT_FALSE(f.fourth);
-      EXPECT_EQ(f.tried, kFourthBudget);
-    } else {
-      EXPECT_EQ(f.tried, 0U);
-      EXPECT_TRUE(f.holding.empty());
-    }
+    EXPECT_FALSE(f.fourth);
+    EXPECT_EQ(f.lhs, (std::vector<column>{column{0}}));
+    EXPECT_EQ(f.rhs, (std::vector<column>{column{1}}));
+    EXPECT_EQ(f.tried, width < 63 ? kFourthBudget : 1U);
+    ASSERT_FALSE(f.holding.empty());
+    EXPECT_EQ(f.holding[0].lhs, f.lhs);
+    // Without a given left side in it, a schema that wide is not examined.
+    const fourth_form none = fourth_of(
+        read(text.substr(0, text.find('\n')) + "\nN999->>N100\n", true),
+        schema);
+    EXPECT_FALSE(none.finished);
+    EXPECT_EQ(none.tried, width < 63 ? kFourthBudget : 0U);
   }
+}
+
+// The given dependencies' left sides are tried first once a schema's
+// subsets pass the budget: V,W,X,Y->>A is the 2^4-th subset of five or more
+// names, well past a budget of 100 left sides on 25 names, and found at once.
+TEST(FourthNormalForm, TriesTheGivenLeftSidesFirstOnAWideSchema) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) {
+    text += "N" + std::to_string(i) + ",";
+  }
+  text += "V,W,X,Y,A\nV,W,X,Y->>A\nN0->N1\n";
+  const model m = read(text, true);
+  const fourth_form f = fourth_of(m, every_column(m), 100);
+  EXPECT_FALSE(f.fourth);
+  EXPECT_FALSE(f.finished);
+  EXPECT_EQ(f.tried, 100U);
+  EXPECT_EQ(m.attrs_at(f.lhs), (std::vector<attr>{*m.find("V"), *m.find("W"),
+                                                  *m.find("X"), *m.find("Y")}));
+  EXPECT_EQ(m.attrs_at(f.rhs), (std::vector<attr>{*m.find("A")}));
+  // The decomposition, which stops at the first breach, splits on it.
+  std::size_t left = 100;
+  const fourth_split split = fourth_decomposition(m, left);
+  std::vector<column> given;
+  for (const char* name : {"A", "V", "W", "X", "Y"}) {
+    given.push_back(m.colof[*m.find(name)]);
+  }
+  std::sort(given.begin(), given.end());
+  EXPECT_NE(std::find(split.parts.begin(), split.parts.end(), given),
+            split.parts.end());
+  const explanation e = explained(m);
+  EXPECT_NE(text_of(e).find("schema R: not 4NF: V,W,X,Y->>A"),
+            std::string::npos)
+      << text_of(e);
+  // A schema that fits the budget whole keeps the order by size.
+  const model small = read("A,B,C\nB,C->>A\n", true);
+  const fourth_form g = fourth_of(small, every_column(small));
+  EXPECT_TRUE(g.finished);
+  EXPECT_EQ(g.tried, 8U);
 }
 
 TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
@@ -661,11 +705,22 @@ TEST(FourthNormalForm, TheDecompositionSaysWhatItDoesNotPreserve) {
       // Split on A->>B into A,B and A,C,D: B,C->D spans both.
       {"A,B,C,D\nA->>B\nB,C->D\n",
        {false},
-       "It does not preserve:\n  B,C->D\n"},
+       "imply together, it does not preserve:\n  B,C->D\n"},
       // Split on course->>teacher; course->room stays in course,room.
       {"course,teacher,room\ncourse->>teacher\ncourse->room\n",
        {true},
-       "It preserves every functional dependency.\n"},
+       "imply together, it preserves every functional dependency.\n"},
+      // Split on A->>B into A,B and A,C: A,C->B spans both, but with A->>B
+      // it gives A->B (coalescence), which A,B keeps.
+      {"A,B,C\nA->>B\nA,C->B\n",
+       {true},
+       "imply together, it preserves every functional dependency.\n"},
+      // Parts A,B, A,D and B,C: no part holds A and C, and coalescence
+      // gives nothing here (the right side of A->>D, or of A->>B,C, meets
+      // A,C or misses B), so A,C->B is lost.
+      {"A,B,C,D\nA->>D\nA,C->B\nB->>A\n",
+       {false},
+       "imply together, it does not preserve:\n  A,C->B\n"},
       {"A,B,C\nA->>B\n",
        {},
        "No functional dependencies, so nothing to "
@@ -744,11 +799,18 @@ TEST(FourthNormalForm, TriesTheSmallestLeftSidesFirstWhateverTheirColumns) {
 
 TEST(FourthNormalForm, ABudgetSpentIsSaid) {
   const model m = read("A,B,C,D\nA->>B\n", true);
-  const std::vector<column> all{column{0}, column{1}, column{2}, column{3}};
-  // Only the empty left side is tried.
-  const fourth_form f = fourth_of(m, all, 1);
+  // B,C,D holds no given left side: only the empty one is tried.
+  const std::vector<column> rest{column{1}, column{2}, column{3}};
+  const fourth_form f = fourth_of(m, rest, 1);
   EXPECT_FALSE(f.finished);
   EXPECT_TRUE(f.fourth);
+  EXPECT_EQ(f.tried, 1U);
+  EXPECT_TRUE(fourth_of(m, rest).finished);
+  // On A,B,C,D the given left side A is the one tried, and breaks 4NF.
+  const std::vector<column> all{column{0}, column{1}, column{2}, column{3}};
+  const fourth_form g = fourth_of(m, all, 1);
+  EXPECT_FALSE(g.finished);
+  EXPECT_FALSE(g.fourth);
 }
 
 // The names a model's columns have, in column order.
@@ -885,14 +947,15 @@ TEST(FourthNormalForm, OnlyAKeptPartsCheckLeavesTheDecompositionUnfinished) {
     int width;
     bool finished;
   } cases[] = {
-      // Split on A ->> B after 2 left sides; A,B takes 4 and the rest, 12
-      // names, all of its 4,096.
-      {"13 names", kFourthTotal, 2 + 4 + 4096, 13, true},
+      // Split on A ->> B at the first left side, the given A (13 names have
+      // more subsets than the budget); A,B takes 4 and the rest, 12 names,
+      // all of its 4,096.
+      {"13 names", kFourthTotal, 1 + 4 + 4096, 13, true},
       // The rest has 13 names, more left sides than one check may try.
-      {"14 names", kFourthTotal, 2 + 4096 + 4, 14, false},
-      // The split's 2 left sides leave 1 for the rest, checked first.
+      {"14 names", kFourthTotal, 1 + 4096 + 4, 14, false},
+      // The split's left side leaves 2 for the rest, checked first.
       {"13 names, 3 left sides in all", 3, 3, 13, false},
-      // Enough for the breach and nothing else: the parts go unchecked.
+      // Enough for the breach and one more: the parts go unchecked.
       {"13 names, 2 left sides in all", 2, 2, 13, false},
   };
   for (const auto& c : cases) {
