@@ -372,7 +372,9 @@ TEST(FourthNormalForm, ASchemaTooWideForItsLeftSidesIsNotChecked) {
 TEST(FourthNormalForm, TriesTheGivenLeftSidesFirstOnAWideSchema) {
   std::string text;
   for (int i = 0; i < 20; ++i) {
-    text += "N" + std::to_string(i) + ",";
+    text += 'N';
+    text += std::to_string(i);
+    text += ',';
   }
   text += "V,W,X,Y,A\nV,W,X,Y->>A\nN0->N1\n";
   const model m = read(text, true);
@@ -1245,11 +1247,11 @@ TEST(MvdCounterexample, EveryOnePrintedSatisfiesEveryDependency) {
     const std::size_t width = m.order.size();
     for (const auto& row : e.mvd_final) {
       for (const item& it : row) {
-        cells.push_back(
-            it.kind == item_kind::distinguished
-                ? static_cast<std::uint32_t>(it.col)
-                : static_cast<std::uint32_t>(width * (it.row + 1) +
-                                             static_cast<std::size_t>(it.col)));
+        cells.push_back(it.kind == item_kind::distinguished
+                            ? static_cast<std::uint32_t>(it.col)
+                            : static_cast<std::uint32_t>(
+                                  width * static_cast<std::size_t>(it.row + 1) +
+                                  static_cast<std::size_t>(it.col)));
       }
     }
     // The first of the smallest sets of rows that cover the components,
@@ -1338,7 +1340,8 @@ TEST(FourthNormalForm, TheFileReadsBackToTheSameDependencies) {
   const auto list = [&] {
     std::string s = name();
     for (std::size_t k = rng() % 3; k > 0; --k) {
-      s += "," + name();
+      s += ',';
+      s += name();
     }
     return s;
   };
