@@ -262,7 +262,9 @@ void fourth_forms(const model& m, explanation& e) {
   // dependencies alone may follow from what they imply with the
   // multivalued ones (A->>B and A,C->B give A->B): it is judged again so.
   e.fourth_kept = preserve(back);
-  std::size_t bases = kFourthTotal;
+  // As many bases as the 4NF checks may work out, cut down as theirs is for
+  // a large input.
+  std::size_t bases = e.fourth_budget;
   for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
     if (e.fourth_kept[d].preserved) {
       continue;

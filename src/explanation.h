@@ -92,12 +92,13 @@ struct explanation {
   bool fourth_lossless = false;
   bool fourth_finished = true;  // false: a check of the decomposition ran out
                                 // of left sides (basis.h)
+  // false: the judgement of `fourth_kept` ran out of its budget
+  // (`fourth_budget` bases), and some dependencies were left as lost.
+  bool fourth_kept_finished = true;
   // Whether the 4NF decomposition preserves each functional dependency
   // (preserve.h), judged with the functional dependencies that the
-  // functional and multivalued ones imply together (basis.h); false when
-  // that judgement ran out of its budget and some were left as lost.
+  // functional and multivalued ones imply together (basis.h).
   std::vector<kept> fourth_kept;
-  bool fourth_kept_finished = true;
   std::vector<kept> preservation;  // one per dependency (preserve.h)
   budgets given;  // what the chase shown, preservation and the analyses
                   // may spend

@@ -576,10 +576,10 @@ section fourth(const explanation& e) {
       entry(s, dependency(m, m.deps[d]));
     }
     if (!e.fourth_kept_finished) {
-      paragraph(
-          s, words("(the test ran out of its budget of " + num(kFourthTotal) +
-                   " dependency bases: a dependency listed may yet be "
-                   "preserved)"));
+      paragraph(s, words("(the test ran out of its budget of " +
+                         num(e.fourth_budget) +
+                         " dependency bases: a dependency listed may yet be "
+                         "preserved)"));
     }
   }
   return s;
@@ -1020,6 +1020,11 @@ std::vector<section> sections_of(const explanation& e) {
     section& s = out.emplace_back(section{"components", "components", {}});
     paragraph(s, words("components: none, so the tableau has no rows."));
     out.push_back(no_rows());
+    // Schema R is still every name the input uses: its 4NF and a 4NF
+    // decomposition are said as with components.
+    if (e.multivalued) {
+      out.push_back(fourth(e));
+    }
   } else if (e.multivalued) {
     out.push_back(components(e));
     out.push_back(initial(e));

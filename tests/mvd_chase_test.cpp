@@ -1431,6 +1431,14 @@ TEST(FourthNormalForm, WithoutComponentsDecomposesTheNamesTheInputUses) {
   EXPECT_EQ(e.fourth_text, "A,B\nA,C\nA->C\nA->>B\n");
   EXPECT_TRUE(e.fourth_lossless);
   EXPECT_TRUE(e.fourth_of_line.empty());
+  // The text says so after the verdict of no rows.
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("Without rows, no row can become all distinguished.\n\n"
+                      "schema R: not 4NF: A->>B, and A is no superkey\n"
+                      "4NF decomposition, lossless, as an input file:\n"
+                      "  A,B\n  A,C\n"),
+            std::string::npos)
+      << text;
 }
 
 // The functional dependencies that hold in a part, decided the long way:
@@ -1556,6 +1564,79 @@ TEST(MvdWarning, SlipsOnMultivaluedLinesAreWarned) {
       run(kBin, {kBin, "--mvd", "--strict", "in.txt", "report.txt"}, s.dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("WARNING: line 2: "), std::string::npos) << r.err;
+}
+
+// With a budget smaller than a schema's subsets, the given dependencies'
+// left sides come first: a given left side that breaks 4NF (decided the
+// long way, by the listing's reference and every column determined) is
+// never missed while the budget covers the given sides, and every breach
+// reported is one.
+TEST(FourthNormalForm, ASmallBudgetStillFindsTheGivenBreaches) {
+  std::mt19937 rng(1717);
+  int found = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string text = random_input(rng);
+    const model m = read(text, true);
+    const std::vector<column> schema = every_column(m);
+    const std::size_t n = schema.size();
+    SCOPED_TRACE(text);
+    const auto superkey = [&](const std::vector<column>& x) {
+      return std::all_of(schema.begin(), schema.end(),
+                         [&](column c) { return implies_functional(m, x, c); });
+    };
+    const auto breaks = [&](const std::vector<column>& x) {
+      if (superkey(x)) {
+        return false;
+      }
+      for (std::uint32_t yb = 1; yb < (1U << n); ++yb) {
+        std::vector<column> y;
+        bool meets = false;
+        for (std::size_t k = 0; k < n; ++k) {
+          if ((yb >> k & 1U) != 0) {
+            y.push_back(schema[k]);
+            meets = meets || std::binary_search(x.begin(), x.end(), schema[k]);
+          }
+        }
+        if (!meets && x.size() + y.size() < n && holds_in(m, schema, x, y)) {
+          return true;
+        }
+      }
+      return false;
+    };
+    std::vector<std::vector<column>> given;
+    for (const auto* deps : {&m.mvds, &m.deps}) {
+      for (const dep& d : *deps) {
+        std::vector<column> x;
+        for (const attr a : m.of(d.lhs)) {
+          x.push_back(m.colof[a]);
+        }
+        std::sort(x.begin(), x.end());
+        x.erase(std::unique(x.begin(), x.end()), x.end());
+        if (std::find(given.begin(), given.end(), x) == given.end()) {
+          given.push_back(x);
+        }
+      }
+    }
+    const std::size_t budget = 1 + rng() % 3;
+    if ((std::size_t{1} << n) <= budget) {
+      continue;
+    }
+    const fourth_form f = fourth_of(m, schema, budget);
+    const bool given_breach = std::any_of(
+        given.begin(),
+        given.begin() +
+            static_cast<std::ptrdiff_t>(std::min(budget, given.size())),
+        breaks);
+    if (given_breach) {
+      EXPECT_FALSE(f.fourth);
+      ++found;
+    }
+    if (!f.fourth) {
+      EXPECT_TRUE(holds_in(m, schema, f.lhs, f.rhs));
+      EXPECT_FALSE(superkey(f.lhs));
+    }
+  }
+  EXPECT_GT(found, 100);
 }
 
 }  // namespace
