@@ -335,7 +335,8 @@ void mvd_final(const model& m, explanation& e) {
     // the sets that satisfy every dependency, and the smallest cover only
     // seeds the search's fallback.
     const counterexample cover = smallest_cover(patterns, sets);
-    const mvd_counter valid = smallest_counter(m, e.mvd.cells, cover.rows);
+    const mvd_counter valid =
+        smallest_counter(m, e.mvd.cells, cover.rows, cover.exact);
     counterexample found;
     found.exact = valid.exact;
     found.rows = valid.rows;

@@ -635,7 +635,7 @@ bool satisfies_all(const model& m, std::span<const std::uint32_t> cells,
 
 mvd_counter smallest_counter(const model& m,
                              std::span<const std::uint32_t> cells,
-                             std::span<const std::size_t> cover,
+                             std::span<const std::size_t> cover, bool fewest,
                              std::size_t budget) {
   const std::size_t width = m.order.size();
   const std::size_t count = width == 0 ? 0 : cells.size() / width;
@@ -659,7 +659,8 @@ mvd_counter smallest_counter(const model& m,
     }
     return false;
   };
-  for (std::size_t size = 1; size <= count && tried < budget; ++size) {
+  for (std::size_t size = fewest ? std::max<std::size_t>(cover.size(), 1) : 1;
+       size <= count && tried < budget; ++size) {
     if (search(search, 0, size)) {
       return {true, pick};
     }
@@ -713,5 +714,5 @@ mvd_counter smallest_counter(const model& m,
     }
   }
   std::sort(closed.begin(), closed.end());
-  return {false, closed};
+  return {fewest && closed.size() == cover.size(), closed};
 }

@@ -78,9 +78,11 @@ struct mvd_record {
 // rows `cover` (each component distinguished in one of them) with every row
 // the multivalued dependencies make from them, which the chased tableau
 // holds; past kCounterClosure rows of that, every row: the whole chased
-// tableau satisfies every dependency.
+// tableau satisfies every dependency. When `fewest` says that no set of
+// fewer rows than `cover` covers the components, the search starts at its
+// size, and a cover that needs no row added is a smallest answer too.
 struct mvd_counter {
-  bool exact = true;              // the search ended within its budget
+  bool exact = true;              // a smallest set, for certain
   std::vector<std::size_t> rows;  // places in the tableau, ascending
 };
 inline constexpr std::size_t kCounterBudget = 50000;
@@ -88,6 +90,7 @@ inline constexpr std::size_t kCounterClosure = 4096;
 [[nodiscard]] mvd_counter smallest_counter(const model& m,
                                            std::span<const std::uint32_t> cells,
                                            std::span<const std::size_t> cover,
+                                           bool fewest,
                                            std::size_t budget = kCounterBudget);
 
 #endif  // LOSSLESS_MVD_CHASE_H_

@@ -1258,8 +1258,14 @@ TEST(MvdCounterexample, EveryOnePrintedSatisfiesEveryDependency) {
     // closed: the fallback seeded as the program seeds it.
     const std::vector<std::size_t> cover =
         first_fewest_covering(m, e.mvd_final);
-    const mvd_counter fallback = smallest_counter(m, cells, cover, 0);
-    EXPECT_FALSE(fallback.exact);
+    const mvd_counter fallback = smallest_counter(m, cells, cover, true, 0);
+    // A cover that needs no row added is a smallest answer: no set of fewer
+    // rows covers the components.
+    EXPECT_EQ(fallback.exact, fallback.rows.size() == cover.size());
+    if (fallback.exact) {
+      EXPECT_EQ(fallback.rows.size(), x.rows.size());
+    }
+    EXPECT_FALSE(smallest_counter(m, cells, cover, false, 0).exact);
     std::vector<std::vector<item>> closed;
     for (const std::size_t k : fallback.rows) {
       closed.push_back(e.mvd_final[k]);
