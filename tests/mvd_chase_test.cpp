@@ -1275,6 +1275,7 @@ TEST(MvdCounterexample, EveryOnePrintedSatisfiesEveryDependency) {
     EXPECT_TRUE(satisfies_every_dependency(m, closed));
     EXPECT_TRUE(covers_every_component(m, closed));
     std::vector<std::vector<item>> old;
+    old.reserve(cover.size());
     for (const std::size_t k : cover) {
       old.push_back(e.mvd_final[k]);
     }
@@ -1377,7 +1378,8 @@ TEST(FourthNormalForm, TheFileReadsBackToTheSameDependencies) {
       parts.emplace_back(names.begin(), names.end());
     }
     const std::string file = fourth_file(m, parts);
-    SCOPED_TRACE(text + "----\n" + file);
+    SCOPED_TRACE(text);
+    SCOPED_TRACE(file);
     const model back = read(file, true);
     ASSERT_EQ(back.deps.size(), m.deps.size());
     ASSERT_EQ(back.mvds.size(), m.mvds.size());
