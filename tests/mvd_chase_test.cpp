@@ -460,6 +460,7 @@ TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
                                     });
         EXPECT_EQ(implies_functional(m, x, column{a}), want_fd)
             << "column " << a;
+        EXPECT_EQ(determined_by(m, x)[a], want_fd) << "column " << a;
         implied_fds += want_fd && !in_x[a] ? 1 : 0;
       }
     }
