@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -133,6 +134,65 @@ bool implies_functional(const model& m, std::span<const column> x, column a) {
   });
 }
 
+std::vector<bool> determined_by(const model& m, std::span<const column> x) {
+  std::vector<bool> target(m.order.size(), false);
+  for (const dep& d : m.deps) {
+    const std::vector<bool> lhs = flags_of(m, d.lhs);
+    for (const attr a : m.of(d.rhs)) {
+      const std::size_t c = index(m.colof[a]);
+      target[c] = target[c] || !lhs[c];
+    }
+  }
+  std::vector<bool> out(m.order.size(), false);
+  for (const column c : x) {
+    out[index(c)] = true;
+  }
+  for (const std::vector<column>& block : dependency_basis(m, x)) {
+    if (block.size() == 1 && target[index(block[0])]) {
+      out[index(block[0])] = true;
+    }
+  }
+  return out;
+}
+
+std::optional<bool> preserved_with_mvds(
+    const model& m, const std::vector<std::vector<column>>& parts, const dep& d,
+    std::size_t& bases) {
+  std::vector<bool> z = flags_of(m, d.lhs);
+  const std::vector<bool> wanted = flags_of(m, d.rhs);
+  const auto reached = [&] {
+    for (std::size_t c = 0; c < z.size(); ++c) {
+      if (wanted[c] && !z[c]) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (bool grew = true; grew && !reached();) {
+    grew = false;
+    for (const std::vector<column>& part : parts) {
+      std::vector<column> in;
+      for (const column c : part) {
+        if (z[index(c)]) {
+          in.push_back(c);
+        }
+      }
+      if (bases == 0) {
+        return std::nullopt;
+      }
+      --bases;
+      const std::vector<bool> got = determined_by(m, in);
+      for (const column c : part) {
+        if (got[index(c)] && !z[index(c)]) {
+          z[index(c)] = true;
+          grew = true;
+        }
+      }
+    }
+  }
+  return reached();
+}
+
 namespace {
 
 // The 4NF check of `schema`; with `every`, the list of what holds in it too,
@@ -141,22 +201,57 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
                          std::size_t budget, bool every) {
   fourth_form out;
   const std::size_t n = schema.size();
+  std::vector<bool> in_schema(m.order.size(), false);
+  for (const column c : schema) {
+    in_schema[index(c)] = true;
+  }
+  std::vector<std::vector<column>> sides;
+  // A schema whose subsets pass the budget has the given dependencies' own
+  // left sides that lie in it tried first, the multivalued ones before the
+  // functional ones, in input order: a breach the input states is found
+  // however wide the schema is. The rest follow as they come.
+  const bool whole = n < 63 && (std::uint64_t{1} << n) <= budget;
+  std::set<std::vector<column>> given;
+  if (!whole) {
+    const auto offer = [&](const dep& d) {
+      std::vector<column> x;
+      for (const attr a : m.of(d.lhs)) {
+        if (!in_schema[index(m.colof[a])]) {
+          return;
+        }
+        x.push_back(m.colof[a]);
+      }
+      std::sort(x.begin(), x.end());
+      x.erase(std::unique(x.begin(), x.end()), x.end());
+      if (sides.size() < budget && given.insert(x).second) {
+        sides.push_back(std::move(x));
+      }
+    };
+    std::for_each(m.mvds.begin(), m.mvds.end(), offer);
+    std::for_each(m.deps.begin(), m.deps.end(), offer);
+  }
   if (n >= 63) {
     out.finished = false;
-    return out;
   }
   // Left sides by size, then by their bits, as far as the budget goes: each
   // size's subsets in ascending order of their bits (the next one with as
   // many bits is found by Gosper's rule).
-  std::vector<std::uint64_t> sides;
-  const std::uint64_t end = std::uint64_t{1} << n;
+  const std::uint64_t end = n >= 63 ? 0 : std::uint64_t{1} << n;
   for (std::size_t k = 0; k <= n && out.finished; ++k) {
     for (std::uint64_t bits = (std::uint64_t{1} << k) - 1; bits < end;) {
-      if (sides.size() == budget) {
-        out.finished = false;
-        break;
+      std::vector<column> x;
+      for (std::size_t i = 0; i < n; ++i) {
+        if ((bits >> i & 1U) != 0) {
+          x.push_back(schema[i]);
+        }
       }
-      sides.push_back(bits);
+      if (!given.contains(x)) {
+        if (sides.size() == budget) {
+          out.finished = false;
+          break;
+        }
+        sides.push_back(std::move(x));
+      }
       if (bits == 0) {
         break;
       }
@@ -166,10 +261,6 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
     }
   }
   out.tried = sides.size();
-  std::vector<bool> in_schema(m.order.size(), false);
-  for (const column c : schema) {
-    in_schema[index(c)] = true;
-  }
   // X -> A, for A outside X, holds when A is a block of X's basis and some
   // functional dependency has A on its right side and not on its left
   // (implies_functional): the second half does not depend on X.
@@ -182,14 +273,10 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
     }
   }
   for (std::size_t at = 0; at < sides.size(); ++at) {
-    const std::uint64_t bits = sides[at];
-    std::vector<column> x;
+    const std::vector<column>& x = sides[at];
     std::vector<bool> in_x(m.order.size(), false);
-    for (std::size_t i = 0; i < n; ++i) {
-      if ((bits >> i & 1U) != 0) {
-        x.push_back(schema[i]);
-        in_x[index(schema[i])] = true;
-      }
+    for (const column c : x) {
+      in_x[index(c)] = true;
     }
     const std::vector<std::vector<column>> basis = dependency_basis(m, x);
     std::vector<bool> determined = in_x;
@@ -251,8 +338,17 @@ std::size_t fourth_total(const model& m) {
   return std::max<std::size_t>(1, kFourthTotal * kCheap / cost);
 }
 
+std::vector<column> every_column(const model& m) {
+  std::vector<column> out;
+  out.reserve(m.order.size());
+  for (std::size_t c = 0; c < m.order.size(); ++c) {
+    out.push_back(static_cast<column>(c));
+  }
+  return out;
+}
+
 fourth_split fourth_decomposition(const model& m, std::size_t& left) {
-  std::vector<std::vector<column>> todo{m.inside_columns()};
+  std::vector<std::vector<column>> todo{every_column(m)};
   fourth_split out;
   while (!todo.empty()) {
     std::vector<column> s = std::move(todo.back());

@@ -5,6 +5,7 @@
 #ifndef LOSSLESS_BASIS_H_
 #define LOSSLESS_BASIS_H_
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,23 @@
 // Whether the dependencies of `m` imply x -> a.
 [[nodiscard]] bool implies_functional(const model& m, std::span<const column> x,
                                       column a);
+
+// Per column of `m`, whether x determines it under the functional and
+// multivalued dependencies together: x's own, and each column outside x
+// that x -> A follows for (implies_functional), from one basis.
+[[nodiscard]] std::vector<bool> determined_by(const model& m,
+                                              std::span<const column> x);
+
+// Whether the schemas `parts` (columns) preserve the functional dependency
+// `d` of `m`, judged with every functional dependency that the functional
+// and multivalued dependencies imply together: d's right side follows from
+// their projections onto the parts. Z grows from d's left side by what each
+// part's Z determines in it, until no part adds a column. Each part's step
+// works out a basis, `bases` of them at most (counted down): nullopt once
+// they run out.
+[[nodiscard]] std::optional<bool> preserved_with_mvds(
+    const model& m, const std::vector<std::vector<column>>& parts, const dep& d,
+    std::size_t& bases);
 
 // How many left sides a 4NF check tries in one schema: every subset of it,
 // smallest first, is exponential in its size.
@@ -64,7 +82,11 @@ struct fourth_form {
 // (about the number of columns times the size of the dependencies).
 [[nodiscard]] std::size_t fourth_total(const model& m);
 
-// A 4NF decomposition of the component columns: split on a breach X ->> Y
+// Every column of `m`: the schema R the 4NF checks judge and decompose, every
+// name the input uses, as in the rest of the analysis.
+[[nodiscard]] std::vector<column> every_column(const model& m);
+
+// A 4NF decomposition of every column: split on a breach X ->> Y
 // into X and Y, and the schema without Y, until none is left. Schemas
 // ascending, each ascending.
 struct fourth_split {

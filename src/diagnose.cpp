@@ -655,6 +655,23 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
   }
 }
 
+// The warnings about a multivalued dependency line, read under --mvd, as
+// for a functional one: an empty name at a comma or the arrow, and a second
+// arrow whose text was ignored.
+void look_at_multivalued(std::string_view line, std::uint32_t n, const dep& d,
+                         const scan& s, std::vector<warning>& out) {
+  if (has_empty(s, d.lhs) || has_empty(s, d.rhs)) {
+    out.push_back({n, slip::empty_name, fill(kEmptyName, {excerpt(line)})});
+  }
+  const std::size_t arrow = line.find("->");
+  if (const std::size_t again = line.find("->", arrow + 3);
+      again != std::string_view::npos) {
+    out.push_back(
+        {n, slip::second_arrow,
+         fill(kSecondArrow, {excerpt(line), excerpt(line.substr(again + 2))})});
+  }
+}
+
 }  // namespace
 
 std::vector<warning> diagnose(std::string_view text, const model& m) {
@@ -669,6 +686,7 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
     const scan s{m, shorthand_file(m), m.find("")};
     std::size_t ci = 0;
     std::size_t di = 0;
+    std::size_t mi = 0;
     each_line(text, [&](std::string_view line, std::uint32_t n) {
       const component* comp = nullptr;
       component here{};
@@ -681,6 +699,9 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
         }
       } else if (di < m.deps.size() && m.deps[di].line == n) {
         d = &m.deps[di++];
+      } else if (mi < m.mvds.size() && m.mvds[mi].line == n) {
+        look_at_multivalued(line, n, m.mvds[mi++], s, out);
+        return;
       } else {
         return;  // not a line of `m`'s text
       }

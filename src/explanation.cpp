@@ -198,6 +198,43 @@ void append_notation(std::string& out, const item& x, std::size_t rows,
 
 namespace {
 
+// One line of an input file: a line that would be empty or end in a carriage
+// return ends in a blank, which the reader trims.
+std::string file_line(std::string line) {
+  if (line.empty() || line.back() == '\r') {
+    line += ' ';
+  }
+  return line + '\n';
+}
+
+}  // namespace
+
+std::string fourth_file(const model& m, const std::vector<names_list>& parts) {
+  std::string text;
+  for (const names_list& part : parts) {
+    text += file_line(joined_raw(m, part));
+  }
+  // Read with --mvd, "->>" starts a multivalued dependency: a functional
+  // one whose right side begins with ">" keeps a blank after its arrow.
+  for (const dep& d : m.deps) {
+    const std::string rhs = joined_raw(m, m.of(d.rhs));
+    text += file_line(joined_raw(m, m.of(d.lhs)) + "->" +
+                      (rhs.starts_with('>') ? " " : "") + rhs);
+  }
+  for (const dep& d : m.mvds) {
+    text += file_line(joined_raw(m, m.of(d.lhs)) + "->>" +
+                      joined_raw(m, m.of(d.rhs)));
+  }
+  // The reader drops a byte-order mark at the very start of a file: a first
+  // name that begins with one gets a second, which the reader drops instead.
+  if (text.starts_with(kByteOrderMark)) {
+    text.insert(0, kByteOrderMark);
+  }
+  return text;
+}
+
+namespace {
+
 // The 4NF part of the explanation of `m`, which holds multivalued
 // dependencies.
 void fourth_forms(const model& m, explanation& e) {
@@ -208,42 +245,54 @@ void fourth_forms(const model& m, explanation& e) {
     left -= f.tried;
     return f;
   };
-  for (const std::uint32_t r : m.rows) {
+  // Each distinct component is checked once, at its first line; a line
+  // that repeats its names (in any order) takes that line's check.
+  std::map<std::vector<column>, std::size_t> checked;
+  for (const component& c : m.comps) {
     std::vector<column> cols;
-    for (const attr a : m.of(m.comps[r].set)) {
+    for (const attr a : m.of(c.set)) {
       cols.push_back(m.colof[a]);
     }
     std::sort(cols.begin(), cols.end());
-    e.fourth.push_back(check(cols));
+    const auto [at, added] = checked.try_emplace(cols, e.fourth.size());
+    if (added) {
+      e.fourth.push_back(check(cols));
+    }
+    e.fourth_of_line.push_back(at->second);
   }
-  e.fourth_schema = check(m.inside_columns());
+  e.fourth_schema = check(every_column(m));
   fourth_split split = fourth_decomposition(m, left);
   e.fourth_split = std::move(split.parts);
   e.fourth_finished = split.finished;
-  // The decomposition as an input file, with every dependency of the input:
-  // the components and the functional dependencies as the other suggested
-  // files are written, then the multivalued ones.
   std::vector<names_list> parts;
   for (const std::vector<column>& part : e.fourth_split) {
     parts.push_back(m.attrs_at(part));
   }
-  std::string text = input_text(m, parts);
-  for (const dep& d : m.mvds) {
-    std::string line =
-        joined_raw(m, m.of(d.lhs)) + "->>" + joined_raw(m, m.of(d.rhs));
-    // As for a component: a line that would end in a carriage return ends
-    // in a blank, which the reader trims.
-    if (line.back() == '\r') {
-      line += ' ';
-    }
-    text += line + "\n";
-  }
-  e.fourth_text = text;
-  const model back = read(text, true);
+  e.fourth_text = fourth_file(m, parts);
+  const model back = read(e.fourth_text, true);
   e.fourth_lossless = chase_mvd(back).verdict == mvd_verdict::lossless;
   // The text writes the functional dependencies first and in order, so they
-  // keep their numbers.
+  // keep their numbers. A dependency the parts lose under the functional
+  // dependencies alone may follow from what they imply with the
+  // multivalued ones (A->>B and A,C->B give A->B): it is judged again so.
   e.fourth_kept = preserve(back);
+  // As many bases as the 4NF checks may work out, cut down as theirs is for
+  // a large input.
+  std::size_t bases = e.fourth_budget;
+  for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
+    if (e.fourth_kept[d].preserved) {
+      continue;
+    }
+    const std::optional<bool> kept =
+        preserved_with_mvds(m, e.fourth_split, m.deps[d], bases);
+    if (!kept.has_value()) {
+      e.fourth_kept_finished = false;
+      break;
+    }
+    if (*kept) {
+      e.fourth_kept[d] = {true, {}, {}, {}};
+    }
+  }
 }
 
 }  // namespace
@@ -295,7 +344,16 @@ void mvd_final(const model& m, explanation& e) {
       }
       std::sort(set.begin(), set.end());
     }
-    counterexample found = smallest_cover(patterns, sets);
+    // A set of rows that covers the components need not satisfy the
+    // multivalued dependencies: the counterexample is searched for among
+    // the sets that satisfy every dependency, and the smallest cover only
+    // seeds the search's fallback.
+    const counterexample cover = smallest_cover(patterns, sets);
+    const mvd_counter valid =
+        smallest_counter(m, e.mvd.cells, cover.rows, cover.exact);
+    counterexample found;
+    found.exact = valid.exact;
+    found.rows = valid.rows;
     if (shown) {
       for (const std::size_t r : found.rows) {
         found.tuples.push_back(row_of(r));

@@ -78,10 +78,13 @@ struct explanation {
   // places in `mvd.labels`, that holds for every component a row
   // distinguished on all of it (tuples only when `mvd_final` is shown).
   std::optional<counterexample> mvd_counter;
-  // With multivalued dependencies too: the 4NF check of each row's
-  // component, of the whole schema (the component columns), and a 4NF
-  // decomposition with its input file and whether it is lossless.
+  // With multivalued dependencies too: the 4NF check of each distinct
+  // component (in the order of `model::rows`), and for each component line
+  // (tableau row) the place of its own check in `fourth`; the check of the
+  // whole schema (every name the input uses), and a 4NF decomposition with
+  // its input file and whether it is lossless.
   std::vector<fourth_form> fourth;
+  std::vector<std::size_t> fourth_of_line;
   std::optional<fourth_form> fourth_schema;
   std::vector<std::vector<column>> fourth_split;
   std::size_t fourth_budget = 0;  // the left sides all the checks could try
@@ -89,8 +92,12 @@ struct explanation {
   bool fourth_lossless = false;
   bool fourth_finished = true;  // false: a check of the decomposition ran out
                                 // of left sides (basis.h)
+  // false: the judgement of `fourth_kept` ran out of its budget
+  // (`fourth_budget` bases), and some dependencies were left as lost.
+  bool fourth_kept_finished = true;
   // Whether the 4NF decomposition preserves each functional dependency
-  // (preserve.h).
+  // (preserve.h), judged with the functional dependencies that the
+  // functional and multivalued ones imply together (basis.h).
   std::vector<kept> fourth_kept;
   std::vector<kept> preservation;  // one per dependency (preserve.h)
   budgets given;  // what the chase shown, preservation and the analyses
@@ -122,6 +129,12 @@ struct explanation {
     const std::vector<std::vector<std::uint32_t>>& patterns,
     const std::vector<std::vector<std::uint32_t>>& components,
     std::size_t exact_limit = 20);
+
+// The input file, read with --mvd, of the components `parts` with every
+// dependency of `m`: the functional ones first and in order, then the
+// multivalued ones. It reads back to the same names and dependencies.
+[[nodiscard]] std::string fourth_file(const model& m,
+                                      const std::vector<names_list>& parts);
 
 // A symbol of the chase with multivalued dependencies (mvd_step's numbers,
 // `mvd_record::cells`) as a tableau item: x < width is column x's

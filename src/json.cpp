@@ -344,7 +344,9 @@ void multivalued_object(writer& w, const explanation& e) {
     });
     v.close('}');
   };
-  w.key("components").list(e.fourth, form);
+  w.key("components").list(e.fourth_of_line, [&](writer& v, std::size_t k) {
+    form(v, e.fourth[k]);
+  });
   w.key("schema");
   form(w, *e.fourth_schema);
   w.key("decomposition").open('{');
@@ -352,8 +354,9 @@ void multivalued_object(writer& w, const explanation& e) {
   w.key("text").text(e.fourth_text);
   w.key("finished").boolean(e.fourth_finished);
   w.key("budget").number(e.fourth_budget);
-  // The preservation test always runs to its end: "preservation" stays true.
-  w.key("preservation").boolean(true).key("lost").open('[');
+  // "preservation" is false when the test with the implied dependencies ran
+  // out of its budget, so that a dependency in "lost" may be preserved.
+  w.key("preservation").boolean(e.fourth_kept_finished).key("lost").open('[');
   for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
     if (!e.fourth_kept[d].preserved) {
       w.number(d);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -479,4 +480,239 @@ class chase {
 
 mvd_chased chase_mvd(const model& m, mvd_budget budget, mvd_record* record) {
   return chase(m, budget, record).run();
+}
+
+namespace {
+
+// The columns of each side of `d`.
+std::vector<std::uint32_t> side_columns(const model& m, slice side) {
+  std::vector<std::uint32_t> out;
+  for (const attr a : m.of(side)) {
+    out.push_back(index(m.colof[a]));
+  }
+  return out;
+}
+
+// The rows of a tableau as a relation: a row's symbols, and a row found by
+// its symbols (the rows sorted by them).
+class relation {
+ public:
+  relation(std::span<const std::uint32_t> cells, std::size_t width)
+      : cells_(cells), width_(width) {}
+
+  [[nodiscard]] std::span<const std::uint32_t> row(std::size_t r) const {
+    return cells_.subspan(r * width_, width_);
+  }
+
+  // Sorts the rows for `find`.
+  void sort() {
+    sorted_.resize(cells_.size() / width_);
+    for (std::size_t r = 0; r < sorted_.size(); ++r) {
+      sorted_[r] = r;
+    }
+    std::sort(
+        sorted_.begin(), sorted_.end(),
+        [&](std::size_t a, std::size_t b) { return less(row(a), row(b)); });
+  }
+
+  // The place of the row of symbols `cells`, if there is one.
+  [[nodiscard]] std::optional<std::size_t> find(
+      std::span<const std::uint32_t> cells) const {
+    const auto it =
+        std::lower_bound(sorted_.begin(), sorted_.end(), cells,
+                         [&](std::size_t r, std::span<const std::uint32_t> x) {
+                           return less(row(r), x);
+                         });
+    if (it == sorted_.end() ||
+        !std::equal(cells.begin(), cells.end(), row(*it).begin())) {
+      return std::nullopt;
+    }
+    return *it;
+  }
+
+ private:
+  static bool less(std::span<const std::uint32_t> a,
+                   std::span<const std::uint32_t> b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+  std::span<const std::uint32_t> cells_;
+  std::size_t width_;
+  std::vector<std::size_t> sorted_;
+};
+
+bool agree_on(std::span<const std::uint32_t> a,
+              std::span<const std::uint32_t> b,
+              const std::vector<std::uint32_t>& cols) {
+  return std::all_of(cols.begin(), cols.end(),
+                     [&](std::uint32_t c) { return a[c] == b[c]; });
+}
+
+// Per multivalued dependency X ->> Y, whether a column is in X or Y: the
+// columns the row it makes takes from the first row of a pair.
+std::vector<std::vector<bool>> takes_of(const model& m) {
+  std::vector<std::vector<bool>> out;
+  for (const dep& d : m.mvds) {
+    std::vector<bool>& t = out.emplace_back(m.order.size(), false);
+    for (const std::uint32_t c : side_columns(m, d.lhs)) {
+      t[c] = true;
+    }
+    for (const std::uint32_t c : side_columns(m, d.rhs)) {
+      t[c] = true;
+    }
+  }
+  return out;
+}
+
+// The row X ->> Y makes of `a` and `b`: X and Y from a, the rest from b.
+void made_of(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b,
+             const std::vector<bool>& takes, std::vector<std::uint32_t>& out) {
+  out.resize(a.size());
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    out[c] = takes[c] ? a[c] : b[c];
+  }
+}
+
+// Whether the rows `picked` hold, for every component, a row distinguished
+// on all of it.
+bool covers(const model& m, const relation& t,
+            std::span<const std::size_t> picked) {
+  for (const std::uint32_t k : m.rows) {
+    const auto names = m.of(m.comps[k].set);
+    const bool held = std::any_of(picked.begin(), picked.end(), [&](auto r) {
+      const auto cells = t.row(r);
+      return std::all_of(names.begin(), names.end(), [&](attr a) {
+        return cells[index(m.colof[a])] == index(m.colof[a]);
+      });
+    });
+    if (!held) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool satisfies_all(const model& m, std::span<const std::uint32_t> cells,
+                   std::span<const std::size_t> picked) {
+  const std::size_t width = m.order.size();
+  const relation t(cells, width);
+  for (const dep& d : m.deps) {
+    const std::vector<std::uint32_t> lhs = side_columns(m, d.lhs);
+    const std::vector<std::uint32_t> rhs = side_columns(m, d.rhs);
+    for (const std::size_t a : picked) {
+      for (const std::size_t b : picked) {
+        if (agree_on(t.row(a), t.row(b), lhs) &&
+            !agree_on(t.row(a), t.row(b), rhs)) {
+          return false;
+        }
+      }
+    }
+  }
+  const std::vector<std::vector<bool>> takes = takes_of(m);
+  std::vector<std::uint32_t> made;
+  for (std::size_t d = 0; d < m.mvds.size(); ++d) {
+    const std::vector<std::uint32_t> lhs = side_columns(m, m.mvds[d].lhs);
+    for (const std::size_t a : picked) {
+      for (const std::size_t b : picked) {
+        if (!agree_on(t.row(a), t.row(b), lhs)) {
+          continue;
+        }
+        made_of(t.row(a), t.row(b), takes[d], made);
+        const bool there =
+            std::any_of(picked.begin(), picked.end(), [&](std::size_t r) {
+              return std::equal(made.begin(), made.end(), t.row(r).begin());
+            });
+        if (!there) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+mvd_counter smallest_counter(const model& m,
+                             std::span<const std::uint32_t> cells,
+                             std::span<const std::size_t> cover, bool fewest,
+                             std::size_t budget) {
+  const std::size_t width = m.order.size();
+  const std::size_t count = width == 0 ? 0 : cells.size() / width;
+  relation t(cells, width);
+  // Every choice of `size` rows in lexicographic order, until one works or
+  // the budget is spent.
+  std::vector<std::size_t> pick;
+  std::size_t tried = 0;
+  const auto search = [&](auto&& self, std::size_t from,
+                          std::size_t size) -> bool {
+    if (size == 0) {
+      ++tried;
+      return covers(m, t, pick) && satisfies_all(m, cells, pick);
+    }
+    for (std::size_t k = from; k + size <= count && tried < budget; ++k) {
+      pick.push_back(k);
+      if (self(self, k + 1, size - 1)) {
+        return true;
+      }
+      pick.pop_back();
+    }
+    return false;
+  };
+  for (std::size_t size = fewest ? std::max<std::size_t>(cover.size(), 1) : 1;
+       size <= count && tried < budget; ++size) {
+    if (search(search, 0, size)) {
+      return {true, pick};
+    }
+  }
+  // The cover with every row the multivalued dependencies make of its rows,
+  // pair by pair until none is new: those rows are all in the tableau, which
+  // satisfies every dependency, and every set of its rows satisfies the
+  // functional ones.
+  t.sort();
+  const std::vector<std::vector<bool>> takes = takes_of(m);
+  std::vector<std::vector<std::uint32_t>> lhs;
+  for (const dep& d : m.mvds) {
+    lhs.push_back(side_columns(m, d.lhs));
+  }
+  std::vector<bool> in(count, false);
+  std::vector<std::size_t> closed;
+  for (const std::size_t r : cover) {
+    if (!in[r]) {
+      in[r] = true;
+      closed.push_back(r);
+    }
+  }
+  std::vector<std::uint32_t> made;
+  for (std::size_t next = 0; next < closed.size(); ++next) {
+    if (closed.size() > kCounterClosure) {
+      closed.clear();
+      for (std::size_t r = 0; r < count; ++r) {
+        closed.push_back(r);
+      }
+      break;
+    }
+    const std::size_t a = closed[next];
+    for (std::size_t k = 0; k <= next; ++k) {
+      const std::size_t b = closed[k];
+      for (std::size_t d = 0; d < m.mvds.size(); ++d) {
+        if (!agree_on(t.row(a), t.row(b), lhs[d])) {
+          continue;
+        }
+        for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+          made_of(t.row(x), t.row(y), takes[d], made);
+          const std::optional<std::size_t> r = t.find(made);
+          LOSSLESS_EXPECT(r.has_value(),
+                          "the chased tableau holds every row its "
+                          "multivalued dependencies make");
+          if (r.has_value() && !in[*r]) {
+            in[*r] = true;
+            closed.push_back(*r);
+          }
+        }
+      }
+    }
+  }
+  std::sort(closed.begin(), closed.end());
+  return {fewest && closed.size() == cover.size(), closed};
 }

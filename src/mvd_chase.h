@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "input.h"
@@ -61,5 +62,35 @@ struct mvd_record {
 // With `record`, what the chase did is kept there.
 [[nodiscard]] mvd_chased chase_mvd(const model& m, mvd_budget budget = {},
                                    mvd_record* record = nullptr);
+
+// Whether the rows `picked` of `cells` (rows of m.order.size() symbols each,
+// as `mvd_record::cells`), read as a relation, satisfy every functional and
+// multivalued dependency of `m`.
+[[nodiscard]] bool satisfies_all(const model& m,
+                                 std::span<const std::uint32_t> cells,
+                                 std::span<const std::size_t> picked);
+
+// A counterexample among the rows of a chased tableau that no row won: a set
+// of its rows that satisfies every dependency and holds, for each component,
+// a row distinguished on all of it. A set of the rows need not satisfy a
+// multivalued dependency, so sets are tried by size, fewest rows first and
+// in the order of their rows, at most `budget` of them. Past the budget, the
+// rows `cover` (each component distinguished in one of them) with every row
+// the multivalued dependencies make from them, which the chased tableau
+// holds; past kCounterClosure rows of that, every row: the whole chased
+// tableau satisfies every dependency. When `fewest` says that no set of
+// fewer rows than `cover` covers the components, the search starts at its
+// size, and a cover that needs no row added is a smallest answer too.
+struct mvd_counter {
+  bool exact = true;              // a smallest set, for certain
+  std::vector<std::size_t> rows;  // places in the tableau, ascending
+};
+inline constexpr std::size_t kCounterBudget = 50000;
+inline constexpr std::size_t kCounterClosure = 4096;
+[[nodiscard]] mvd_counter smallest_counter(const model& m,
+                                           std::span<const std::uint32_t> cells,
+                                           std::span<const std::size_t> cover,
+                                           bool fewest,
+                                           std::size_t budget = kCounterBudget);
 
 #endif  // LOSSLESS_MVD_CHASE_H_

@@ -531,16 +531,36 @@ section won(const explanation& e, std::size_t r) {
 // The counterexample `x` after the sentence that the final tableau satisfies
 // every dependency: its rows (numbered by `labels`, a row's place in the
 // final tableau counting from 1 when empty) and the tuple its join holds.
+// With multivalued dependencies (`labels` given) a set of the rows need not
+// satisfy them, so the rows named are a set that does.
 void counter_lines(const explanation& e, section& s, const counterexample& x,
                    bool shown, const std::vector<std::uint32_t>& labels) {
-  paragraph(s,
-            words("So does any set of its rows. A smallest one in which each "
-                  "component is all\n"
-                  "distinguished in some row " +
-                  std::string(x.exact ? "(found by exact search)"
-                                      : "(found greedily: a smaller one may "
-                                        "exist)") +
-                  " is a counterexample r:"));
+  if (labels.empty()) {
+    paragraph(s,
+              words("So does any set of its rows. A smallest one in which each "
+                    "component is all\n"
+                    "distinguished in some row " +
+                    std::string(x.exact ? "(found by exact search)"
+                                        : "(found greedily: a smaller one may "
+                                          "exist)") +
+                    " is a counterexample r:"));
+  } else if (x.exact) {
+    paragraph(s, words("A smallest set of its rows that satisfies every "
+                       "dependency and holds, for\n"
+                       "each component, a row distinguished on all of it "
+                       "(found by exact search) is a\n"
+                       "counterexample r; these rows satisfy every "
+                       "dependency:"));
+  } else {
+    paragraph(s, words("A set of its rows that holds, for each component, a "
+                       "row distinguished on all\n"
+                       "of it, with every row the multivalued dependencies "
+                       "make of them (found\n"
+                       "greedily: a smaller one may exist; the chased "
+                       "tableau holds each such row),\n"
+                       "is a counterexample r; these rows satisfy every "
+                       "dependency:"));
+  }
   cells rows;
   for (const std::size_t r : x.rows) {
     rows.push_back(labels.empty() ? num(r + 1) : num(labels[r]));
@@ -636,10 +656,13 @@ said holding_said(const model& m, const fourth_form& f) {
 section fourth(const explanation& e) {
   const model& m = e.source;
   section s{"fourth", "4NF", {}};
-  for (std::size_t r = 0; r < e.fourth.size(); ++r) {
+  // A line per tableau row, as the other sections number them: a repeated
+  // component says its own check again.
+  for (std::size_t r = 0; r < e.fourth_of_line.size(); ++r) {
+    const fourth_form& f = e.fourth[e.fourth_of_line[r]];
     paragraph(s, "component " + num(r + 1) + ": " + component_names(e, r) +
-                     ": " + fourth_line(m, e.fourth[r]));
-    entry(s, holding_said(m, e.fourth[r]));
+                     ": " + fourth_line(m, f));
+    entry(s, holding_said(m, f));
   }
   paragraph(s, "schema R: " + fourth_line(m, *e.fourth_schema));
   heading(s, words(std::string("4NF decomposition, ") +
@@ -657,14 +680,26 @@ section fourth(const explanation& e) {
                        " left sides for the 4NF checks ran out; a part may "
                        "not be in 4NF"));
   }
+  // Judged with the functional dependencies the multivalued ones imply too,
+  // as the 4NF checks are.
+  const std::string judged =
+      "Judged with the functional dependencies that the functional and "
+      "multivalued\n"
+      "dependencies imply together, it ";
   if (m.deps.empty()) {
     paragraph(s, words("No functional dependencies, so nothing to preserve."));
   } else if (lost.empty()) {
-    paragraph(s, words("It preserves every functional dependency."));
+    paragraph(s, words(judged + "preserves every functional dependency."));
   } else {
-    heading(s, words("It does not preserve:"));
+    heading(s, words(judged + "does not preserve:"));
     for (const std::size_t d : lost) {
       entry(s, dependency(m, m.deps[d]));
+    }
+    if (!e.fourth_kept_finished) {
+      paragraph(s, words("(the test ran out of its budget of " +
+                         num(e.fourth_budget) +
+                         " dependency bases: a dependency listed may yet be "
+                         "preserved)"));
     }
   }
   return s;
@@ -1129,6 +1164,11 @@ std::vector<section> sections_of(const explanation& e) {
     section& s = out.emplace_back(section{"components", "components", {}});
     paragraph(s, words("components: none, so the tableau has no rows."));
     out.push_back(no_rows());
+    // Schema R is still every name the input uses: its 4NF and a 4NF
+    // decomposition are said as with components.
+    if (e.multivalued) {
+      out.push_back(fourth(e));
+    }
   } else if (e.multivalued) {
     out.push_back(components(e));
     out.push_back(initial(e));

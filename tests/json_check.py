@@ -178,7 +178,8 @@ def check_multivalued(e, text, lines):
     deps = e["dependencies"]
     lost = v["decomposition"]["lost"]
     if lost:
-        at = lines.index("It does not preserve:")
+        at = next(k for k, l in enumerate(lines)
+                  if l.endswith("it does not preserve:"))
         if lines[at + 1:at + 1 + len(lost)] != [
                 f"  {deps[d]['text']}" for d in lost]:
             return "the 4NF decomposition loses other dependencies"

@@ -19,6 +19,8 @@
 #include "explanation.h"
 #include "gen.h"
 #include "input.h"
+#include "json.h"
+#include "preserve.h"
 #include "reference_mvd.h"
 #include "run.h"
 
@@ -331,8 +333,9 @@ TEST(FourthNormalForm, ASuperkeyNeedsEachColumnDeterminedOnItsOwn) {
 }
 
 // Left sides are sets of a schema's columns as bits of a 64-bit word: a
-// schema of 62 columns is checked (within the budget), one of 63 or more is
-// not, and says so rather than pass for 4NF unexamined.
+// schema of 62 columns is checked (within the budget), one of 63 or more has
+// only the given dependencies' left sides tried, and says so rather than
+// pass for 4NF unexamined. The given breach is found at either width, first.
 TEST(FourthNormalForm, ASchemaTooWideForItsLeftSidesIsNotChecked) {
   for (const std::size_t width : {62U, 63U}) {
     SCOPED_TRACE(width);
@@ -348,14 +351,59 @@ TEST(FourthNormalForm, ASchemaTooWideForItsLeftSidesIsNotChecked) {
     }
     const fourth_form f = fourth_of(m, schema);
     EXPECT_FALSE(f.finished);
-    if (width < 63) {
-      EXPECT_FALSE(f.fourth);
-      EXPECT_EQ(f.tried, kFourthBudget);
-    } else {
-      EXPECT_EQ(f.tried, 0U);
-      EXPECT_TRUE(f.holding.empty());
-    }
+    EXPECT_FALSE(f.fourth);
+    EXPECT_EQ(f.lhs, (std::vector<column>{column{0}}));
+    EXPECT_EQ(f.rhs, (std::vector<column>{column{1}}));
+    EXPECT_EQ(f.tried, width < 63 ? kFourthBudget : 1U);
+    ASSERT_FALSE(f.holding.empty());
+    EXPECT_EQ(f.holding[0].lhs, f.lhs);
+    // Without a given left side in it, a schema that wide is not examined.
+    const fourth_form none = fourth_of(
+        read(text.substr(0, text.find('\n')) + "\nN999->>N100\n", true),
+        schema);
+    EXPECT_FALSE(none.finished);
+    EXPECT_EQ(none.tried, width < 63 ? kFourthBudget : 0U);
   }
+}
+
+// The given dependencies' left sides are tried first once a schema's
+// subsets pass the budget: V,W,X,Y->>A is the 2^4-th subset of five or more
+// names, well past a budget of 100 left sides on 25 names, and found at once.
+TEST(FourthNormalForm, TriesTheGivenLeftSidesFirstOnAWideSchema) {
+  std::string text;
+  for (int i = 0; i < 20; ++i) {
+    text += 'N';
+    text += std::to_string(i);
+    text += ',';
+  }
+  text += "V,W,X,Y,A\nV,W,X,Y->>A\nN0->N1\n";
+  const model m = read(text, true);
+  const fourth_form f = fourth_of(m, every_column(m), 100);
+  EXPECT_FALSE(f.fourth);
+  EXPECT_FALSE(f.finished);
+  EXPECT_EQ(f.tried, 100U);
+  EXPECT_EQ(m.attrs_at(f.lhs), (std::vector<attr>{*m.find("V"), *m.find("W"),
+                                                  *m.find("X"), *m.find("Y")}));
+  EXPECT_EQ(m.attrs_at(f.rhs), (std::vector<attr>{*m.find("A")}));
+  // The decomposition, which stops at the first breach, splits on it.
+  std::size_t left = 100;
+  const fourth_split split = fourth_decomposition(m, left);
+  std::vector<column> given;
+  for (const char* name : {"A", "V", "W", "X", "Y"}) {
+    given.push_back(m.colof[*m.find(name)]);
+  }
+  std::sort(given.begin(), given.end());
+  EXPECT_NE(std::find(split.parts.begin(), split.parts.end(), given),
+            split.parts.end());
+  const explanation e = explained(m);
+  EXPECT_NE(text_of(e).find("schema R: not 4NF: V,W,X,Y->>A"),
+            std::string::npos)
+      << text_of(e);
+  // A schema that fits the budget whole keeps the order by size.
+  const model small = read("A,B,C\nB,C->>A\n", true);
+  const fourth_form g = fourth_of(small, every_column(small));
+  EXPECT_TRUE(g.finished);
+  EXPECT_EQ(g.tried, 8U);
 }
 
 TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
@@ -412,6 +460,7 @@ TEST(DependencyBasis, AgreesWithTheChaseOnRandomInputs) {
                                     });
         EXPECT_EQ(implies_functional(m, x, column{a}), want_fd)
             << "column " << a;
+        EXPECT_EQ(determined_by(m, x)[a], want_fd) << "column " << a;
         implied_fds += want_fd && !in_x[a] ? 1 : 0;
       }
     }
@@ -661,11 +710,22 @@ TEST(FourthNormalForm, TheDecompositionSaysWhatItDoesNotPreserve) {
       // Split on A->>B into A,B and A,C,D: B,C->D spans both.
       {"A,B,C,D\nA->>B\nB,C->D\n",
        {false},
-       "It does not preserve:\n  B,C->D\n"},
+       "imply together, it does not preserve:\n  B,C->D\n"},
       // Split on course->>teacher; course->room stays in course,room.
       {"course,teacher,room\ncourse->>teacher\ncourse->room\n",
        {true},
-       "It preserves every functional dependency.\n"},
+       "imply together, it preserves every functional dependency.\n"},
+      // Split on A->>B into A,B and A,C: A,C->B spans both, but with A->>B
+      // it gives A->B (coalescence), which A,B keeps.
+      {"A,B,C\nA->>B\nA,C->B\n",
+       {true},
+       "imply together, it preserves every functional dependency.\n"},
+      // Parts A,B, A,D and B,C: no part holds A and C, and coalescence
+      // gives nothing here (the right side of A->>D, or of A->>B,C, meets
+      // A,C or misses B), so A,C->B is lost.
+      {"A,B,C,D\nA->>D\nA,C->B\nB->>A\n",
+       {false},
+       "imply together, it does not preserve:\n  A,C->B\n"},
       {"A,B,C\nA->>B\n",
        {},
        "No functional dependencies, so nothing to "
@@ -744,11 +804,18 @@ TEST(FourthNormalForm, TriesTheSmallestLeftSidesFirstWhateverTheirColumns) {
 
 TEST(FourthNormalForm, ABudgetSpentIsSaid) {
   const model m = read("A,B,C,D\nA->>B\n", true);
-  const std::vector<column> all{column{0}, column{1}, column{2}, column{3}};
-  // Only the empty left side is tried.
-  const fourth_form f = fourth_of(m, all, 1);
+  // B,C,D holds no given left side: only the empty one is tried.
+  const std::vector<column> rest{column{1}, column{2}, column{3}};
+  const fourth_form f = fourth_of(m, rest, 1);
   EXPECT_FALSE(f.finished);
   EXPECT_TRUE(f.fourth);
+  EXPECT_EQ(f.tried, 1U);
+  EXPECT_TRUE(fourth_of(m, rest).finished);
+  // On A,B,C,D the given left side A is the one tried, and breaks 4NF.
+  const std::vector<column> all{column{0}, column{1}, column{2}, column{3}};
+  const fourth_form g = fourth_of(m, all, 1);
+  EXPECT_FALSE(g.finished);
+  EXPECT_FALSE(g.fourth);
 }
 
 // The names a model's columns have, in column order.
@@ -885,14 +952,15 @@ TEST(FourthNormalForm, OnlyAKeptPartsCheckLeavesTheDecompositionUnfinished) {
     int width;
     bool finished;
   } cases[] = {
-      // Split on A ->> B after 2 left sides; A,B takes 4 and the rest, 12
-      // names, all of its 4,096.
-      {"13 names", kFourthTotal, 2 + 4 + 4096, 13, true},
+      // Split on A ->> B at the first left side, the given A (13 names have
+      // more subsets than the budget); A,B takes 4 and the rest, 12 names,
+      // all of its 4,096.
+      {"13 names", kFourthTotal, 1 + 4 + 4096, 13, true},
       // The rest has 13 names, more left sides than one check may try.
-      {"14 names", kFourthTotal, 2 + 4096 + 4, 14, false},
-      // The split's 2 left sides leave 1 for the rest, checked first.
+      {"14 names", kFourthTotal, 1 + 4096 + 4, 14, false},
+      // The split's left side leaves 2 for the rest, checked first.
       {"13 names, 3 left sides in all", 3, 3, 13, false},
-      // Enough for the breach and nothing else: the parts go unchecked.
+      // Enough for the breach and one more: the parts go unchecked.
       {"13 names, 2 left sides in all", 2, 2, 13, false},
   };
   for (const auto& c : cases) {
@@ -1018,6 +1086,566 @@ TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
             "ERROR: the chase with multivalued dependencies passed its budget "
             "of 1000000 rows or 67108864 cells, no report written\n");
   EXPECT_FALSE(fs::exists(s.dir / "report.txt"));
+}
+
+// --- Every claim true -----------------------------------------------------
+
+// Whether the relation `r` (symbols as items) satisfies every functional and
+// multivalued dependency of `m`, checked pair by pair with nothing shared
+// with the program's own check.
+bool satisfies_every_dependency(const model& m,
+                                const std::vector<std::vector<item>>& r) {
+  const auto cols = [&](slice side) {
+    std::vector<std::size_t> out;
+    for (const attr a : m.of(side)) {
+      out.push_back(index(m.colof[a]));
+    }
+    return out;
+  };
+  const auto agree = [](const std::vector<item>& a, const std::vector<item>& b,
+                        const std::vector<std::size_t>& on) {
+    return std::all_of(on.begin(), on.end(),
+                       [&](std::size_t c) { return a[c] == b[c]; });
+  };
+  for (const dep& d : m.deps) {
+    for (const auto& a : r) {
+      for (const auto& b : r) {
+        if (agree(a, b, cols(d.lhs)) && !agree(a, b, cols(d.rhs))) {
+          return false;
+        }
+      }
+    }
+  }
+  for (const dep& d : m.mvds) {
+    std::vector<bool> takes(m.order.size(), false);
+    for (const std::size_t c : cols(d.lhs)) {
+      takes[c] = true;
+    }
+    for (const std::size_t c : cols(d.rhs)) {
+      takes[c] = true;
+    }
+    for (const auto& a : r) {
+      for (const auto& b : r) {
+        if (!agree(a, b, cols(d.lhs))) {
+          continue;
+        }
+        std::vector<item> made = b;
+        for (std::size_t c = 0; c < made.size(); ++c) {
+          if (takes[c]) {
+            made[c] = a[c];
+          }
+        }
+        if (std::find(r.begin(), r.end(), made) == r.end()) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// Whether the rows `r` hold, for every component, a row distinguished on
+// all of its columns.
+bool covers_every_component(const model& m,
+                            const std::vector<std::vector<item>>& r) {
+  return std::all_of(m.comps.begin(), m.comps.end(), [&](const component& k) {
+    return std::any_of(r.begin(), r.end(), [&](const std::vector<item>& t) {
+      const auto names = m.of(k.set);
+      return std::all_of(names.begin(), names.end(), [&](attr a) {
+        return t[index(m.colof[a])].kind == item_kind::distinguished;
+      });
+    });
+  });
+}
+
+// The first (in the order of their rows' bits) of the smallest sets of rows
+// of `final` that cover every component, whatever the dependencies.
+std::vector<std::size_t> first_fewest_covering(
+    const model& m, const std::vector<std::vector<item>>& final) {
+  std::vector<std::size_t> best;
+  for (std::uint32_t bits = 1; bits < (1U << final.size()); ++bits) {
+    std::vector<std::size_t> picked;
+    std::vector<std::vector<item>> r;
+    for (std::size_t k = 0; k < final.size(); ++k) {
+      if ((bits >> k & 1U) != 0) {
+        picked.push_back(k);
+        r.push_back(final[k]);
+      }
+    }
+    if ((best.empty() || picked.size() < best.size()) &&
+        covers_every_component(m, r)) {
+      best = picked;
+    }
+  }
+  return best;
+}
+
+// The fewest rows of `final` that cover every component and satisfy every
+// dependency, by trying every set.
+std::size_t fewest_valid_rows(const model& m,
+                              const std::vector<std::vector<item>>& final) {
+  std::size_t best = final.size();
+  for (std::uint32_t bits = 1; bits < (1U << final.size()); ++bits) {
+    std::vector<std::vector<item>> r;
+    for (std::size_t k = 0; k < final.size(); ++k) {
+      if ((bits >> k & 1U) != 0) {
+        r.push_back(final[k]);
+      }
+    }
+    if (r.size() < best && covers_every_component(m, r) &&
+        satisfies_every_dependency(m, r)) {
+      best = r.size();
+    }
+  }
+  return best;
+}
+
+// The counterexample printed for `A,B` / `B,E,D` / `B->>E` was rows 1 and 2,
+// which break B->>E (their mix, row 3, is not among them); rows 2 and 3 are
+// one of the same size that holds.
+TEST(MvdCounterexample, SatisfiesTheMultivaluedDependencies) {
+  const explanation e = explained(read("A,B\nB,E,D\nB->>E\n", true));
+  ASSERT_TRUE(e.mvd_counter.has_value());
+  EXPECT_TRUE(e.mvd_counter->exact);
+  std::vector<std::uint32_t> labels;
+  for (const std::size_t r : e.mvd_counter->rows) {
+    labels.push_back(e.mvd.labels[r]);
+  }
+  EXPECT_EQ(labels, (std::vector<std::uint32_t>{2, 3}));
+  EXPECT_TRUE(satisfies_every_dependency(e.source, e.mvd_counter->tuples));
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("counterexample r; these rows satisfy every dependency:"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("So does any set of its rows"), std::string::npos);
+}
+
+// Over random small inputs, every counterexample printed satisfies every
+// dependency and covers every component; one found by exact search has the
+// fewest rows any such set has, and the fallback (no sets tried: a smallest
+// cover with the rows the multivalued dependencies make of it) is valid too.
+TEST(MvdCounterexample, EveryOnePrintedSatisfiesEveryDependency) {
+  std::mt19937 rng(3636);
+  int lossy = 0;
+  int cover_breaks = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string text = random_input(rng);
+    const model m = read(text, true);
+    const explanation e = explained(m);
+    if (!e.mvd_counter.has_value() || e.mvd_final.size() > 14) {
+      continue;
+    }
+    SCOPED_TRACE(text);
+    ++lossy;
+    const counterexample& x = *e.mvd_counter;
+    ASSERT_EQ(x.tuples.size(), x.rows.size());
+    EXPECT_TRUE(satisfies_every_dependency(m, x.tuples));
+    EXPECT_TRUE(covers_every_component(m, x.tuples));
+    EXPECT_TRUE(x.exact);
+    EXPECT_EQ(x.rows.size(), fewest_valid_rows(m, e.mvd_final));
+    // The same tableau without a search: the closed cover.
+    std::vector<std::uint32_t> cells;
+    const std::size_t width = m.order.size();
+    for (const auto& row : e.mvd_final) {
+      for (const item& it : row) {
+        cells.push_back(it.kind == item_kind::distinguished
+                            ? static_cast<std::uint32_t>(it.col)
+                            : static_cast<std::uint32_t>(
+                                  width * static_cast<std::size_t>(it.row + 1) +
+                                  static_cast<std::size_t>(it.col)));
+      }
+    }
+    // The first of the smallest sets of rows that cover the components,
+    // closed: the fallback seeded as the program seeds it.
+    const std::vector<std::size_t> cover =
+        first_fewest_covering(m, e.mvd_final);
+    const mvd_counter fallback = smallest_counter(m, cells, cover, true, 0);
+    // A cover that needs no row added is a smallest answer: no set of fewer
+    // rows covers the components.
+    EXPECT_EQ(fallback.exact, fallback.rows.size() == cover.size());
+    if (fallback.exact) {
+      EXPECT_EQ(fallback.rows.size(), x.rows.size());
+    }
+    EXPECT_FALSE(smallest_counter(m, cells, cover, false, 0).exact);
+    std::vector<std::vector<item>> closed;
+    for (const std::size_t k : fallback.rows) {
+      closed.push_back(e.mvd_final[k]);
+    }
+    EXPECT_TRUE(std::includes(fallback.rows.begin(), fallback.rows.end(),
+                              cover.begin(), cover.end()));
+    EXPECT_TRUE(satisfies_every_dependency(m, closed));
+    EXPECT_TRUE(covers_every_component(m, closed));
+    std::vector<std::vector<item>> old;
+    old.reserve(cover.size());
+    for (const std::size_t k : cover) {
+      old.push_back(e.mvd_final[k]);
+    }
+    cover_breaks += satisfies_every_dependency(m, old) ? 0 : 1;
+    // The program's own check agrees with the test's on every set of rows.
+    for (std::uint32_t bits = 1;
+         bits < (1U << e.mvd_final.size()) && bits < 256; ++bits) {
+      std::vector<std::size_t> picked;
+      std::vector<std::vector<item>> r;
+      for (std::size_t k = 0; k < e.mvd_final.size(); ++k) {
+        if ((bits >> k & 1U) != 0) {
+          picked.push_back(k);
+          r.push_back(e.mvd_final[k]);
+        }
+      }
+      ASSERT_EQ(satisfies_all(m, cells, picked),
+                satisfies_every_dependency(m, r));
+    }
+  }
+  EXPECT_GT(lossy, 400) << cover_breaks;
+  // Inputs whose first smallest cover breaks a dependency come up: the
+  // case this mends.
+  EXPECT_GT(cover_breaks, 20) << lossy;
+}
+
+// A repeated component is a tableau row of its own: each line gets the 4NF
+// verdict of its own names, numbered by its line, in the text and in the
+// JSON, as the functional analysis numbers them.
+TEST(FourthNormalForm, EachComponentLineHasItsOwnVerdict) {
+  const explanation e = explained(read("A,B\nB,A\nA,B,C\nA->>B\n", true));
+  ASSERT_EQ(e.fourth_of_line.size(), 3U);
+  ASSERT_EQ(e.fourth.size(), 2U);  // each distinct component checked once
+  EXPECT_EQ(e.fourth_of_line[0], e.fourth_of_line[1]);
+  EXPECT_TRUE(e.fourth[e.fourth_of_line[1]].fourth);
+  EXPECT_FALSE(e.fourth[e.fourth_of_line[2]].fourth);
+  const std::string text = text_of(e);
+  for (const char* line :
+       {"component 1: A,B: 4NF\n", "component 2: B,A: 4NF\n",
+        "component 3: A,B,C: not 4NF: A->>B, and A is no superkey\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  const std::string json = json_of(e);
+  const std::size_t from =
+      json.find("\"components\":[", json.find("\"multivalued\""));
+  const std::size_t to = json.find("\"schema\":", from);
+  ASSERT_NE(from, std::string::npos);
+  std::size_t entries = 0;
+  for (std::size_t at = json.find("{\"fourth\":", from); at < to;
+       at = json.find("{\"fourth\":", at + 1)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 3U);
+}
+
+// Names the --mvd reader could misread once written: beginning with ">"
+// (after "->" an FD would read as "->>"), ending in "-", blanks inside, the
+// empty name, a carriage return at the end. Every generated file's 4NF file
+// reads back to the same components and dependencies, name for name.
+TEST(FourthNormalForm, TheFileReadsBackToTheSameDependencies) {
+  std::mt19937 rng(4242);
+  const std::vector<std::string> pieces{"A", "B", ">", ">>", "-", " ", "x y"};
+  const auto name = [&] {
+    std::string n;
+    for (std::size_t k = rng() % 3; k > 0; --k) {
+      n += pieces[rng() % pieces.size()];
+    }
+    return n;
+  };
+  const auto list = [&] {
+    std::string s = name();
+    for (std::size_t k = rng() % 3; k > 0; --k) {
+      s += ',';
+      s += name();
+    }
+    return s;
+  };
+  const auto sides = [&](const model& m, const std::vector<dep>& deps) {
+    std::vector<std::vector<std::string>> out;
+    for (const dep& d : deps) {
+      for (const slice side : {d.lhs, d.rhs}) {
+        std::vector<std::string>& names = out.emplace_back();
+        for (const attr a : m.of(side)) {
+          names.emplace_back(m.names[a]);
+        }
+      }
+    }
+    return out;
+  };
+  int with_angle = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::string text = list() + "\n" + list() + "\n";
+    for (std::size_t k = 1 + rng() % 3; k > 0; --k) {
+      text += list() + (rng() % 2 == 0 ? "->" : "-> ") + list() + "\n";
+    }
+    text += list() + "->>" + list() + "\n";
+    const model m = read(text, true);
+    std::vector<names_list> parts;
+    for (const component& c : m.comps) {
+      const auto names = m.of(c.names);
+      parts.emplace_back(names.begin(), names.end());
+    }
+    const std::string file = fourth_file(m, parts);
+    SCOPED_TRACE(text);
+    SCOPED_TRACE(file);
+    const model back = read(file, true);
+    ASSERT_EQ(back.deps.size(), m.deps.size());
+    ASSERT_EQ(back.mvds.size(), m.mvds.size());
+    EXPECT_EQ(sides(back, back.deps), sides(m, m.deps));
+    EXPECT_EQ(sides(back, back.mvds), sides(m, m.mvds));
+    ASSERT_EQ(back.comps.size(), parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      std::vector<std::string> want, got;
+      for (const attr a : parts[k]) {
+        want.emplace_back(m.names[a]);
+      }
+      for (const attr a : back.of(back.comps[k].names)) {
+        got.emplace_back(back.names[a]);
+      }
+      EXPECT_EQ(got, want);
+    }
+    with_angle += file.find("-> >") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_GT(with_angle, 100);
+}
+
+// The 4NF file of `A,B,C` / `A-> >B` / `A->>C`: the functional dependency on
+// the name ">B" stays one, so the decomposition keeps it and says nothing
+// is lost.
+TEST(FourthNormalForm, ANameBeginningWithAnAngleStaysAFunctionalDependency) {
+  const explanation e = explained(read("A,>B,C\nA-> >B\nC->>A\n", true));
+  ASSERT_EQ(e.source.deps.size(), 1U);
+  EXPECT_NE(e.fourth_text.find("\nA-> >B\n"), std::string::npos)
+      << e.fourth_text;
+  const model back = read(e.fourth_text, true);
+  EXPECT_EQ(back.deps.size(), 1U);
+  EXPECT_EQ(back.mvds.size(), 1U);
+}
+
+// Schema R is every name the input uses, in the 4NF checks and the
+// decomposition as in the rest of the analysis: A->>C over A,B,C breaks 4NF
+// though C is in no component.
+TEST(FourthNormalForm, SchemaRIsEveryNameTheInputUses) {
+  const explanation e = explained(read("A,B\nA->>C\n", true));
+  ASSERT_TRUE(e.fourth_schema.has_value());
+  EXPECT_FALSE(e.fourth_schema->fourth);
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("schema R: not 4NF: A->>B, and A is no superkey"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("schema R, every name the input uses: A,B,C"),
+            std::string::npos);
+  // Its decomposition covers C too, and is lossless.
+  EXPECT_EQ(e.fourth_text, "A,B\nA,C\nA->>C\n");
+  EXPECT_TRUE(e.fourth_lossless);
+}
+
+// Without a component line, R is still every name the input uses: the 4NF
+// file is its decomposition, not a component of the empty name.
+TEST(FourthNormalForm, WithoutComponentsDecomposesTheNamesTheInputUses) {
+  const explanation e = explained(read("A->>B\nA->C\n", true));
+  EXPECT_EQ(e.fourth_text, "A,B\nA,C\nA->C\nA->>B\n");
+  EXPECT_TRUE(e.fourth_lossless);
+  EXPECT_TRUE(e.fourth_of_line.empty());
+  // The text says so after the verdict of no rows.
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("Without rows, no row can become all distinguished.\n\n"
+                      "schema R: not 4NF: A->>B, and A is no superkey\n"
+                      "4NF decomposition, lossless, as an input file:\n"
+                      "  A,B\n  A,C\n"),
+            std::string::npos)
+      << text;
+}
+
+// The functional dependencies that hold in a part, decided the long way:
+// X -> A is implied when the chase of two rows that agree on X leaves one
+// symbol in A's column; a part's are all its subsets' (every name of the
+// input as the universe).
+std::vector<std::vector<bool>> implied_closures(const model& m) {
+  const std::size_t width = m.order.size();
+  std::vector<std::vector<bool>> out(std::size_t{1} << width);
+  for (std::size_t bits = 0; bits < out.size(); ++bits) {
+    std::vector<bool> in_x(width);
+    for (std::size_t c = 0; c < width; ++c) {
+      in_x[c] = (bits >> c & 1U) != 0;
+    }
+    const auto rows = chased_pair(m, in_x, in_x);
+    out[bits].assign(width, false);
+    for (std::size_t a = 0; a < width; ++a) {
+      out[bits][a] = in_x[a] || std::none_of(rows->begin(), rows->end(),
+                                             [&](const ref_row& r) {
+                                               return r[a] == 2 * width + a;
+                                             });
+    }
+  }
+  return out;
+}
+
+// Preservation under the 4NF decomposition against the textbook test: the
+// projections of every implied functional dependency onto the parts, listed
+// one by one, and the closure of the left side under them.
+TEST(FourthNormalForm, PreservationAgreesWithTheProjectedDependencies) {
+  std::mt19937 rng(1983);
+  int lost = 0;
+  int saved = 0;  // lost to the functional dependencies alone
+  for (int i = 0; i < 600; ++i) {
+    const std::string text = random_input(rng);
+    const model m = read(text, true);
+    if (m.deps.empty() || m.order.size() > 6) {
+      continue;
+    }
+    SCOPED_TRACE(text);
+    const explanation e = explained(m);
+    const std::vector<std::vector<bool>> implied = implied_closures(m);
+    std::vector<std::pair<std::size_t, std::size_t>> projected;  // X, A
+    for (const std::vector<column>& part : e.fourth_split) {
+      std::size_t in = 0;
+      for (const column c : part) {
+        in |= std::size_t{1} << index(c);
+      }
+      for (std::size_t x = in;; x = (x - 1) & in) {
+        for (const column a : part) {
+          if (implied[x][index(a)]) {
+            projected.emplace_back(x, index(a));
+          }
+        }
+        if (x == 0) {
+          break;
+        }
+      }
+    }
+    const model back = read(e.fourth_text, true);
+    const std::vector<kept> alone = preserve(back);
+    for (std::size_t d = 0; d < m.deps.size(); ++d) {
+      std::size_t z = 0;
+      for (const attr a : m.of(m.deps[d].lhs)) {
+        z |= std::size_t{1} << index(m.colof[a]);
+      }
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [x, a] : projected) {
+          if ((x & ~z) == 0 && (z >> a & 1U) == 0) {
+            z |= std::size_t{1} << a;
+            grew = true;
+          }
+        }
+      }
+      bool want = true;
+      for (const attr a : m.of(m.deps[d].rhs)) {
+        want = want && (z >> index(m.colof[a]) & 1U) != 0;
+      }
+      EXPECT_EQ(e.fourth_kept[d].preserved, want) << "dependency " << d;
+      lost += want ? 0 : 1;
+      saved += want && !alone[d].preserved ? 1 : 0;
+    }
+  }
+  EXPECT_GT(lost, 30);
+  EXPECT_GT(saved, 5);
+}
+
+// The slips a multivalued dependency line can hold, warned about as on a
+// functional one: a second arrow and what it drops, an empty name.
+TEST(MvdWarning, SlipsOnMultivaluedLinesAreWarned) {
+  const struct {
+    const char* line;
+    slip kind;
+    const char* says;
+  } cases[] = {
+      {"A->>B->>C", slip::second_arrow,
+       "\"A->>B->>C\" has a second \"->\", and what follows it, \">C\", was "
+       "ignored"},
+      {"A->>B->C", slip::second_arrow, "what follows it, \"C\", was ignored"},
+      {"->>B", slip::empty_name, "\"->>B\" has an empty name"},
+      {"A->>", slip::empty_name, "\"A->>\" has an empty name"},
+      {"A->>B,", slip::empty_name, "\"A->>B,\" has an empty name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string text = std::string("A,B,C\n") + c.line + "\n";
+    const std::vector<warning> found = diagnose(text, read(text, true));
+    const auto it =
+        std::find_if(found.begin(), found.end(),
+                     [&](const warning& w) { return w.kind == c.kind; });
+    ASSERT_NE(it, found.end());
+    EXPECT_EQ(it->line, 2U);
+    EXPECT_NE(it->text.find(c.says), std::string::npos) << it->text;
+  }
+  // A plain line is not warned about.
+  const std::string plain = "A,B,C\nA->>B\n";
+  EXPECT_TRUE(diagnose(plain, read(plain, true)).empty());
+  // --strict refuses the slip, as it does for "A->B->C".
+  const scratch s;
+  spill(s.dir / "in.txt", "A,B,C\nA->>B->>C\n");
+  const outcome r =
+      run(kBin, {kBin, "--mvd", "--strict", "in.txt", "report.txt"}, s.dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("WARNING: line 2: "), std::string::npos) << r.err;
+}
+
+// With a budget smaller than a schema's subsets, the given dependencies'
+// left sides come first: a given left side that breaks 4NF (decided the
+// long way, by the listing's reference and every column determined) is
+// never missed while the budget covers the given sides, and every breach
+// reported is one.
+TEST(FourthNormalForm, ASmallBudgetStillFindsTheGivenBreaches) {
+  std::mt19937 rng(1717);
+  int found = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string text = random_input(rng);
+    const model m = read(text, true);
+    const std::vector<column> schema = every_column(m);
+    const std::size_t n = schema.size();
+    SCOPED_TRACE(text);
+    const auto superkey = [&](const std::vector<column>& x) {
+      return std::all_of(schema.begin(), schema.end(),
+                         [&](column c) { return implies_functional(m, x, c); });
+    };
+    const auto breaks = [&](const std::vector<column>& x) {
+      if (superkey(x)) {
+        return false;
+      }
+      for (std::uint32_t yb = 1; yb < (1U << n); ++yb) {
+        std::vector<column> y;
+        bool meets = false;
+        for (std::size_t k = 0; k < n; ++k) {
+          if ((yb >> k & 1U) != 0) {
+            y.push_back(schema[k]);
+            meets = meets || std::binary_search(x.begin(), x.end(), schema[k]);
+          }
+        }
+        if (!meets && x.size() + y.size() < n && holds_in(m, schema, x, y)) {
+          return true;
+        }
+      }
+      return false;
+    };
+    std::vector<std::vector<column>> given;
+    for (const auto* deps : {&m.mvds, &m.deps}) {
+      for (const dep& d : *deps) {
+        std::vector<column> x;
+        for (const attr a : m.of(d.lhs)) {
+          x.push_back(m.colof[a]);
+        }
+        std::sort(x.begin(), x.end());
+        x.erase(std::unique(x.begin(), x.end()), x.end());
+        if (std::find(given.begin(), given.end(), x) == given.end()) {
+          given.push_back(x);
+        }
+      }
+    }
+    const std::size_t budget = 1 + rng() % 3;
+    if ((std::size_t{1} << n) <= budget) {
+      continue;
+    }
+    const fourth_form f = fourth_of(m, schema, budget);
+    const bool given_breach = std::any_of(
+        given.begin(),
+        given.begin() +
+            static_cast<std::ptrdiff_t>(std::min(budget, given.size())),
+        breaks);
+    if (given_breach) {
+      EXPECT_FALSE(f.fourth);
+      ++found;
+    }
+    if (!f.fourth) {
+      EXPECT_TRUE(holds_in(m, schema, f.lhs, f.rhs));
+      EXPECT_FALSE(superkey(f.lhs));
+    }
+  }
+  EXPECT_GT(found, 100);
 }
 
 }  // namespace
