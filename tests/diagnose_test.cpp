@@ -81,8 +81,87 @@ std::string shorthand(int n, const std::string& name, const std::string& fix) {
          fix + "\")\n";
 }
 
-std::string outside(const std::string& name) {
-  return "WARNING: dependency attribute \"" + name + "\" is in no component\n";
+// The warning about `name`, in no component, on line `n` that first uses it.
+std::string outside(const std::string& name, int n) {
+  return "WARNING: line " + std::to_string(n) + ": dependency attribute \"" +
+         name + "\" is in no component\n";
+}
+
+std::string answer(int n, const std::string& text, const char* as) {
+  return on(n, text,
+            "looks like an answer, but only --grade reads answers (from lines "
+            "that begin with \"keys:\", \"cover:\" or \"nf:\"), so it was "
+            "read as "s +
+                as + " (leave the line out)");
+}
+
+std::string brackets(int n, const std::string& text, const std::string& fix) {
+  return on(n, text,
+            "holds names in braces or brackets, which were read as part of the "
+            "names (without them the line is \"" +
+                fix + "\")");
+}
+
+std::string end_comment(int n, const std::string& text,
+                        const std::string& remark, const std::string& fix) {
+  return on(n, text,
+            "ends with the comment \"" + remark +
+                "\", which was read as part of a name, but there are no "
+                "comments (without it the line is \"" +
+                fix + "\")");
+}
+
+std::string final_mark(int n, const std::string& text, const std::string& mark,
+                       const std::string& fix) {
+  return on(n, text,
+            "ends with \"" + mark +
+                "\", which was read as part of a name (without it the line is "
+                "\"" +
+                fix + "\")");
+}
+
+std::string semicolon(int n, const std::string& text, const std::string& fix) {
+  return on(n, text,
+            "has a semicolon between names, which was read as part of a name "
+            "(names are separated by commas: the line is then \"" +
+                fix + "\")");
+}
+
+std::string spaced(int n, const std::string& text, const std::string& name,
+                   const std::string& fix) {
+  return on(n, text,
+            "has a blank inside the name \"" + name +
+                "\", which was read as part of that name (names are separated "
+                "by commas: the line is then \"" +
+                fix + "\")");
+}
+
+// A line holding every name the other components hold, as read (`meant`
+// false) or once its label or brackets are dropped; `lost`, the names no
+// other component holds, if any.
+std::string whole(int n, const std::string& text, bool meant,
+                  const std::string& lost = "") {
+  if (meant) {
+    return on(n, text,
+              lost.empty()
+                  ? "names the whole schema, every name the components hold "
+                    "(leave the line out: as meant it would be a component "
+                    "that makes any decomposition lossless)"
+                  : "names the whole schema, but no other component holds \"" +
+                        lost +
+                        "\", so the decomposition is not lossless (the input "
+                        "holds no schema: the schema is every name the "
+                        "components hold)");
+  }
+  return on(n, text,
+            "holds every name the components hold, so it was read as a "
+            "component that makes any decomposition lossless (if it names the "
+            "schema, " +
+                (lost.empty() ? "leave the line out: the schema is every name "
+                                "the components hold)"s
+                              : "the other components leave out \"" + lost +
+                                    "\", so the decomposition is not "
+                                    "lossless)"));
 }
 
 std::string more(int count, int line) {
@@ -151,12 +230,12 @@ std::vector<slip_case> slips() {
       {"a title line and an answer line",
        "Exercise 3\nA,B\nB,C\nB->C\nAnswer: lossless\n",
        inner_blank(1, "Exercise 3", "Exercise 3") +
-           inner_blank(5, "Answer: lossless", "Answer: lossless"),
+           answer(5, "Answer: lossless", "a component"),
        2, false},
       // "A B" is one name; "C" and "D" of A->C,D are in no component.
       {"blanks for commas", "A B\nA,C D,E\nB,D\nA->C,D\n",
        inner_blank(1, "A B", "A B") + inner_blank(2, "A,C D,E", "C D") +
-           outside("C"),
+           outside("C", 4),
        3, false},
       {"names of several words are not a slip",
        "first name,last name\nfirst name,city\nfirst name->last name\n", "", 0,
@@ -165,18 +244,72 @@ std::vector<slip_case> slips() {
        label(1, "R1: A,B", "R1", "R1: A", "A,B") +
            label(2, "R2 = B,C", "R2", "R2 = B", "B,C") +
            label(3, "R3(C,D)", "R3", "R3(C", "C,D") +
-           label(4, "R(A,B,C,D)", "R", "R(A", "A,B,C,D"),
+           whole(4, "R(A,B,C,D)", true),
        4, false},
       {"a label alone on its line, and a labelled dependency",
        "R1:\nA,B\nB,C\nFD1: B->C\n",
        on(1, "R1:",
           "holds only a label, which was read as a component of one name "
           "(leave the line out)") +
-           label(4, "FD1: B->C", "FD1", "FD1: B", "B->C") + outside("FD1: B"),
+           label(4, "FD1: B->C", "FD1", "FD1: B", "B->C") +
+           outside("FD1: B", 4),
        3, false},
       // Names of the file before ":" or "=" make a dependency, not a label.
       {"a name of the file is no label", "A,B\nB:C\nB = C\n",
        arrow_like(2, "B:C", "B->C") + arrow_like(3, "B = C", "B->C"), 2, false},
+      // Every line labelled: "FD1" ends in a digit, so it is a label though
+      // "B" is no name of the file as written.
+      {"a label on every line", "R1: A,B\nR2: B,C\nFD1: B->C\n",
+       label(1, "R1: A,B", "R1", "R1: A", "A,B") +
+           label(2, "R2: B,C", "R2", "R2: B", "B,C") +
+           label(3, "FD1: B->C", "FD1", "FD1: B", "B->C") +
+           outside("FD1: B", 3),
+       4, false},
+      // The schema above its components: labelled, it is a row of other
+      // names ("R(A", "C)"); without a label, a row of every name.
+      {"the schema above its components", "R(A,B,C)\nA,B\nB,C\nB->C\n",
+       whole(1, "R(A,B,C)", true), 1, false},
+      {"the schema as a component", "A,B,C\nA,B\nB,C\n",
+       whole(1, "A,B,C", false), 1, true},
+      {"a schema with a name no component holds",
+       "R = {A,B,C,D}\nA,B\nB,C\nB->C\n", whole(1, "R = {A,B,C,D}", true, "D"),
+       1, false},
+      {"a schema of more lines than one is no slip", "A,B,C\nA,B,C\nA,B\n", "",
+       0, true},
+      {"answers in an input",
+       "A,B\nB,C\nB->C\nKeys: A\nCandidate keys = A\nCover: B->C\n"
+       "NF: BCNF\nAnswer: lossless, BCNF\n",
+       answer(4, "Keys: A", "a component") +
+           answer(5, "Candidate keys = A", "a component") +
+           answer(6, "Cover: B->C", "a dependency") + outside("Cover: B", 6) +
+           answer(7, "NF: BCNF", "a component") +
+           answer(8, "Answer: lossless, BCNF", "a component"),
+       6, false},
+      {"braces and brackets", "{A,B}\n[B,C]\n{B}->{C}\n(A)->B\n",
+       brackets(1, "{A,B}", "A,B") + brackets(2, "[B,C]", "B,C") +
+           brackets(3, "{B}->{C}", "B->C") + outside("{B}", 3) +
+           outside("{C}", 3) + brackets(4, "(A)->B", "A->B") +
+           outside("(A)", 4) + outside("B", 4),
+       8, false},
+      // Row 2 holds B and "C  # second", which B->C// given cannot reach.
+      {"comments after the names",
+       "A,B\nB,C  # second\nB->C   // given\nA#1,B\n",
+       end_comment(2, "B,C  # second", "# second", "B,C") +
+           end_comment(3, "B->C   // given", "// given", "B->C") +
+           outside("C   // given", 3),
+       3, false},
+      {"a final full stop or semicolon", "A,B\nB,C.\nB->C;\nA,B,...\n",
+       final_mark(2, "B,C.", ".", "B,C") + final_mark(3, "B->C;", ";", "B->C") +
+           outside("C;", 3),
+       3, false},
+      {"semicolons between names", "A,B\nB;C\nA;B->C\n",
+       semicolon(2, "B;C", "B,C") + semicolon(3, "A;B->C", "A,B->C") +
+           outside("A;B", 3) + outside("C", 3),
+       4, false},
+      // "first name" stays one name: neither word is a name or a letter.
+      {"blanks for commas in a dependency",
+       "A,B,C\nB,C,D\nB C->D\nfirst name,D\nfirst name->D\n",
+       spaced(3, "B C->D", "B C", "B,C->D") + outside("B C", 3), 2, false},
       {"comments",
        "# Exercise 3\nA,B\n// b\n-- part b\n% c\n ; d\n# A->B\n"
        "B,C\nB->C\n",
@@ -185,7 +318,7 @@ std::vector<slip_case> slips() {
            comment(4, "-- part b", "a component") +
            comment(5, "% c", "a component") +
            comment(6, " ; d", "a component") +
-           comment(7, "# A->B", "a dependency") + outside("# A"),
+           comment(7, "# A->B", "a dependency") + outside("# A", 7),
        7, false},
       {"lines of blanks", "A,B\n   \nB,C\n\t \nB->C\n",
        blank(2, "   ") + blank(4, "\\x09 "), 2, false},
@@ -211,8 +344,8 @@ std::vector<slip_case> slips() {
                 "by invisible or look-alike characters (U+0410)"),
        4, false},
       {"textbook shorthand", "ABC\nCD\nC->D\n",
-       shorthand(1, "ABC", "A,B,C") + shorthand(2, "CD", "C,D") + outside("C") +
-           outside("D"),
+       shorthand(1, "ABC", "A,B,C") + shorthand(2, "CD", "C,D") +
+           outside("C", 3) + outside("D", 3),
        4, false},
       {"a NUL byte", "A,B\nB\0,C\n"s,
        on(2, "B\\x00,C",
@@ -224,8 +357,8 @@ std::vector<slip_case> slips() {
        "A\0,\0B\0\n\0"s,
        kWide, 1, false},
       {"UTF-16 without a byte-order mark", "\0A\0,\0B\0\n"s, kWide, 1, true},
-      {"no component", "A->B\n", kNoComponent + outside("A") + outside("B"), 3,
-       false},
+      {"no component", "A->B\n",
+       kNoComponent + outside("A", 1) + outside("B", 1), 3, false},
       {"an empty file", "", kNoComponent, 1, false},
       // Ten of a kind are shown, or eleven rather than a count of one.
       {"eleven of a kind", "A\n" + lines("# ", 11),
@@ -364,7 +497,7 @@ TEST(Shown, NamesHoldingEscapeSequencesArePrintedEscaped) {
   const outcome r =
       run(kBin, {kBin, "--explain", "in.txt", "report.txt"}, s.dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, outside("\\x1b[2J"));
+  EXPECT_EQ(r.err, outside("\\x1b[2J", 4));
   EXPECT_TRUE(slurp(s.dir / "report.txt") ==
               fuzz::expected_report(input, true));
   EXPECT_NE(r.out.find("  pass 1: P\\x1b[31m->Q rows 1,2 agree on P\\x1b[31m:"),
@@ -403,8 +536,8 @@ TEST(Rendered, BoundsEachKindNamesInNoComponentToo) {
   }
   found.push_back({6, slip::blank_line, "b6"});
   EXPECT_EQ(rendered(found, 2),
-            "WARNING: line 1: c1\nWARNING: o1\nWARNING: line 2: c2\n"
-            "WARNING: o2\nWARNING: line 6: b6\n" +
+            "WARNING: line 1: c1\nWARNING: line 1: o1\nWARNING: line 2: c2\n"
+            "WARNING: line 2: o2\nWARNING: line 6: b6\n" +
                 more(3, 1) + more(3, 1));
   EXPECT_EQ(rendered(found, 4), rendered(found, 5));
   EXPECT_EQ(rendered({}, 2), "");
