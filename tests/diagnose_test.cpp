@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,148 @@ TEST(Diagnose, EachSlipIsWarnedAboutAndChangesNothingElse) {
       EXPECT_EQ(slurp(s.dir / "old.txt"), "an older report\n");
     }
     EXPECT_TRUE(slurp(s.dir / "in.txt") == c.input);
+  }
+}
+
+// What a warning tells to do with its line: leave it out, write it as
+// `line`, or nothing (a warning that only tells how the line was read).
+struct advice {
+  enum { none, leave_out, rewrite } what = none;
+  std::string line;
+};
+
+advice advice_of(const std::string& text) {
+  if (text.ends_with("(leave the line out)") ||
+      text.find("leave the line out:") != std::string::npos) {
+    return {advice::leave_out, ""};
+  }
+  for (const std::string lead : {"the line is \"", "the line is then \"",
+                                 "a dependency is written \""}) {
+    if (const std::size_t at = text.rfind(lead); at != std::string::npos) {
+      const std::size_t from = at + lead.size();
+      return {advice::rewrite, text.substr(from, text.rfind("\")") - from)};
+    }
+  }
+  return {};
+}
+
+// The input with every warning's advice followed, as a user would: a line
+// told to be left out is, a line told how it is meant is written so. Every
+// warning about a line that gives advice gives the same.
+std::string advised(const std::string& input) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (const char c : input) {
+    if (c == '\n') {
+      rows.push_back(row);
+      row.clear();
+    } else {
+      row += c;
+    }
+  }
+  std::vector<std::optional<advice>> told(rows.size());
+  for (const warning& w : diagnose(input, read(input))) {
+    const advice a = advice_of(w.text);
+    if (a.what == advice::none) {
+      continue;
+    }
+    SCOPED_TRACE(w.text);
+    EXPECT_GT(w.line, 0U);
+    auto& mine = told.at(w.line - 1);
+    if (mine.has_value()) {
+      EXPECT_EQ(mine->what, a.what);
+      EXPECT_EQ(mine->line, a.line);
+    }
+    mine = a;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!told[i].has_value()) {
+      out += rows[i] + "\n";
+    } else if (told[i]->what == advice::rewrite) {
+      out += told[i]->line + "\n";
+    }
+  }
+  return out;
+}
+
+struct advised_case {
+  const char* name;
+  std::string input;  // as typed
+  std::string meant;  // as the one who typed it meant it
+};
+
+// Exercises typed as students and assistants type them, each with the file
+// it was meant to be. Followed, the warnings' advice gives the verdict of the
+// file meant, and a file with nothing more to warn about. Most of them give
+// another verdict as typed.
+std::vector<advised_case> advised_cases() {
+  const std::string meant = "A,B\nB,C\nB->C\n";  // lossless
+  return {
+      // The first line a teaching assistant types: made a component, it
+      // would make this lossy decomposition lossless.
+      {"the schema, labelled", "R(A,B,C,D,E)\nA,B,C\nC,D,E\nC->D\n",
+       "A,B,C\nC,D,E\nC->D\n"},
+      {"the schema in braces", "R = {A,B,C,D}\nA,B\nC,D\n", "A,B\nC,D\n"},
+      {"the schema as a component", "A,B,C,D\nA,B\nC,D\n", "A,B\nC,D\n"},
+      {"labels in braces", "R1 = {A, B, C}\nR2 = {C, D}\nC->D\n",
+       "A,B,C\nC,D\nC->D\n"},
+      {"a label on every line", "R1: A,B\nR2: B,C\nFD1: B->C\n", meant},
+      {"a label alone on its line", "R1:\nA,B\nR2:\nB,C\nB->C\n", meant},
+      {"answers", meant + "Answer: lossless, BCNF\nKeys: A\nCover: B->C\n",
+       meant},
+      {"answers, in the grader's words", meant + "keys: A\nnf: BCNF\n", meant},
+      {"comments after the names", "A,B  # R1\nB,C // R2\nB->C   # given\n",
+       meant},
+      {"final marks", "A,B.\nB,C;\nB->C.\n", meant},
+      {"semicolons", "A;B\nB;C\nB->C;\n", meant},
+      {"blanks for commas in a dependency", "A,B,C\nB,C,D\nB C->D\n",
+       "A,B,C\nB,C,D\nB,C->D\n"},
+      {"brackets", "{A,B}\n[B,C]\n{B}->{C}\n", meant},
+      {"a dependency written another way", "A,B\nB,C\nB-C\n", meant},
+      {"everything at once",
+       "R(A,B,C)\nR1 = {A, B};  # first\nR2 = [B, C].\nFD1: B -> C.\n", meant},
+      {"a labelled dependency written another way", "A,B\nB,C\nFD1: B=>C\n",
+       meant},
+  };
+}
+
+// Whether the built program finds `input` lossless (status 0) or not (2),
+// with nothing on standard error.
+bool lossless_by_program(const std::string& input) {
+  const scratch s;
+  spill(s.dir / "in.txt", input);
+  const outcome r = run(kBin, {kBin, "--status", "in.txt", "-"}, s.dir);
+  EXPECT_TRUE(r.status == 0 || r.status == 2) << r.status;
+  EXPECT_EQ(r.err, "");
+  return r.status == 0;
+}
+
+TEST(Diagnose, FollowingTheAdviceGivesTheVerdictMeant) {
+  for (const advised_case& c : advised_cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(diagnose(c.input, read(c.input)).empty());
+    const std::string followed = advised(c.input);
+    EXPECT_TRUE(diagnose(followed, read(followed)).empty())
+        << followed << rendered(diagnose(followed, read(followed)));
+    EXPECT_EQ(lossless_by_program(followed), lossless_by_program(c.meant))
+        << followed;
+  }
+}
+
+// Where no line of the file can say what was meant, the warning gives no
+// advice but the verdict meant: the schema names "E", and no component holds
+// it.
+TEST(Diagnose, AWholeSchemaWithANameNoComponentHoldsGivesNoAdvice) {
+  for (const std::string input :
+       {"R(A,B,C,D,E)\nA,B,C\nC,D\nC->D\n", "A,B,C,D,E\nA,B,C\nC,D\nC->D\n"}) {
+    SCOPED_TRACE(input);
+    const std::vector<warning> found = diagnose(input, read(input));
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].kind, slip::whole_schema);
+    EXPECT_EQ(advice_of(found[0].text).what, advice::none);
+    EXPECT_NE(found[0].text.find("\"E\""), std::string::npos);
+    EXPECT_NE(found[0].text.find("is not lossless"), std::string::npos);
   }
 }
 
