@@ -625,7 +625,9 @@ struct meaning {
   bool brackets = false;          // names in braces or brackets
   bool semicolons = false;        // ";" between names
   std::string spaced;             // a dependency name with a blank for ","
-  std::string meant;              // the line with all of these undone
+  std::string meant;              // the line with all of these undone,
+                                  // unless `same`
+  bool same = false;              // whether there is nothing to undo
 };
 
 // The start of a comment after the names: "#" or "//" after a blank, with
@@ -633,8 +635,11 @@ struct meaning {
 std::size_t end_comment(std::string_view line) {
   for (std::size_t at = line.find_first_of("#/"); at != std::string_view::npos;
        at = line.find_first_of("#/", at + 1)) {
+    // "# ," and "# ->" end a name ("order #"), not the line.
     if (at > 0 && blank(line[at - 1]) && !trim(line.substr(0, at)).empty() &&
-        (line[at] == '#' || line.substr(at).starts_with("//"))) {
+        (line.substr(at).starts_with("//") ||
+         (line[at] == '#' && !line.substr(at + 1).starts_with(',') &&
+          !line.substr(at + 1).starts_with("->")))) {
       return at;
     }
   }
@@ -644,6 +649,48 @@ std::size_t end_comment(std::string_view line) {
 // The names of `list` with semicolons for commas, and for a dependency's
 // side also blanks between names for commas (into `spaced`, the first such
 // name): one text.
+// Whether `piece`, one name as read, is names with blanks for commas: it
+// holds a blank, and a word of it is a single character or a name of the
+// file ("C D", not "first name").
+bool spaced_name(std::string_view piece, const model& m) {
+  if (std::none_of(piece.begin(), piece.end(), blank)) {
+    return false;
+  }
+  for (std::string_view rest = trim(piece); !rest.empty();) {
+    std::size_t end = 0;
+    while (end < rest.size() && !blank(rest[end])) {
+      ++end;
+    }
+    const std::string_view word = rest.substr(0, end);
+    if (utf8_length(word) == word.size() || m.find(word).has_value()) {
+      return true;
+    }
+    rest = trim(rest.substr(end));
+  }
+  return false;
+}
+
+// Whether `mended_list` leaves `list` as it is, trimmed: the common case,
+// told without building the text.
+bool unmended(std::string_view list, bool side, const model& m) {
+  if (list.find(';') != std::string_view::npos) {
+    return false;
+  }
+  if (!side) {
+    return true;
+  }
+  for (std::size_t from = 0;;) {
+    const std::size_t to = std::min(list.find(',', from), list.size());
+    if (spaced_name(list.substr(from, to - from), m)) {
+      return false;
+    }
+    if (to == list.size()) {
+      return true;
+    }
+    from = to + 1;
+  }
+}
+
 std::string mended_list(std::string_view list, bool side, const model& m,
                         bool& semicolons, std::string& spaced) {
   std::string text(trim(list));
@@ -657,19 +704,7 @@ std::string mended_list(std::string_view list, bool side, const model& m,
   std::string out;
   for (const std::string_view piece : explode(text, ",")) {
     out += out.empty() ? "" : ",";
-    bool split = false;
-    if (std::any_of(piece.begin(), piece.end(), blank)) {
-      for (std::string_view rest = piece; !rest.empty() && !split;) {
-        std::size_t end = 0;
-        while (end < rest.size() && !blank(rest[end])) {
-          ++end;
-        }
-        const std::string_view word = rest.substr(0, end);
-        split = utf8_length(word) == word.size() || m.find(word).has_value();
-        rest = trim(rest.substr(end));
-      }
-    }
-    if (!split) {
+    if (!spaced_name(piece, m)) {
       out += piece;
       continue;
     }
@@ -711,12 +746,17 @@ meaning meant(std::string_view line, bool component, const model& m) {
       r.brackets = true;
       list = *inner;
     }
-    r.meant = mended_list(list, false, m, r.semicolons, r.spaced);
+    r.same = r.comment.empty() && r.mark.empty() && !r.label.has_value() &&
+             !r.brackets && unmended(list, false, m);
+    if (!r.same) {
+      r.meant = mended_list(list, false, m, r.semicolons, r.spaced);
+    }
     return r;
   }
   const std::size_t arrow = list.find("->");
   if (arrow == std::string_view::npos) {
     r.meant = list;  // a label of a line that is no dependency any more
+    r.same = r.comment.empty() && r.mark.empty() && !r.label.has_value();
     return r;
   }
   std::string_view lhs = list.substr(0, arrow);
@@ -730,6 +770,12 @@ meaning meant(std::string_view line, bool component, const model& m) {
       r.brackets = true;
       *side = *inner;
     }
+  }
+  r.same = r.comment.empty() && r.mark.empty() && !r.label.has_value() &&
+           !r.brackets && unmended(lhs, true, m) &&
+           (as_written || unmended(rhs, true, m));
+  if (r.same) {
+    return r;
   }
   r.meant = mended_list(lhs, true, m, r.semicolons, r.spaced) + "->" +
             (as_written ? std::string(rhs)
@@ -788,7 +834,7 @@ struct noted {
 // The warnings that tell how a line was meant, every slip of it undone into
 // `full`.
 void tell_meaning(std::string_view line, const meaning& r,
-                  const std::string& full,
+                  std::string_view full,
                   const std::function<void(slip, std::string)>& add) {
   if (r.brackets) {
     add(slip::brackets, fill(kBrackets, {excerpt(line), excerpt(full)}));
@@ -841,25 +887,33 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
         fill(kAnswer, {excerpt(line), comp ? kAsComponent : kAsDependency}));
     return;
   }
+  // Every dependency line holds the marks of "->": only one with a blank, a
+  // mark of a slip or a label's ":" or "=" can mean something else.
+  const bool looked = comp != nullptr
+                          ? (kinds & (has_mark | has_gap | has_slip)) != 0
+                          : (kinds & (has_gap | has_slip)) != 0 ||
+                                line.find_first_of(":=") != line.npos;
   meaning r;
-  if ((kinds & (has_mark | has_gap | has_slip)) != 0) {
+  if (looked) {
     r = meant(line, comp != nullptr, m);
   } else {
-    r.meant = trim(line);
+    r.same = true;
   }
+  const std::string_view as_meant =
+      r.same ? trim(line) : std::string_view(r.meant);
   if (comp != nullptr) {
     // A dependency written another way says more than the blanks around
     // its arrow.
     std::string fix;
     if ((kinds & has_mark) != 0) {
-      fix = arrow_like(r.meant, m);
+      fix = arrow_like(as_meant, m);
     }
-    const std::string& full = fix.empty() ? r.meant : fix;
+    const std::string_view full = fix.empty() ? as_meant : fix;
     const bool mended = r.label.has_value() || r.brackets ||
                         !r.comment.empty() || !r.mark.empty() || r.semicolons;
     if ((mended || comp->set.size == m.inside) && fix.empty()) {
       noted note{n, line, index, mended, {}};
-      if (mended) {
+      if (mended && !full.empty()) {
         for (const std::string_view name : explode(full, ",")) {
           note.names.emplace_back(name);
         }
@@ -889,13 +943,13 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
     if (r.label.has_value()) {
       add(slip::label,
           fill(kLabel, {excerpt(line), excerpt(r.label->label),
-                        excerpt(first_name(line)), excerpt(r.meant)}));
+                        excerpt(first_name(line)), excerpt(as_meant)}));
     }
-    tell_meaning(line, r, r.meant, add);
+    tell_meaning(line, r, as_meant, add);
     if (!r.spaced.empty()) {
       add(slip::spaced_side,
           fill(kSpacedSide,
-               {excerpt(line), excerpt(r.spaced), excerpt(r.meant)}));
+               {excerpt(line), excerpt(r.spaced), excerpt(as_meant)}));
     }
     const std::size_t arrow = line.find("->");
     if (!m.multivalued && line.substr(arrow + 2).starts_with('>')) {
