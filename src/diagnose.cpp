@@ -646,9 +646,6 @@ std::size_t end_comment(std::string_view line) {
   return std::string_view::npos;
 }
 
-// The names of `list` with semicolons for commas, and for a dependency's
-// side also blanks between names for commas (into `spaced`, the first such
-// name): one text.
 // Whether `piece`, one name as read, is names with blanks for commas: it
 // holds a blank, and a word of it is a single character or a name of the
 // file ("C D", not "first name").
@@ -691,6 +688,9 @@ bool unmended(std::string_view list, bool side, const model& m) {
   }
 }
 
+// The names of `list` with semicolons for commas, and for a dependency's
+// side also blanks between names for commas (into `spaced`, the first such
+// name): one text.
 std::string mended_list(std::string_view list, bool side, const model& m,
                         bool& semicolons, std::string& spaced) {
   std::string text(trim(list));
@@ -831,11 +831,13 @@ struct noted {
   std::vector<std::string> names;  // as meant, when `mended`
 };
 
-// The warnings that tell how a line was meant, every slip of it undone into
-// `full`.
-void tell_meaning(std::string_view line, const meaning& r,
-                  std::string_view full,
-                  const std::function<void(slip, std::string)>& add) {
+// The warnings that tell how line `n` was meant, every slip of it undone
+// into `full`.
+void tell_meaning(std::string_view line, std::uint32_t n, const meaning& r,
+                  std::string_view full, std::vector<warning>& out) {
+  const auto add = [&](slip kind, std::string text) {
+    out.push_back({n, kind, std::move(text)});
+  };
   if (r.brackets) {
     add(slip::brackets, fill(kBrackets, {excerpt(line), excerpt(full)}));
   }
@@ -858,8 +860,7 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
              std::size_t index, const dep* d, const scan& s,
              std::vector<warning>& out, std::vector<noted>& notes) {
   const model& m = s.m;
-  const std::function<void(slip, std::string)> add = [&](slip kind,
-                                                         std::string text) {
+  const auto add = [&](slip kind, std::string text) {
     out.push_back({n, kind, std::move(text)});
   };
   const std::uint8_t kinds = byte_kinds(line);
@@ -926,10 +927,10 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
               ? fill(kLabelOnly, {excerpt(line)})
               : fill(kLabel, {excerpt(line), excerpt(r.label->label),
                               excerpt(first_name(line)), excerpt(full)}));
-      tell_meaning(line, r, full, add);
+      tell_meaning(line, n, r, full, out);
       return;
     }
-    tell_meaning(line, r, full, add);
+    tell_meaning(line, n, r, full, out);
     if (!fix.empty()) {
       add(slip::arrow_like, fill(kArrowLike, {excerpt(line), excerpt(fix)}));
     }
@@ -945,7 +946,7 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
           fill(kLabel, {excerpt(line), excerpt(r.label->label),
                         excerpt(first_name(line)), excerpt(as_meant)}));
     }
-    tell_meaning(line, r, as_meant, add);
+    tell_meaning(line, n, r, as_meant, out);
     if (!r.spaced.empty()) {
       add(slip::spaced_side,
           fill(kSpacedSide,
