@@ -910,13 +910,26 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
       fix = arrow_like(as_meant, m);
     }
     const std::string_view full = fix.empty() ? as_meant : fix;
+    // In textbook shorthand "ABC" means A,B,C: a line of it may be the
+    // schema too.
+    const auto names = m.of(comp->names);
+    const bool runs = s.shorthand &&
+                      std::any_of(names.begin(), names.end(),
+                                  [&](attr c) { return capitals(m.names[c]); });
     const bool mended = r.label.has_value() || r.brackets ||
-                        !r.comment.empty() || !r.mark.empty() || r.semicolons;
+                        !r.comment.empty() || !r.mark.empty() || r.semicolons ||
+                        runs;
     if ((mended || comp->set.size == m.inside) && fix.empty()) {
       noted note{n, line, index, mended, {}};
       if (mended && !full.empty()) {
         for (const std::string_view name : explode(full, ",")) {
-          note.names.emplace_back(name);
+          if (s.shorthand && capitals(name)) {
+            for (const char c : name) {
+              note.names.emplace_back(1, c);
+            }
+          } else {
+            note.names.emplace_back(name);
+          }
         }
       }
       notes.push_back(std::move(note));
@@ -1033,7 +1046,8 @@ void whole_schema(const model& m, const std::vector<noted>& notes,
       return w.line == note.line &&
              (w.kind == slip::label || w.kind == slip::brackets ||
               w.kind == slip::end_comment || w.kind == slip::final_mark ||
-              w.kind == slip::semicolon || w.kind == slip::inner_blank);
+              w.kind == slip::semicolon || w.kind == slip::inner_blank ||
+              w.kind == slip::shorthand);
     });
     // A line read as every name makes the decomposition lossless; one that
     // only means them (a label, braces) does not, but would as meant.

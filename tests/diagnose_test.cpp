@@ -277,6 +277,12 @@ std::vector<slip_case> slips() {
        1, false},
       {"a number sign inside a name is no comment", "C#,D\nC#,E\nC#->D\n", "",
        0, true},
+      // Spread into letters, "ABC" holds every name; the other lines are
+      // told as shorthand.
+      {"the schema in shorthand", "ABC\nAB\nBC\nB->C\n",
+       whole(1, "ABC", true) + shorthand(2, "AB", "A,B") +
+           shorthand(3, "BC", "B,C") + outside("B", 4) + outside("C", 4),
+       5, false},
       {"a schema of more lines than one is no slip", "A,B,C\nA,B,C\nA,B\n", "",
        0, true},
       {"answers in an input",
@@ -522,6 +528,9 @@ std::vector<advised_case> advised_cases() {
        "A,B,C\nC,D\nC->D\n"},
       {"a label on every line", "R1: A,B\nR2: B,C\nFD1: B->C\n", meant},
       {"a label alone on its line", "R1:\nA,B\nR2:\nB,C\nB->C\n", meant},
+      // "ABCDE" in textbook shorthand is A,B,C,D,E: the schema again.
+      {"the schema in shorthand", "ABCDE\nA,B,C\nC,D,E\nC->D\n",
+       "A,B,C\nC,D,E\nC->D\n"},
       {"the schema above labels alone on their lines",
        "R(A,B,C)\nR1:\nA,B\nR2:\nB,C\nB->C\n", meant},
       {"answers", meant + "Answer: lossless, BCNF\nKeys: A\nCover: B->C\n",
