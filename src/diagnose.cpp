@@ -854,6 +854,39 @@ void tell_meaning(std::string_view line, std::uint32_t n, const meaning& r,
   }
 }
 
+// Notes component line `n`, `line`, number `index` of the components, for
+// `whole_schema` when it may name the whole schema: it holds every name as
+// read, or its names as meant, `full`, are other names than those read.
+void note_schema(std::string_view line, std::uint32_t n, const component& comp,
+                 std::size_t index, const meaning& r, std::string_view full,
+                 const scan& s, std::vector<noted>& notes) {
+  const model& m = s.m;
+  // In textbook shorthand "ABC" means A,B,C: a line of it may be the schema
+  // too.
+  const auto names = m.of(comp.names);
+  const bool runs =
+      s.shorthand && std::any_of(names.begin(), names.end(),
+                                 [&](attr c) { return capitals(m.names[c]); });
+  const bool mended = r.label.has_value() || r.brackets || !r.comment.empty() ||
+                      !r.mark.empty() || r.semicolons || runs;
+  if (!mended && comp.set.size != m.inside) {
+    return;
+  }
+  noted note{n, line, index, mended, {}};
+  if (mended && !full.empty()) {
+    for (const std::string_view name : explode(full, ",")) {
+      if (s.shorthand && capitals(name)) {
+        for (const char c : name) {
+          note.names.emplace_back(1, c);
+        }
+      } else {
+        note.names.emplace_back(name);
+      }
+    }
+  }
+  notes.push_back(std::move(note));
+}
+
 // The warnings about one line, read as `comp` (number `index`) or as `d`. A
 // component line that may name the whole schema goes to `notes`.
 void look_at(std::string_view line, std::uint32_t n, const component* comp,
@@ -910,29 +943,8 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
       fix = arrow_like(as_meant, m);
     }
     const std::string_view full = fix.empty() ? as_meant : fix;
-    // In textbook shorthand "ABC" means A,B,C: a line of it may be the
-    // schema too.
-    const auto names = m.of(comp->names);
-    const bool runs = s.shorthand &&
-                      std::any_of(names.begin(), names.end(),
-                                  [&](attr c) { return capitals(m.names[c]); });
-    const bool mended = r.label.has_value() || r.brackets ||
-                        !r.comment.empty() || !r.mark.empty() || r.semicolons ||
-                        runs;
-    if ((mended || comp->set.size == m.inside) && fix.empty()) {
-      noted note{n, line, index, mended, {}};
-      if (mended && !full.empty()) {
-        for (const std::string_view name : explode(full, ",")) {
-          if (s.shorthand && capitals(name)) {
-            for (const char c : name) {
-              note.names.emplace_back(1, c);
-            }
-          } else {
-            note.names.emplace_back(name);
-          }
-        }
-      }
-      notes.push_back(std::move(note));
+    if (fix.empty()) {
+      note_schema(line, n, *comp, index, r, full, s, notes);
     }
     if (r.label.has_value()) {
       add(slip::label,
