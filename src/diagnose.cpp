@@ -50,9 +50,10 @@ constexpr std::string_view kEndComment = "%s ends with the comment %s, which was
 constexpr std::string_view kFinalMark = "%s ends with %s, which was read as part of a name (without it the line is %s)";
 constexpr std::string_view kSemicolon = "%s has a semicolon between names, which was read as part of a name (names are separated by commas: the line is then %s)";
 constexpr std::string_view kSpacedSide = "%s has a blank inside the name %s, which was read as part of that name (names are separated by commas: the line is then %s)";
+constexpr std::string_view kSeveral = "%s holds %s dependencies, which were read as one up to the second \"->\" (write each on a line of its own: %s)";
 // clang-format on
 
-constexpr std::size_t kKinds = static_cast<std::size_t>(slip::spaced_side) + 1;
+constexpr std::size_t kKinds = static_cast<std::size_t>(slip::several) + 1;
 
 // `format` with each %s replaced by the next of `args`.
 std::string fill(std::string_view format,
@@ -613,22 +614,63 @@ std::optional<std::string_view> unwrapped(std::string_view list) {
   if (kind == std::string_view::npos || t.back() != "}])"[kind]) {
     return std::nullopt;
   }
-  return trim(t.substr(1, t.size() - 2));
+  // "{A}->{B}" is two lists, not one from "{" to "}".
+  const std::string_view inner = t.substr(1, t.size() - 2);
+  const char pair[] = {"{[("[kind], "}])"[kind], '\0'};
+  if (inner.find_first_of(pair) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return trim(inner);
+}
+
+// The dependencies of a line that holds more than one, "A->B, B->C" or
+// "{A->B; B->C}": between two arrows, the last comma or semicolon parts one
+// right side from the next left side. Empty for a line of one dependency, or
+// of a second arrow with no such mark before it ("A->B->C").
+std::vector<std::string_view> several(std::string_view list) {
+  std::string_view t = trim(list);
+  if (const auto inner = unwrapped(t); inner.has_value()) {
+    t = *inner;
+  }
+  std::vector<std::string_view> out;
+  std::size_t from = 0;  // where the dependency being cut begins
+  std::size_t arrow = t.find("->");
+  for (std::size_t next = t.find("->", arrow + 2);
+       next != std::string_view::npos; next = t.find("->", arrow + 2)) {
+    const std::size_t cut = t.substr(0, next).find_last_of(",;");
+    if (cut == std::string_view::npos || cut < arrow + 2 ||
+        t.substr(arrow + 2).starts_with('>')) {
+      return {};
+    }
+    out.push_back(trim(t.substr(from, cut - from)));
+    from = cut + 1;
+    arrow = next;
+  }
+  if (out.empty() || t.substr(arrow + 2).starts_with('>')) {
+    return {};
+  }
+  out.push_back(trim(t.substr(from)));
+  return out;
 }
 
 // A line as it was meant, the slips that the warnings about it name undone:
 // what each of them suggests, one line for all.
 struct meaning {
-  std::string_view comment;       // a comment after the names, from its mark
-  std::string_view mark;          // a final "." or ";"
-  std::optional<labelled> label;  // a label before the names
-  bool brackets = false;          // names in braces or brackets
-  bool semicolons = false;        // ";" between names
-  std::string spaced;             // a dependency name with a blank for ","
-  std::string meant;              // the line with all of these undone,
-                                  // unless `same`
-  bool same = false;              // whether there is nothing to undo
+  std::string_view comment;          // a comment after the names, from its mark
+  std::string_view mark;             // a final "." or ";"
+  std::optional<labelled> label;     // a label before the names
+  bool brackets = false;             // names in braces or brackets
+  bool semicolons = false;           // ";" between names
+  std::string spaced;                // a dependency name with a blank for ","
+  std::string meant;                 // the line with all of these undone,
+                                     // unless `same`
+  bool same = false;                 // whether there is nothing to undo
+  std::vector<std::string> several;  // the dependencies of a line of more
+                                     // than one, each as meant
 };
+
+std::string mended_dependency(std::string_view list, const model& m,
+                              meaning& r);
 
 // The start of a comment after the names: "#" or "//" after a blank, with
 // text before it. npos when there is none.
@@ -759,6 +801,26 @@ meaning meant(std::string_view line, bool component, const model& m) {
     r.same = r.comment.empty() && r.mark.empty() && !r.label.has_value();
     return r;
   }
+  if (const auto parts = several(list); !parts.empty()) {
+    for (std::string_view part : parts) {
+      if (const auto l = label_of(part, false, m); l.has_value()) {
+        part = l->rest;  // "FD1: A->B; FD2: B->C"
+      }
+      meaning one;
+      one.meant = mended_dependency(part, m, one);
+      r.several.push_back(one.same ? std::string(trim(part)) : one.meant);
+    }
+    return r;
+  }
+  r.meant = mended_dependency(list, m, r);
+  return r;
+}
+
+// The dependency `list`, "X->Y", with brackets, semicolons and blanks for
+// commas undone (noted in `r`); nothing when there is none (`r.same`).
+std::string mended_dependency(std::string_view list, const model& m,
+                              meaning& r) {
+  const std::size_t arrow = list.find("->");
   std::string_view lhs = list.substr(0, arrow);
   std::string_view rhs = list.substr(arrow + 2);
   const bool as_written = rhs.starts_with('>') || rhs.find("->") != rhs.npos;
@@ -775,12 +837,11 @@ meaning meant(std::string_view line, bool component, const model& m) {
            !r.brackets && unmended(lhs, true, m) &&
            (as_written || unmended(rhs, true, m));
   if (r.same) {
-    return r;
+    return "";
   }
-  r.meant = mended_list(lhs, true, m, r.semicolons, r.spaced) + "->" +
-            (as_written ? std::string(rhs)
-                        : mended_list(rhs, true, m, r.semicolons, r.spaced));
-  return r;
+  return mended_list(lhs, true, m, r.semicolons, r.spaced) + "->" +
+         (as_written ? std::string(rhs)
+                     : mended_list(rhs, true, m, r.semicolons, r.spaced));
 }
 
 // The first name on a component line with a blank inside it, or nothing.
@@ -923,10 +984,11 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
   }
   // Every dependency line holds the marks of "->": only one with a blank, a
   // mark of a slip or a label's ":" or "=" can mean something else.
-  const bool looked = comp != nullptr
-                          ? (kinds & (has_mark | has_gap | has_slip)) != 0
-                          : (kinds & (has_gap | has_slip)) != 0 ||
-                                line.find_first_of(":=") != line.npos;
+  const bool looked =
+      comp != nullptr ? (kinds & (has_mark | has_gap | has_slip)) != 0
+                      : (kinds & (has_gap | has_slip)) != 0 ||
+                            line.find_first_of(":=") != line.npos ||
+                            line.find("->", line.find("->") + 2) != line.npos;
   meaning r;
   if (looked) {
     r = meant(line, comp != nullptr, m);
@@ -965,6 +1027,18 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
             fill(kInnerBlank, {excerpt(line), excerpt(*name)}));
       }
     }
+  } else if (!r.several.empty()) {
+    // One advice for the line: each dependency as meant, its label, braces
+    // and marks undone.
+    std::string each;
+    for (const std::string& one : r.several) {
+      each += each.empty() ? "" : ", ";
+      each += excerpt(one);
+    }
+    add(slip::several,
+        fill(kSeveral,
+             {excerpt(line),
+              number(static_cast<std::uint32_t>(r.several.size())), each}));
   } else {
     if (r.label.has_value()) {
       add(slip::label,

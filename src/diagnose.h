@@ -39,6 +39,7 @@ enum class slip : std::uint8_t {
   final_mark,    // a line ended by "." or ";"
   semicolon,     // ";" between names for ","
   spaced_side,   // a dependency name with a blank for a comma: "C D->E"
+  several,       // dependencies on one line: "A->B, B->C"
 };
 
 struct warning {

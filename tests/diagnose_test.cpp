@@ -283,6 +283,12 @@ std::vector<slip_case> slips() {
        whole(1, "ABC", true) + shorthand(2, "AB", "A,B") +
            shorthand(3, "BC", "B,C") + outside("B", 4) + outside("C", 4),
        5, false},
+      // Read as A->B,B with B->C ignored: lossy, where the two are lossless.
+      {"dependencies on one line", "A,B\nB,C\nA->B, B->C\n",
+       on(3, "A->B, B->C",
+          "holds 2 dependencies, which were read as one up to the second "
+          "\"->\" (write each on a line of its own: \"A->B\", \"B->C\")"),
+       1, false},
       {"a schema of more lines than one is no slip", "A,B,C\nA,B,C\nA,B\n", "",
        0, true},
       {"answers in an input",
@@ -444,10 +450,11 @@ TEST(Diagnose, EachSlipIsWarnedAboutAndChangesNothingElse) {
 }
 
 // What a warning tells to do with its line: leave it out, write it as
-// `line`, or nothing (a warning that only tells how the line was read).
+// `lines` (one, or a dependency a line), or nothing (a warning that only
+// tells how the line was read).
 struct advice {
   enum { none, leave_out, rewrite } what = none;
-  std::string line;
+  std::string lines;  // each ended by a newline
 };
 
 advice advice_of(const std::string& text) {
@@ -455,11 +462,22 @@ advice advice_of(const std::string& text) {
       text.find("leave the line out:") != std::string::npos) {
     return {advice::leave_out, ""};
   }
+  const std::string each = "on a line of its own: ";
+  if (const std::size_t at = text.rfind(each); at != std::string::npos) {
+    advice a{advice::rewrite, ""};
+    for (std::size_t from = text.find('"', at); from != std::string::npos;
+         from = text.find('"', text.find('"', from + 1) + 1)) {
+      const std::size_t to = text.find('"', from + 1);
+      a.lines += text.substr(from + 1, to - from - 1) + "\n";
+    }
+    return a;
+  }
   for (const std::string lead : {"the line is \"", "the line is then \"",
                                  "a dependency is written \""}) {
     if (const std::size_t at = text.rfind(lead); at != std::string::npos) {
       const std::size_t from = at + lead.size();
-      return {advice::rewrite, text.substr(from, text.rfind("\")") - from)};
+      return {advice::rewrite,
+              text.substr(from, text.rfind("\")") - from) + "\n"};
     }
   }
   return {};
@@ -490,7 +508,7 @@ std::string advised(const std::string& input) {
     auto& mine = told.at(w.line - 1);
     if (mine.has_value()) {
       EXPECT_EQ(mine->what, a.what);
-      EXPECT_EQ(mine->line, a.line);
+      EXPECT_EQ(mine->lines, a.lines);
     }
     mine = a;
   }
@@ -499,7 +517,7 @@ std::string advised(const std::string& input) {
     if (!told[i].has_value()) {
       out += rows[i] + "\n";
     } else if (told[i]->what == advice::rewrite) {
-      out += told[i]->line + "\n";
+      out += told[i]->lines;
     }
   }
   return out;
@@ -548,6 +566,10 @@ std::vector<advised_case> advised_cases() {
        "R(A,B,C)\nR1 = {A, B};  # first\nR2 = [B, C].\nFD1: B -> C.\n", meant},
       {"a labelled dependency written another way", "A,B\nB,C\nFD1: B=>C\n",
        meant},
+      // Unsplit, A->B,B,C: C comes to row 1 from the wrong side.
+      {"dependencies on one line", "A,B\nB,C\nF = {A->B, B->C}\n", meant},
+      {"labelled dependencies on one line", "A,B\nB,C\nFD1: C->A; FD2: B->C\n",
+       "A,B\nB,C\nC->A\nB->C\n"},
   };
 }
 
