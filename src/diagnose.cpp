@@ -930,7 +930,7 @@ void note_schema(std::string_view line, std::uint32_t n, const component& comp,
                                  [&](attr c) { return capitals(m.names[c]); });
   const bool mended = r.label.has_value() || r.brackets || !r.comment.empty() ||
                       !r.mark.empty() || r.semicolons || runs;
-  if (!mended && comp.set.size != m.inside) {
+  if (!mended && (comp.set.size != m.inside || m.rows.size() < 3)) {
     return;
   }
   noted note{n, line, index, mended, {}};
@@ -946,6 +946,48 @@ void note_schema(std::string_view line, std::uint32_t n, const component& comp,
     }
   }
   notes.push_back(std::move(note));
+}
+
+// The warnings about dependency line `n`, `line`, meant as `as_meant`.
+void tell_dependency(std::string_view line, std::uint32_t n, const meaning& r,
+                     std::string_view as_meant, const model& m,
+                     std::vector<warning>& out) {
+  const auto add = [&](slip kind, std::string text) {
+    out.push_back({n, kind, std::move(text)});
+  };
+  if (!r.several.empty()) {
+    // One advice for the line: each dependency as meant, its label, braces
+    // and marks undone.
+    std::string each;
+    for (const std::string& one : r.several) {
+      each += each.empty() ? "" : ", ";
+      each += excerpt(one);
+    }
+    add(slip::several,
+        fill(kSeveral,
+             {excerpt(line),
+              number(static_cast<std::uint32_t>(r.several.size())), each}));
+    return;
+  }
+  if (r.label.has_value()) {
+    add(slip::label,
+        fill(kLabel, {excerpt(line), excerpt(r.label->label),
+                      excerpt(first_name(line)), excerpt(as_meant)}));
+  }
+  tell_meaning(line, n, r, as_meant, out);
+  if (!r.spaced.empty()) {
+    add(slip::spaced_side, fill(kSpacedSide, {excerpt(line), excerpt(r.spaced),
+                                              excerpt(as_meant)}));
+  }
+  const std::size_t arrow = line.find("->");
+  if (!m.multivalued && line.substr(arrow + 2).starts_with('>')) {
+    add(slip::multivalued, fill(kMultivalued, {excerpt(line)}));
+  }
+  if (const std::size_t again = line.find("->", arrow + 2);
+      again != std::string_view::npos) {
+    add(slip::second_arrow,
+        fill(kSecondArrow, {excerpt(line), excerpt(line.substr(again + 2))}));
+  }
 }
 
 // The warnings about one line, read as `comp` (number `index`) or as `d`. A
@@ -1027,39 +1069,8 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
             fill(kInnerBlank, {excerpt(line), excerpt(*name)}));
       }
     }
-  } else if (!r.several.empty()) {
-    // One advice for the line: each dependency as meant, its label, braces
-    // and marks undone.
-    std::string each;
-    for (const std::string& one : r.several) {
-      each += each.empty() ? "" : ", ";
-      each += excerpt(one);
-    }
-    add(slip::several,
-        fill(kSeveral,
-             {excerpt(line),
-              number(static_cast<std::uint32_t>(r.several.size())), each}));
   } else {
-    if (r.label.has_value()) {
-      add(slip::label,
-          fill(kLabel, {excerpt(line), excerpt(r.label->label),
-                        excerpt(first_name(line)), excerpt(as_meant)}));
-    }
-    tell_meaning(line, n, r, as_meant, out);
-    if (!r.spaced.empty()) {
-      add(slip::spaced_side,
-          fill(kSpacedSide,
-               {excerpt(line), excerpt(r.spaced), excerpt(as_meant)}));
-    }
-    const std::size_t arrow = line.find("->");
-    if (!m.multivalued && line.substr(arrow + 2).starts_with('>')) {
-      add(slip::multivalued, fill(kMultivalued, {excerpt(line)}));
-    }
-    if (const std::size_t again = line.find("->", arrow + 2);
-        again != std::string_view::npos) {
-      add(slip::second_arrow,
-          fill(kSecondArrow, {excerpt(line), excerpt(line.substr(again + 2))}));
-    }
+    tell_dependency(line, n, r, as_meant, m, out);
   }
   if (s.shorthand) {
     const std::array<slice, 2> sides =
@@ -1076,48 +1087,69 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
   }
 }
 
-// The component lines of `notes` that hold every name the components hold,
-// as meant, beside at least two that do not: such a line is the schema
-// written above its decomposition, which makes any decomposition lossless.
-// Its warning replaces those that would keep it a component.
-void whole_schema(const model& m, const std::vector<noted>& notes,
-                  std::vector<warning>& out) {
-  if (notes.empty() || m.comps.size() < 3) {
-    return;
+// The names of component line `i`, each once: as meant for a mended line of
+// `notes` (`note`), as read for the others; into `out`.
+void distinct_names(const model& m, std::size_t i, const noted* note,
+                    std::vector<std::string_view>& out) {
+  out.clear();
+  if (note != nullptr && note->mended) {
+    out.assign(note->names.begin(), note->names.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  } else {
+    for (const attr c : m.of(m.comps[i].set)) {
+      out.push_back(m.names[c]);
+    }
   }
-  // Each component line's names, each once: as meant for a line of
-  // `notes`, as read for the others.
-  std::vector<std::vector<std::string_view>> names(m.comps.size());
+}
+
+// A line found to name the whole schema.
+struct schema_line {
+  std::uint32_t line;
+  std::string_view text;  // empty until looked up, for a line not noted
+  bool mended;            // whether its names are read otherwise than meant
+  std::string lost;       // the names no other line holds, or ""
+};
+
+// The whole-schema lines and, for each, the names no other line holds, when
+// some line's names are read otherwise than meant: every line's names are
+// gathered by their text, and any line may hold every name as meant.
+std::vector<schema_line> schema_as_meant(const model& m,
+                                         const std::vector<noted>& notes) {
   std::vector<const noted*> note_of(m.comps.size(), nullptr);
   for (const noted& note : notes) {
     note_of[note.index] = &note;
   }
   std::unordered_map<std::string_view, std::uint32_t> lines_holding;
+  std::vector<std::string_view> mine;
   for (std::size_t i = 0; i < m.comps.size(); ++i) {
-    std::vector<std::string_view>& mine = names[i];
-    if (note_of[i] != nullptr && note_of[i]->mended) {
-      mine.assign(note_of[i]->names.begin(), note_of[i]->names.end());
-    } else {
-      for (const attr c : m.of(m.comps[i].set)) {
-        mine.push_back(m.names[c]);
-      }
-    }
-    std::sort(mine.begin(), mine.end());
-    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    distinct_names(m, i, note_of[i], mine);
     for (const std::string_view name : mine) {
       ++lines_holding[name];
     }
   }
   const std::size_t every = lines_holding.size();
-  std::size_t full = 0;
-  for (const std::vector<std::string_view>& mine : names) {
-    full += mine.size() == every ? 1U : 0U;
+  // The lines of every name, and whether two other sets of names stand
+  // beside them.
+  std::uint32_t full = 0;
+  std::vector<std::vector<std::string_view>> others;
+  for (std::size_t i = 0; i < m.comps.size(); ++i) {
+    distinct_names(m, i, note_of[i], mine);
+    if (mine.size() == every) {
+      ++full;
+    } else if (others.size() < 2) {
+      std::sort(mine.begin(), mine.end());
+      if (others.empty() || others[0] != mine) {
+        others.push_back(mine);
+      }
+    }
   }
-  if (m.comps.size() - full < 2) {
-    return;
+  std::vector<schema_line> found;
+  if (others.size() < 2) {
+    return found;
   }
-  for (const noted& note : notes) {
-    const std::vector<std::string_view>& mine = names[note.index];
+  for (std::size_t i = 0; i < m.comps.size(); ++i) {
+    distinct_names(m, i, note_of[i], mine);
     if (mine.size() != every) {
       continue;
     }
@@ -1128,22 +1160,94 @@ void whole_schema(const model& m, const std::vector<noted>& notes,
         lost += name;
       }
     }
-    std::erase_if(out, [&](const warning& w) {
-      return w.line == note.line &&
-             (w.kind == slip::label || w.kind == slip::brackets ||
-              w.kind == slip::end_comment || w.kind == slip::final_mark ||
-              w.kind == slip::semicolon || w.kind == slip::inner_blank ||
-              w.kind == slip::shorthand);
+    const noted* note = note_of[i];
+    found.push_back({m.comps[i].line, note ? note->text : std::string_view(),
+                     note != nullptr && note->mended, std::move(lost)});
+  }
+  return found;
+}
+
+// The same when every line's names are the names read: the lines of `notes`
+// hold the one set of every name, and the other sets are the model's other
+// rows.
+std::vector<schema_line> schema_as_read(const model& m,
+                                        const std::vector<noted>& notes) {
+  std::vector<schema_line> found;
+  if (m.rows.size() < 3) {
+    return found;
+  }
+  std::vector<bool> elsewhere(m.names.size(), false);
+  for (const std::uint32_t r : m.rows) {
+    const slice set = m.comps[r].set;
+    if (set.size < m.inside) {
+      for (const attr c : m.of(set)) {
+        elsewhere[c] = true;
+      }
+    }
+  }
+  std::string lost;
+  for (const attr c : m.of(m.comps[notes.front().index].set)) {
+    if (!elsewhere[c]) {
+      lost += lost.empty() ? "" : ",";
+      lost += m.names[c];
+    }
+  }
+  for (const noted& note : notes) {
+    found.push_back({note.line, note.text, false, lost});
+  }
+  return found;
+}
+
+// The component lines of `notes` that hold every name the components hold,
+// as meant, beside at least two other sets of names: such a line is the
+// schema written above its decomposition, which makes any decomposition
+// lossless. Its warning replaces those that would keep it a component.
+void whole_schema(std::string_view text, const model& m,
+                  const std::vector<noted>& notes, std::vector<warning>& out) {
+  if (notes.empty()) {
+    return;
+  }
+  const bool mended = std::any_of(notes.begin(), notes.end(),
+                                  [](const noted& n) { return n.mended; });
+  std::vector<schema_line> found =
+      mended ? schema_as_meant(m, notes) : schema_as_read(m, notes);
+  if (found.empty()) {
+    return;
+  }
+  std::vector<std::uint32_t> lines;
+  bool unseen = false;
+  for (const schema_line& f : found) {
+    lines.push_back(f.line);
+    unseen = unseen || f.text.empty();
+  }
+  // The text of lines found that no note holds, read again.
+  if (unseen) {
+    std::size_t k = 0;
+    each_line(text, [&](std::string_view line, std::uint32_t n) {
+      while (k < found.size() && found[k].line < n) {
+        ++k;
+      }
+      if (k < found.size() && found[k].line == n && found[k].text.empty()) {
+        found[k].text = line;
+      }
     });
+  }
+  std::erase_if(out, [&](const warning& w) {
+    return (w.kind == slip::label || w.kind == slip::brackets ||
+            w.kind == slip::end_comment || w.kind == slip::final_mark ||
+            w.kind == slip::semicolon || w.kind == slip::inner_blank ||
+            w.kind == slip::shorthand) &&
+           std::binary_search(lines.begin(), lines.end(), w.line);
+  });
+  for (const schema_line& f : found) {
     // A line read as every name makes the decomposition lossless; one that
     // only means them (a label, braces) does not, but would as meant.
-    const std::string_view one = note.mended ? kSchemaMeant : kWholeSchema;
-    const std::string_view lost_one =
-        note.mended ? kSchemaMeantLost : kSchemaLost;
-    out.push_back({note.line, slip::whole_schema,
-                   lost.empty()
-                       ? fill(one, {excerpt(note.text)})
-                       : fill(lost_one, {excerpt(note.text), excerpt(lost)})});
+    const std::string_view one = f.mended ? kSchemaMeant : kWholeSchema;
+    const std::string_view lost_one = f.mended ? kSchemaMeantLost : kSchemaLost;
+    out.push_back({f.line, slip::whole_schema,
+                   f.lost.empty()
+                       ? fill(one, {excerpt(f.text)})
+                       : fill(lost_one, {excerpt(f.text), excerpt(f.lost)})});
   }
 }
 
@@ -1171,7 +1275,7 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
         here = m.comps[ci++];
         comp = &here;
         if (plain(line, comp->names, s)) {
-          if (here.set.size == m.inside) {
+          if (here.set.size == m.inside && m.rows.size() >= 3) {
             notes.push_back({n, line, index, false, {}});
           }
           return;
@@ -1183,7 +1287,7 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
       }
       look_at(line, n, comp, index, d, s, out, notes);
     });
-    whole_schema(m, notes, out);
+    whole_schema(text, m, notes, out);
   }
   first_use first(m);
   if (!utf16) {

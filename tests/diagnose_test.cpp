@@ -202,62 +202,12 @@ struct slip_case {
   bool lossless;    // the verdict of the file as written
 };
 
-// The slips people make writing exercises, most of them added to the lossless
-// A,B / B,C / B->C, and files without any.
-std::vector<slip_case> slips() {
-  const std::string x58(58, 'x');
+// The slips whose warning tells the line as it was meant: a label on every
+// line, the whole schema among the components, answers, braces, comments after
+// the names, final marks, semicolons, blanks for commas in a dependency and
+// dependencies on one line.
+std::vector<slip_case> meant_slips() {
   return {
-      {"a clean file", "A,B\nB,C\nB->C\n", "", 0, true},
-      {"hyphens and colons inside names that are not a file's names",
-       "first-name,last-name,emp-id:2\nfirst-name->last-name\n", "", 0, true},
-      {"dependencies written another way",
-       "A,B\nB,C\nB-C\nB=>C\nB=C\nB>C\nB\u2192C\nB\u27F6C\nB - > C\nB:C\n"
-       "A,B\u21D2C\n",
-       arrow_like(3, "B-C", "B->C") + arrow_like(4, "B=>C", "B->C") +
-           arrow_like(5, "B=C", "B->C") + arrow_like(6, "B>C", "B->C") +
-           arrow_like(7, "B\u2192C", "B->C") +
-           arrow_like(8, "B\u27F6C", "B->C") +
-           arrow_like(9, "B - > C", "B->C") + arrow_like(10, "B:C", "B->C") +
-           arrow_like(11, "A,B\u21D2C", "A,B->C"),
-       9, false},
-      {"dashes that look like the arrow's",
-       "A,B\nB,C\nB\u2212>C\nB \u2013> C\nB\u2014>C\nB\u2010>C\nB \u2212 > C\n",
-       arrow_like(3, "B\u2212>C", "B->C") +
-           arrow_like(4, "B \u2013> C", "B->C") +
-           arrow_like(5, "B\u2014>C", "B->C") +
-           arrow_like(6, "B\u2010>C", "B->C") +
-           arrow_like(7, "B \u2212 > C", "B->C"),
-       5, false},
-      {"a title line and an answer line",
-       "Exercise 3\nA,B\nB,C\nB->C\nAnswer: lossless\n",
-       inner_blank(1, "Exercise 3", "Exercise 3") +
-           answer(5, "Answer: lossless", "a component"),
-       2, false},
-      // "A B" is one name; "C" and "D" of A->C,D are in no component.
-      {"blanks for commas", "A B\nA,C D,E\nB,D\nA->C,D\n",
-       inner_blank(1, "A B", "A B") + inner_blank(2, "A,C D,E", "C D") +
-           outside("C", 4),
-       3, false},
-      {"names of several words are not a slip",
-       "first name,last name\nfirst name,city\nfirst name->last name\n", "", 0,
-       true},
-      {"labelled components", "R1: A,B\nR2 = B,C\nR3(C,D)\nR(A,B,C,D)\nB->C\n",
-       label(1, "R1: A,B", "R1", "R1: A", "A,B") +
-           label(2, "R2 = B,C", "R2", "R2 = B", "B,C") +
-           label(3, "R3(C,D)", "R3", "R3(C", "C,D") +
-           whole(4, "R(A,B,C,D)", true),
-       4, false},
-      {"a label alone on its line, and a labelled dependency",
-       "R1:\nA,B\nB,C\nFD1: B->C\n",
-       on(1, "R1:",
-          "holds only a label, which was read as a component of one name "
-          "(leave the line out)") +
-           label(4, "FD1: B->C", "FD1", "FD1: B", "B->C") +
-           outside("FD1: B", 4),
-       3, false},
-      // Names of the file before ":" or "=" make a dependency, not a label.
-      {"a name of the file is no label", "A,B\nB:C\nB = C\n",
-       arrow_like(2, "B:C", "B->C") + arrow_like(3, "B = C", "B->C"), 2, false},
       // Every line labelled: "FD1" ends in a digit, so it is a label though
       // "B" is no name of the file as written.
       {"a label on every line", "R1: A,B\nR2: B,C\nFD1: B->C\n",
@@ -325,6 +275,65 @@ std::vector<slip_case> slips() {
       {"blanks for commas in a dependency",
        "A,B,C\nB,C,D\nB C->D\nfirst name,D\nfirst name->D\n",
        spaced(3, "B C->D", "B C", "B,C->D") + outside("B C", 3), 2, false},
+  };
+}
+
+// The slips people make writing exercises, most of them added to the lossless
+// A,B / B,C / B->C, and files without any.
+std::vector<slip_case> slips() {
+  const std::string x58(58, 'x');
+  std::vector<slip_case> all = {
+      {"a clean file", "A,B\nB,C\nB->C\n", "", 0, true},
+      {"hyphens and colons inside names that are not a file's names",
+       "first-name,last-name,emp-id:2\nfirst-name->last-name\n", "", 0, true},
+      {"dependencies written another way",
+       "A,B\nB,C\nB-C\nB=>C\nB=C\nB>C\nB\u2192C\nB\u27F6C\nB - > C\nB:C\n"
+       "A,B\u21D2C\n",
+       arrow_like(3, "B-C", "B->C") + arrow_like(4, "B=>C", "B->C") +
+           arrow_like(5, "B=C", "B->C") + arrow_like(6, "B>C", "B->C") +
+           arrow_like(7, "B\u2192C", "B->C") +
+           arrow_like(8, "B\u27F6C", "B->C") +
+           arrow_like(9, "B - > C", "B->C") + arrow_like(10, "B:C", "B->C") +
+           arrow_like(11, "A,B\u21D2C", "A,B->C"),
+       9, false},
+      {"dashes that look like the arrow's",
+       "A,B\nB,C\nB\u2212>C\nB \u2013> C\nB\u2014>C\nB\u2010>C\nB \u2212 > C\n",
+       arrow_like(3, "B\u2212>C", "B->C") +
+           arrow_like(4, "B \u2013> C", "B->C") +
+           arrow_like(5, "B\u2014>C", "B->C") +
+           arrow_like(6, "B\u2010>C", "B->C") +
+           arrow_like(7, "B \u2212 > C", "B->C"),
+       5, false},
+      {"a title line and an answer line",
+       "Exercise 3\nA,B\nB,C\nB->C\nAnswer: lossless\n",
+       inner_blank(1, "Exercise 3", "Exercise 3") +
+           answer(5, "Answer: lossless", "a component"),
+       2, false},
+      // "A B" is one name; "C" and "D" of A->C,D are in no component.
+      {"blanks for commas", "A B\nA,C D,E\nB,D\nA->C,D\n",
+       inner_blank(1, "A B", "A B") + inner_blank(2, "A,C D,E", "C D") +
+           outside("C", 4),
+       3, false},
+      {"names of several words are not a slip",
+       "first name,last name\nfirst name,city\nfirst name->last name\n", "", 0,
+       true},
+      {"labelled components", "R1: A,B\nR2 = B,C\nR3(C,D)\nR(A,B,C,D)\nB->C\n",
+       label(1, "R1: A,B", "R1", "R1: A", "A,B") +
+           label(2, "R2 = B,C", "R2", "R2 = B", "B,C") +
+           label(3, "R3(C,D)", "R3", "R3(C", "C,D") +
+           whole(4, "R(A,B,C,D)", true),
+       4, false},
+      {"a label alone on its line, and a labelled dependency",
+       "R1:\nA,B\nB,C\nFD1: B->C\n",
+       on(1, "R1:",
+          "holds only a label, which was read as a component of one name "
+          "(leave the line out)") +
+           label(4, "FD1: B->C", "FD1", "FD1: B", "B->C") +
+           outside("FD1: B", 4),
+       3, false},
+      // Names of the file before ":" or "=" make a dependency, not a label.
+      {"a name of the file is no label", "A,B\nB:C\nB = C\n",
+       arrow_like(2, "B:C", "B->C") + arrow_like(3, "B = C", "B->C"), 2, false},
       {"comments",
        "# Exercise 3\nA,B\n// b\n-- part b\n% c\n ; d\n# A->B\n"
        "B,C\nB->C\n",
@@ -408,6 +417,9 @@ std::vector<slip_case> slips() {
            "read as a component\n",
        2, false},
   };
+  const std::vector<slip_case> more = meant_slips();
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
 }
 
 // Every slip, run as a user would: the warnings on standard error and nothing
@@ -549,6 +561,10 @@ std::vector<advised_case> advised_cases() {
       // "ABCDE" in textbook shorthand is A,B,C,D,E: the schema again.
       {"the schema in shorthand", "ABCDE\nA,B,C\nC,D,E\nC->D\n",
        "A,B,C\nC,D,E\nC->D\n"},
+      // Read as A,B,C beside "R1: A" and "R2: B", it is the whole schema
+      // once the labels go.
+      {"the schema below labelled components",
+       "R1: A,B\nR2: B,C\nA,B,C\nB->C\n", meant},
       {"the schema above labels alone on their lines",
        "R(A,B,C)\nR1:\nA,B\nR2:\nB,C\nB->C\n", meant},
       {"answers", meant + "Answer: lossless, BCNF\nKeys: A\nCover: B->C\n",
