@@ -56,7 +56,8 @@ inline constexpr std::size_t kShownPerKind = 10;
 
 // Every warning about `text`, which `m` was read from, ordered by line (those
 // about the whole input first). Names, components and dependencies are taken
-// from `m`; the text is only looked at to quote and describe lines.
+// from `m`; the text is looked at to quote lines and to tell what they were
+// meant to say.
 [[nodiscard]] std::vector<warning> diagnose(std::string_view text,
                                             const model& m);
 
