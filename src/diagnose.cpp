@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "spelling.h"
 
@@ -38,9 +40,20 @@ constexpr std::string_view kLabelOnly = "%s holds only a label, which was read a
 constexpr std::string_view kInnerBlank = "%s has a blank inside the name %s, which was read as part of that name (names are separated by commas)";
 constexpr std::string_view kMultivalued = "%s holds \"->>\", which was read as a functional dependency on a name beginning with \">\" (--mvd reads it as a multivalued dependency)";
 constexpr std::string_view kOutside = "dependency attribute \"%s\" is in no component";
+constexpr std::string_view kWholeSchema = "%s holds every name the components hold, so it was read as a component that makes any decomposition lossless (if it names the schema, leave the line out: the schema is every name the components hold)";
+constexpr std::string_view kSchemaLost = "%s holds every name the components hold, so it was read as a component that makes any decomposition lossless (if it names the schema, the other components leave out %s, so the decomposition is not lossless)";
+constexpr std::string_view kSchemaMeant = "%s names the whole schema, every name the components hold (leave the line out: as meant it would be a component that makes any decomposition lossless)";
+constexpr std::string_view kSchemaMeantLost = "%s names the whole schema, but no other component holds %s, so the decomposition is not lossless (the input holds no schema: the schema is every name the components hold)";
+constexpr std::string_view kAnswer = "%s looks like an answer, but only --grade reads answers (from lines that begin with \"keys:\", \"cover:\" or \"nf:\"), so it was read as %s (leave the line out)";
+constexpr std::string_view kBrackets = "%s holds names in braces or brackets, which were read as part of the names (without them the line is %s)";
+constexpr std::string_view kEndComment = "%s ends with the comment %s, which was read as part of a name, but there are no comments (without it the line is %s)";
+constexpr std::string_view kFinalMark = "%s ends with %s, which was read as part of a name (without it the line is %s)";
+constexpr std::string_view kSemicolon = "%s has a semicolon between names, which was read as part of a name (names are separated by commas: the line is then %s)";
+constexpr std::string_view kSpacedSide = "%s has a blank inside the name %s, which was read as part of that name (names are separated by commas: the line is then %s)";
+constexpr std::string_view kSeveral = "%s holds %s dependencies, which were read as one up to the second \"->\" (write each on a line of its own: %s)";
 // clang-format on
 
-constexpr std::size_t kKinds = static_cast<std::size_t>(slip::multivalued) + 1;
+constexpr std::size_t kKinds = static_cast<std::size_t>(slip::several) + 1;
 
 // `format` with each %s replaced by the next of `args`.
 std::string fill(std::string_view format,
@@ -351,9 +364,16 @@ struct scan {
 // over in one look at each byte: every mark of `arrow_like` and of a label
 // holds one of "-=>:" or 0xE2 (which leads the arrows and the dashes), NUL is
 // a slip of its own, a name with a blank inside holds a blank or a tab, a
-// label in parentheses holds "(", and a comment starts with one of "#%;/-"
-// (or with blanks).
-enum : std::uint8_t { has_mark = 1, has_nul = 2, leads = 4, has_gap = 8 };
+// label in parentheses holds "(", a comment starts with one of "#%;/-" (or
+// with blanks), and a comment after the names, a final mark, a semicolon or
+// brackets hold one of "#/.;{[".
+enum : std::uint8_t {
+  has_mark = 1,
+  has_nul = 2,
+  leads = 4,
+  has_gap = 8,
+  has_slip = 16
+};
 constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
   std::array<std::uint8_t, 256> kinds{};
   for (const char c : std::string_view("-=>:\xE2")) {
@@ -362,6 +382,9 @@ constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
   kinds[0] = has_nul;
   for (const char c : std::string_view(" \t(")) {
     kinds[static_cast<unsigned char>(c)] = has_gap;
+  }
+  for (const char c : std::string_view("#/.;{[")) {
+    kinds[static_cast<unsigned char>(c)] |= has_slip;
   }
   for (const char c : std::string_view("#%;/- \t")) {
     kinds[static_cast<unsigned char>(c)] |= leads;
@@ -374,7 +397,7 @@ std::uint8_t byte_kinds(std::string_view line) {
   for (const char c : line) {
     kinds |= kByteKinds[static_cast<unsigned char>(c)];
   }
-  return kinds & (has_mark | has_nul | has_gap);
+  return kinds & (has_mark | has_nul | has_gap | has_slip);
 }
 
 // Whether `line` starts, blanks aside, as a comment does: #, //, --, %, ;.
@@ -529,12 +552,296 @@ std::optional<labelled> label_of(std::string_view line, bool component,
   if (rest.empty()) {
     return component ? std::optional<labelled>({word, rest}) : std::nullopt;
   }
+  // A word that ends in a digit, as "R1" or "FD1", is a label whatever
+  // follows: when every line has one, no name of the file is written as it
+  // was meant.
   const std::size_t first = std::min(rest.find("->"), rest.size());
   if (rest.find(',') != std::string_view::npos ||
+      (word.back() >= '0' && word.back() <= '9') ||
       m.find(trim(rest.substr(0, first))).has_value()) {
     return labelled{word, rest};
   }
   return std::nullopt;
+}
+
+// Whether `line` reads as an answer to the exercise rather than as part of
+// it: "Keys: A,D", "Candidate keys: A", "Cover: A->B", "NF: BCNF", "Answer:
+// lossless". Before the first ":" or "=" stand words of letters only, no name
+// of the file, the first or the last of them one an answer is headed by.
+bool answer(std::string_view line, const model& m) {
+  const std::string_view t = trim(line);
+  const std::size_t at = t.find_first_of(":=");
+  if (at == std::string_view::npos ||
+      (at + 1 < t.size() &&
+       std::string_view("-=>:").find(t[at + 1]) != std::string_view::npos)) {
+    return false;
+  }
+  const std::string_view head = trim(t.substr(0, at));
+  if (head.empty() || !std::all_of(head.begin(), head.end(), [](char c) {
+        return letter(c) || blank(c);
+      })) {
+    return false;
+  }
+  std::string low;
+  for (const char c : head) {
+    low += lower(c);
+  }
+  const std::string_view words = low;
+  const std::string_view head_word =
+      words.substr(0, words.find_first_of(" \t"));
+  const std::string_view last_word =
+      words.substr(words.find_last_of(" \t") + 1);
+  const auto among = [](std::string_view w,
+                        std::initializer_list<std::string_view> all) {
+    return std::find(all.begin(), all.end(), w) != all.end();
+  };
+  return (among(head_word,
+                {"answer", "answers", "solution", "result", "verdict", "keys",
+                 "key", "cover", "nf", "target"}) ||
+          among(last_word,
+                {"answer", "keys", "key", "cover", "nf", "form", "forms"})) &&
+         !m.find(head).has_value();
+}
+
+// A list of names wrapped in braces, brackets or parentheses: what is
+// inside, or nothing.
+std::optional<std::string_view> unwrapped(std::string_view list) {
+  const std::string_view t = trim(list);
+  if (t.size() < 2) {
+    return std::nullopt;
+  }
+  const std::size_t kind = std::string_view("{[(").find(t.front());
+  if (kind == std::string_view::npos || t.back() != "}])"[kind]) {
+    return std::nullopt;
+  }
+  // "{A}->{B}" is two lists, not one from "{" to "}".
+  const std::string_view inner = t.substr(1, t.size() - 2);
+  const char pair[] = {"{[("[kind], "}])"[kind], '\0'};
+  if (inner.find_first_of(pair) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return trim(inner);
+}
+
+// The dependencies of a line that holds more than one, "A->B, B->C" or
+// "{A->B; B->C}": between two arrows, the last comma or semicolon parts one
+// right side from the next left side. Empty for a line of one dependency, or
+// of a second arrow with no such mark before it ("A->B->C").
+std::vector<std::string_view> several(std::string_view list) {
+  std::string_view t = trim(list);
+  if (const auto inner = unwrapped(t); inner.has_value()) {
+    t = *inner;
+  }
+  std::vector<std::string_view> out;
+  std::size_t from = 0;  // where the dependency being cut begins
+  std::size_t arrow = t.find("->");
+  for (std::size_t next = t.find("->", arrow + 2);
+       next != std::string_view::npos; next = t.find("->", arrow + 2)) {
+    const std::size_t cut = t.substr(0, next).find_last_of(",;");
+    if (cut == std::string_view::npos || cut < arrow + 2 ||
+        t.substr(arrow + 2).starts_with('>')) {
+      return {};
+    }
+    out.push_back(trim(t.substr(from, cut - from)));
+    from = cut + 1;
+    arrow = next;
+  }
+  if (out.empty() || t.substr(arrow + 2).starts_with('>')) {
+    return {};
+  }
+  out.push_back(trim(t.substr(from)));
+  return out;
+}
+
+// A line as it was meant, the slips that the warnings about it name undone:
+// what each of them suggests, one line for all.
+struct meaning {
+  std::string_view comment;          // a comment after the names, from its mark
+  std::string_view mark;             // a final "." or ";"
+  std::optional<labelled> label;     // a label before the names
+  bool brackets = false;             // names in braces or brackets
+  bool semicolons = false;           // ";" between names
+  std::string spaced;                // a dependency name with a blank for ","
+  std::string meant;                 // the line with all of these undone,
+                                     // unless `same`
+  bool same = false;                 // whether there is nothing to undo
+  std::vector<std::string> several;  // the dependencies of a line of more
+                                     // than one, each as meant
+};
+
+std::string mended_dependency(std::string_view list, const model& m,
+                              meaning& r);
+
+// The start of a comment after the names: "#" or "//" after a blank, with
+// text before it. npos when there is none.
+std::size_t end_comment(std::string_view line) {
+  for (std::size_t at = line.find_first_of("#/"); at != std::string_view::npos;
+       at = line.find_first_of("#/", at + 1)) {
+    // "# ," and "# ->" end a name ("order #"), not the line.
+    if (at > 0 && blank(line[at - 1]) && !trim(line.substr(0, at)).empty() &&
+        (line.substr(at).starts_with("//") ||
+         (line[at] == '#' && !line.substr(at + 1).starts_with(',') &&
+          !line.substr(at + 1).starts_with("->")))) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Whether `piece`, one name as read, is names with blanks for commas: it
+// holds a blank, and a word of it is a single character or a name of the
+// file ("C D", not "first name").
+bool spaced_name(std::string_view piece, const model& m) {
+  if (std::none_of(piece.begin(), piece.end(), blank)) {
+    return false;
+  }
+  for (std::string_view rest = trim(piece); !rest.empty();) {
+    std::size_t end = 0;
+    while (end < rest.size() && !blank(rest[end])) {
+      ++end;
+    }
+    const std::string_view word = rest.substr(0, end);
+    if (utf8_length(word) == word.size() || m.find(word).has_value()) {
+      return true;
+    }
+    rest = trim(rest.substr(end));
+  }
+  return false;
+}
+
+// Whether `mended_list` leaves `list` as it is, trimmed: the common case,
+// told without building the text.
+bool unmended(std::string_view list, bool side, const model& m) {
+  if (list.find(';') != std::string_view::npos) {
+    return false;
+  }
+  if (!side) {
+    return true;
+  }
+  for (std::size_t from = 0;;) {
+    const std::size_t to = std::min(list.find(',', from), list.size());
+    if (spaced_name(list.substr(from, to - from), m)) {
+      return false;
+    }
+    if (to == list.size()) {
+      return true;
+    }
+    from = to + 1;
+  }
+}
+
+// The names of `list` with semicolons for commas, and for a dependency's
+// side also blanks between names for commas (into `spaced`, the first such
+// name): one text.
+std::string mended_list(std::string_view list, bool side, const model& m,
+                        bool& semicolons, std::string& spaced) {
+  std::string text(trim(list));
+  if (text.find(';') != std::string::npos) {
+    semicolons = true;
+    std::replace(text.begin(), text.end(), ';', ',');
+  }
+  if (!side) {
+    return text;
+  }
+  std::string out;
+  for (const std::string_view piece : explode(text, ",")) {
+    out += out.empty() ? "" : ",";
+    if (!spaced_name(piece, m)) {
+      out += piece;
+      continue;
+    }
+    if (spaced.empty()) {
+      spaced = piece;
+    }
+    for (std::string_view rest = piece; !rest.empty();) {
+      std::size_t end = 0;
+      while (end < rest.size() && !blank(rest[end])) {
+        ++end;
+      }
+      out += rest.substr(0, end);
+      rest = trim(rest.substr(end));
+      out += rest.empty() ? "" : ",";
+    }
+  }
+  return out;
+}
+
+// How `line` (a component line when `component`) was meant. A dependency's
+// right side after a second arrow, or after "->>", is kept as written.
+meaning meant(std::string_view line, bool component, const model& m) {
+  meaning r;
+  std::string_view body = line;
+  if (const std::size_t at = end_comment(body); at != std::string_view::npos) {
+    r.comment = trim(body.substr(at));
+    body = body.substr(0, at);
+  }
+  body = trim(body);
+  if (body.size() >= 2 && (body.back() == '.' || body.back() == ';') &&
+      body[body.size() - 2] != '.' && body[body.size() - 2] != ';') {
+    r.mark = body.substr(body.size() - 1);
+    body = trim(body.substr(0, body.size() - 1));
+  }
+  r.label = label_of(body, component, m);
+  std::string_view list = r.label.has_value() ? r.label->rest : body;
+  if (component) {
+    if (const auto inner = unwrapped(list); inner.has_value()) {
+      r.brackets = true;
+      list = *inner;
+    }
+    r.same = r.comment.empty() && r.mark.empty() && !r.label.has_value() &&
+             !r.brackets && unmended(list, false, m);
+    if (!r.same) {
+      r.meant = mended_list(list, false, m, r.semicolons, r.spaced);
+    }
+    return r;
+  }
+  const std::size_t arrow = list.find("->");
+  if (arrow == std::string_view::npos) {
+    r.meant = list;  // a label of a line that is no dependency any more
+    r.same = r.comment.empty() && r.mark.empty() && !r.label.has_value();
+    return r;
+  }
+  if (const auto parts = several(list); !parts.empty()) {
+    for (std::string_view part : parts) {
+      if (const auto l = label_of(part, false, m); l.has_value()) {
+        part = l->rest;  // "FD1: A->B; FD2: B->C"
+      }
+      meaning one;
+      one.meant = mended_dependency(part, m, one);
+      r.several.push_back(one.same ? std::string(trim(part)) : one.meant);
+    }
+    return r;
+  }
+  r.meant = mended_dependency(list, m, r);
+  return r;
+}
+
+// The dependency `list`, "X->Y", with brackets, semicolons and blanks for
+// commas undone (noted in `r`); nothing when there is none (`r.same`).
+std::string mended_dependency(std::string_view list, const model& m,
+                              meaning& r) {
+  const std::size_t arrow = list.find("->");
+  std::string_view lhs = list.substr(0, arrow);
+  std::string_view rhs = list.substr(arrow + 2);
+  const bool as_written = rhs.starts_with('>') || rhs.find("->") != rhs.npos;
+  for (std::string_view* side : {&lhs, &rhs}) {
+    if (side == &rhs && as_written) {
+      continue;
+    }
+    if (const auto inner = unwrapped(*side); inner.has_value()) {
+      r.brackets = true;
+      *side = *inner;
+    }
+  }
+  r.same = r.comment.empty() && r.mark.empty() && !r.label.has_value() &&
+           !r.brackets && unmended(lhs, true, m) &&
+           (as_written || unmended(rhs, true, m));
+  if (r.same) {
+    return "";
+  }
+  return mended_list(lhs, true, m, r.semicolons, r.spaced) + "->" +
+         (as_written ? std::string(rhs)
+                     : mended_list(rhs, true, m, r.semicolons, r.spaced));
 }
 
 // The first name on a component line with a blank inside it, or nothing.
@@ -574,9 +881,120 @@ std::string_view first_name(std::string_view line) {
       line.substr(0, std::min({line.find(','), line.find("->"), line.size()})));
 }
 
-// The warnings about one line, read as `comp` or as `d`.
+// A component line that may name the whole schema, looked at once every
+// line is seen: one holding every name of the model, or one whose names as
+// meant (see `meant`) differ from those read.
+struct noted {
+  std::uint32_t line;
+  std::string_view text;
+  std::size_t index;               // of the line in `model::comps`
+  bool mended;                     // whether `names` holds the names meant
+  std::vector<std::string> names;  // as meant, when `mended`
+};
+
+// The warnings that tell how line `n` was meant, every slip of it undone
+// into `full`.
+void tell_meaning(std::string_view line, std::uint32_t n, const meaning& r,
+                  std::string_view full, std::vector<warning>& out) {
+  const auto add = [&](slip kind, std::string text) {
+    out.push_back({n, kind, std::move(text)});
+  };
+  if (r.brackets) {
+    add(slip::brackets, fill(kBrackets, {excerpt(line), excerpt(full)}));
+  }
+  if (!r.comment.empty()) {
+    add(slip::end_comment,
+        fill(kEndComment, {excerpt(line), excerpt(r.comment), excerpt(full)}));
+  }
+  if (!r.mark.empty()) {
+    add(slip::final_mark,
+        fill(kFinalMark, {excerpt(line), excerpt(r.mark), excerpt(full)}));
+  }
+  if (r.semicolons) {
+    add(slip::semicolon, fill(kSemicolon, {excerpt(line), excerpt(full)}));
+  }
+}
+
+// Notes component line `n`, `line`, number `index` of the components, for
+// `whole_schema` when it may name the whole schema: it holds every name as
+// read, or its names as meant, `full`, are other names than those read.
+void note_schema(std::string_view line, std::uint32_t n, const component& comp,
+                 std::size_t index, const meaning& r, std::string_view full,
+                 const scan& s, std::vector<noted>& notes) {
+  const model& m = s.m;
+  // In textbook shorthand "ABC" means A,B,C: a line of it may be the schema
+  // too.
+  const auto names = m.of(comp.names);
+  const bool runs =
+      s.shorthand && std::any_of(names.begin(), names.end(),
+                                 [&](attr c) { return capitals(m.names[c]); });
+  const bool mended = r.label.has_value() || r.brackets || !r.comment.empty() ||
+                      !r.mark.empty() || r.semicolons || runs;
+  if (!mended && (comp.set.size != m.inside || m.rows.size() < 3)) {
+    return;
+  }
+  noted note{n, line, index, mended, {}};
+  if (mended && !full.empty()) {
+    for (const std::string_view name : explode(full, ",")) {
+      if (s.shorthand && capitals(name)) {
+        for (const char c : name) {
+          note.names.emplace_back(1, c);
+        }
+      } else {
+        note.names.emplace_back(name);
+      }
+    }
+  }
+  notes.push_back(std::move(note));
+}
+
+// The warnings about dependency line `n`, `line`, meant as `as_meant`.
+void tell_dependency(std::string_view line, std::uint32_t n, const meaning& r,
+                     std::string_view as_meant, const model& m,
+                     std::vector<warning>& out) {
+  const auto add = [&](slip kind, std::string text) {
+    out.push_back({n, kind, std::move(text)});
+  };
+  if (!r.several.empty()) {
+    // One advice for the line: each dependency as meant, its label, braces
+    // and marks undone.
+    std::string each;
+    for (const std::string& one : r.several) {
+      each += each.empty() ? "" : ", ";
+      each += excerpt(one);
+    }
+    add(slip::several,
+        fill(kSeveral,
+             {excerpt(line),
+              number(static_cast<std::uint32_t>(r.several.size())), each}));
+    return;
+  }
+  if (r.label.has_value()) {
+    add(slip::label,
+        fill(kLabel, {excerpt(line), excerpt(r.label->label),
+                      excerpt(first_name(line)), excerpt(as_meant)}));
+  }
+  tell_meaning(line, n, r, as_meant, out);
+  if (!r.spaced.empty()) {
+    add(slip::spaced_side, fill(kSpacedSide, {excerpt(line), excerpt(r.spaced),
+                                              excerpt(as_meant)}));
+  }
+  const std::size_t arrow = line.find("->");
+  if (!m.multivalued && line.substr(arrow + 2).starts_with('>')) {
+    add(slip::multivalued, fill(kMultivalued, {excerpt(line)}));
+  }
+  if (const std::size_t again = line.find("->", arrow + 2);
+      again != std::string_view::npos) {
+    add(slip::second_arrow,
+        fill(kSecondArrow, {excerpt(line), excerpt(line.substr(again + 2))}));
+  }
+}
+
+// The warnings about one line, read as `comp` (number `index`) or as `d`. A
+// component line that may name the whole schema goes to `notes`.
 void look_at(std::string_view line, std::uint32_t n, const component* comp,
-             const dep* d, const scan& s, std::vector<warning>& out) {
+             std::size_t index, const dep* d, const scan& s,
+             std::vector<warning>& out, std::vector<noted>& notes) {
   const model& m = s.m;
   const auto add = [&](slip kind, std::string text) {
     out.push_back({n, kind, std::move(text)});
@@ -598,47 +1016,61 @@ void look_at(std::string_view line, std::uint32_t n, const component* comp,
     if (has_empty(s, comp->names)) {
       add(slip::empty_name, fill(kEmptyName, {excerpt(line)}));
     }
-    if (const auto l = label_of(line, true, m); l.has_value()) {
-      add(slip::label,
-          l->rest.empty()
-              ? fill(kLabelOnly, {excerpt(line)})
-              : fill(kLabel, {excerpt(line), excerpt(l->label),
-                              excerpt(first_name(line)), excerpt(l->rest)}));
-      return;
-    }
+  } else if (has_empty(s, d->lhs) || has_empty(s, d->rhs)) {
+    add(slip::empty_name, fill(kEmptyName, {excerpt(line)}));
+  }
+  if ((kinds & has_mark) != 0 && answer(line, m)) {
+    add(slip::answer_line,
+        fill(kAnswer, {excerpt(line), comp ? kAsComponent : kAsDependency}));
+    return;
+  }
+  // Every dependency line holds the marks of "->": only one with a blank, a
+  // mark of a slip or a label's ":" or "=" can mean something else.
+  const bool looked =
+      comp != nullptr ? (kinds & (has_mark | has_gap | has_slip)) != 0
+                      : (kinds & (has_gap | has_slip)) != 0 ||
+                            line.find_first_of(":=") != line.npos ||
+                            line.find("->", line.find("->") + 2) != line.npos;
+  meaning r;
+  if (looked) {
+    r = meant(line, comp != nullptr, m);
+  } else {
+    r.same = true;
+  }
+  const std::string_view as_meant =
+      r.same ? trim(line) : std::string_view(r.meant);
+  if (comp != nullptr) {
     // A dependency written another way says more than the blanks around
     // its arrow.
     std::string fix;
     if ((kinds & has_mark) != 0) {
-      fix = arrow_like(line, m);
-      if (!fix.empty()) {
-        add(slip::arrow_like, fill(kArrowLike, {excerpt(line), excerpt(fix)}));
-      }
+      fix = arrow_like(as_meant, m);
     }
-    if ((kinds & has_gap) != 0 && fix.empty()) {
+    const std::string_view full = fix.empty() ? as_meant : fix;
+    if (fix.empty()) {
+      note_schema(line, n, *comp, index, r, full, s, notes);
+    }
+    if (r.label.has_value()) {
+      add(slip::label,
+          r.label->rest.empty()
+              ? fill(kLabelOnly, {excerpt(line)})
+              : fill(kLabel, {excerpt(line), excerpt(r.label->label),
+                              excerpt(first_name(line)), excerpt(full)}));
+      tell_meaning(line, n, r, full, out);
+      return;
+    }
+    tell_meaning(line, n, r, full, out);
+    if (!fix.empty()) {
+      add(slip::arrow_like, fill(kArrowLike, {excerpt(line), excerpt(fix)}));
+    }
+    if ((kinds & has_gap) != 0 && fix.empty() && r.comment.empty()) {
       if (const auto name = inner_blank(*comp, m); name.has_value()) {
         add(slip::inner_blank,
             fill(kInnerBlank, {excerpt(line), excerpt(*name)}));
       }
     }
   } else {
-    if (has_empty(s, d->lhs) || has_empty(s, d->rhs)) {
-      add(slip::empty_name, fill(kEmptyName, {excerpt(line)}));
-    }
-    if (const auto l = label_of(line, false, m); l.has_value()) {
-      add(slip::label,
-          fill(kLabel, {excerpt(line), excerpt(l->label),
-                        excerpt(first_name(line)), excerpt(l->rest)}));
-    }
-    const std::size_t arrow = line.find("->");
-    if (!m.multivalued && line.substr(arrow + 2).starts_with('>')) {
-      add(slip::multivalued, fill(kMultivalued, {excerpt(line)}));
-    }
-    if (const std::size_t again = line.find("->", arrow + 2);
-        again != std::string_view::npos) {
-      add(slip::second_arrow,
-          fill(kSecondArrow, {excerpt(line), excerpt(line.substr(again + 2))}));
-    }
+    tell_dependency(line, n, r, as_meant, m, out);
   }
   if (s.shorthand) {
     const std::array<slice, 2> sides =
@@ -672,6 +1104,170 @@ void look_at_multivalued(std::string_view line, std::uint32_t n, const dep& d,
   }
 }
 
+// The names of component line `i`, each once: as meant for a mended line of
+// `notes` (`note`), as read for the others; into `out`.
+void distinct_names(const model& m, std::size_t i, const noted* note,
+                    std::vector<std::string_view>& out) {
+  out.clear();
+  if (note != nullptr && note->mended) {
+    out.assign(note->names.begin(), note->names.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  } else {
+    for (const attr c : m.of(m.comps[i].set)) {
+      out.push_back(m.names[c]);
+    }
+  }
+}
+
+// A line found to name the whole schema.
+struct schema_line {
+  std::uint32_t line;
+  std::string_view text;  // empty until looked up, for a line not noted
+  bool mended;            // whether its names are read otherwise than meant
+  std::string lost;       // the names no other line holds, or ""
+};
+
+// The whole-schema lines and, for each, the names no other line holds, when
+// some line's names are read otherwise than meant: every line's names are
+// gathered by their text, and any line may hold every name as meant.
+std::vector<schema_line> schema_as_meant(const model& m,
+                                         const std::vector<noted>& notes) {
+  std::vector<const noted*> note_of(m.comps.size(), nullptr);
+  for (const noted& note : notes) {
+    note_of[note.index] = &note;
+  }
+  std::unordered_map<std::string_view, std::uint32_t> lines_holding;
+  std::vector<std::string_view> mine;
+  for (std::size_t i = 0; i < m.comps.size(); ++i) {
+    distinct_names(m, i, note_of[i], mine);
+    for (const std::string_view name : mine) {
+      ++lines_holding[name];
+    }
+  }
+  const std::size_t every = lines_holding.size();
+  // The lines of every name, and whether two other sets of names stand
+  // beside them.
+  std::uint32_t full = 0;
+  std::vector<std::vector<std::string_view>> others;
+  for (std::size_t i = 0; i < m.comps.size(); ++i) {
+    distinct_names(m, i, note_of[i], mine);
+    if (mine.size() == every) {
+      ++full;
+    } else if (others.size() < 2) {
+      std::sort(mine.begin(), mine.end());
+      if (others.empty() || others[0] != mine) {
+        others.push_back(mine);
+      }
+    }
+  }
+  std::vector<schema_line> found;
+  if (others.size() < 2) {
+    return found;
+  }
+  for (std::size_t i = 0; i < m.comps.size(); ++i) {
+    distinct_names(m, i, note_of[i], mine);
+    if (mine.size() != every) {
+      continue;
+    }
+    std::string lost;
+    for (const std::string_view name : mine) {
+      if (lines_holding[name] == full) {
+        lost += lost.empty() ? "" : ",";
+        lost += name;
+      }
+    }
+    const noted* note = note_of[i];
+    found.push_back({m.comps[i].line, note ? note->text : std::string_view(),
+                     note != nullptr && note->mended, std::move(lost)});
+  }
+  return found;
+}
+
+// The same when every line's names are the names read: the lines of `notes`
+// hold the one set of every name, and the other sets are the model's other
+// rows.
+std::vector<schema_line> schema_as_read(const model& m,
+                                        const std::vector<noted>& notes) {
+  std::vector<schema_line> found;
+  if (m.rows.size() < 3) {
+    return found;
+  }
+  std::vector<bool> elsewhere(m.names.size(), false);
+  for (const std::uint32_t r : m.rows) {
+    const slice set = m.comps[r].set;
+    if (set.size < m.inside) {
+      for (const attr c : m.of(set)) {
+        elsewhere[c] = true;
+      }
+    }
+  }
+  std::string lost;
+  for (const attr c : m.of(m.comps[notes.front().index].set)) {
+    if (!elsewhere[c]) {
+      lost += lost.empty() ? "" : ",";
+      lost += m.names[c];
+    }
+  }
+  for (const noted& note : notes) {
+    found.push_back({note.line, note.text, false, lost});
+  }
+  return found;
+}
+
+// The component lines of `notes` that hold every name the components hold,
+// as meant, beside at least two other sets of names: such a line is the
+// schema written above its decomposition, which makes any decomposition
+// lossless. Its warning replaces those that would keep it a component.
+void whole_schema(std::string_view text, const model& m,
+                  const std::vector<noted>& notes, std::vector<warning>& out) {
+  if (notes.empty()) {
+    return;
+  }
+  const bool mended = std::any_of(notes.begin(), notes.end(),
+                                  [](const noted& n) { return n.mended; });
+  std::vector<schema_line> found =
+      mended ? schema_as_meant(m, notes) : schema_as_read(m, notes);
+  if (found.empty()) {
+    return;
+  }
+  std::vector<std::uint32_t> lines;
+  bool unseen = false;
+  for (const schema_line& f : found) {
+    lines.push_back(f.line);
+    unseen = unseen || f.text.empty();
+  }
+  // The text of lines found that no note holds, read again.
+  if (unseen) {
+    std::size_t k = 0;
+    each_line(text, [&](std::string_view line, std::uint32_t n) {
+      while (k < found.size() && found[k].line < n) {
+        ++k;
+      }
+      if (k < found.size() && found[k].line == n && found[k].text.empty()) {
+        found[k].text = line;
+      }
+    });
+  }
+  std::erase_if(out, [&](const warning& w) {
+    return (w.kind == slip::label || w.kind == slip::brackets ||
+            w.kind == slip::end_comment || w.kind == slip::final_mark ||
+            w.kind == slip::semicolon || w.kind == slip::inner_blank ||
+            w.kind == slip::shorthand) &&
+           std::binary_search(lines.begin(), lines.end(), w.line);
+  });
+  for (const schema_line& f : found) {
+    // A line read as every name makes the decomposition lossless; one that
+    // only means them (a label, braces) does not, but would as meant.
+    const std::string_view one = f.mended ? kSchemaMeant : kWholeSchema;
+    const std::string_view lost_one = f.mended ? kSchemaMeantLost : kSchemaLost;
+    out.push_back({f.line, slip::whole_schema,
+                   f.lost.empty()
+                       ? fill(one, {excerpt(f.text)})
+                       : fill(lost_one, {excerpt(f.text), excerpt(f.lost)})});
+  }
+}
+
 }  // namespace
 
 std::vector<warning> diagnose(std::string_view text, const model& m) {
@@ -684,6 +1280,7 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
       out.push_back({0, slip::no_component, std::string(kNoComponent)});
     }
     const scan s{m, shorthand_file(m), m.find("")};
+    std::vector<noted> notes;
     std::size_t ci = 0;
     std::size_t di = 0;
     std::size_t mi = 0;
@@ -691,10 +1288,14 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
       const component* comp = nullptr;
       component here{};
       const dep* d = nullptr;
+      const std::size_t index = ci;
       if (ci < m.comps.size() && m.comps[ci].line == n) {
         here = m.comps[ci++];
         comp = &here;
         if (plain(line, comp->names, s)) {
+          if (here.set.size == m.inside && m.rows.size() >= 3) {
+            notes.push_back({n, line, index, false, {}});
+          }
           return;
         }
       } else if (di < m.deps.size() && m.deps[di].line == n) {
@@ -705,8 +1306,9 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
       } else {
         return;  // not a line of `m`'s text
       }
-      look_at(line, n, comp, d, s, out);
+      look_at(line, n, comp, index, d, s, out, notes);
     });
+    whole_schema(text, m, notes, out);
   }
   first_use first(m);
   if (!utf16) {
@@ -746,7 +1348,7 @@ std::string rendered(std::span<const warning> found, std::size_t shown) {
       continue;
     }
     ++written[k];
-    if (w.line == 0 || w.kind == slip::outside) {
+    if (w.line == 0) {
       out += kWhole;
     } else {
       out += fill(kLine, {number(w.line)});

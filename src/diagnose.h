@@ -31,13 +31,24 @@ enum class slip : std::uint8_t {
   inner_blank,   // a component name with a blank inside: "A B", a title
   outside,       // a dependency name that no component holds
   multivalued,   // "->>" read as a functional dependency (no --mvd)
+  whole_schema,  // a component line holding every name: "R(A,B,C)" above
+                 // the components
+  answer_line,   // an answer in an input: "Keys: A,D", "Answer: lossless"
+  brackets,      // names in braces or brackets: "{A,B,C}", "{A}->{B}"
+  end_comment,   // a comment after the names: "A,B  # given"
+  final_mark,    // a line ended by "." or ";"
+  semicolon,     // ";" between names for ","
+  spaced_side,   // a dependency name with a blank for a comma: "C D->E"
+  several,       // dependencies on one line: "A->B, B->C"
 };
 
 struct warning {
   std::uint32_t line = 0;  // the line it is about, from 1; 0: the whole input
   slip kind = slip::no_component;
   std::string text;  // one sentence, names and lines quoted and escaped
-                     // (spelling.h); no "WARNING: line N: " before it
+                     // (spelling.h); no "WARNING: line N: " before it.
+                     // A sentence that suggests a fix gives the whole line
+                     // as meant, every slip of the line undone
 };
 
 // How many warnings of one kind the console shows before it only counts them.
@@ -45,15 +56,16 @@ inline constexpr std::size_t kShownPerKind = 10;
 
 // Every warning about `text`, which `m` was read from, ordered by line (those
 // about the whole input first). Names, components and dependencies are taken
-// from `m`; the text is only looked at to quote and describe lines.
+// from `m`; the text is looked at to quote lines and to tell what they were
+// meant to say.
 [[nodiscard]] std::vector<warning> diagnose(std::string_view text,
                                             const model& m);
 
 // The console lines of `found`: "WARNING: line N: " and the sentence (just
-// "WARNING: " and the sentence for the whole input and for a name in no
-// component), each ended by a newline. Of each kind, at most `shown` are
-// written (all of them when just one more is left), and a line at the end
-// counts the rest.
+// "WARNING: " and the sentence for the whole input, line 0), each ended by a
+// newline: a name in no component is told on the line that first uses it. Of
+// each kind, at most `shown` are written (all of them when just one more is
+// left), and a line at the end counts the rest.
 [[nodiscard]] std::string rendered(std::span<const warning> found,
                                    std::size_t shown = kShownPerKind);
 

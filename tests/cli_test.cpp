@@ -78,9 +78,10 @@ const golden kGolden[] = {
     {"bcnf", ""},
     {"synthesis", ""},
     {"normal_forms", ""},
-    {"outside", "WARNING: dependency attribute \"Z\" is in no component\n"},
+    {"outside",
+     "WARNING: line 3: dependency attribute \"Z\" is in no component\n"},
     {"outside_lossless",
-     "WARNING: dependency attribute \"Z\" is in no component\n"},
+     "WARNING: line 3: dependency attribute \"Z\" is in no component\n"},
     // Names holding a backslash, a control byte and a byte that is not UTF-8:
     // the report echoes them as they are.
     {"escaped_names", ""},
@@ -109,9 +110,9 @@ TEST(Report, WarnsOnceForEachOutsideNameInOrderOfFirstAppearance) {
   const outcome r = run(kBin, {kBin, "in.txt", "out.txt"}, s.dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
-            "WARNING: dependency attribute \"Y\" is in no component\n"
-            "WARNING: dependency attribute \"X\" is in no component\n"
-            "WARNING: dependency attribute \"Z\" is in no component\n");
+            "WARNING: line 2: dependency attribute \"Y\" is in no component\n"
+            "WARNING: line 2: dependency attribute \"X\" is in no component\n"
+            "WARNING: line 5: dependency attribute \"Z\" is in no component\n");
 }
 
 TEST(Usage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
@@ -240,7 +241,7 @@ TEST(Usage, InputAloneExplainsWithoutAReport) {
       {{"--strict", "--json", "in.txt"},
        "P,Q\nP,R\nX->Q\n",
        "",
-       "WARNING: dependency attribute \"X\" is in no component\n"
+       "WARNING: line 3: dependency attribute \"X\" is in no component\n"
        "ERROR: 1 problem found, no report written\n",
        1},
       {{"--json", "missing.txt"},
@@ -386,8 +387,10 @@ struct bad_input {
   std::string report;  // expected report
 };
 
-std::string warning(const std::string& name) {
-  return "WARNING: dependency attribute \"" + name + "\" is in no component\n";
+// The warning about `name`, in no component, on line `n` that first uses it.
+std::string warning(const std::string& name, int n) {
+  return "WARNING: line " + std::to_string(n) + ": dependency attribute \"" +
+         name + "\" is in no component\n";
 }
 
 // The warnings that say how a line was read: line `n`, quoted, and `what`.
@@ -441,7 +444,7 @@ std::vector<bad_input> small_bad_inputs() {
       {"NUL bytes", nul,
        on(1, "P\\x00,Q", kNul) + on(2, "P\\x00,R", kNul) +
            on(3, "P\\x00->Q", kNul) + on(4, "R->\\x00Z", kNul) +
-           warning("\\x00Z"),
+           warning("\\x00Z", 4),
        nul + kLosslessAfterEmpty},
       // 0xA0 is no blank, so row 2 holds the name "\xA0\xE9\xA0", not 0xE9.
       // \xE9->P: no two rows agree on 0xE9 (only row 1 holds it). \xFF->P:
@@ -457,8 +460,8 @@ std::vector<bad_input> small_bad_inputs() {
       // Carriage returns alone end no line: this is one dependency line,
       // P,Q\rP,R\rP -> Q, and there is no component.
       {"carriage returns as the only line ends", "P,Q\rP,R\rP->Q\r",
-       kNoComponent + warning("P") + warning("Q\\x0dP") + warning("R\\x0dP") +
-           warning("Q"),
+       kNoComponent + warning("P", 1) + warning("Q\\x0dP", 1) +
+           warning("R\\x0dP", 1) + warning("Q", 1),
        "P,Q\rP,R\rP->Q\r" + kLossyAfterLine},
       // Three components of the empty name: one column, which row 1 holds.
       {"lines of only blanks and tabs", blanks,
@@ -466,7 +469,7 @@ std::vector<bad_input> small_bad_inputs() {
            on(3, "  \\x09\\x09  ", kBlanks),
        blanks + kLosslessAfterEmpty},
       // The dependency "" -> "", and no component.
-      {"-> alone", "->", kNoComponent + on(1, "->", kEmpty) + warning(""),
+      {"-> alone", "->", kNoComponent + on(1, "->", kEmpty) + warning("", 1),
        "->" + kLossyAfterLine},
       // One component holding the empty name twice: the only column.
       {", alone", ",\n", on(1, ",", kEmpty), ",\n" + kLosslessAfterEmpty},
@@ -475,7 +478,7 @@ std::vector<bad_input> small_bad_inputs() {
        kNoComponent + on(1, "->->", kEmpty) +
            on(1, "->->",
               "has a second \"->\", and what follows it, \"\", was ignored") +
-           warning(""),
+           warning("", 1),
        "->->\n" + kLossyAfterEmpty},
       // Four empty names, one column, held by the one row.
       {",,,", ",,,", on(1, ",,,", kEmpty), ",,," + kLosslessAfterLine},
@@ -529,7 +532,7 @@ TEST(BadInput, HugeInputsGiveTheVerdictOfTheRules) {
     outside_deps += z;
     outside_deps += '\n';
     if (i < 10) {
-      warnings += warning(z);
+      warnings += warning(z, i + 3);
     }
   }
   warnings +=
@@ -557,9 +560,10 @@ const golden kExplained[] = {
     {"overview", ""},
     {"lossy", ""},
     {"three_passes", ""},
-    {"outside", "WARNING: dependency attribute \"Z\" is in no component\n"},
+    {"outside",
+     "WARNING: line 3: dependency attribute \"Z\" is in no component\n"},
     {"outside_lossless",
-     "WARNING: dependency attribute \"Z\" is in no component\n"},
+     "WARNING: line 3: dependency attribute \"Z\" is in no component\n"},
     {"twin_rows", ""},  // equal rows are one tuple of the counterexample
     {"bcnf", ""},       // lossless, and a dependency is not preserved
     {"synthesis", ""},  // lossless, and every dependency is preserved
@@ -573,7 +577,7 @@ const golden kExplained[] = {
     {"cycle", ""},
     // A,Z->B follows from A->B; Z->Z is trivial: both preserved.
     {"preserved_outside",
-     "WARNING: dependency attribute \"Z\" is in no component\n"},
+     "WARNING: line 3: dependency attribute \"Z\" is in no component\n"},
     // shown as "", in the header and the steps
     {"empty_name",
      "WARNING: line 1: \",P\" has an empty name at a comma or the arrow, "

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,87 @@ std::string shorthand(int n, const std::string& name, const std::string& fix) {
          fix + "\")\n";
 }
 
-std::string outside(const std::string& name) {
-  return "WARNING: dependency attribute \"" + name + "\" is in no component\n";
+// The warning about `name`, in no component, on line `n` that first uses it.
+std::string outside(const std::string& name, int n) {
+  return "WARNING: line " + std::to_string(n) + ": dependency attribute \"" +
+         name + "\" is in no component\n";
+}
+
+std::string answer(int n, const std::string& text, const char* as) {
+  return on(n, text,
+            "looks like an answer, but only --grade reads answers (from lines "
+            "that begin with \"keys:\", \"cover:\" or \"nf:\"), so it was "
+            "read as "s +
+                as + " (leave the line out)");
+}
+
+std::string brackets(int n, const std::string& text, const std::string& fix) {
+  return on(n, text,
+            "holds names in braces or brackets, which were read as part of the "
+            "names (without them the line is \"" +
+                fix + "\")");
+}
+
+std::string end_comment(int n, const std::string& text,
+                        const std::string& remark, const std::string& fix) {
+  return on(n, text,
+            "ends with the comment \"" + remark +
+                "\", which was read as part of a name, but there are no "
+                "comments (without it the line is \"" +
+                fix + "\")");
+}
+
+std::string final_mark(int n, const std::string& text, const std::string& mark,
+                       const std::string& fix) {
+  return on(n, text,
+            "ends with \"" + mark +
+                "\", which was read as part of a name (without it the line is "
+                "\"" +
+                fix + "\")");
+}
+
+std::string semicolon(int n, const std::string& text, const std::string& fix) {
+  return on(n, text,
+            "has a semicolon between names, which was read as part of a name "
+            "(names are separated by commas: the line is then \"" +
+                fix + "\")");
+}
+
+std::string spaced(int n, const std::string& text, const std::string& name,
+                   const std::string& fix) {
+  return on(n, text,
+            "has a blank inside the name \"" + name +
+                "\", which was read as part of that name (names are separated "
+                "by commas: the line is then \"" +
+                fix + "\")");
+}
+
+// A line holding every name the other components hold, as read (`meant`
+// false) or once its label or brackets are dropped; `lost`, the names no
+// other component holds, if any.
+std::string whole(int n, const std::string& text, bool meant,
+                  const std::string& lost = "") {
+  if (meant) {
+    return on(n, text,
+              lost.empty()
+                  ? "names the whole schema, every name the components hold "
+                    "(leave the line out: as meant it would be a component "
+                    "that makes any decomposition lossless)"
+                  : "names the whole schema, but no other component holds \"" +
+                        lost +
+                        "\", so the decomposition is not lossless (the input "
+                        "holds no schema: the schema is every name the "
+                        "components hold)");
+  }
+  return on(n, text,
+            "holds every name the components hold, so it was read as a "
+            "component that makes any decomposition lossless (if it names the "
+            "schema, " +
+                (lost.empty() ? "leave the line out: the schema is every name "
+                                "the components hold)"s
+                              : "the other components leave out \"" + lost +
+                                    "\", so the decomposition is not "
+                                    "lossless)"));
 }
 
 std::string more(int count, int line) {
@@ -122,11 +202,87 @@ struct slip_case {
   bool lossless;    // the verdict of the file as written
 };
 
+// The slips whose warning tells the line as it was meant: a label on every
+// line, the whole schema among the components, answers, braces, comments after
+// the names, final marks, semicolons, blanks for commas in a dependency and
+// dependencies on one line.
+std::vector<slip_case> meant_slips() {
+  return {
+      // Every line labelled: "FD1" ends in a digit, so it is a label though
+      // "B" is no name of the file as written.
+      {"a label on every line", "R1: A,B\nR2: B,C\nFD1: B->C\n",
+       label(1, "R1: A,B", "R1", "R1: A", "A,B") +
+           label(2, "R2: B,C", "R2", "R2: B", "B,C") +
+           label(3, "FD1: B->C", "FD1", "FD1: B", "B->C") +
+           outside("FD1: B", 3),
+       4, false},
+      // The schema above its components: labelled, it is a row of other
+      // names ("R(A", "C)"); without a label, a row of every name.
+      {"the schema above its components", "R(A,B,C)\nA,B\nB,C\nB->C\n",
+       whole(1, "R(A,B,C)", true), 1, false},
+      {"the schema as a component", "A,B,C\nA,B\nB,C\n",
+       whole(1, "A,B,C", false), 1, true},
+      {"a schema with a name no component holds",
+       "R = {A,B,C,D}\nA,B\nB,C\nB->C\n", whole(1, "R = {A,B,C,D}", true, "D"),
+       1, false},
+      {"a number sign inside a name is no comment", "C#,D\nC#,E\nC#->D\n", "",
+       0, true},
+      // Spread into letters, "ABC" holds every name; the other lines are
+      // told as shorthand.
+      {"the schema in shorthand", "ABC\nAB\nBC\nB->C\n",
+       whole(1, "ABC", true) + shorthand(2, "AB", "A,B") +
+           shorthand(3, "BC", "B,C") + outside("B", 4) + outside("C", 4),
+       5, false},
+      // Read as A->B,B with B->C ignored: lossy, where the two are lossless.
+      {"dependencies on one line", "A,B\nB,C\nA->B, B->C\n",
+       on(3, "A->B, B->C",
+          "holds 2 dependencies, which were read as one up to the second "
+          "\"->\" (write each on a line of its own: \"A->B\", \"B->C\")"),
+       1, false},
+      {"a schema of more lines than one is no slip", "A,B,C\nA,B,C\nA,B\n", "",
+       0, true},
+      {"answers in an input",
+       "A,B\nB,C\nB->C\nKeys: A\nCandidate keys = A\nCover: B->C\n"
+       "NF: BCNF\nAnswer: lossless, BCNF\n",
+       answer(4, "Keys: A", "a component") +
+           answer(5, "Candidate keys = A", "a component") +
+           answer(6, "Cover: B->C", "a dependency") + outside("Cover: B", 6) +
+           answer(7, "NF: BCNF", "a component") +
+           answer(8, "Answer: lossless, BCNF", "a component"),
+       6, false},
+      {"braces and brackets", "{A,B}\n[B,C]\n{B}->{C}\n(A)->B\n",
+       brackets(1, "{A,B}", "A,B") + brackets(2, "[B,C]", "B,C") +
+           brackets(3, "{B}->{C}", "B->C") + outside("{B}", 3) +
+           outside("{C}", 3) + brackets(4, "(A)->B", "A->B") +
+           outside("(A)", 4) + outside("B", 4),
+       8, false},
+      // Row 2 holds B and "C  # second", which B->C// given cannot reach.
+      {"comments after the names",
+       "A,B\nB,C  # second\nB->C   // given\nA#1,B\n",
+       end_comment(2, "B,C  # second", "# second", "B,C") +
+           end_comment(3, "B->C   // given", "// given", "B->C") +
+           outside("C   // given", 3),
+       3, false},
+      {"a final full stop or semicolon", "A,B\nB,C.\nB->C;\nA,B,...\n",
+       final_mark(2, "B,C.", ".", "B,C") + final_mark(3, "B->C;", ";", "B->C") +
+           outside("C;", 3),
+       3, false},
+      {"semicolons between names", "A,B\nB;C\nA;B->C\n",
+       semicolon(2, "B;C", "B,C") + semicolon(3, "A;B->C", "A,B->C") +
+           outside("A;B", 3) + outside("C", 3),
+       4, false},
+      // "first name" stays one name: neither word is a name or a letter.
+      {"blanks for commas in a dependency",
+       "A,B,C\nB,C,D\nB C->D\nfirst name,D\nfirst name->D\n",
+       spaced(3, "B C->D", "B C", "B,C->D") + outside("B C", 3), 2, false},
+  };
+}
+
 // The slips people make writing exercises, most of them added to the lossless
 // A,B / B,C / B->C, and files without any.
 std::vector<slip_case> slips() {
   const std::string x58(58, 'x');
-  return {
+  std::vector<slip_case> all = {
       {"a clean file", "A,B\nB,C\nB->C\n", "", 0, true},
       {"hyphens and colons inside names that are not a file's names",
        "first-name,last-name,emp-id:2\nfirst-name->last-name\n", "", 0, true},
@@ -151,12 +307,12 @@ std::vector<slip_case> slips() {
       {"a title line and an answer line",
        "Exercise 3\nA,B\nB,C\nB->C\nAnswer: lossless\n",
        inner_blank(1, "Exercise 3", "Exercise 3") +
-           inner_blank(5, "Answer: lossless", "Answer: lossless"),
+           answer(5, "Answer: lossless", "a component"),
        2, false},
       // "A B" is one name; "C" and "D" of A->C,D are in no component.
       {"blanks for commas", "A B\nA,C D,E\nB,D\nA->C,D\n",
        inner_blank(1, "A B", "A B") + inner_blank(2, "A,C D,E", "C D") +
-           outside("C"),
+           outside("C", 4),
        3, false},
       {"names of several words are not a slip",
        "first name,last name\nfirst name,city\nfirst name->last name\n", "", 0,
@@ -165,14 +321,15 @@ std::vector<slip_case> slips() {
        label(1, "R1: A,B", "R1", "R1: A", "A,B") +
            label(2, "R2 = B,C", "R2", "R2 = B", "B,C") +
            label(3, "R3(C,D)", "R3", "R3(C", "C,D") +
-           label(4, "R(A,B,C,D)", "R", "R(A", "A,B,C,D"),
+           whole(4, "R(A,B,C,D)", true),
        4, false},
       {"a label alone on its line, and a labelled dependency",
        "R1:\nA,B\nB,C\nFD1: B->C\n",
        on(1, "R1:",
           "holds only a label, which was read as a component of one name "
           "(leave the line out)") +
-           label(4, "FD1: B->C", "FD1", "FD1: B", "B->C") + outside("FD1: B"),
+           label(4, "FD1: B->C", "FD1", "FD1: B", "B->C") +
+           outside("FD1: B", 4),
        3, false},
       // Names of the file before ":" or "=" make a dependency, not a label.
       {"a name of the file is no label", "A,B\nB:C\nB = C\n",
@@ -185,7 +342,7 @@ std::vector<slip_case> slips() {
            comment(4, "-- part b", "a component") +
            comment(5, "% c", "a component") +
            comment(6, " ; d", "a component") +
-           comment(7, "# A->B", "a dependency") + outside("# A"),
+           comment(7, "# A->B", "a dependency") + outside("# A", 7),
        7, false},
       {"lines of blanks", "A,B\n   \nB,C\n\t \nB->C\n",
        blank(2, "   ") + blank(4, "\\x09 "), 2, false},
@@ -211,8 +368,8 @@ std::vector<slip_case> slips() {
                 "by invisible or look-alike characters (U+0410)"),
        4, false},
       {"textbook shorthand", "ABC\nCD\nC->D\n",
-       shorthand(1, "ABC", "A,B,C") + shorthand(2, "CD", "C,D") + outside("C") +
-           outside("D"),
+       shorthand(1, "ABC", "A,B,C") + shorthand(2, "CD", "C,D") +
+           outside("C", 3) + outside("D", 3),
        4, false},
       {"a NUL byte", "A,B\nB\0,C\n"s,
        on(2, "B\\x00,C",
@@ -224,8 +381,8 @@ std::vector<slip_case> slips() {
        "A\0,\0B\0\n\0"s,
        kWide, 1, false},
       {"UTF-16 without a byte-order mark", "\0A\0,\0B\0\n"s, kWide, 1, true},
-      {"no component", "A->B\n", kNoComponent + outside("A") + outside("B"), 3,
-       false},
+      {"no component", "A->B\n",
+       kNoComponent + outside("A", 1) + outside("B", 1), 3, false},
       {"an empty file", "", kNoComponent, 1, false},
       // Ten of a kind are shown, or eleven rather than a count of one.
       {"eleven of a kind", "A\n" + lines("# ", 11),
@@ -260,6 +417,9 @@ std::vector<slip_case> slips() {
            "read as a component\n",
        2, false},
   };
+  const std::vector<slip_case> more = meant_slips();
+  all.insert(all.end(), more.begin(), more.end());
+  return all;
 }
 
 // Every slip, run as a user would: the warnings on standard error and nothing
@@ -298,6 +458,173 @@ TEST(Diagnose, EachSlipIsWarnedAboutAndChangesNothingElse) {
       EXPECT_EQ(slurp(s.dir / "old.txt"), "an older report\n");
     }
     EXPECT_TRUE(slurp(s.dir / "in.txt") == c.input);
+  }
+}
+
+// What a warning tells to do with its line: leave it out, write it as
+// `lines` (one, or a dependency a line), or nothing (a warning that only
+// tells how the line was read).
+struct advice {
+  enum { none, leave_out, rewrite } what = none;
+  std::string lines;  // each ended by a newline
+};
+
+advice advice_of(const std::string& text) {
+  if (text.ends_with("(leave the line out)") ||
+      text.find("leave the line out:") != std::string::npos) {
+    return {advice::leave_out, ""};
+  }
+  const std::string each = "on a line of its own: ";
+  if (const std::size_t at = text.rfind(each); at != std::string::npos) {
+    advice a{advice::rewrite, ""};
+    for (std::size_t from = text.find('"', at); from != std::string::npos;
+         from = text.find('"', text.find('"', from + 1) + 1)) {
+      const std::size_t to = text.find('"', from + 1);
+      a.lines += text.substr(from + 1, to - from - 1) + "\n";
+    }
+    return a;
+  }
+  for (const std::string lead : {"the line is \"", "the line is then \"",
+                                 "a dependency is written \""}) {
+    if (const std::size_t at = text.rfind(lead); at != std::string::npos) {
+      const std::size_t from = at + lead.size();
+      return {advice::rewrite,
+              text.substr(from, text.rfind("\")") - from) + "\n"};
+    }
+  }
+  return {};
+}
+
+// The input with every warning's advice followed, as a user would: a line
+// told to be left out is, a line told how it is meant is written so. Every
+// warning about a line that gives advice gives the same.
+std::string advised(const std::string& input) {
+  std::vector<std::string> rows;
+  std::string row;
+  for (const char c : input) {
+    if (c == '\n') {
+      rows.push_back(row);
+      row.clear();
+    } else {
+      row += c;
+    }
+  }
+  std::vector<std::optional<advice>> told(rows.size());
+  for (const warning& w : diagnose(input, read(input))) {
+    const advice a = advice_of(w.text);
+    if (a.what == advice::none) {
+      continue;
+    }
+    SCOPED_TRACE(w.text);
+    EXPECT_GT(w.line, 0U);
+    auto& mine = told.at(w.line - 1);
+    if (mine.has_value()) {
+      EXPECT_EQ(mine->what, a.what);
+      EXPECT_EQ(mine->lines, a.lines);
+    }
+    mine = a;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!told[i].has_value()) {
+      out += rows[i] + "\n";
+    } else if (told[i]->what == advice::rewrite) {
+      out += told[i]->lines;
+    }
+  }
+  return out;
+}
+
+struct advised_case {
+  const char* name;
+  std::string input;  // as typed
+  std::string meant;  // as the one who typed it meant it
+};
+
+// Exercises typed as students and assistants type them, each with the file
+// it was meant to be. Followed, the warnings' advice gives the verdict of the
+// file meant, and a file with nothing more to warn about. Most of them give
+// another verdict as typed.
+std::vector<advised_case> advised_cases() {
+  const std::string meant = "A,B\nB,C\nB->C\n";  // lossless
+  return {
+      // The first line a teaching assistant types: made a component, it
+      // would make this lossy decomposition lossless.
+      {"the schema, labelled", "R(A,B,C,D,E)\nA,B,C\nC,D,E\nC->D\n",
+       "A,B,C\nC,D,E\nC->D\n"},
+      {"the schema in braces", "R = {A,B,C,D}\nA,B\nC,D\n", "A,B\nC,D\n"},
+      {"the schema as a component", "A,B,C,D\nA,B\nC,D\n", "A,B\nC,D\n"},
+      {"labels in braces", "R1 = {A, B, C}\nR2 = {C, D}\nC->D\n",
+       "A,B,C\nC,D\nC->D\n"},
+      {"a label on every line", "R1: A,B\nR2: B,C\nFD1: B->C\n", meant},
+      {"a label alone on its line", "R1:\nA,B\nR2:\nB,C\nB->C\n", meant},
+      // "ABCDE" in textbook shorthand is A,B,C,D,E: the schema again.
+      {"the schema in shorthand", "ABCDE\nA,B,C\nC,D,E\nC->D\n",
+       "A,B,C\nC,D,E\nC->D\n"},
+      // Read as A,B,C beside "R1: A" and "R2: B", it is the whole schema
+      // once the labels go.
+      {"the schema below labelled components",
+       "R1: A,B\nR2: B,C\nA,B,C\nB->C\n", meant},
+      {"the schema above labels alone on their lines",
+       "R(A,B,C)\nR1:\nA,B\nR2:\nB,C\nB->C\n", meant},
+      {"answers", meant + "Answer: lossless, BCNF\nKeys: A\nCover: B->C\n",
+       meant},
+      {"answers, in the grader's words", meant + "keys: A\nnf: BCNF\n", meant},
+      {"comments after the names", "A,B  # R1\nB,C // R2\nB->C   # given\n",
+       meant},
+      {"final marks", "A,B.\nB,C;\nB->C.\n", meant},
+      {"semicolons", "A;B\nB;C\nB->C;\n", meant},
+      {"blanks for commas in a dependency", "A,B,C\nB,C,D\nB C->D\n",
+       "A,B,C\nB,C,D\nB,C->D\n"},
+      {"brackets", "{A,B}\n[B,C]\n{B}->{C}\n", meant},
+      {"a dependency written another way", "A,B\nB,C\nB-C\n", meant},
+      {"everything at once",
+       "R(A,B,C)\nR1 = {A, B};  # first\nR2 = [B, C].\nFD1: B -> C.\n", meant},
+      {"a labelled dependency written another way", "A,B\nB,C\nFD1: B=>C\n",
+       meant},
+      // Unsplit, A->B,B,C: C comes to row 1 from the wrong side.
+      {"dependencies on one line", "A,B\nB,C\nF = {A->B, B->C}\n", meant},
+      {"labelled dependencies on one line", "A,B\nB,C\nFD1: C->A; FD2: B->C\n",
+       "A,B\nB,C\nC->A\nB->C\n"},
+  };
+}
+
+// Whether the built program finds `input` lossless (status 0) or not (2),
+// with nothing on standard error.
+bool lossless_by_program(const std::string& input) {
+  const scratch s;
+  spill(s.dir / "in.txt", input);
+  const outcome r = run(kBin, {kBin, "--status", "in.txt", "-"}, s.dir);
+  EXPECT_TRUE(r.status == 0 || r.status == 2) << r.status;
+  EXPECT_EQ(r.err, "");
+  return r.status == 0;
+}
+
+TEST(Diagnose, FollowingTheAdviceGivesTheVerdictMeant) {
+  for (const advised_case& c : advised_cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(diagnose(c.input, read(c.input)).empty());
+    const std::string followed = advised(c.input);
+    EXPECT_TRUE(diagnose(followed, read(followed)).empty())
+        << followed << rendered(diagnose(followed, read(followed)));
+    EXPECT_EQ(lossless_by_program(followed), lossless_by_program(c.meant))
+        << followed;
+  }
+}
+
+// Where no line of the file can say what was meant, the warning gives no
+// advice but the verdict meant: the schema names "E", and no component holds
+// it.
+TEST(Diagnose, AWholeSchemaWithANameNoComponentHoldsGivesNoAdvice) {
+  for (const std::string input :
+       {"R(A,B,C,D,E)\nA,B,C\nC,D\nC->D\n", "A,B,C,D,E\nA,B,C\nC,D\nC->D\n"}) {
+    SCOPED_TRACE(input);
+    const std::vector<warning> found = diagnose(input, read(input));
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].kind, slip::whole_schema);
+    EXPECT_EQ(advice_of(found[0].text).what, advice::none);
+    EXPECT_NE(found[0].text.find("\"E\""), std::string::npos);
+    EXPECT_NE(found[0].text.find("is not lossless"), std::string::npos);
   }
 }
 
@@ -364,7 +691,7 @@ TEST(Shown, NamesHoldingEscapeSequencesArePrintedEscaped) {
   const outcome r =
       run(kBin, {kBin, "--explain", "in.txt", "report.txt"}, s.dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, outside("\\x1b[2J"));
+  EXPECT_EQ(r.err, outside("\\x1b[2J", 4));
   EXPECT_TRUE(slurp(s.dir / "report.txt") ==
               fuzz::expected_report(input, true));
   EXPECT_NE(r.out.find("  pass 1: P\\x1b[31m->Q rows 1,2 agree on P\\x1b[31m:"),
@@ -403,8 +730,8 @@ TEST(Rendered, BoundsEachKindNamesInNoComponentToo) {
   }
   found.push_back({6, slip::blank_line, "b6"});
   EXPECT_EQ(rendered(found, 2),
-            "WARNING: line 1: c1\nWARNING: o1\nWARNING: line 2: c2\n"
-            "WARNING: o2\nWARNING: line 6: b6\n" +
+            "WARNING: line 1: c1\nWARNING: line 1: o1\nWARNING: line 2: c2\n"
+            "WARNING: line 2: o2\nWARNING: line 6: b6\n" +
                 more(3, 1) + more(3, 1));
   EXPECT_EQ(rendered(found, 4), rendered(found, 5));
   EXPECT_EQ(rendered({}, 2), "");

@@ -1015,7 +1015,8 @@ TEST(MvdProgram, DecidesWithTheOptionAndWarnsWithoutIt) {
             "WARNING: line 3: \"A->>B\" holds \"->>\", which was read as a "
             "functional dependency on a name beginning with \">\" (--mvd "
             "reads it as a multivalued dependency)\n"
-            "WARNING: dependency attribute \">B\" is in no component\n");
+            "WARNING: line 3: dependency attribute \">B\" is in no "
+            "component\n");
   const outcome strict = run(kBin, {kBin, "--strict", "in.txt", "-"}, s.dir);
   EXPECT_EQ(strict.status, 1);
   EXPECT_EQ(strict.out, "");
