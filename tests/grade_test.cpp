@@ -545,8 +545,14 @@ std::vector<fd> a_minimal_cover(const std::vector<fd>& f) {
     }
   }
   for (std::size_t k = g.size(); k-- > 0;) {
-    std::vector<fd> rest = g;
-    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+    // Every dependency but the k-th, copied (GCC 12 warns, falsely, of an
+    // overflow in erase here).
+    std::vector<fd> rest;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      if (i != k) {
+        rest.push_back(g[i]);
+      }
+    }
     if (sub(g[k].rhs, closure_of(g[k].lhs, rest))) {
       g = rest;
     }
