@@ -341,7 +341,7 @@ TEST(Documents, TheReadmesFirstScreenRunsTheExerciseItShows) {
     return all;
   }();
   EXPECT_NE(text.find("`veszteségmentes` (lossless)"), std::string::npos);
-  EXPECT_NE(text.find("`nem\nveszteségmentes` (not lossless)"),
+  EXPECT_NE(text.find("`nem veszteségmentes` (not lossless)"),
             std::string::npos);
   const std::string tests =
       "cmake -S . -B build && cmake --build build -j \"$(nproc)\" && ctest "
