@@ -733,6 +733,45 @@ TEST(Documents, TheReadmesUsageIsTheHelpsAndItsOptionsTheTables) {
   EXPECT_EQ(rows, want);
 }
 
+// NEWS gives the rounds newest first, under headings "Round of YYYY-MM-DD",
+// and every option it names ("--json", "--rubric=FILE") is one of the table,
+// so that no note speaks of an option the program does not have.
+TEST(Documents, TheNewsIsNewestFirstAndNamesRealOptions) {
+  const std::vector<std::string> news = lines_of(slurp(kSource / "NEWS"));
+  std::vector<std::string> dates;
+  for (const std::string& line : news) {
+    if (line.starts_with("Round of ")) {
+      dates.push_back(line.substr(9, 10));
+    }
+  }
+  EXPECT_GE(dates.size(), 3U);
+  EXPECT_TRUE(std::is_sorted(dates.rbegin(), dates.rend())) << dates.front();
+  std::vector<std::string> names;
+  for (const option& o : options()) {
+    names.emplace_back(o.name);
+  }
+  std::size_t named = 0;
+  for (const std::string& line : news) {
+    for (std::size_t at = line.find("--"); at != std::string::npos;
+         at = line.find("--", at + 2)) {
+      if ((at > 0 && line[at - 1] != ' ' && line[at - 1] != '(') ||
+          std::islower(static_cast<unsigned char>(line[at + 2])) == 0) {
+        continue;
+      }
+      const std::size_t end = line.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyz0123456789-", at + 2);
+      const std::string name = line.substr(at, end - at);
+      if (name.size() > 2) {
+        ++named;
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+            << "NEWS names " << name;
+      }
+      at = end == std::string::npos ? line.size() : end;
+    }
+  }
+  EXPECT_GE(named, 10U);
+}
+
 // Every relative link of the README and of doc/*.md leads to a file or
 // folder of the source tree (an anchor after # is not checked).
 TEST(Documents, EveryLinkLeadsToAFile) {
