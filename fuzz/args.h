@@ -63,11 +63,21 @@ inline std::string check_args(std::span<const std::string_view> args) {
       return "";
     }
     case command::run: {
-      // Grading: the assignment, then every answer, last.
+      // Grading: the assignment, then every answer, in the order given,
+      // options anywhere among them; no answer only with --files-from.
       if (r.grade) {
-        const std::size_t k = r.answers.size();
-        if (k == 0 || n < k + 1 || r.input != args[n - k - 1]) {
-          return "a grading run whose paths are not the last arguments";
+        std::size_t at = 0;
+        for (std::size_t k = 0; k <= r.answers.size(); ++k) {
+          const std::string_view want = k == 0 ? r.input : r.answers[k - 1];
+          while (at < n && args[at] != want) {
+            ++at;
+          }
+          if (at++ == n) {
+            return "a grading run whose paths are not arguments, in order";
+          }
+        }
+        if (r.answers.empty() && r.files_from.empty()) {
+          return "a grading run with no answer";
         }
         return "";
       }
@@ -116,9 +126,16 @@ inline std::string check_args(std::span<const std::string_view> args) {
         return "the unknown option is no argument";
       }
       const auto i = static_cast<std::size_t>(at - args.begin());
+      // Under --grade options, and so unknown ones, come anywhere before
+      // "--".
+      const auto end = std::find(args.begin(), args.end(), "--");
+      const bool grading = std::find(args.begin(), end, "--grade") != end;
       if (r.unknown.size() < 2 || r.unknown[0] != '-' ||
-          known(r.unknown) != nullptr || n - i == 2) {
+          known(r.unknown) != nullptr || (n - i == 2 && !grading)) {
         return "an argument called an unknown option that is none";
+      }
+      if (grading) {
+        return at < end ? "" : "an unknown option after the options ended";
       }
       for (std::size_t k = 0; k < i; ++k) {
         const option* o = known(args[k].substr(0, args[k].find('=')));
