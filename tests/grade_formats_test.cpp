@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,8 +104,7 @@ TEST(GradeFormats, FileNamesReadBackToTheirBytes) {
                                           "tab\there",
                                           "a\\b",
                                           "caf\xc3\xa9",
-                                          "\xe2\x80\xae"
-                                          "evil",
+                                          std::string("\xe2\x80\xae") + "evil",
                                           "\xc3",
                                           "nl\nname",
                                           "\\\\x41"};
@@ -188,7 +188,8 @@ TEST(Feedback, ShowsAFewRowsOfALargeCounterexample) {
   std::size_t rows = 0;
   for (std::size_t at = html.find("<tr><th>"); at != std::string::npos;
        at = html.find("<tr><th>", at + 1)) {
-    rows += std::isdigit(static_cast<unsigned char>(html[at + 8])) != 0 ? 1 : 0;
+    rows +=
+        std::isdigit(static_cast<unsigned char>(html[at + 8])) != 0 ? 1U : 0U;
   }
   EXPECT_EQ(rows, kFeedbackRows) << html;
   EXPECT_NE(html.find("<p>and 2 more rows</p>"), std::string::npos) << html;
