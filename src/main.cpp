@@ -228,11 +228,16 @@ bool read_whole(const std::string& path, std::string& text, std::size_t most) {
 }
 
 // The answers of a folder: its files, not those in folders inside it nor
-// those whose names begin with a dot, in the byte order of their names.
+// those whose names begin with a dot, in the byte order of their names. A
+// folder that cannot be listed is itself one answer, which cannot be read.
 std::vector<std::string> folder_files(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) {
+    return {folder};
+  }
+  for (const auto& entry : it) {
     const std::string name = entry.path().filename().string();
     if (!name.starts_with(".") && !entry.is_directory(ec)) {
       names.push_back(name);
