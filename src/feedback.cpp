@@ -17,7 +17,7 @@ constexpr std::string_view kRead = "read";
 constexpr std::string_view kLossless = "lossless";
 constexpr std::string_view kPreservation = "preservation";
 
-// " and N more rows" and the like, for what a list leaves out.
+// "and N more rows" and the like, for what a list leaves out.
 std::string more(std::size_t n, std::string_view what) {
   return "and " + std::to_string(n) + " more " + std::string(what);
 }
@@ -250,7 +250,7 @@ std::string rendered(const std::vector<detail>& ds, medium m,
   return out;
 }
 
-// The checks that failed, and whether the answer could be read at all.
+// Whether the answer could not be read at all: its "read" check failed.
 bool unread(const graded& g) {
   return std::any_of(g.checks.begin(), g.checks.end(),
                      [](const check& c) { return c.name == kRead && !c.ok; });

@@ -29,10 +29,6 @@ void member(std::string& out, std::string_view key, std::string_view json) {
   out.append(":").append(json);
 }
 
-std::string quoted_text(std::string_view s) {
-  return quoted(s);
-}
-
 }  // namespace
 
 std::optional<grade_format> format_named(std::string_view name) {
@@ -154,7 +150,7 @@ std::string jsonl_row(const graded& g, const std::string* feedback) {
   }
   // json_line ends with "}\n": the member goes before them.
   line.resize(line.size() - 2);
-  member(line, "feedback", quoted_text(*feedback));
+  member(line, "feedback", quoted(*feedback));
   return line + "}\n";
 }
 
@@ -167,22 +163,22 @@ std::string gradescope_json(const graded& g, const rubric& weights,
                                                      : "\"text\"";
   std::string out = "{";
   member(out, "score", std::to_string(answer_points(g).got));
-  member(out, "output", quoted_text(feedback));
+  member(out, "output", quoted(feedback));
   member(out, "output_format", format);
   member(out, "visibility", "\"visible\"");
   std::string extra = "{";
-  member(extra, "file", quoted_text(file_text(g.file)));
+  member(extra, "file", quoted(file_text(g.file)));
   member(extra, "gradable", gradable(g) ? "true" : "false");
   member(out, "extra_data", extra + "}");
   std::string tests = "[";
   for (std::size_t k = 0; k < g.checks.size(); ++k) {
     const points p = check_points(g, k, weights);
     std::string t = "{";
-    member(t, "name", quoted_text(g.checks[k].name));
+    member(t, "name", quoted(g.checks[k].name));
     member(t, "score", std::to_string(p.got));
     member(t, "max_score", std::to_string(p.of));
     member(t, "status", g.checks[k].ok ? "\"passed\"" : "\"failed\"");
-    member(t, "output", quoted_text(check_feedback[k]));
+    member(t, "output", quoted(check_feedback[k]));
     member(t, "output_format", format);
     member(t, "visibility", "\"visible\"");
     tests += (k == 0 ? "" : ",") + t + "}";
@@ -198,16 +194,16 @@ std::string prairielearn_json(const graded& g, const rubric& weights,
   std::string out = "{";
   member(out, "gradable", ok ? "true" : "false");
   member(out, "score", ok ? fraction(answer_points(g)) : "0");
-  member(out, "message", quoted_text(feedback));
-  member(out, "file", quoted_text(file_text(g.file)));
+  member(out, "message", quoted(feedback));
+  member(out, "file", quoted(file_text(g.file)));
   std::string tests = "[";
   for (std::size_t k = 0; ok && k < g.checks.size(); ++k) {
     const points p = check_points(g, k, weights);
     std::string t = "{";
-    member(t, "name", quoted_text(g.checks[k].name));
+    member(t, "name", quoted(g.checks[k].name));
     member(t, "points", std::to_string(p.got));
     member(t, "max_points", std::to_string(p.of));
-    member(t, "message", quoted_text(check_feedback[k]));
+    member(t, "message", quoted(check_feedback[k]));
     tests += (k == 0 ? "" : ",") + t + "}";
   }
   member(out, "tests", tests + "]");
