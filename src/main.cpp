@@ -403,6 +403,11 @@ int put_graded(grading_out& to, const graded& g, const assignment& task,
 // every check, 2 when some did not, 1 when the assignment, the rubric or the
 // list of answers could not be used, or a result could not be written.
 int grade_run(const invocation& how, std::size_t most) {
+  // The command line's mistakes first, before any file is read.
+  grading_out to;
+  if (const int status = set_out(how, to); status != 0) {
+    return status;
+  }
   std::string text;
   if (!read_whole(how.input, text, most)) {
     return fail(kNoAssignment);
@@ -425,10 +430,6 @@ int grade_run(const invocation& how, std::size_t most) {
       return 1;
     }
     weights = std::move(*r);
-  }
-  grading_out to;
-  if (const int status = set_out(how, to); status != 0) {
-    return status;
   }
   std::vector<std::string> paths;
   if (!answers_of(how, most, paths)) {

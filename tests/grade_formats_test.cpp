@@ -372,6 +372,32 @@ TEST(GradeRun, AnswersFromFoldersAndLists) {
       std::string::npos);
 }
 
+// --feedback adds a last column to CSV, a cell of the feedback's text, and
+// a last member to JSON Lines.
+TEST(GradeRun, FeedbackIsALastColumnOrMember) {
+  const scratch s;
+  spill(s.dir / "task.txt", "A,B,C\nA->B\n");
+  spill(s.dir / "lossy.txt", "A,B\nB,C\n");
+  const outcome csv = run(
+      kBin,
+      {kBin, "--grade", "--csv", "--feedback", "text", "task.txt", "lossy.txt"},
+      s.dir);
+  EXPECT_EQ(csv.status, 2);
+  const std::string header = csv_header();
+  EXPECT_EQ(csv.out.substr(0, header.size() + 9),
+            header.substr(0, header.size() - 1) + ",feedback\n");
+  EXPECT_NE(csv.out.find(",\"6 of 7 points.\nlossless: not lossless"),
+            std::string::npos)
+      << csv.out;
+  EXPECT_TRUE(csv.out.ends_with("\"\n")) << csv.out;
+  const outcome md = run(
+      kBin, {kBin, "--grade", "--feedback=markdown", "task.txt", "lossy.txt"},
+      s.dir);
+  EXPECT_NE(md.out.find(",\"passed\":false,\"feedback\":\"**6 of 7 points.**"),
+            std::string::npos)
+      << md.out;
+}
+
 // Each mistake in grading's options is one ERROR line and status 1, and
 // nothing is graded.
 TEST(GradeRun, EachMistakeInItsOptionsIsAnError) {
@@ -383,7 +409,7 @@ TEST(GradeRun, EachMistakeInItsOptionsIsAnError) {
     std::vector<std::string> args;
     std::string err;
   } rows[] = {
-      {{"--format", "xml"},
+      {{"--format", "xml", "--rubric", "none.txt"},
        "ERROR: --format takes jsonl, csv, sheet, gradescope or prairielearn\n"},
       {{"--feedback", "pdf"},
        "ERROR: --feedback takes text, markdown or html\n"},
