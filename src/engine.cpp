@@ -81,6 +81,8 @@ engine::engine(const model& m, effort& work, const strategy& how)
       work_(work),
       dense_cells_(how.dense_cells),
       pass_work_(how.pass_work),
+      pass_cells_(how.pass_cells),
+      pass_fill_(how.pass_fill),
       sweep_from_(how.sweep_from),
       sweep_later_(how.sweep_after),
       sweep_pause_(std::max<std::size_t>(1, how.sweep_pause)),

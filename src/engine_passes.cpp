@@ -390,17 +390,18 @@ std::size_t engine::filling() const {
 // row, at a pass that changes nothing (the chase's fixpoint), or before
 // their work (cells read) would pass `pass_work_` times the tableau's
 // cells; the chase proper then goes on from the classes they reached. A
-// larger tableau, up to kPassCells, is passed over the same way where a
-// pass is cheap and could fill much of it (see `filling`).
+// larger tableau, up to pass_cells_ (kPassCells), is passed over the same
+// way where a pass is cheap and could fill a pass_fill_-th of it (see
+// kPassFill and `filling`).
 engine::outcome engine::passes() {
   flat_chase flat(*this);
   const std::size_t cells = flat.cells();
-  if (flat.used == 0 || cells > kPassCells) {
+  if (flat.used == 0 || cells > pass_cells_) {
     return outcome::undecided;
   }
   if (cells > dense_cells_) {
     // A larger tableau is passed over only where a whole pass is cheap and
-    // fills much of it (see kPassCells): a tableau that fills up through
+    // fills enough of it (see kPassFill): a tableau that fills up through
     // many dependencies would spend the passes' budget inside their first
     // pass, and one where few cells change is the chase proper's, which
     // stores those alone.
@@ -408,7 +409,8 @@ engine::outcome engine::passes() {
     for (const bundles::side_pair& sides : bundles_.at) {
       pass += flat.rows * (sides.nl + sides.nr + 1);
     }
-    if (2 * pass > pass_work_ * cells || 4 * filling() < cells) {
+    if (2 * pass > pass_work_ * cells ||
+        (pass_fill_ != 0 && filling() < cells / pass_fill_)) {
       return outcome::undecided;
     }
   }

@@ -512,6 +512,8 @@ class engine {
   effort& work_;
   std::size_t dense_cells_;
   std::size_t pass_work_;
+  std::size_t pass_cells_;
+  std::size_t pass_fill_;  // 0: no filling gate
   std::size_t sweep_from_;
   std::size_t sweep_later_;
   std::size_t sweep_pause_;  // at least 1
