@@ -33,7 +33,6 @@ struct engine::flat_chase {
   // sides ran a sixth slower with it reloaded at every cell).
   std::size_t used = 0;
   std::size_t rows = 0;
-  std::vector<std::uint32_t> at_slot;  // bundles_.arena, as used columns
   std::vector<std::uint32_t> up;
   std::vector<std::uint32_t> sharing;
   std::vector<std::uint32_t> base;
@@ -68,11 +67,16 @@ struct engine::flat_chase {
 
   [[nodiscard]] std::size_t cells() const { return rows * used; }
 
-  // Sets up the union-find with each component's cells distinguished.
+  // Sets up the union-find with each component's cells distinguished. While
+  // the passes run, the bundles' arena holds used columns, not attributes,
+  // and the tables of who holds and who reads a column are dropped: on a
+  // tableau of a few hundred rows and tens of thousands of columns they
+  // would cost the passes a percent more than the plain chase's memory.
   void lay_out() {
-    at_slot.resize(e.bundles_.arena.size());
-    for (std::size_t i = 0; i < at_slot.size(); ++i) {
-      at_slot[i] = slot[e.bundles_.arena[i]];
+    e.holders_ = lists{};
+    e.readers_ = lists{};
+    for (attr& c : e.bundles_.arena) {
+      c = slot[c];
     }
     up.assign(used + cells(), kNone);
     for (std::uint32_t s = 0; s < used; ++s) {
@@ -101,7 +105,7 @@ struct engine::flat_chase {
 
   [[nodiscard]] std::span<const std::uint32_t> side(std::uint32_t from,
                                                     std::uint32_t n) const {
-    return {at_slot.data() + from, n};
+    return {e.bundles_.arena.data() + from, n};
   }
 
   [[nodiscard]] std::uint32_t cell(row r, std::uint32_t s) const {
@@ -259,6 +263,11 @@ struct engine::flat_chase {
         column_of[slot[c]] = c;
       }
     }
+    for (attr& c : e.bundles_.arena) {
+      c = column_of[c];
+    }
+    e.build_holders();
+    e.build_readers();
     // A root of used column s is s itself or the cell of some row there:
     // class_of[row of the root] is its class, for one column at a time.
     std::vector<item_id> class_of(rows, kNone);
