@@ -707,6 +707,10 @@ LOSSLESS_VERSUS(hub, 1024, 4096);
 LOSSLESS_VERSUS(hub_cold, 1024, 4096);
 LOSSLESS_VERSUS(many_keys, 1024, 4096);
 LOSSLESS_VERSUS(fixpoint_long, 250, 1000);
+// Blocks of 8 groups of rows, each filling its own slice: 2^21 and 2^23
+// cells, which the plain passes take since the chase proper lost to the
+// plain chase there.
+LOSSLESS_VERSUS(blocks, 2048, 8192);
 LOSSLESS_RUNS(long_left, 8192, 32768);
 LOSSLESS_RUNS(huge_rhs, 16384, 65536);
 LOSSLESS_RUNS(hub, 1024, 4096);
@@ -845,7 +849,7 @@ int main(int argc, char** argv) {
         "BM_HandSizedAnalysis", "BM_HandSizedExplain");
   for (const char* shape :
        {"long_left", "staircase", "readers", "forward", "fixpoint", "huge_rhs",
-        "hub", "hub_cold", "many_keys", "fixpoint_long"}) {
+        "hub", "hub_cold", "many_keys", "fixpoint_long", "blocks"}) {
     for (const auto& [name, time] : reporter.medians) {
       const std::string prefix = std::string("engine_on/") + shape + "/";
       if (name.rfind(prefix, 0) == 0) {

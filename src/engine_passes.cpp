@@ -146,6 +146,19 @@ struct engine::flat_chase {
     return false;
   }
 
+  // Whether `key` holds the roots from `theirs` on. A loop of its own: a
+  // left side of one or two names, compared for every row of a staircase
+  // of 131,072 steps, spent a fifth of the passes' time in calls to memcmp.
+  static bool same(const std::vector<std::uint32_t>& key,
+                   const std::uint32_t* theirs) {
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      if (key[i] != theirs[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // The first row filed under the roots `key` (of hash h) of this turn's
   // bundle, with a left side of n columns; r itself when it is the first.
   row first_agreeing(row r, const std::vector<std::uint32_t>& key,
@@ -156,9 +169,7 @@ struct engine::flat_chase {
             return true;
           }
           const auto f = static_cast<std::uint32_t>(filed[j]);
-          return firsts[f].hash == h &&
-                 std::equal(key.begin(), key.end(),
-                            keys.begin() + std::ptrdiff_t(f * n));
+          return firsts[f].hash == h && same(key, keys.data() + f * n);
         });
     if (filed[i] >> 32 == turn) {
       return firsts[static_cast<std::uint32_t>(filed[i])].who;
