@@ -146,11 +146,15 @@ struct engine::flat_chase {
     return false;
   }
 
-  // Whether `key` holds the roots from `theirs` on. A loop of its own: a
-  // left side of one or two names, compared for every row of a staircase
-  // of 131,072 steps, spent a fifth of the passes' time in calls to memcmp.
+  // Whether `key` holds the roots from `theirs` on. A short left side in a
+  // loop of its own: one of two names, compared for every row of a
+  // staircase of 131,072 steps, spent a fifth of the passes' time in calls
+  // to memcmp, which a long left side still takes the fastest way.
   static bool same(const std::vector<std::uint32_t>& key,
                    const std::uint32_t* theirs) {
+    if (key.size() > kInline) {
+      return std::equal(key.begin(), key.end(), theirs);
+    }
     for (std::size_t i = 0; i < key.size(); ++i) {
       if (key[i] != theirs[i]) {
         return false;
