@@ -22,7 +22,9 @@ bool reference(const std::string& text) {
 
 // The ways the fast chase can go about small inputs, which by default it
 // settles in plain passes over dense rows: they must all agree. With little
-// work allowed, the passes stop early and hand their classes over. Each
+// work allowed, the passes stop early and hand their classes over; with
+// every tableau counted large and no share to fill, the passes take every
+// one whose pass is cheap (about a quarter of the random inputs). Each
 // checks the chase's invariants after every step (see `checked`).
 const strategy kWays[] = {
     {},
@@ -34,7 +36,7 @@ const strategy kWays[] = {
     {.dense_cells = 0, .pass_work = 0, .sweep_from = 0, .sweep_after = 0},
     {.pass_work = 1, .sweep_from = 0, .sweep_after = 0},
     {.pass_work = 0, .sweep_from = 0, .sweep_after = 3, .sweep_pause = 1},
-    {.dense_cells = 0, .pass_work = 1, .pass_fill = 0},
+    {.dense_cells = 0, .pass_fill = 0},
 };
 
 // The strategies of kWays, each checking its state after every step: a
