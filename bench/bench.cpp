@@ -464,6 +464,20 @@ std::string make(const char* name, std::size_t n) {
   if (shape == "huge_rhs") {
     return gen::huge_rhs(n, 256);
   }
+  // Long left sides and staircases over 1,024 rows, whose tableaux pass
+  // 2^25 cells at 32,768 names, and blocks of 1,024 rows: `blocks` in 8
+  // groups, `blocksG` in G.
+  if (shape == "long_left_1k") {
+    return gen::long_left(n, 1024);
+  }
+  if (shape == "staircase_1k") {
+    return gen::staircase(n, 1024);
+  }
+  if (shape.rfind("blocks", 0) == 0) {
+    const std::size_t groups =
+        shape.size() > 6 ? std::strtoull(shape.c_str() + 6, nullptr, 10) : 8;
+    return gen::blocks(n, 1024, std::max<std::size_t>(groups, 1));
+  }
   if (shape == "hub") {
     return gen::hub(n);
   }
@@ -693,6 +707,10 @@ LOSSLESS_VERSUS(hub, 1024, 4096);
 LOSSLESS_VERSUS(hub_cold, 1024, 4096);
 LOSSLESS_VERSUS(many_keys, 1024, 4096);
 LOSSLESS_VERSUS(fixpoint_long, 250, 1000);
+// Blocks of 8 groups of rows, each filling its own slice: 2^21 and 2^23
+// cells, which the plain passes take since the chase proper lost to the
+// plain chase there.
+LOSSLESS_VERSUS(blocks, 2048, 8192);
 LOSSLESS_RUNS(long_left, 8192, 32768);
 LOSSLESS_RUNS(huge_rhs, 16384, 65536);
 LOSSLESS_RUNS(hub, 1024, 4096);
@@ -739,9 +757,11 @@ void ratio(const median_reporter& r, const char* what, const std::string& a,
 // report): `lossless_bench --shape NAME N HOW`, HOW one of `write` (the
 // shape's file, under the scratch folder, for the others), `fast` (read the
 // file, build the model and decide, as a run of the program does), `plain`
-// (the same with the plain chase) and `loop` (read_split_intern). Prints
-// NAME N HOW, the CPU milliseconds of the work after the file is written,
-// the peak in MiB and, for `fast`, the effort. bench/peaks.sh runs each in
+// (the same with the plain chase), `loop` (read_split_intern), and
+// `passes` or `proper` (`fast` with the plain passes taken or left out
+// whatever the filling). Prints NAME N HOW, the CPU milliseconds of the
+// work after the file is written, the peak in MiB and, for the fast chase,
+// the effort. bench/peaks.sh runs each in
 // a process of its own, interleaved.
 double cpu_ms() {
   rusage usage{};
@@ -780,11 +800,16 @@ int one_shape(const char* shape, const char* size, const std::string& how) {
     const std::string text((std::istreambuf_iterator<char>(in)),
                            std::istreambuf_iterator<char>());
     const model m = read(text);
-    verdict = how == "plain" ? plain(m) : decide(m, &work);
+    // `passes` and `proper` force the regime of a larger tableau either
+    // way, for the measurements behind kPassFill.
+    const strategy forced = how == "passes"   ? strategy{.pass_fill = 0}
+                            : how == "proper" ? strategy{.pass_work = 0}
+                                              : strategy{};
+    verdict = how == "plain" ? plain(m) : decide(m, &work, forced);
   }
   std::printf("%s %s %s %.1f ms %.1f MiB verdict %d", shape, size, how.c_str(),
               cpu_ms() - start, peak_mib(), verdict ? 1 : 0);
-  if (how == "fast") {
+  if (how != "plain" && how != "loop") {
     std::printf(
         " merges %zu lookups %zu passes %zu sweeps %zu applied %zu tracked %zu",
         work.merges, work.lookups, work.passes, work.sweeps, work.applied,
@@ -824,7 +849,7 @@ int main(int argc, char** argv) {
         "BM_HandSizedAnalysis", "BM_HandSizedExplain");
   for (const char* shape :
        {"long_left", "staircase", "readers", "forward", "fixpoint", "huge_rhs",
-        "hub", "hub_cold", "many_keys", "fixpoint_long"}) {
+        "hub", "hub_cold", "many_keys", "fixpoint_long", "blocks"}) {
     for (const auto& [name, time] : reporter.medians) {
       const std::string prefix = std::string("engine_on/") + shape + "/";
       if (name.rfind(prefix, 0) == 0) {

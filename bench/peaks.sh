@@ -13,7 +13,9 @@ if [ $# -eq 0 ]; then
     long_left:8192 long_left:32768 staircase:2048 staircase:8192 \
     huge_rhs:16384 huge_rhs:65536 hub:1024 hub:4096 \
     hub_cold:1024 hub_cold:4096 many_keys:1024 many_keys:4096 \
-    many_deps:500000 many_deps:2000000
+    many_deps:500000 many_deps:2000000 \
+    long_left_1k:32768 long_left_1k:131072 staircase_1k:32768 \
+    huge_rhs:131100 blocks:8192 blocks:32768 blocks32:32768
 fi
 for shape_size in "$@"; do
   shape=${shape_size%%:*}

@@ -81,6 +81,8 @@ engine::engine(const model& m, effort& work, const strategy& how)
       work_(work),
       dense_cells_(how.dense_cells),
       pass_work_(how.pass_work),
+      pass_cells_(how.pass_cells),
+      pass_fill_(how.pass_fill),
       sweep_from_(how.sweep_from),
       sweep_later_(how.sweep_after),
       sweep_pause_(std::max<std::size_t>(1, how.sweep_pause)),
@@ -100,6 +102,29 @@ void engine::check_step() {
   }
 }
 
+// Who holds each column, and which bundles read it (see holders_ and
+// readers_): the passes drop them while they run and build them again when
+// they hand over.
+void engine::build_holders() {
+  holders_ = lists::of(cols_, [&](auto emit) {
+    for (row r = 0; r < count_.size(); ++r) {
+      for (const attr c : set(r)) {
+        emit(c, r);
+      }
+    }
+  });
+}
+
+void engine::build_readers() {
+  readers_ = lists::of(cols_, [&](auto emit) {
+    for (std::size_t d = 0; d < bundles_.size(); ++d) {
+      for (const attr c : bundles_.lhs(d)) {
+        emit(c, static_cast<std::uint32_t>(d));
+      }
+    }
+  });
+}
+
 // The input's tables, the shortcut and the passes: the verdict when one of
 // them settles it.
 std::optional<bool> engine::prepare() {
@@ -114,24 +139,12 @@ std::optional<bool> engine::prepare() {
     return won_;
   }
   bundles_ = make_bundles(m_);
-  holders_ = lists::of(cols_, [&](auto emit) {
-    for (row r = 0; r < rows; ++r) {
-      for (const attr c : set(r)) {
-        emit(c, r);
-      }
-    }
-  });
+  build_holders();
   const std::vector<row> hopeful = can_win();
   if (hopeful.empty()) {
     return false;
   }
-  readers_ = lists::of(cols_, [&](auto emit) {
-    for (std::size_t d = 0; d < bundles_.size(); ++d) {
-      for (const attr c : bundles_.lhs(d)) {
-        emit(c, static_cast<std::uint32_t>(d));
-      }
-    }
-  });
+  build_readers();
   if (shortcut(hopeful)) {
     return true;
   }

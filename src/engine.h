@@ -29,12 +29,23 @@ inline constexpr std::size_t kDenseCells = std::size_t{1} << 21;
 // work (cells read) passes this many times the tableau's cells.
 inline constexpr std::size_t kPassWork = 16;
 
-// A tableau of more than kDenseCells cells and at most this many (128 MiB of
-// flat union-find) is chased in plain passes first too, when one pass over
-// every dependency costs at most half their work: a few long or wide
-// dependencies over a few hundred rows, which passes settle in one or two,
-// where the chase proper would pay its bookkeeping for every cell.
-inline constexpr std::size_t kPassCells = std::size_t{1} << 25;
+// A tableau of more than kDenseCells cells is chased in plain passes first
+// too, when one pass over every dependency costs at most half their work and
+// the passes could fill at least a kPassFill-th of it (see `filling`): a few
+// long or wide dependencies over a few hundred rows, which passes settle in
+// one or two, where the chase proper would pay its bookkeeping for every
+// cell. The passes cost 4 bytes a cell and a read of every cell a pass, the
+// chase proper its bookkeeping per merged cell. Measured on 1,024 rows in G
+// blocks that each fill their own slice of 32,768 columns (a G-th of the
+// cells): the passes took 0.5 times the plain chase's time whatever G, at
+// its memory; the chase proper 1.6 times at G = 8 and 1.15 times at G = 16,
+// 0.8 times from G = 20 on, with 0.6 times the memory. The hub, a 23rd to a
+// 31st, took 2.9 times as long in passes as in the chase proper.
+inline constexpr std::size_t kPassFill = 20;
+
+// The passes' union-find numbers its nodes in 32 bits: a tableau of more
+// cells (8 GiB of them) is left to the chase proper.
+inline constexpr std::size_t kPassCells = std::size_t{1} << 31;
 
 // A tableau of more than kDenseCells cells and at most this many, once the
 // chase has merged a 64th of its cells, keeps per column bits of the rows
@@ -57,6 +68,8 @@ inline constexpr std::size_t kSweepLater = ~std::size_t{0};
 struct strategy {
   std::size_t dense_cells = kDenseCells;  // bound for rows dense from the start
   std::size_t pass_work = kPassWork;      // 0: no plain passes
+  std::size_t pass_cells = kPassCells;    // most cells for plain passes
+  std::size_t pass_fill = kPassFill;      // 0: passes whatever the filling
   std::size_t sweep_from = kDenseCells + 1;  // least cells for sweeps
   std::size_t sweep_after = kSweepLater;     // merges before sweeping starts
   std::size_t sweep_pause = kSweepPause;     // batches a sweep pauses for

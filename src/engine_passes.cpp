@@ -33,7 +33,6 @@ struct engine::flat_chase {
   // sides ran a sixth slower with it reloaded at every cell).
   std::size_t used = 0;
   std::size_t rows = 0;
-  std::vector<std::uint32_t> at_slot;  // bundles_.arena, as used columns
   std::vector<std::uint32_t> up;
   std::vector<std::uint32_t> sharing;
   std::vector<std::uint32_t> base;
@@ -68,11 +67,16 @@ struct engine::flat_chase {
 
   [[nodiscard]] std::size_t cells() const { return rows * used; }
 
-  // Sets up the union-find with each component's cells distinguished.
+  // Sets up the union-find with each component's cells distinguished. While
+  // the passes run, the bundles' arena holds used columns, not attributes,
+  // and the tables of who holds and who reads a column are dropped: on a
+  // tableau of a few hundred rows and tens of thousands of columns they
+  // would cost the passes a percent more than the plain chase's memory.
   void lay_out() {
-    at_slot.resize(e.bundles_.arena.size());
-    for (std::size_t i = 0; i < at_slot.size(); ++i) {
-      at_slot[i] = slot[e.bundles_.arena[i]];
+    e.holders_ = lists{};
+    e.readers_ = lists{};
+    for (attr& c : e.bundles_.arena) {
+      c = slot[c];
     }
     up.assign(used + cells(), kNone);
     for (std::uint32_t s = 0; s < used; ++s) {
@@ -101,7 +105,7 @@ struct engine::flat_chase {
 
   [[nodiscard]] std::span<const std::uint32_t> side(std::uint32_t from,
                                                     std::uint32_t n) const {
-    return {at_slot.data() + from, n};
+    return {e.bundles_.arena.data() + from, n};
   }
 
   [[nodiscard]] std::uint32_t cell(row r, std::uint32_t s) const {
@@ -142,6 +146,23 @@ struct engine::flat_chase {
     return false;
   }
 
+  // Whether `key` holds the roots from `theirs` on. A short left side in a
+  // loop of its own: one of two names, compared for every row of a
+  // staircase of 131,072 steps, spent a fifth of the passes' time in calls
+  // to memcmp, which a long left side still takes the fastest way.
+  static bool same(const std::vector<std::uint32_t>& key,
+                   const std::uint32_t* theirs) {
+    if (key.size() > kInline) {
+      return std::equal(key.begin(), key.end(), theirs);
+    }
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      if (key[i] != theirs[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   // The first row filed under the roots `key` (of hash h) of this turn's
   // bundle, with a left side of n columns; r itself when it is the first.
   row first_agreeing(row r, const std::vector<std::uint32_t>& key,
@@ -152,9 +173,7 @@ struct engine::flat_chase {
             return true;
           }
           const auto f = static_cast<std::uint32_t>(filed[j]);
-          return firsts[f].hash == h &&
-                 std::equal(key.begin(), key.end(),
-                            keys.begin() + std::ptrdiff_t(f * n));
+          return firsts[f].hash == h && same(key, keys.data() + f * n);
         });
     if (filed[i] >> 32 == turn) {
       return firsts[static_cast<std::uint32_t>(filed[i])].who;
@@ -259,6 +278,11 @@ struct engine::flat_chase {
         column_of[slot[c]] = c;
       }
     }
+    for (attr& c : e.bundles_.arena) {
+      c = column_of[c];
+    }
+    e.build_holders();
+    e.build_readers();
     // A root of used column s is s itself or the cell of some row there:
     // class_of[row of the root] is its class, for one column at a time.
     std::vector<item_id> class_of(rows, kNone);
@@ -390,17 +414,18 @@ std::size_t engine::filling() const {
 // row, at a pass that changes nothing (the chase's fixpoint), or before
 // their work (cells read) would pass `pass_work_` times the tableau's
 // cells; the chase proper then goes on from the classes they reached. A
-// larger tableau, up to kPassCells, is passed over the same way where a
-// pass is cheap and could fill much of it (see `filling`).
+// larger tableau, up to pass_cells_ (kPassCells), is passed over the same
+// way where a pass is cheap and could fill a pass_fill_-th of it (see
+// kPassFill and `filling`).
 engine::outcome engine::passes() {
   flat_chase flat(*this);
   const std::size_t cells = flat.cells();
-  if (flat.used == 0 || cells > kPassCells) {
+  if (flat.used == 0 || cells > pass_cells_) {
     return outcome::undecided;
   }
   if (cells > dense_cells_) {
     // A larger tableau is passed over only where a whole pass is cheap and
-    // fills much of it (see kPassCells): a tableau that fills up through
+    // fills enough of it (see kPassFill): a tableau that fills up through
     // many dependencies would spend the passes' budget inside their first
     // pass, and one where few cells change is the chase proper's, which
     // stores those alone.
@@ -408,7 +433,8 @@ engine::outcome engine::passes() {
     for (const bundles::side_pair& sides : bundles_.at) {
       pass += flat.rows * (sides.nl + sides.nr + 1);
     }
-    if (2 * pass > pass_work_ * cells || 4 * filling() < cells) {
+    if (2 * pass > pass_work_ * cells ||
+        (pass_fill_ != 0 && filling() < cells / pass_fill_)) {
       return outcome::undecided;
     }
   }

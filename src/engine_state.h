@@ -344,6 +344,8 @@ class engine {
   enum class outcome { lossless, lossy, undecided };
 
   // engine.cpp: the regime switches.
+  void build_holders();
+  void build_readers();
   std::optional<bool> prepare();
   bool step();
   void check_at(const char* where) const;
@@ -512,6 +514,8 @@ class engine {
   effort& work_;
   std::size_t dense_cells_;
   std::size_t pass_work_;
+  std::size_t pass_cells_;
+  std::size_t pass_fill_;  // 0: no filling gate
   std::size_t sweep_from_;
   std::size_t sweep_later_;
   std::size_t sweep_pause_;  // at least 1
@@ -524,7 +528,9 @@ class engine {
   // them. bundles_ holds each left side once, with the union of the right
   // sides of its dependencies (see `bundles`). holders_[c] lists the rows
   // whose component holds c; it is released when the chase proper starts.
-  // written_[c] tells whether some right side has c.
+  // written_[c] tells whether some right side has c. While the plain passes
+  // run, holders_ and readers_ are dropped and bundles_' arena holds the
+  // passes' used columns; they are as before once the passes hand over.
   std::size_t cols_ = 0;
   bundles bundles_;
   lists holders_;

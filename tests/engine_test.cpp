@@ -22,7 +22,9 @@ bool reference(const std::string& text) {
 
 // The ways the fast chase can go about small inputs, which by default it
 // settles in plain passes over dense rows: they must all agree. With little
-// work allowed, the passes stop early and hand their classes over. Each
+// work allowed, the passes stop early and hand their classes over; with
+// every tableau counted large and no share to fill, the passes take every
+// one whose pass is cheap (about a quarter of the random inputs). Each
 // checks the chase's invariants after every step (see `checked`).
 const strategy kWays[] = {
     {},
@@ -34,6 +36,7 @@ const strategy kWays[] = {
     {.dense_cells = 0, .pass_work = 0, .sweep_from = 0, .sweep_after = 0},
     {.pass_work = 1, .sweep_from = 0, .sweep_after = 0},
     {.pass_work = 0, .sweep_from = 0, .sweep_after = 3, .sweep_pause = 1},
+    {.dense_cells = 0, .pass_fill = 0},
 };
 
 // The strategies of kWays, each checking its state after every step: a
@@ -150,6 +153,8 @@ TEST(Engine, AgreesWithTheTableauOnTheBenchmarkShapes) {
       {"hub", gen::hub(16)},
       {"hub, cold", gen::hub(16, true)},
       {"many keys", gen::many_keys(60)},
+      {"blocks of 4 groups", gen::blocks(24, 8, 4)},
+      {"blocks of 3 uneven groups", gen::blocks(20, 7, 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,7 +347,8 @@ TEST(Engine, TheLargeTableauGateFollowsTheStrategysBound) {
       {"long left side", gen::long_left(40, 6), true},
       {"staircase", gen::staircase(40, 6), true},
       {"fixpoint", gen::fixpoint(60), false},
-      {"hub, few cells change", gen::hub(16), false},
+      {"blocks of 64 groups, few cells change", gen::blocks(512, 128, 64),
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,6 +364,85 @@ TEST(Engine, TheLargeTableauGateFollowsTheStrategysBound) {
     effort above;
     EXPECT_EQ(decide(m, &above, {.dense_cells = 1, .check_every = 1}), want);
     EXPECT_EQ(above.passes > 0, c.passes);
+  }
+}
+
+// The gates of a larger tableau, each reached on small inputs through the
+// strategy: its bound on cells (kPassCells) and its share of cells the
+// passes could fill (kPassFill). Blocks of G groups fill a G-th of their
+// cells in one pass; the passes take them where G lies under the share, and
+// leave them to the chase proper above it, with the same verdict.
+TEST(Engine, TheGatesOfALargerTableauFollowTheStrategy) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t groups;  // 0: not blocks
+    bool passes;         // at the default share
+    std::size_t every;   // steps between checks of the state
+  } cases[] = {
+      {"long left side", gen::long_left(40, 6), 0, true, 1},
+      {"staircase", gen::staircase(40, 6), 0, true, 1},
+      {"huge right side", gen::huge_rhs(40, 6), 0, true, 1},
+      {"blocks of 2 groups", gen::blocks(64, 16, 2), 2, true, 1},
+      {"blocks of 16 groups", gen::blocks(256, 64, 16), 16, true, 1},
+      {"blocks of 32 groups", gen::blocks(256, 128, 32), 32, false, 1},
+      // A 23rd of the hub's cells may change (a tenth of 16 rows'), and the
+      // passes took 2.9 times as long as the chase proper on 4,096 rows.
+      // Checks after every step would take seconds here.
+      {"hub of 256 rows", gen::hub(256), 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(c.text);
+    const std::size_t cells = m.rows.size() * m.names.size();
+    const bool want = plain(m);
+    auto passes = [&](strategy how) {
+      how.dense_cells = 1;
+      how.check_every = c.every;
+      effort work;
+      EXPECT_EQ(decide(m, &work, how), want);
+      if (work.passes == 0) {
+        EXPECT_GT(work.merges, 0U);  // the chase proper did the work
+      }
+      return work.passes > 0;
+    };
+    EXPECT_EQ(passes({}), c.passes);
+    // Within the bound on cells, or above it.
+    EXPECT_EQ(passes({.pass_cells = cells}), c.passes);
+    EXPECT_FALSE(passes({.pass_cells = 0}));
+    // A share below the groups' leaves blocks to the chase proper, one above
+    // takes them in passes; no share at all takes whatever is cheap to pass.
+    if (c.groups != 0) {
+      EXPECT_FALSE(passes({.pass_fill = c.groups / 2}));
+      EXPECT_TRUE(passes({.pass_fill = 2 * c.groups}));
+    }
+    EXPECT_TRUE(passes({.pass_fill = 0}));
+  }
+}
+
+// At the defaults: a long left side over 1,024 rows passes 2^25 cells at
+// 32,768 names, where passes settle it as they do below (the chase proper
+// took 4.7 times as long and 3.6 times the memory there), and blocks of 16
+// groups, where the passes fill a 16th of the cells in a pass.
+TEST(Engine, PlainPassesTakeTheLargeTableauxTheyAreCheaperOn) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t above;  // cells
+  } cases[] = {
+      {"long left side", gen::long_left(32768, 1024), std::size_t{1} << 25},
+      {"blocks of 16 groups", gen::blocks(8192, 1024, 16), kDenseCells},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model m = read(c.text);
+    ASSERT_GT(m.rows.size() * m.names.size(), c.above);
+    effort work;
+    const bool verdict = decide(m, &work);
+    EXPECT_EQ(verdict, plain(m));
+    EXPECT_GT(work.passes, 0U);
+    EXPECT_LE(work.passes, 2U);
+    EXPECT_EQ(work.merges, 0U);  // nothing left for the chase proper
   }
 }
 

@@ -437,6 +437,43 @@ inline std::string huge_rhs(std::size_t n, std::size_t rows) {
   return text;
 }
 
+// `rows` component lines in `groups` blocks, row r in block g = r % groups
+// holding G<g> and a distinct binary code, and G<g> -> (the g-th of `groups`
+// equal slices of X0..X(n-1)): each block's rows merge their slice of the
+// columns and nothing else, so the chase fills 1/groups of the tableau in
+// one pass and ends lossy at its fixpoint. X0,...,X(n-1) -> Z keeps the X
+// columns in the tableau, and W -> (every G and code name), which no row
+// can use, leaves every row hopeful.
+inline std::string blocks(std::size_t n, std::size_t rows, std::size_t groups) {
+  std::size_t bits = 1;
+  while ((std::size_t{1} << bits) < rows) {
+    ++bits;
+  }
+  std::string text;
+  for (std::size_t r = 0; r < rows; ++r) {
+    text += named("G", r % groups);
+    for (std::size_t j = 0; j < bits; ++j) {
+      add(text, 1, named(((r >> j) & 1U) != 0 ? "B" : "C", j));
+    }
+    text += '\n';
+  }
+  for (std::size_t g = 0; g < groups; ++g) {
+    text += named("G", g);
+    text += "->";
+    names(text, "X", g * n / groups, (g + 1) * n / groups);
+    text += '\n';
+  }
+  names(text, "X", 0, n);
+  text += "->Z\nW->";
+  names(text, "G", 0, groups);
+  for (std::size_t j = 0; j < bits; ++j) {
+    add(text, 1, named("B", j));
+    add(text, 1, named("C", j));
+  }
+  text += '\n';
+  return text;
+}
+
 // A hub: `n` rows (a power of two) that all turn distinguished in the busy
 // column A, and n rules A,U<x>,U<y> -> Y that read A with partners that only
 // one row, which holds no A, holds. The rows' cells in A are merged along a
