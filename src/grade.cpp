@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <span>
 #include <utility>
 
@@ -602,11 +603,13 @@ void reason_checks(const assignment& a, const model& c, const analysis& ca,
 }
 
 void score(graded& g, const rubric& weights) {
-  for (const check& c : g.checks) {
-    const std::size_t w = weights.weight(c.name);
-    g.out_of += w;
-    g.score += c.ok ? w : 0;
+  for (check& c : g.checks) {
+    c.max_points = weights.weight(c.name);
+    c.points = c.ok ? static_cast<double>(c.max_points) : 0;
+    g.max_score += c.max_points;
+    g.score += c.points;
   }
+  g.out_of = g.max_score;
 }
 
 std::string csv_cell(std::string_view s) {
@@ -624,6 +627,27 @@ std::string csv_cell(std::string_view s) {
 }
 
 }  // namespace
+
+bool graded::passed() const {
+  return gradable &&
+         std::all_of(checks.begin(), checks.end(), [](const check& c) {
+           return c.points >= static_cast<double>(c.max_points) - 0.005;
+         });
+}
+
+std::string points_text(double points) {
+  // Hundredths, rounded, without the zeros a whole number does not need.
+  const auto hundredths = static_cast<long long>(std::llround(points * 100));
+  std::string out = std::to_string(hundredths / 100);
+  if (const long long rest = hundredths % 100; rest != 0) {
+    out += '.';
+    out += static_cast<char>('0' + rest / 10);
+    if (rest % 10 != 0) {
+      out += static_cast<char>('0' + rest % 10);
+    }
+  }
+  return out;
+}
 
 std::size_t rubric::weight(std::string_view name) const {
   for (const auto& [n, w] : weights) {
@@ -757,7 +781,7 @@ std::string csv_header() {
 
 std::string csv_line(const graded& g) {
   std::string out = csv_cell(g.file);
-  out += "," + std::to_string(g.score) + "," + std::to_string(g.out_of);
+  out += "," + points_text(g.score) + "," + std::to_string(g.out_of);
   for (const std::string_view name : kCheckNames) {
     out += ',';
     const auto it =

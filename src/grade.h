@@ -19,7 +19,9 @@
 struct check {
   std::string name;  // "names", "lossless", ... (kCheckNames)
   bool ok = false;
-  std::string reason;  // one line a student can read
+  std::string reason;          // one line a student can read, of bounded length
+  double points = 0;           // what it earned, 0 to max_points, in hundredths
+  std::size_t max_points = 0;  // what it can earn; 0: reported, not scored
   bool operator==(const check&) const = default;
 };
 
@@ -30,14 +32,21 @@ inline constexpr std::string_view kCheckNames[] = {
     "keys",         "cover",      "claims",
 };
 
-// What one answer got.
+// What one answer got. The maximum is fixed by the assignment and the
+// rubric: every answer to one assignment has the same.
 struct graded {
-  std::string file;  // as given on the command line
+  std::string file;      // as given on the command line
+  bool gradable = true;  // false: empty, blank, binary or unreadable
   std::vector<check> checks;
-  std::size_t score = 0;   // the weights of the checks passed
-  std::size_t out_of = 0;  // the weights of all its checks
-  [[nodiscard]] bool passed() const { return score == out_of; }
+  double score = 0;           // the points of its checks
+  std::size_t max_score = 0;  // the points of every check that counts
+  std::size_t out_of = 0;     // max_score, by its older name
+  // Gradable, and every check that counts earned all its points.
+  [[nodiscard]] bool passed() const;
 };
+
+// Points as JSON and CSV write them: "7", "6.5", "0.33".
+[[nodiscard]] std::string points_text(double points);
 
 // The weight of each check by name; a check it does not name weighs 1.
 struct rubric {

@@ -361,7 +361,8 @@ TEST(Grade, RubricWeighsChecksByName) {
   }
   EXPECT_EQ(json_line(unreadable("a\"b", "gone", *r)),
             "{\"file\":\"a\\\"b\",\"checks\":[{\"name\":\"read\",\"ok\":false,"
-            "\"reason\":\"gone\"}],\"score\":0,\"out_of\":1,\"passed\":false}"
+            "\"reason\":\"gone\",\"points\":0,\"max_points\":1}],\"score\":0,"
+            "\"out_of\":1,\"passed\":false,\"max_score\":1,\"gradable\":true}"
             "\n");
 }
 
