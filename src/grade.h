@@ -6,6 +6,7 @@
 #define LOSSLESS_GRADE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,15 +49,39 @@ struct graded {
 // Points as JSON and CSV write them: "7", "6.5", "0.33".
 [[nodiscard]] std::string points_text(double points);
 
-// The weight of each check by name; a check it does not name weighs 1.
-struct rubric {
-  std::vector<std::pair<std::string, std::size_t>> weights;
-  [[nodiscard]] std::size_t weight(std::string_view name) const;
+// How a check counts toward the score.
+enum class counting : std::uint8_t {
+  required,  // always graded, its weight in every answer's maximum; a reason
+             // the answer does not give fails
+  optional,  // graded and reported when the answer gives it, worth nothing
+  unscored,  // not graded: its lines are set aside, the check left out
 };
 
-// Reads a rubric: one line per check, its name, a colon and its weight
-// ("lossless: 3"); empty lines are passed over. On a line it cannot read it
-// returns nothing and says which in `error`.
+// The heaviest weight a rubric may give a check: sums stay far from any
+// wrap, and a typo of many digits is caught.
+inline constexpr std::size_t kMostWeight = 1000;
+
+// How each check counts, by name: a weight, a way of counting, or both. A
+// check it does not name weighs 1 and counts by default: `keys`, `cover`,
+// `claims` and `dependencies` optional, `preservation` optional for a BCNF
+// target (which need not keep every dependency), every other check required.
+// A weight given without a way of counting makes a check required.
+struct rubric {
+  struct rule {
+    std::string name;  // of kCheckNames
+    std::optional<std::size_t> weight;
+    std::optional<counting> how;
+  };
+  std::vector<rule> rules;
+  [[nodiscard]] std::size_t weight(std::string_view name) const;
+  [[nodiscard]] counting how(std::string_view name,
+                             std::optional<normal_form> target) const;
+};
+
+// Reads a rubric: one line per check, its name ("nf" is `claims`), a colon,
+// then a weight, a way of counting, or both ("lossless: 3", "keys: required
+// 2", "cover: unscored"); empty lines are passed over. On a line it cannot
+// read it returns nothing and says which in `error`.
 [[nodiscard]] std::optional<rubric> rubric_of(std::string_view text,
                                               std::string& error);
 
@@ -75,13 +100,21 @@ struct assignment {
 [[nodiscard]] std::optional<assignment> assignment_of(std::string_view text,
                                                       std::string& errors);
 
-// Grades the answer `text`, from the file `file`.
+// Grades the answer `text`, from the file `file`. An empty, blank or binary
+// text is not gradable.
 [[nodiscard]] graded grade(const assignment& a, std::string_view file,
                            std::string_view text, const rubric& weights = {});
 
-// The result for an answer file that could not be read: one failed check.
-[[nodiscard]] graded unreadable(std::string_view file, std::string_view why,
+// The result for an answer that cannot be graded (`why`: the file could not
+// be read, ...): not gradable, every check that counts failed, 0 points of
+// the same maximum as every other answer.
+[[nodiscard]] graded unreadable(const assignment& a, std::string_view file,
+                                std::string_view why,
                                 const rubric& weights = {});
+
+// Every answer's maximum under `a` and `weights`.
+[[nodiscard]] std::size_t max_score(const assignment& a,
+                                    const rubric& weights = {});
 
 // The CSV of results: a header line, then one line per answer: the file, the
 // score, the total, and for each check of kCheckNames 1 (passed), 0 (failed)

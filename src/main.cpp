@@ -239,7 +239,7 @@ int grade_run(const invocation& how, std::size_t most) {
     std::string answer;
     const graded g = read_whole(path, answer, most)
                          ? grade(*task, path, answer, weights)
-                         : unreadable(path, kNoAnswer, weights);
+                         : unreadable(*task, path, kNoAnswer, weights);
     passed += g.passed() ? 1U : 0U;
     out += how.csv ? csv_line(g) : json_line(g);
   }

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -53,7 +54,7 @@ TEST(GradeRun, MatchesTheGoldenJsonLinesAndCsv) {
       run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir);
   EXPECT_EQ(json.status, 2);
   EXPECT_EQ(json.out, slurp(kGrading / "expected.jsonl"));
-  EXPECT_EQ(json.err, "graded 15 answers: 1 passed every check\n");
+  EXPECT_EQ(json.err, "graded 15 answers: 5 passed every check\n");
   // Same answers, same bytes.
   EXPECT_EQ(
       run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir).out,
@@ -130,7 +131,8 @@ TEST(GradeRun, StatusesAndErrors) {
       {{"--grade", "--rubric", "rubric.txt", "task.txt", "good.txt"},
        1,
        "ERROR: rubric file: line 1: \"lossless: many\" is not a check's name, "
-       "a colon and a whole number\n"},
+       "a colon and a weight (a whole number up to 1000), \"required\", "
+       "\"optional\" or \"unscored\", or both\n"},
       {{"--grade", "task.txt"},
        1,
        "ERROR: --grade needs an assignment and at least one answer\n"},
@@ -172,12 +174,12 @@ TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
     const char* reason;
   };
   const row rows[] = {
-      {"A,b\nB,C\nA,C,D\n", "names", false, "not in R: b (for B)"},
+      {"A,b\nB,C\nA,C,D\n", "names", false, "not in R: \"b\" (for \"B\")"},
       {"A,B\nB,C\nC,D\n", "names", true,
        "the components hold every name of R, no other"},
-      {"A,B,C\nC,D,X\n", "names", false, "not in R: X"},
+      {"A,B,C\nC,D,X\n", "names", false, "not in R: \"X\""},
       {"A,B\nBC\nA,C,D\n", "names", false,
-       "not in R: BC (for B,C: names are parted by commas)"},
+       "not in R: \"BC\" (for \"B,C\": names are parted by commas)"},
       {"A,B\nC,D\n", "lossless", false,
        "not lossless: a relation of 2 rows satisfies F and its components join "
        "to more; adding the component A,C,D would make it lossless"},
@@ -234,7 +236,7 @@ TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
       {"Exercise\t3\nA,B\nB,C\nA,C,D\n", "names", true,
        "the components hold every name of R, no other"},
       // "AB for A,B" only when every letter is a name of R.
-      {"A,B\nBX\nA,C,D\n", "names", false, "not in R: BX"},
+      {"A,B\nBX\nA,C,D\n", "names", false, "not in R: \"BX\""},
       // A key claimed for a component must lie in it, whatever its closure.
       {"A,B\nB,C\nA,C,D\nkeys A,B: A,C\n", "keys", false,
        "line 4: A,C is not a key: its closure is not A,B; line 4: the key A "
@@ -274,9 +276,10 @@ TEST(Grade, ChecksOnOtherExercises) {
       {"A,B,C,D\nA,B->C\nC->A\nB->D\n", "nf: 1NF because B->B,D\n", "claims",
        true, "right"},
       {"A,B,Cx\nA->B\n", "AB\nCx\n", "names", false,
-       "missing A, B; not in R: AB"},
+       "missing \"A\", \"B\"; not in R: \"AB\""},
       {"A,B,C\nA->B\n", "AB\nC\n", "names", false,
-       "missing A, B; not in R: AB (for A,B: names are parted by commas)"},
+       "missing \"A\", \"B\"; not in R: \"AB\" (for \"A,B\": names are parted "
+       "by commas)"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.assignment) + "|" + r.answer);
@@ -300,10 +303,11 @@ TEST(Grade, CsvQuotesAFileNameOnlyWhenItMust) {
       {"cr\r.txt", "\"cr\r.txt\""},
       {"nl\n.txt", "\"nl\n.txt\""},
   };
+  const assignment a = task("A->B\n");
   for (const auto& [file, cell] : rows) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(csv_line(unreadable(file, "gone", rubric{})),
-              std::string(cell) + ",0,1,0,,,,,,,,,,\n");
+    EXPECT_EQ(csv_line(unreadable(a, file, "gone", rubric{})),
+              std::string(cell) + ",0,7,0,0,0,0,0,0,,0,,,\n");
   }
 }
 
@@ -359,11 +363,23 @@ TEST(Grade, RubricWeighsChecksByName) {
        {"lossles: 3\n", "lossless 3\n", "lossless: -1\n", "lossless: 3x\n"}) {
     EXPECT_FALSE(rubric_of(bad, error)) << bad;
   }
-  EXPECT_EQ(json_line(unreadable("a\"b", "gone", *r)),
-            "{\"file\":\"a\\\"b\",\"checks\":[{\"name\":\"read\",\"ok\":false,"
-            "\"reason\":\"gone\",\"points\":0,\"max_points\":1}],\"score\":0,"
-            "\"out_of\":1,\"passed\":false,\"max_score\":1,\"gradable\":true}"
-            "\n");
+  // An answer that cannot be read has the same maximum, and every check
+  // that counts fails.
+  EXPECT_EQ(
+      json_line(unreadable(task("A,B\nA->B\n"), "a\"b", "gone", *r)),
+      "{\"file\":\"a\\\"b\",\"checks\":[{\"name\":\"read\",\"ok\":false,"
+      "\"reason\":\"gone\",\"points\":0,\"max_points\":1},{\"name\":"
+      "\"names\",\"ok\":false,\"reason\":\"not graded\",\"points\":0,"
+      "\"max_points\":0},{\"name\":\"lossless\",\"ok\":false,\"reason\":"
+      "\"not graded\",\"points\":0,\"max_points\":3},{\"name\":"
+      "\"preservation\",\"ok\":false,\"reason\":\"not graded\",\"points\":"
+      "0,\"max_points\":1},{\"name\":\"normal forms\",\"ok\":false,"
+      "\"reason\":\"not graded\",\"points\":0,\"max_points\":1},{\"name\":"
+      "\"components\",\"ok\":false,\"reason\":\"not graded\",\"points\":0,"
+      "\"max_points\":1},{\"name\":\"warnings\",\"ok\":false,\"reason\":"
+      "\"not graded\",\"points\":0,\"max_points\":1}],\"score\":0,"
+      "\"out_of\":8,\"passed\":false,\"max_score\":8,\"gradable\":false}"
+      "\n");
 }
 
 // --- The brute force ------------------------------------------------------
@@ -631,13 +647,22 @@ struct outcomes {
 TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
   std::mt19937 rng(28);
   outcomes both;
+  int repaired_for_r = 0;
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
     exercise x;
     x.n = 3 + static_cast<int>(rng() % 5);  // 3 to 7 names
     x.all = (set{1} << x.n) - 1;
     x.f = some_fds(rng, x.all, 5);
-    const assignment a = task(text_of(x.all) + "\n" + text_of(x.f, "\n"));
+    // Every target, and none.
+    const std::uint32_t aim = rng() % 4;
+    const std::optional<normal_form> target =
+        aim == 0 ? std::nullopt : std::optional(static_cast<normal_form>(aim));
+    const bool bcnf =
+        aim == static_cast<std::uint32_t>(normal_form::boyce_codd);
+    const assignment a = task(
+        text_of(x.all) + "\n" + text_of(x.f, "\n") +
+        (target ? std::string("target: ") + form_text(*target) + "\n" : ""));
     // The answer: two to four components, now and then a name short.
     std::vector<set> comps(2 + rng() % 3);
     for (set& c : comps) {
@@ -708,10 +733,31 @@ TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
     for (const set c : comps) {
       decomposition += text_of(c) + "\n";
     }
-    const model m = read(decomposition + text_of(x.f, "\n"));
-    tab t = build(m);
-    chase(t, m);
-    EXPECT_EQ(find(g, "lossless")->ok, finish(t));
+    // Lossless for R: no name of R left out, and the chase over the
+    // components finds a row of R.
+    const auto lossless_for_r = [&](const std::string& lines) {
+      const model m = read(lines + text_of(x.f, "\n"));
+      tab t = build(m);
+      chase(t, m);
+      return finish(t);
+    };
+    const check& lossless = *find(g, "lossless");
+    EXPECT_EQ(lossless.ok, u == x.all && lossless_for_r(decomposition));
+    // The repair it names repairs it over R: it holds every name left out,
+    // and the components with it join back to R.
+    if (const std::size_t at = lossless.reason.find("adding the component ");
+        at != std::string::npos) {
+      const std::size_t from = at + 21;
+      const std::string fix =
+          lossless.reason.substr(from, lossless.reason.find(' ', from) - from);
+      set fixed = 0;
+      for (const char ch : fix) {
+        fixed |= ch == ',' ? 0 : set{1} << (ch - 'A');
+      }
+      EXPECT_EQ((u | fixed), x.all) << fix;
+      EXPECT_TRUE(lossless_for_r(decomposition + fix + "\n")) << fix;
+      repaired_for_r += u != x.all ? 1 : 0;
+    }
     // Preservation: through the projections of F.
     EXPECT_EQ(find(g, "preservation")->ok,
               std::all_of(x.f.begin(), x.f.end(), [&](const fd& d) {
@@ -736,9 +782,24 @@ TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
     const bool right_form = form_of(on, x.f) == claimed_form;
     EXPECT_EQ(find(g, "claims")->ok,
               right_form && (!cites || breaks(cited, on, x.f, next)));
+    // The target: every component in it, by the definitions; preservation
+    // counts unless the target is BCNF; the answer passes when every check
+    // that counts does.
+    EXPECT_EQ(find(g, "normal forms")->ok,
+              std::all_of(comps.begin(), comps.end(), [&](set c) {
+                return aim == 0 ||
+                       form_of(c, x.f) >= static_cast<normal_form>(aim);
+              }));
+    EXPECT_EQ(find(g, "preservation")->max_points, bcnf ? 0U : 1U);
+    const bool counted_ok =
+        std::all_of(g.checks.begin(), g.checks.end(),
+                    [](const check& c) { return c.ok || c.max_points == 0; });
+    EXPECT_EQ(g.passed(), counted_ok);
+    EXPECT_EQ(g.max_score, bcnf ? 6U : 7U);
   }
   both.expect_both({"names", "lossless", "preservation", "dependencies", "keys",
                     "cover", "claims"});
+  EXPECT_GT(repaired_for_r, 0) << "no answer short of a name was repaired";
 }
 
 TEST(GradeBruteForce, NormalFormsAgainstTheTargetAgree) {
