@@ -322,6 +322,10 @@ answer_lines sort_lines(std::string_view text, const model& schema,
       }
       // A reason's text as meant: its arrows, as other lines', read as "->".
       kept.push_back(plain_arrows(r->rest));
+      if (kept.back() != r->rest) {
+        aside(number, quote(r->rest) + " was graded as " + quote(kept.back()) +
+                          " (another arrow for \"->\")");
+      }
       r->rest = kept.back();
       a.reasons.push_back(*r);
       return;

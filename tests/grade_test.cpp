@@ -382,6 +382,272 @@ TEST(Grade, RubricWeighsChecksByName) {
       "\n");
 }
 
+// --- Fair scores, answers read as meant -----------------------------------
+
+rubric rubric_from(std::string_view text) {
+  std::string error;
+  auto r = rubric_of(text, error);
+  EXPECT_TRUE(r) << error;
+  return r ? std::move(*r) : rubric{};
+}
+
+// Two students with the same right answer in different notation get the
+// same score but for the warnings check: every other check the same, to the
+// points, and the warnings check names the slip.
+TEST(Grade, SlipsOfNotationCostOnlyTheWarningsCheck) {
+  const assignment a = task("A,B,C,D,E\nA->B\nB->C\nA,D->E\ntarget: 3NF\n");
+  const rubric r = rubric_from(
+      "keys: required\ncover: required\nnf: required 2\ndependencies: "
+      "required\n");
+  const std::string reasons =
+      "keys: A,D\ncover: A->B; B->C; A,D->E\nnf A,B: BCNF\n";
+  const std::string deps = "A->B\nB->C\nA,D->E\n";
+  const graded plain =
+      grade(a, "plain", "A,B\nB,C\nA,D,E\n" + deps + reasons, r);
+  ASSERT_TRUE(plain.passed());
+  EXPECT_EQ(plain.score, 12.0);
+  EXPECT_EQ(plain.max_score, 12U);
+  struct row {
+    std::string answer;
+    const char* said;  // in the warnings check's reason
+  };
+  const row rows[] = {
+      {"R1: A,B\nR2: B,C\nR3: A,D,E\n" + deps + reasons,
+       "\"R1: A,B\" was graded as \"A,B\" (a label before the names)"},
+      {"R1(A,B)\nR2(B,C)\nR3(A,D,E)\n" + deps + reasons,
+       "\"R1(A,B)\" was graded as \"A,B\" (a label before the names)"},
+      {"R1 = {A, B}\nR2 = {B, C}\nR3 = {A, D, E}\n" + deps + reasons,
+       "\"R1 = {A, B}\" was graded as \"A, B\" (a label before the names, "
+       "braces or brackets around names)"},
+      {"{A,B}\n{B,C}\n{A,D,E}\n" + deps + reasons,
+       "(braces or brackets around names)"},
+      {"A;B\nB;C\nA;D;E\n" + deps + reasons,
+       "\"A;B\" was graded as \"A,B\" (\";\" for \",\" between names)"},
+      {"A,B.\nB,C\nA,D,E  # the key's part\n" + deps + reasons,
+       "(a mark at the end)"},
+      {"A,B\nB,C\nA,D,E\n" + deps +
+           "Keys: A,D\nCover: A->B; B->C; A,D->E\nNF A,B: BCNF\n",
+       "\"Keys:\" was graded as \"keys:\", the reserved word"},
+      {"A,B\nB,C\nA,D,E\n" + deps +
+           "key: A,D\ncover: A->B; B->C; A,D->E\nnf A,B: BCNF\n",
+       "\"key:\" was graded as \"keys:\""},
+      {"Solution\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"Solution\" was read as a heading and left out"},
+      {"Answer:\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"Answer:\" was read as"},
+      {"Q2\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"Q2\" was read as a heading"},
+      {"2.\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"2.\" was read as a heading"},
+      {"a)\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"a)\" was read as a heading"},
+      {"A,B\nB,C\nA,D,E\nA \xE2\x86\x92 B\nB\xE2\x86\x92"
+       "C\nA,D \xE2\x86\x92 E\n" +
+           reasons,
+       "was graded as \"A->B\" (another arrow for \"->\")"},
+      {"A,B\nB,C\nA,D,E\nA->B, B->C\nA,D->E\n" + reasons,
+       "\"A->B, B->C\" was graded as \"A->B\" and \"B->C\" (several "
+       "dependencies on one line)"},
+      {"A,B\nB,C\nA,D,E\n" + deps +
+           "keys: A,D\ncover: A\xE2\x86\x92"
+           "B; B\xE2\x86\x92"
+           "C; A,D\xE2\x86\x92"
+           "E\nnf A,B: BCNF\n",
+       "(another arrow for \"->\")"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.answer);
+    const graded g = grade(a, "slip", w.answer, r);
+    ASSERT_EQ(g.checks.size(), plain.checks.size());
+    for (std::size_t k = 0; k < g.checks.size(); ++k) {
+      const check& c = g.checks[k];
+      SCOPED_TRACE(c.name + ": " + c.reason);
+      ASSERT_EQ(c.name, plain.checks[k].name);
+      if (c.name == "warnings") {
+        EXPECT_FALSE(c.ok);
+        EXPECT_NE(c.reason.find(w.said), std::string::npos);
+      } else {
+        EXPECT_EQ(c.ok, plain.checks[k].ok);
+        EXPECT_EQ(c.points, plain.checks[k].points);
+      }
+    }
+    EXPECT_EQ(g.score, plain.score - 1);
+    EXPECT_EQ(g.max_score, plain.max_score);
+  }
+}
+
+// The maximum is the assignment's and the rubric's: the same for an answer
+// with no reasons, one with wrong reasons, an empty file and a missing one.
+TEST(Grade, TheMaximumIsTheSameForEveryAnswer) {
+  const assignment a = task("A,B,C,D\nA->B\nB->C\nC,D->A\n");
+  const rubric r = rubric_from("keys: required 2\nlossless: 3\n");
+  const std::size_t most = max_score(a, r);
+  EXPECT_EQ(most, 1U + 1 + 3 + 1 + 1 + 1 + 1 + 2);
+  struct row {
+    const char* answer;
+    double score;
+    bool gradable;
+  };
+  const row rows[] = {
+      {"A,B\nB,C\nA,C,D\nkeys: A,D; B,D; C,D\n", 11, true},
+      {"A,B\nB,C\nA,C,D\n", 9, true},  // the keys asked for, not given
+      // One key of three: a third of the keys' points, rounded down.
+      {"A,B\nB,C\nA,C,D\nkeys: A,D\n", 9.66, true},
+      // Two right and one wrong claim: two parts of four.
+      {"A,B\nB,C\nA,C,D\nkeys: A,D; B,D; A\n", 10, true},
+      // Dependencies alone: no component, and no check passes on nothing.
+      {"A->B\n", 1, true},
+      {"", 0, false},
+      {" \t\n\n  \r\n", 0, false},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.answer);
+    const graded g = grade(a, "x", w.answer, r);
+    EXPECT_EQ(g.max_score, most);
+    EXPECT_EQ(g.out_of, most);
+    EXPECT_DOUBLE_EQ(g.score, w.score);
+    EXPECT_EQ(g.gradable, w.gradable);
+    double sum = 0;
+    std::size_t max_sum = 0;
+    for (const check& c : g.checks) {
+      EXPECT_LE(c.points, static_cast<double>(c.max_points));
+      EXPECT_TRUE(c.ok || c.points < static_cast<double>(c.max_points) ||
+                  c.max_points == 0)
+          << c.name;
+      sum += c.points;
+      max_sum += c.max_points;
+    }
+    EXPECT_DOUBLE_EQ(sum, g.score);
+    EXPECT_EQ(max_sum, most);
+  }
+  // The only check left for dependencies alone is "read": each check that
+  // has nothing to look at fails.
+  const graded only = grade(a, "x", "A->B\n", r);
+  for (const char* name :
+       {"names", "lossless", "preservation", "normal forms", "components"}) {
+    EXPECT_FALSE(find(only, name)->ok) << name;
+  }
+  const graded unread = unreadable(a, "gone.txt", "can not read the file", r);
+  EXPECT_EQ(unread.max_score, most);
+  EXPECT_FALSE(unread.gradable);
+  EXPECT_FALSE(unread.passed());
+}
+
+// Empty, blank and binary files are not gradable, score 0 and say why.
+TEST(Grade, EmptyBlankAndBinaryFilesAreNotGradable) {
+  const assignment a = task("A,B,C\nA->B\n");
+  const std::pair<std::string_view, const char*> rows[] = {
+      {"", "not gradable: the file is empty"},
+      {"\n\n \t \r\n", "not gradable: the file holds only blanks"},
+      {std::string_view("A\0,\0B\0\n\0", 8),
+       "not gradable: the file holds NUL bytes, so it is not text"},
+  };
+  for (const auto& [text, why] : rows) {
+    SCOPED_TRACE(why);
+    const graded g = grade(a, "x", text);
+    EXPECT_FALSE(g.gradable);
+    EXPECT_FALSE(g.passed());
+    EXPECT_EQ(g.score, 0);
+    EXPECT_EQ(g.max_score, 7U);
+    EXPECT_EQ(find(g, "read")->reason, why);
+    EXPECT_TRUE(std::none_of(g.checks.begin(), g.checks.end(),
+                             [](const check& c) { return c.ok; }));
+  }
+}
+
+// A right BCNF answer that loses a dependency passes under a BCNF target:
+// preservation is reported, worth nothing. Under 3NF it counts, and a
+// rubric can make it count under BCNF too.
+TEST(Grade, TheTargetDecidesWhetherPreservationCounts) {
+  const std::string f = "A,B,C\nA,B->C\nC->A\n";
+  const std::string answer = "A,C\nB,C\n";
+  const graded bcnf = grade(task(f + "target: BCNF\n"), "x", answer);
+  EXPECT_TRUE(bcnf.passed());
+  EXPECT_FALSE(find(bcnf, "preservation")->ok);
+  EXPECT_EQ(find(bcnf, "preservation")->reason, "not preserved: A,B->C");
+  EXPECT_EQ(find(bcnf, "preservation")->max_points, 0U);
+  EXPECT_EQ(bcnf.score, 6.0);
+  const graded third = grade(task(f + "target: 3NF\n"), "x", answer);
+  EXPECT_FALSE(third.passed());
+  EXPECT_EQ(find(third, "preservation")->max_points, 1U);
+  // A,B,C is in 3NF, not BCNF: right for 3NF, short of BCNF.
+  EXPECT_TRUE(grade(task(f + "target: 3NF\n"), "x", "A,B,C\n").passed());
+  EXPECT_FALSE(grade(task(f + "target: BCNF\n"), "x", "A,B,C\n").passed());
+  for (const char* rule : {"preservation: required\n", "preservation: 2\n"}) {
+    const graded asked =
+        grade(task(f + "target: BCNF\n"), "x", answer, rubric_from(rule));
+    EXPECT_FALSE(asked.passed()) << rule;
+  }
+  const graded left_out = grade(task(f + "target: 3NF\n"), "x", answer,
+                                rubric_from("preservation: unscored\n"));
+  EXPECT_TRUE(left_out.passed());
+  EXPECT_EQ(find(left_out, "preservation"), nullptr);
+}
+
+// An answer short of names of R is not lossless for R, says which names,
+// and names a component that repairs it over R.
+TEST(Grade, AnAnswerShortOfNamesIsNotLosslessForR) {
+  const assignment a = task("A,B,C,D,E\nA->B\nB->C\nA,D->E\n");
+  const graded g = grade(a, "x", "A,B\nB,C\n");
+  EXPECT_EQ(find(g, "names")->reason, "missing \"D\", \"E\"");
+  EXPECT_EQ(find(g, "lossless")->reason,
+            "not lossless for R: no component holds \"D\", \"E\"; adding the "
+            "component A,D,E would make it lossless");
+  // Lossless over the names it holds, yet not for R.
+  const graded over_union = grade(a, "x", "A,B\nA,C\n");
+  EXPECT_FALSE(find(over_union, "lossless")->ok);
+}
+
+// Near misses named in reasons, and every reason of bounded length.
+TEST(Grade, ReasonsNameNearMissesAndStayShort) {
+  const assignment a = task(
+      "StudentID,Course,Teacher\nStudentID,Course->Teacher\nTeacher->"
+      "Course\n");
+  EXPECT_EQ(find(grade(a, "x",
+                       "StudentID,Course,Teacher\nnf: 3NF because "
+                       "teacher->course\n"),
+                 "claims")
+                ->reason,
+            "line 2: \"teacher\" is no name of the exercise (for \"Teacher\"); "
+            "\"course\" is no name of the exercise (for \"Course\")");
+  EXPECT_EQ(find(grade(a, "x", "Student ID,Course,Teacher\n"), "names")->reason,
+            "missing \"StudentID\"; not in R: \"Student ID\" (for "
+            "\"StudentID\")");
+  std::string huge;
+  for (int k = 0; k < 20000; ++k) {
+    huge += 'X';
+    huge += std::to_string(k);
+    huge += ',';
+  }
+  const graded g = grade(a, "x", huge + "Course\nkeys: " + huge + "\n");
+  for (const check& c : g.checks) {
+    EXPECT_LE(c.reason.size(), 400U) << c.name;
+  }
+}
+
+TEST(Grade, RubricWaysOfCountingAndBoundedWeights) {
+  std::string error;
+  const rubric r = rubric_from(
+      "keys: required 2\ncover: optional\nnf: unscored\nlossless: 1000\n");
+  EXPECT_EQ(r.weight("keys"), 2U);
+  EXPECT_EQ(r.how("keys", std::nullopt), counting::required);
+  EXPECT_EQ(r.how("cover", std::nullopt), counting::optional);
+  EXPECT_EQ(r.how("claims", std::nullopt), counting::unscored);
+  EXPECT_EQ(r.how("names", std::nullopt), counting::required);
+  EXPECT_EQ(r.weight("lossless"), 1000U);
+  for (const char* bad :
+       {"lossless: 18446744073709551615\n", "lossless: 18446744073709551616\n",
+        "lossless: 1001\n", "keys: required required\n", "keys: 1 2\n",
+        "keys: sometimes\n", "keys:\n"}) {
+    EXPECT_FALSE(rubric_of(bad, error)) << bad;
+  }
+  // An unscored reason is set aside, never read as a component.
+  const assignment a = task("A,B,C\nA->B\n");
+  const graded g = grade(a, "x", "A,B\nA,C\nnf: 3NF\n", r);
+  EXPECT_EQ(find(g, "claims"), nullptr);
+  EXPECT_TRUE(find(g, "names")->ok);
+}
+
 // --- The brute force ------------------------------------------------------
 
 // Sets of up to 8 names as bits; names are the letters A, B, ...
