@@ -54,7 +54,7 @@ TEST(GradeRun, MatchesTheGoldenJsonLinesAndCsv) {
       run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir);
   EXPECT_EQ(json.status, 2);
   EXPECT_EQ(json.out, slurp(kGrading / "expected.jsonl"));
-  EXPECT_EQ(json.err, "graded 15 answers: 5 passed every check\n");
+  EXPECT_EQ(json.err, "graded 18 answers: 5 passed every check\n");
   // Same answers, same bytes.
   EXPECT_EQ(
       run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir).out,
