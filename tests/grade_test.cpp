@@ -648,6 +648,25 @@ TEST(Grade, RubricWaysOfCountingAndBoundedWeights) {
   EXPECT_TRUE(find(g, "names")->ok);
 }
 
+// The line as meant, as the plain reader's warnings suggest it: grading
+// reads answers through it.
+TEST(Grade, MeantLineUndoesWhatTheWarningsName) {
+  const model r = read("A,B,C,D\nC,D->B\n");
+  const std::pair<const char*, const char*> rows[] = {
+      {"A,B", "A,B"},          {"  A, B  ", "A, B"},
+      {"R1: A,B", "A,B"},      {"R1(A,B,C)", "A,B,C"},
+      {"R2 = {A, B}", "A, B"}, {"[A,B]", "A,B"},
+      {"A;B;C", "A,B,C"},      {"A,B.", "A,B"},
+      {"A,B  # first", "A,B"}, {"A \xE2\x86\x92 B", "A->B"},
+      {"C,D => B", "C,D->B"},  {"A->B, B->C", "A->B\nB->C"},
+      {"{A}->{B}", "A->B"},    {"C D->B", "C,D->B"},
+      {"FD1: A->B", "A->B"},   {"R1:", ""},
+  };
+  for (const auto& [line, meant] : rows) {
+    EXPECT_EQ(meant_line(line, r), meant) << line;
+  }
+}
+
 // --- The brute force ------------------------------------------------------
 
 // Sets of up to 8 names as bits; names are the letters A, B, ...
