@@ -300,6 +300,10 @@ std::string plain_arrows(std::string_view text) {
   return out;
 }
 
+// The answer's lines sorted by kind, each read as meant: reasons (their
+// texts as meant kept in `kept`), lines set aside (headings, comments,
+// titles), then components and dependencies as the plain reader's advice
+// has them. Blank lines are passed over.
 answer_lines sort_lines(std::string_view text, const model& schema,
                         std::deque<std::string>& kept) {
   answer_lines a;
@@ -597,7 +601,6 @@ judged components_check(const model& c) {
     return whole({"components", false, "the answer gives no component"});
   }
   std::vector<std::string> found;
-  std::vector<bool> seen(c.rows.size());
   for (const component& line : c.comps) {
     const auto set = c.of(line.set);
     for (const std::uint32_t r : c.rows) {
