@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -1087,6 +1088,83 @@ TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
   EXPECT_GT(repaired_for_r, 0) << "no answer short of a name was repaired";
 }
 
+// The same answers written in the notations students use: every check but
+// the warnings the same, to the points, on random exercises and targets.
+TEST(GradeBruteForce, NotationChangesOnlyTheWarningsCheck) {
+  std::mt19937 rng(51);
+  int slipped = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 3 + static_cast<int>(rng() % 5);
+    const set all = (set{1} << n) - 1;
+    const std::vector<fd> f = some_fds(rng, all, 4);
+    const auto target = static_cast<normal_form>(1 + rng() % 3);
+    const assignment a = task(text_of(all) + "\n" + text_of(f, "\n") +
+                              "target: " + form_text(target) + "\n");
+    const rubric r = rubric_from("keys: required\nnf: required\n");
+    std::vector<set> comps(1 + rng() % 3);
+    std::string plain, noted;
+    for (std::size_t k = 0; k < comps.size(); ++k) {
+      comps[k] = some(rng, all);
+      const std::string names = text_of(comps[k]);
+      std::string spaced, semis;
+      for (const char ch : names) {
+        spaced += ch == ',' ? std::string(", ") : std::string(1, ch);
+        semis += ch == ',' ? ';' : ch;
+      }
+      std::string label = std::to_string(k + 1);
+      label.insert(0, 1, 'R');
+      plain += names + "\n";
+      switch (rng() % 5) {
+        case 0:
+          noted += label + ": " + names + "\n";
+          break;
+        case 1:
+          noted += label + "(" + names + ")\n";
+          break;
+        case 2:
+          noted += label + " = {" + spaced + "}\n";
+          break;
+        case 3:
+          noted += names.find(',') != std::string::npos ? semis + "\n"
+                                                        : "{" + names + "}\n";
+          break;
+        default:
+          noted += "{" + spaced + "}\n";
+          break;
+      }
+    }
+    std::string keys;
+    for (const set k : keys_of(all, f)) {
+      keys += (keys.empty() ? "" : "; ") + text_of(k);
+    }
+    const std::string claim =
+        text_of(comps[0]) + ": " + form_text(form_of(comps[0], f)) + "\n";
+    const graded g0 =
+        grade(a, "plain", plain + "keys: " + keys + "\nnf " + claim, r);
+    const graded g1 = grade(a, "noted",
+                            (rng() % 2 == 0 ? "Solution\n" : "Q1\n") + noted +
+                                "Keys: " + keys + "\nNF " + claim,
+                            r);
+    SCOPED_TRACE(plain + "|\n" + noted);
+    ASSERT_EQ(g0.checks.size(), g1.checks.size());
+    for (std::size_t k = 0; k < g0.checks.size(); ++k) {
+      const check& x = g0.checks[k];
+      const check& y = g1.checks[k];
+      ASSERT_EQ(x.name, y.name);
+      if (x.name == "warnings") {
+        EXPECT_FALSE(y.ok) << y.reason;
+        slipped += x.ok ? 1 : 0;
+        continue;
+      }
+      EXPECT_EQ(x.ok, y.ok) << x.name << ": " << x.reason << " | " << y.reason;
+      EXPECT_EQ(x.points, y.points) << x.name;
+    }
+    EXPECT_EQ(g0.max_score, g1.max_score);
+  }
+  EXPECT_GT(slipped, 100) << "too few plain answers without a warning";
+}
+
 TEST(GradeBruteForce, NormalFormsAgainstTheTargetAgree) {
   std::mt19937 rng(7);
   outcomes both;
@@ -1110,6 +1188,22 @@ TEST(GradeBruteForce, NormalFormsAgainstTheTargetAgree) {
     EXPECT_EQ(find(g, "normal forms")->ok,
               std::all_of(comps.begin(), comps.end(),
                           [&](set c) { return form_of(c, f) >= target; }));
+    // Partial credit: the share of the distinct components in the target
+    // (a repeated one costs the components check, not this one twice).
+    std::vector<set> distinct = comps;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()),
+                   distinct.end());
+    const auto in_target = static_cast<double>(
+        std::count_if(distinct.begin(), distinct.end(),
+                      [&](set c) { return form_of(c, f) >= target; }));
+    const check& forms = *find(g, "normal forms");
+    if (!forms.ok) {
+      EXPECT_DOUBLE_EQ(
+          forms.points,
+          std::floor(100 * in_target / static_cast<double>(distinct.size())) /
+              100);
+    }
     bool repeated = false;
     for (std::size_t i = 0; i < comps.size(); ++i) {
       for (std::size_t j = 0; j < comps.size(); ++j) {
