@@ -300,6 +300,35 @@ std::string plain_arrows(std::string_view text) {
   return out;
 }
 
+// Whether component line `written`, meant as `meant`, names R: a label of
+// letters only ("R", "Schema"; not "R1"), no name of R, before "(", "=" or
+// ":", and every name of R, no other.
+bool schema_label(std::string_view written, std::string_view meant,
+                  const model& schema) {
+  std::size_t end = 0;
+  while (end < written.size() &&
+         ((written[end] >= 'A' && written[end] <= 'Z') ||
+          (written[end] >= 'a' && written[end] <= 'z'))) {
+    ++end;
+  }
+  const std::string_view word = written.substr(0, end);
+  const std::string_view after = trim(written.substr(end));
+  if (word.empty() || after.empty() ||
+      std::string_view("(=:").find(after[0]) == std::string_view::npos ||
+      schema.find(word).has_value()) {
+    return false;
+  }
+  std::vector<bool> held(schema.names.size(), false);
+  for (const std::string_view name : explode(meant, ",")) {
+    const auto x = schema.find(trim(name));
+    if (!x) {
+      return false;
+    }
+    held[*x] = true;
+  }
+  return std::all_of(held.begin(), held.end(), [](bool h) { return h; });
+}
+
 // The answer's lines sorted by kind, each read as meant: reasons (their
 // texts as meant kept in `kept`), lines set aside (headings, comments,
 // titles), then components and dependencies as the plain reader's advice
@@ -307,8 +336,16 @@ std::string plain_arrows(std::string_view text) {
 answer_lines sort_lines(std::string_view text, const model& schema,
                         std::deque<std::string>& kept) {
   answer_lines a;
-  std::vector<std::pair<std::uint32_t, std::string>> comps;
-  std::uint32_t at = 1;  // the line `a.body` has reached
+  struct component_line {
+    std::uint32_t line;
+    std::string meant;
+    std::string_view written;
+    bool names_r;  // labelled without a number, and holding every name of R
+  };
+  std::vector<component_line> comps;
+  // The lines of `a.body` and `a.written`, laid out once R's line is known.
+  std::vector<std::pair<std::uint32_t, std::string_view>> body, written;
+  std::deque<std::string> meanings;
   const auto aside = [&](std::uint32_t n, std::string sentence) {
     a.aside.push_back({n, slip::comment, std::move(sentence)});
   };
@@ -356,35 +393,59 @@ answer_lines sort_lines(std::string_view text, const model& schema,
     if (meant != t) {
       a.mends.push_back({number, std::string(t), meant});
     }
-    for (; at < number; ++at) {
-      a.body += '\n';
-      a.written += '\n';
-    }
-    a.written.append(line);
+    written.emplace_back(number, line);
     if (pieces.size() > 1) {
       for (const std::string_view d : pieces) {
         a.dependencies.append(d).append("\n");
       }
       return;
     }
-    a.body.append(meant);
+    body.emplace_back(number, meanings.emplace_back(meant));
     if (meant.find("->") != std::string::npos) {
       a.dependencies.append(meant).append("\n");
     } else {
-      comps.emplace_back(number, meant);
+      comps.push_back({number, meant, t, schema_label(t, meant, schema)});
     }
   });
-  // A line of every name of R stays a component, as written: the warnings
-  // say when it probably names R itself.
+  // R written above its decomposition, "R(A,B,C)" over "R1(A,B)" and
+  // "R2(B,C)", is R itself, not a component. A plain line of every name
+  // stays a component: the warnings say when it probably names R.
+  const auto others = static_cast<std::size_t>(
+      std::count_if(comps.begin(), comps.end(),
+                    [](const component_line& c) { return !c.names_r; }));
+  std::vector<std::uint32_t> dropped;
   std::uint32_t reached = 1;
-  for (const auto& [number, line] : comps) {
-    for (; reached < number; ++reached) {
+  for (const component_line& c : comps) {
+    if (c.names_r && others >= 2) {
+      aside(c.line, quote(c.written) +
+                        " names R itself, not a component, and was left out");
+      dropped.push_back(c.line);
+      continue;
+    }
+    for (; reached < c.line; ++reached) {
       a.components += '\n';
     }
-    a.components.append(line);
+    a.components.append(c.meant);
   }
   if (!a.components.empty()) {
     a.components += '\n';
+  }
+  const auto gone = [&](std::uint32_t n) {
+    return std::find(dropped.begin(), dropped.end(), n) != dropped.end();
+  };
+  std::erase_if(a.mends, [&](const mended& m) { return gone(m.line); });
+  for (const auto& [lines, out] :
+       {std::pair(&body, &a.body), std::pair(&written, &a.written)}) {
+    std::uint32_t at = 1;
+    for (const auto& [n, line] : *lines) {
+      if (gone(n)) {
+        continue;
+      }
+      for (; at < n; ++at) {
+        *out += '\n';
+      }
+      out->append(line);
+    }
   }
   return a;
 }

@@ -422,6 +422,12 @@ TEST(Grade, SlipsOfNotationCostOnlyTheWarningsCheck) {
        "braces or brackets around names)"},
       {"{A,B}\n{B,C}\n{A,D,E}\n" + deps + reasons,
        "(braces or brackets around names)"},
+      // R written above its decomposition is R, not a component that would
+      // make any decomposition lossless.
+      {"R(A,B,C,D,E)\nR1(A,B)\nR2(B,C)\nR3(A,D,E)\n" + deps + reasons,
+       "\"R(A,B,C,D,E)\" names R itself, not a component, and was left out"},
+      {"R = {A, B, C, D, E}\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "names R itself"},
       {"A;B\nB;C\nA;D;E\n" + deps + reasons,
        "\"A;B\" was graded as \"A,B\" (\";\" for \",\" between names)"},
       {"A,B.\nB,C\nA,D,E  # the key's part\n" + deps + reasons,
@@ -594,6 +600,12 @@ TEST(Grade, AnAnswerShortOfNamesIsNotLosslessForR) {
   EXPECT_EQ(find(g, "lossless")->reason,
             "not lossless for R: no component holds \"D\", \"E\"; adding the "
             "component A,D,E would make it lossless");
+  // R's own line above a lossy decomposition does not make it lossless; a
+  // plain line of every name is a component, as written.
+  EXPECT_FALSE(
+      find(grade(a, "x", "R(A,B,C,D,E)\nA,B\nB,C\nD,E\n"), "lossless")->ok);
+  EXPECT_TRUE(
+      find(grade(a, "x", "A,B,C,D,E\nA,B\nB,C\nD,E\n"), "lossless")->ok);
   // Lossless over the names it holds, yet not for R.
   const graded over_union = grade(a, "x", "A,B\nA,C\n");
   EXPECT_FALSE(find(over_union, "lossless")->ok);
@@ -1088,6 +1100,15 @@ TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
   EXPECT_GT(repaired_for_r, 0) << "no answer short of a name was repaired";
 }
 
+// Pieces of text one after another.
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view p : pieces) {
+    out += p;
+  }
+  return out;
+}
+
 // The same answers written in the notations students use: every check but
 // the warnings the same, to the points, on random exercises and targets.
 TEST(GradeBruteForce, NotationChangesOnlyTheWarningsCheck) {
@@ -1117,36 +1138,38 @@ TEST(GradeBruteForce, NotationChangesOnlyTheWarningsCheck) {
       plain += names + "\n";
       switch (rng() % 5) {
         case 0:
-          noted += label + ": " + names + "\n";
+          noted += cat({label, ": ", names, "\n"});
           break;
         case 1:
-          noted += label + "(" + names + ")\n";
+          noted += cat({label, "(", names, ")\n"});
           break;
         case 2:
-          noted += label + " = {" + spaced + "}\n";
+          noted += cat({label, " = {", spaced, "}\n"});
           break;
         case 3:
-          noted += names.find(',') != std::string::npos ? semis + "\n"
-                                                        : "{" + names + "}\n";
+          noted += names.find(',') != std::string::npos
+                       ? cat({semis, "\n"})
+                       : cat({"{", names, "}\n"});
           break;
         default:
-          noted += "{" + spaced + "}\n";
+          noted += cat({"{", spaced, "}\n"});
           break;
       }
     }
     std::string keys;
     for (const set k : keys_of(all, f)) {
-      keys += (keys.empty() ? "" : "; ") + text_of(k);
+      keys += keys.empty() ? "" : "; ";
+      keys += text_of(k);
     }
     const std::string claim =
-        text_of(comps[0]) + ": " + form_text(form_of(comps[0], f)) + "\n";
+        cat({text_of(comps[0]), ": ", form_text(form_of(comps[0], f)), "\n"});
     const graded g0 =
-        grade(a, "plain", plain + "keys: " + keys + "\nnf " + claim, r);
+        grade(a, "plain", cat({plain, "keys: ", keys, "\nnf ", claim}), r);
     const graded g1 = grade(a, "noted",
-                            (rng() % 2 == 0 ? "Solution\n" : "Q1\n") + noted +
-                                "Keys: " + keys + "\nNF " + claim,
+                            cat({rng() % 2 == 0 ? "Solution\n" : "Q1\n", noted,
+                                 "Keys: ", keys, "\nNF ", claim}),
                             r);
-    SCOPED_TRACE(plain + "|\n" + noted);
+    SCOPED_TRACE(cat({plain, "|\n", noted}));
     ASSERT_EQ(g0.checks.size(), g1.checks.size());
     for (std::size_t k = 0; k < g0.checks.size(); ++k) {
       const check& x = g0.checks[k];
