@@ -1190,7 +1190,9 @@ std::optional<rubric> rubric_of(std::string_view text, std::string& error) {
         colon == std::string_view::npos ? "" : trim(line.substr(colon + 1));
     rubric::rule rule{std::string(name), std::nullopt, std::nullopt};
     bool read_all = !value.empty();
-    for (const std::string_view word : explode(value, " ")) {
+    std::string words(value);
+    std::replace(words.begin(), words.end(), '\t', ' ');
+    for (const std::string_view word : explode(words, " ")) {
       const std::string_view w = trim(word);
       std::size_t n = 0;
       const auto [end, err] = std::from_chars(w.data(), w.data() + w.size(), n);

@@ -641,7 +641,7 @@ TEST(Grade, ReasonsNameNearMissesAndStayShort) {
 TEST(Grade, RubricWaysOfCountingAndBoundedWeights) {
   std::string error;
   const rubric r = rubric_from(
-      "keys: required 2\ncover: optional\nnf: unscored\nlossless: 1000\n");
+      "keys: required\t2\ncover: optional\nnf: unscored\nlossless: 1000\n");
   EXPECT_EQ(r.weight("keys"), 2U);
   EXPECT_EQ(r.how("keys", std::nullopt), counting::required);
   EXPECT_EQ(r.how("cover", std::nullopt), counting::optional);
