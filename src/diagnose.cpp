@@ -1372,6 +1372,26 @@ std::string rendered(std::span<const warning> found, std::size_t shown) {
   return out;
 }
 
+std::string meant_line(std::string_view line, const model& m) {
+  const bool component = line.find("->") == std::string_view::npos;
+  const meaning r = meant(line, component, m);
+  if (!r.several.empty()) {
+    std::string out;
+    for (const std::string& one : r.several) {
+      out += out.empty() ? "" : "\n";
+      out += one;
+    }
+    return out;
+  }
+  std::string out = r.same ? std::string(trim(line)) : r.meant;
+  if (component) {
+    if (std::string fix = arrow_like(out, m); !fix.empty()) {
+      return fix;
+    }
+  }
+  return out;
+}
+
 std::string likeness(std::string_view name) {
   std::string out;
   likeness(name, out);

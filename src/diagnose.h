@@ -69,6 +69,14 @@ inline constexpr std::size_t kShownPerKind = 10;
 [[nodiscard]] std::string rendered(std::span<const warning> found,
                                    std::size_t shown = kShownPerKind);
 
+// Line `line` of a file read as `m`, as it was probably meant: what the
+// warnings about it suggest, every slip undone (a label, braces, a comment
+// after the names, a final "." or ";", ";" for ",", a blank for "," in a
+// dependency, another arrow for "->"). A line of several dependencies comes
+// back as one a line; a line of only a label as nothing; a line with
+// nothing to undo as itself, trimmed. Grading reads answers through it.
+[[nodiscard]] std::string meant_line(std::string_view line, const model& m);
+
 // What a name looks like on paper: look-alike characters as the letters they
 // resemble, invisible ones dropped, blanks at either end dropped, small
 // letters. Two names that differ only in letter case or by look-alikes give

@@ -330,7 +330,7 @@ std::string check_feedback(const graded& g, std::size_t k, const explanation* e,
   return out + rendered(ds, m, m == medium::text ? "  " : "");
 }
 
-std::string feedback(const graded& g, std::size_t score, std::size_t max_score,
+std::string feedback(const graded& g, double score, std::size_t max_score,
                      const explanation* e, medium m) {
   std::string head;
   if (unread(g)) {
@@ -338,7 +338,7 @@ std::string feedback(const graded& g, std::size_t score, std::size_t max_score,
                                 [](const check& x) { return x.name == kRead; });
     head = "not graded: " + c->reason + ".";
   } else {
-    head = std::to_string(score) + " of " + std::to_string(max_score) +
+    head = points_text(score) + " of " + std::to_string(max_score) +
            (max_score == 1 ? " point." : " points.");
   }
   std::string out = m == medium::html       ? "<p>" + plain(head, m) + "</p>\n"

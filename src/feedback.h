@@ -33,7 +33,7 @@ inline constexpr std::size_t kFeedbackRows = 5;
 // The feedback for the whole answer: its points (`score` of `max_score`),
 // then the feedback of each failed check, or that every check passed; for
 // an answer that could not be graded, why. Ends with a newline.
-[[nodiscard]] std::string feedback(const graded& g, std::size_t score,
+[[nodiscard]] std::string feedback(const graded& g, double score,
                                    std::size_t max_score, const explanation* e,
                                    medium m);
 

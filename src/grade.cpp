@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <deque>
 #include <span>
 #include <utility>
 
@@ -21,9 +23,25 @@ struct reserved {
   std::string_view of;    // the component's names, or empty for R
   std::string_view rest;  // after the colon, trimmed
   std::uint32_t line = 0;
+  std::string_view written;  // the word as written, when not as `word`:
+                             // "Keys", "key"
 };
 
-constexpr std::string_view kWords[] = {"keys", "cover", "nf", "target"};
+char small(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_but_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return small(x) == small(y); });
+}
+
+// The reserved words, and the words read as them: "Keys:", "KEY:" and
+// "key:" are "keys:".
+constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+    {"keys", "keys"}, {"key", "keys"},      {"cover", "cover"},
+    {"nf", "nf"},     {"target", "target"},
+};
 
 std::optional<reserved> reserved_of(std::string_view line,
                                     std::uint32_t number) {
@@ -34,13 +52,16 @@ std::optional<reserved> reserved_of(std::string_view line,
   const std::string_view head = trim(line.substr(0, colon));
   const std::size_t blank = head.find_first_of(" \t");
   const std::string_view word = head.substr(0, blank);
-  if (std::find(std::begin(kWords), std::end(kWords), word) ==
-      std::end(kWords)) {
+  const auto it =
+      std::find_if(std::begin(kWords), std::end(kWords),
+                   [&](const auto& w) { return same_but_case(w.first, word); });
+  if (it == std::end(kWords)) {
     return std::nullopt;
   }
   const std::string_view of =
       blank == std::string_view::npos ? "" : trim(head.substr(blank));
-  return reserved{word, of, trim(line.substr(colon + 1)), number};
+  return reserved{it->second, of, trim(line.substr(colon + 1)), number,
+                  word == it->second ? std::string_view() : word};
 }
 
 // "1NF" to "BCNF", in any letter case.
@@ -58,9 +79,57 @@ std::optional<normal_form> form_of(std::string_view s) {
   return std::nullopt;
 }
 
-// Text from a file, in quotes and escaped as the console shows it.
+// Text from a file, in quotes and escaped as the console shows it, cut
+// short (at a character, followed by "...") when it is long.
 std::string quote(std::string_view s) {
-  return '"' + escaped(s) + '"';
+  constexpr std::size_t kLongest = 60;
+  std::string_view cut = s;
+  if (cut.size() > kLongest) {
+    std::size_t end = kLongest;
+    while (end > kLongest - 3 &&
+           (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) {
+      --end;
+    }
+    cut = s.substr(0, end);
+  }
+  return '"' + escaped(cut) + '"' + (cut.size() < s.size() ? "..." : "");
+}
+
+// A reason of at most kLongestReason bytes: a longer one is cut at a
+// character and ends in "...".
+constexpr std::size_t kLongestReason = 400;
+
+void bound(std::string& reason) {
+  if (reason.size() <= kLongestReason) {
+    return;
+  }
+  std::size_t end = kLongestReason - 3;
+  while (end > 0 && (static_cast<unsigned char>(reason[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  reason.resize(end);
+  reason += "...";
+}
+
+// What a name looks like with no blank at all: "Student ID" and "StudentID"
+// are near misses of each other.
+std::string packed(std::string_view name) {
+  std::string out = likeness(name);
+  std::erase_if(out, [](char c) { return c == ' ' || c == '\t'; });
+  return out;
+}
+
+// The name of `m` that `name`, no name of `m`, probably means: one that
+// differs only in letter case, look-alike characters or blanks. Empty when
+// there is none.
+std::string_view near_miss(std::string_view name, const model& m) {
+  const std::string like = packed(name);
+  for (const std::string_view n : m.names) {
+    if (n != name && packed(n) == like) {
+      return n;
+    }
+  }
+  return {};
 }
 
 // The parts of `items` joined by "; ", at most `most` of them, then how many
@@ -89,7 +158,9 @@ names_list names_in(const model& m, std::string_view text,
     if (const auto a = m.find(name)) {
       out.push_back(*a);
     } else {
-      unknown.push_back(quote(name) + " is no name of the exercise");
+      const std::string_view meant = near_miss(name, m);
+      unknown.push_back(quote(name) + " is no name of the exercise" +
+                        (meant.empty() ? "" : " (for " + quote(meant) + ")"));
     }
   }
   std::sort(out.begin(), out.end());
@@ -114,17 +185,50 @@ std::string arrow(const model& m, std::span<const attr> lhs,
 
 // --- The checks of the decomposition ----------------------------------------
 
-// What one answer is made of, its lines sorted by kind.
+// How much of a check is right: `right` of its `parts`, for partial credit.
+struct tally {
+  std::size_t right = 0;
+  std::size_t parts = 0;
+};
+
+// A check and how much of it is right.
+struct judged {
+  check c;
+  tally share;
+};
+
+judged whole(check c) {
+  const std::size_t right = c.ok ? 1 : 0;
+  return {std::move(c), {right, 1}};
+}
+
+// A line graded otherwise than written: the line, and what it was read as.
+struct mended {
+  std::uint32_t line = 0;
+  std::string written;
+  std::string meant;  // lines parted by "\n"
+};
+
+// What one answer is made of, its lines sorted by kind and read as meant.
 struct answer_lines {
-  std::string body;          // the answer without reasons and text lines
-  std::string components;    // the component lines only
+  std::string body;          // the lines read as meant, reasons and text out
+  std::string written;       // the same lines as written
+  std::string components;    // the component lines only, at their lines
   std::string dependencies;  // the dependency lines only
   std::vector<reserved> reasons;
-  std::vector<warning> aside;  // the lines set aside as text
+  std::vector<warning> aside;  // the lines set aside, and reserved words
+                               // written otherwise
+  std::vector<mended> mends;
 };
 
 constexpr std::string_view kAsText =
     "%s was read as text, not as a component, and was left out";
+
+std::string said(std::string_view format, std::string_view what) {
+  std::string sentence(format);
+  sentence.replace(sentence.find("%s"), 2, what);
+  return sentence;
+}
 
 bool looks_like_text(std::string_view line, const model& schema) {
   const std::string_view t = trim(line);
@@ -136,38 +240,230 @@ bool looks_like_text(std::string_view line, const model& schema) {
          !schema.find(t).has_value();
 }
 
-answer_lines sort_lines(std::string_view text, const model& schema) {
-  answer_lines a;
-  std::uint32_t at = 1;  // the line `a.body` has reached
-  each_line(text, [&](std::string_view line, std::uint32_t number) {
-    for (; at < number; ++at) {
-      a.body += '\n';
+bool digits(std::string_view s) {
+  return !s.empty() && s.size() <= 3 &&
+         std::all_of(s.begin(), s.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A one-word heading over an answer: "Solution", "Answer:", "Q2", "2.",
+// "a)", "(b)". No name of R is one.
+bool heading(std::string_view t, const model& schema) {
+  if (schema.find(t).has_value() ||
+      t.find_first_of(",>") != std::string_view::npos) {
+    return false;
+  }
+  std::string_view w = t;
+  const bool closed = w.ends_with(')');
+  if (w.ends_with(':') || w.ends_with('.') || closed) {
+    w.remove_suffix(1);
+  }
+  if (closed && w.starts_with('(')) {
+    w.remove_prefix(1);
+  }
+  w = trim(w);
+  if (w.empty() || schema.find(w).has_value() ||
+      w.find_first_of(" \t") != std::string_view::npos) {
+    return false;  // a title of words is text, told as such
+  }
+  if (digits(w)) {
+    return w.size() < t.size();  // "2." or "2)", not a name "2"
+  }
+  if (w.size() == 1 && closed) {
+    return true;  // "a)"
+  }
+  if ((w[0] == 'Q' || w[0] == 'q') && digits(w.substr(1))) {
+    return true;
+  }
+  std::string low;
+  for (const char c : w.substr(0, w.find_first_of(" \t"))) {
+    low += small(c);
+  }
+  constexpr std::string_view kHeadings[] = {
+      "answer",   "answers",  "solution", "solutions",
+      "question", "exercise", "task",     "part",
+      "problem",  "result",   "results",  "decomposition"};
+  return std::find(std::begin(kHeadings), std::end(kHeadings), low) !=
+         std::end(kHeadings);
+}
+
+// Unicode and other arrows in a reason read as "->".
+std::string plain_arrows(std::string_view text) {
+  std::string out(text);
+  for (const std::string_view arrow :
+       {"\xE2\x86\x92", "\xE2\x9F\xB6", "\xE2\x87\x92", "=>"}) {
+    for (std::size_t at = out.find(arrow); at != std::string::npos;
+         at = out.find(arrow, at + 2)) {
+      out.replace(at, arrow.size(), "->");
     }
-    if (auto r = reserved_of(line, number); r && r->word != "target") {
+  }
+  return out;
+}
+
+// Whether component line `written`, meant as `meant`, names R: a label of
+// letters only ("R", "Schema"; not "R1"), no name of R, before "(", "=" or
+// ":", and every name of R, no other.
+bool schema_label(std::string_view written, std::string_view meant,
+                  const model& schema) {
+  std::size_t end = 0;
+  while (end < written.size() &&
+         ((written[end] >= 'A' && written[end] <= 'Z') ||
+          (written[end] >= 'a' && written[end] <= 'z'))) {
+    ++end;
+  }
+  const std::string_view word = written.substr(0, end);
+  const std::string_view after = trim(written.substr(end));
+  if (word.empty() || after.empty() ||
+      std::string_view("(=:").find(after[0]) == std::string_view::npos ||
+      schema.find(word).has_value()) {
+    return false;
+  }
+  std::vector<bool> held(schema.names.size(), false);
+  for (const std::string_view name : explode(meant, ",")) {
+    const auto x = schema.find(trim(name));
+    if (!x) {
+      return false;
+    }
+    held[*x] = true;
+  }
+  return std::all_of(held.begin(), held.end(), [](bool h) { return h; });
+}
+
+// The answer's lines sorted by kind, each read as meant: reasons (their
+// texts as meant kept in `kept`), lines set aside (headings, comments,
+// titles), then components and dependencies as the plain reader's advice
+// has them. Blank lines are passed over.
+answer_lines sort_lines(std::string_view text, const model& schema,
+                        std::deque<std::string>& kept) {
+  answer_lines a;
+  struct component_line {
+    std::uint32_t line;
+    std::string meant;
+    std::string_view written;
+    bool names_r;  // labelled without a number, and holding every name of R
+  };
+  std::vector<component_line> comps;
+  // The lines of `a.body` and `a.written`, laid out once R's line is known.
+  std::vector<std::pair<std::uint32_t, std::string_view>> body, written;
+  std::deque<std::string> meanings;
+  const auto aside = [&](std::uint32_t n, std::string sentence) {
+    a.aside.push_back({n, slip::comment, std::move(sentence)});
+  };
+  each_line(text, [&](std::string_view line, std::uint32_t number) {
+    const std::string_view t = trim(line);
+    if (t.empty()) {
+      return;
+    }
+    auto r = reserved_of(line, number);
+    if (r && r->word != "target") {
+      if (!r->written.empty()) {
+        aside(number, quote(std::string(r->written) + ":") + " was graded as " +
+                          quote(std::string(r->word) + ":") +
+                          ", the reserved word");
+      }
+      // A reason's text as meant: its arrows, as other lines', read as "->".
+      kept.push_back(plain_arrows(r->rest));
+      if (kept.back() != r->rest) {
+        aside(number, quote(r->rest) + " was graded as " + quote(kept.back()) +
+                          " (another arrow for \"->\")");
+      }
+      r->rest = kept.back();
       a.reasons.push_back(*r);
       return;
     }
-    if (line.find("->") != std::string_view::npos) {
-      a.dependencies.append(line).append("\n");
-    } else if (looks_like_text(line, schema)) {
-      std::string sentence(kAsText);
-      sentence.replace(sentence.find("%s"), 2, quote(trim(line)));
-      a.aside.push_back({number, slip::comment, sentence});
+    if (t.starts_with("#") || t.starts_with("//") ||
+        (r && r->word == "target")) {
+      aside(number, said(kAsText, quote(t)));
       return;
-    } else {
-      a.components.append(line).append("\n");
     }
-    a.body.append(line);
+    if (heading(t, schema)) {
+      aside(number, quote(t) + " was read as a heading and left out");
+      return;
+    }
+    const std::string meant = meant_line(line, schema);
+    if (meant.empty()) {
+      aside(number, quote(t) + " was read as a heading and left out");
+      return;
+    }
+    std::vector<std::string_view> pieces = explode(meant, "\n");
+    if (pieces.size() == 1 && looks_like_text(pieces[0], schema)) {
+      aside(number, said(kAsText, quote(t)));
+      return;
+    }
+    if (meant != t) {
+      a.mends.push_back({number, std::string(t), meant});
+    }
+    written.emplace_back(number, line);
+    if (pieces.size() > 1) {
+      for (const std::string_view d : pieces) {
+        a.dependencies.append(d).append("\n");
+      }
+      return;
+    }
+    body.emplace_back(number, meanings.emplace_back(meant));
+    if (meant.find("->") != std::string::npos) {
+      a.dependencies.append(meant).append("\n");
+    } else {
+      comps.push_back({number, meant, t, schema_label(t, meant, schema)});
+    }
   });
+  // R written above its decomposition, "R(A,B,C)" over "R1(A,B)" and
+  // "R2(B,C)", is R itself, not a component. A plain line of every name
+  // stays a component: the warnings say when it probably names R.
+  const auto others = static_cast<std::size_t>(
+      std::count_if(comps.begin(), comps.end(),
+                    [](const component_line& c) { return !c.names_r; }));
+  std::vector<std::uint32_t> dropped;
+  std::uint32_t reached = 1;
+  for (const component_line& c : comps) {
+    if (c.names_r && others >= 2) {
+      aside(c.line, quote(c.written) +
+                        " names R itself, not a component, and was left out");
+      dropped.push_back(c.line);
+      continue;
+    }
+    for (; reached < c.line; ++reached) {
+      a.components += '\n';
+    }
+    a.components.append(c.meant);
+  }
+  if (!a.components.empty()) {
+    a.components += '\n';
+  }
+  const auto gone = [&](std::uint32_t n) {
+    return std::find(dropped.begin(), dropped.end(), n) != dropped.end();
+  };
+  std::erase_if(a.mends, [&](const mended& m) { return gone(m.line); });
+  for (const auto& [lines, out] :
+       {std::pair(&body, &a.body), std::pair(&written, &a.written)}) {
+    std::uint32_t at = 1;
+    for (const auto& [n, line] : *lines) {
+      if (gone(n)) {
+        continue;
+      }
+      for (; at < n; ++at) {
+        *out += '\n';
+      }
+      out->append(line);
+    }
+  }
   return a;
 }
 
-check names_check(const model& r, const model& c) {
+// The missing names of R (numbered as in R) and the check of names.
+struct names_found {
+  judged j;
+  names_list missing;
+};
+
+names_found names_check(const model& r, const model& c) {
+  names_found out;
   std::vector<std::string> missing, extra;
   for (attr x = 0; x < r.names.size(); ++x) {
     const auto y = c.find(r.names[x]);
     if (!y || !c.held[*y]) {
-      missing.push_back(shown(r.names[x]));
+      missing.push_back(quote(r.names[x]));
+      out.missing.push_back(x);
     }
   }
   const bool letters =
@@ -179,12 +475,8 @@ check names_check(const model& r, const model& c) {
       continue;
     }
     std::string note;
-    const std::string like = likeness(name);
-    for (const std::string_view n : r.names) {
-      if (likeness(n) == like) {
-        note = " (for " + shown(n) + ")";
-        break;
-      }
+    if (const std::string_view n = near_miss(name, r); !n.empty()) {
+      note = " (for " + quote(n) + ")";
     }
     if (note.empty() && letters && name.size() > 1 &&
         std::all_of(name.begin(), name.end(), [&](char ch) {
@@ -195,27 +487,108 @@ check names_check(const model& r, const model& c) {
         split += split.empty() ? "" : ",";
         split += ch;
       }
-      note = " (for " + split + ": names are parted by commas)";
+      note = " (for " + quote(split) + ": names are parted by commas)";
     }
-    extra.push_back(shown(name) + note);
+    extra.push_back(quote(name) + note);
   }
   if (missing.empty() && extra.empty()) {
-    return {"names", true, "the components hold every name of R, no other"};
+    out.j =
+        whole({"names", true, "the components hold every name of R, no other"});
+    return out;
   }
   std::string why;
   if (!missing.empty()) {
-    why = "missing " + listed(missing, missing.size(), ", ");
+    why = "missing " + listed(missing, 12, ", ");
   }
   if (!extra.empty()) {
     why += why.empty() ? "" : "; ";
-    why += "not in R: " + listed(extra, extra.size(), ", ");
+    why += "not in R: " + listed(extra, 12, ", ");
   }
-  return {"names", false, why};
+  out.j = whole({"names", false, why});
+  return out;
 }
 
-check lossless_check(const model& c, const explanation& e, bool lossless) {
-  if (lossless) {
-    return {"lossless", true, "the decomposition is lossless"};
+// The smallest component that, added to the answer's, makes the
+// decomposition lossless for R: it holds the names no component does, and
+// as few others as will do, tried in order of size. The answer's names that
+// are not in R are left out of its components for this. Nothing when none
+// is found within kMostTries chases.
+std::optional<std::string> repair_for_r(const assignment& a, const model& c,
+                                        const names_list& missing) {
+  constexpr std::size_t kMostTries = 512;
+  const model& r = a.problem;
+  std::string components;
+  for (const component& k : c.comps) {
+    names_list in_r;
+    for (const attr y : c.of(k.names)) {
+      if (const auto x = r.find(c.names[y])) {
+        in_r.push_back(*x);
+      }
+    }
+    if (!in_r.empty()) {
+      components += joined_raw(r, in_r) + "\n";
+    }
+  }
+  names_list rest;
+  for (attr x = 0; x < r.names.size(); ++x) {
+    if (!std::binary_search(missing.begin(), missing.end(), x)) {
+      rest.push_back(x);
+    }
+  }
+  std::size_t tries = 0;
+  for (std::size_t k = 0; k <= rest.size(); ++k) {
+    std::vector<std::size_t> pick(k);
+    for (std::size_t i = 0; i < k; ++i) {
+      pick[i] = i;
+    }
+    for (;;) {
+      if (++tries > kMostTries) {
+        return std::nullopt;
+      }
+      names_list s = missing;
+      for (const std::size_t i : pick) {
+        s.push_back(rest[i]);
+      }
+      std::sort(s.begin(), s.end());
+      if (decide(read(components + joined_raw(r, s) + "\n" + a.dependencies))) {
+        return joined(r, s);
+      }
+      // The next k of `rest`, in order.
+      std::size_t i = k;
+      while (i > 0 && pick[i - 1] == rest.size() - k + i - 1) {
+        --i;
+      }
+      if (i == 0) {
+        break;
+      }
+      ++pick[i - 1];
+      for (std::size_t j = i; j < k; ++j) {
+        pick[j] = pick[j - 1] + 1;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Lossless for R: the components hold every name of R and join back to
+// every relation of R that satisfies F.
+judged lossless_check(const assignment& a, const model& c, const explanation& e,
+                      bool lossless,
+                      const std::vector<std::string>& missing_names,
+                      const names_list& missing) {
+  if (lossless && missing.empty()) {
+    return whole({"lossless", true, "the decomposition is lossless"});
+  }
+  if (!missing.empty()) {
+    std::string why = "not lossless for R: no component holds " +
+                      listed(missing_names, 12, ", ");
+    if (c.comps.empty()) {
+      return whole({"lossless", false, why});
+    }
+    if (const auto fix = repair_for_r(a, c, missing)) {
+      why += "; adding the component " + *fix + " would make it lossless";
+    }
+    return whole({"lossless", false, why});
   }
   std::string why = "not lossless";
   if (e.counter) {
@@ -226,24 +599,32 @@ check lossless_check(const model& c, const explanation& e, bool lossless) {
     why += "; adding the component " + joined(c, e.analyses->fix.names) +
            " would make it lossless";
   }
-  return {"lossless", false, why};
+  return whole({"lossless", false, why});
 }
 
-check preservation_check(const model& c, const explanation& e) {
+judged preservation_check(const model& c, const explanation& e) {
   std::vector<std::string> lost;
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
     if (!e.preservation[d].preserved) {
       lost.push_back(spelled(c, c.deps[d]));
     }
   }
-  if (lost.empty()) {
-    return {"preservation", true, "every dependency of F is preserved"};
+  const std::size_t all = std::max<std::size_t>(e.preservation.size(), 1);
+  const tally share{all - lost.size(), all};
+  if (c.comps.empty()) {
+    return {{"preservation", false, "there is no component to keep F"}, {0, 1}};
   }
-  return {"preservation", false, "not preserved: " + listed(lost, lost.size())};
+  if (lost.empty()) {
+    return {{"preservation", true, "every dependency of F is preserved"},
+            share};
+  }
+  return {
+      {"preservation", false, "not preserved: " + listed(lost, lost.size())},
+      share};
 }
 
-check forms_check(const model& c, const analysis& a,
-                  std::optional<normal_form> target) {
+judged forms_check(const model& c, const analysis& a,
+                   std::optional<normal_form> target) {
   std::vector<std::string> forms, short_of;
   for (const part& p : a.parts) {
     const std::string names = joined(c, p.names);
@@ -261,23 +642,26 @@ check forms_check(const model& c, const analysis& a,
                              : reason(c, p, *b));
     }
   }
-  if (!short_of.empty()) {
-    return {"normal forms", false, listed(short_of)};
+  const tally share{a.parts.size() - short_of.size(), a.parts.size()};
+  if (a.parts.empty()) {
+    return {{"normal forms", false, "there is no component to judge"}, {0, 1}};
   }
-  if (forms.empty()) {
-    return {"normal forms", true, "there is no component to judge"};
+  if (!short_of.empty()) {
+    return {{"normal forms", false, listed(short_of)}, share};
   }
   std::string why = listed(forms, 6);
   if (target) {
     why =
         std::string("every component is in ") + form_name(*target) + ": " + why;
   }
-  return {"normal forms", true, why};
+  return {{"normal forms", true, why}, share};
 }
 
-check components_check(const model& c) {
+judged components_check(const model& c) {
+  if (c.comps.empty()) {
+    return whole({"components", false, "the answer gives no component"});
+  }
   std::vector<std::string> found;
-  std::vector<bool> seen(c.rows.size());
   for (const component& line : c.comps) {
     const auto set = c.of(line.set);
     for (const std::uint32_t r : c.rows) {
@@ -295,20 +679,22 @@ check components_check(const model& c) {
     }
   }
   for (const std::uint32_t r : c.rows) {
-    const auto small = c.of(c.comps[r].set);
+    const auto small_set = c.of(c.comps[r].set);
     for (const std::uint32_t s : c.rows) {
       const auto big = c.of(c.comps[s].set);
-      if (r != s && small.size() < big.size() &&
-          std::includes(big.begin(), big.end(), small.begin(), small.end())) {
-        found.push_back(joined(c, small) + " is inside " + joined(c, big));
+      if (r != s && small_set.size() < big.size() &&
+          std::includes(big.begin(), big.end(), small_set.begin(),
+                        small_set.end())) {
+        found.push_back(joined(c, small_set) + " is inside " + joined(c, big));
         break;
       }
     }
   }
   if (found.empty()) {
-    return {"components", true, "no component is repeated or inside another"};
+    return whole(
+        {"components", true, "no component is repeated or inside another"});
   }
-  return {"components", false, listed(found)};
+  return whole({"components", false, listed(found)});
 }
 
 // The answer's own dependencies against F, both read into one model: F
@@ -345,23 +731,76 @@ check dependencies_check(const assignment& a, const std::string& own) {
   return {"dependencies", false, listed(why)};
 }
 
-check warnings_check(const answer_lines& lines) {
+// What a slip of a line graded as meant was, in a few words.
+std::string_view slip_words(slip kind) {
+  switch (kind) {
+    case slip::label:
+      return "a label before the names";
+    case slip::brackets:
+      return "braces or brackets around names";
+    case slip::end_comment:
+      return "a comment after the names";
+    case slip::final_mark:
+      return "a mark at the end";
+    case slip::semicolon:
+      return "\";\" for \",\" between names";
+    case slip::spaced_side:
+      return "a blank for \",\" between names";
+    case slip::several:
+      return "several dependencies on one line";
+    case slip::arrow_like:
+      return "another arrow for \"->\"";
+    default:
+      return "";
+  }
+}
+
+// The warnings: the lines graded otherwise than written, with their slips
+// named; the lines set aside; and what the reader warns of in the lines as
+// meant (names that differ only in letter case, ...).
+judged warnings_check(const answer_lines& lines) {
   std::vector<warning> all = diagnose(lines.body, read(lines.body));
+  // Each mended line's slips, as the plain reader finds them as written.
+  const std::vector<warning> as_written =
+      lines.mends.empty() ? std::vector<warning>()
+                          : diagnose(lines.written, read(lines.written));
+  for (const mended& m : lines.mends) {
+    std::string shown_as;
+    for (const std::string_view one : explode(m.meant, "\n")) {
+      shown_as += shown_as.empty() ? "" : " and ";
+      shown_as += quote(one);
+    }
+    std::string kinds;
+    for (const warning& w : as_written) {
+      const std::string_view words = slip_words(w.kind);
+      if (w.line == m.line && !words.empty() &&
+          kinds.find(words) == std::string::npos) {
+        kinds += kinds.empty() ? "" : ", ";
+        kinds += words;
+      }
+    }
+    std::erase_if(all, [&](const warning& w) {
+      return w.line == m.line && !slip_words(w.kind).empty();
+    });
+    all.push_back({m.line, slip::label,
+                   quote(m.written) + " was graded as " + shown_as +
+                       (kinds.empty() ? "" : " (" + kinds + ")")});
+  }
   all.insert(all.end(), lines.aside.begin(), lines.aside.end());
   std::stable_sort(
       all.begin(), all.end(),
       [](const warning& x, const warning& y) { return x.line < y.line; });
   if (all.empty()) {
-    return {"warnings", true, "no line reads as something else"};
+    return whole({"warnings", true, "no line reads as something else"});
   }
-  std::vector<std::string> said;
-  said.reserve(all.size());
+  std::vector<std::string> said_all;
+  said_all.reserve(all.size());
   for (const warning& w : all) {
-    said.push_back(w.line == 0
-                       ? w.text
-                       : "line " + std::to_string(w.line) + ": " + w.text);
+    said_all.push_back(w.line == 0
+                           ? w.text
+                           : "line " + std::to_string(w.line) + ": " + w.text);
   }
-  return {"warnings", false, listed(said, 2)};
+  return whole({"warnings", false, listed(said_all, 2)});
 }
 
 // --- The checks of the reasons ----------------------------------------------
@@ -394,7 +833,7 @@ std::optional<subject> subject_of(const reserved& r, const subject& whole,
 }
 
 void check_keys(const reserved& r, const subject& s,
-                std::vector<std::string>& why) {
+                std::vector<std::string>& why, tally& t) {
   const model& m = *s.m;
   const std::string where = "line " + std::to_string(r.line) + ": ";
   const attrbits all = bits_of(m.names.size(), s.p->names);
@@ -406,9 +845,11 @@ void check_keys(const reserved& r, const subject& s,
       why.push_back(where + u);
     }
     if (!unknown.empty()) {
+      ++t.parts;  // a wrong claim is a part of its own
       continue;
     }
     const std::string shown_key = joined(m, key);
+    const std::size_t before = why.size();
     if (!within(key, all) || !within(s.p->names, s.f->closure(key))) {
       why.push_back(where + shown_key + " is not a key: its closure is not " +
                     joined(m, s.p->names));
@@ -418,11 +859,16 @@ void check_keys(const reserved& r, const subject& s,
                             }) == s.p->keys.keys.end()) {
       why.push_back(where + shown_key + " is a superkey but not minimal");
     }
+    t.parts += why.size() > before ? 1U : 0U;
     claimed.push_back(std::move(key));
   }
+  // Each key of the subject is a part, right when claimed.
   for (const names_list& k : s.p->keys.keys) {
+    ++t.parts;
     if (std::find(claimed.begin(), claimed.end(), sorted(k)) == claimed.end()) {
       why.push_back(where + "the key " + joined(m, k) + " is missing");
+    } else {
+      ++t.right;
     }
   }
 }
@@ -448,7 +894,7 @@ dep_sides dependencies_in(const model& m, std::string_view text,
 }
 
 void check_cover(const reserved& r, const subject& whole, const model& w,
-                 std::vector<std::string>& why) {
+                 std::vector<std::string>& why, tally& t) {
   const std::string where = "line " + std::to_string(r.line) + ": ";
   std::vector<std::string> unknown;
   const dep_sides g = dependencies_in(w, r.rest, unknown);
@@ -456,41 +902,50 @@ void check_cover(const reserved& r, const subject& whole, const model& w,
     why.push_back(where + u);
   }
   if (!unknown.empty()) {
+    ++t.parts;
     return;
   }
+  // Each dependency of the cover is a part, and implying F one more.
   closer gi(w.names.size(), g);
   for (std::size_t k = 0; k < g.lhs.size(); ++k) {
+    ++t.parts;
     const std::string d = arrow(w, g.lhs[k], g.rhs[k]);
-    if (!implies(*whole.f, g.lhs[k], g.rhs[k])) {
-      why.push_back(where + "F does not imply ");
-      why.back() += d;
-      continue;
-    }
-    if (g.rhs[k].size() != 1) {
-      why.push_back(where + d + " has more than one name on the right");
-      continue;
-    }
-    if (within(g.rhs[k], gi.closure(g.lhs[k], k))) {
-      why.push_back(where + d + " follows from the rest of the cover");
-      continue;
-    }
-    for (const attr x : g.lhs[k]) {
-      names_list less;
-      std::copy_if(g.lhs[k].begin(), g.lhs[k].end(), std::back_inserter(less),
-                   [x](attr y) { return y != x; });
-      if (!less.empty() && implies(gi, less, g.rhs[k])) {
-        why.push_back(where + shown(w.names[x]) + " is not needed in ");
-        why.back() += d;
-        break;
+    const auto fault = [&]() -> std::string {
+      if (!implies(*whole.f, g.lhs[k], g.rhs[k])) {
+        return "F does not imply " + d;
       }
+      if (g.rhs[k].size() != 1) {
+        return d + " has more than one name on the right";
+      }
+      if (within(g.rhs[k], gi.closure(g.lhs[k], k))) {
+        return d + " follows from the rest of the cover";
+      }
+      for (const attr x : g.lhs[k]) {
+        names_list less;
+        std::copy_if(g.lhs[k].begin(), g.lhs[k].end(), std::back_inserter(less),
+                     [x](attr y) { return y != x; });
+        if (!less.empty() && implies(gi, less, g.rhs[k])) {
+          return shown(w.names[x]) + " is not needed in " + d;
+        }
+      }
+      return "";
+    }();
+    if (fault.empty()) {
+      ++t.right;
+    } else {
+      why.push_back(where + fault);
     }
   }
+  ++t.parts;
+  bool all = true;
   for (const dep& d : w.deps) {
     if (!implies(gi, w.of(d.lhs), w.of(d.rhs))) {
       why.push_back(where + "the cover does not imply " + spelled(w, d));
+      all = false;
       break;
     }
   }
+  t.right += all ? 1U : 0U;
 }
 
 // Why lhs -> rhs does not break `form` in the subject, or "" when it does.
@@ -554,7 +1009,11 @@ void check_claim(const reserved& r, const subject& s,
   }
   std::vector<std::string> unknown;
   const dep_sides d = dependencies_in(m, r.rest.substr(because + 7), unknown);
-  if (!unknown.empty() || d.lhs.size() != 1) {
+  if (!unknown.empty()) {
+    why.push_back(where + listed(unknown));
+    return;
+  }
+  if (d.lhs.size() != 1) {
     why.push_back(where + "\"because\" takes one dependency");
     return;
   }
@@ -566,17 +1025,38 @@ void check_claim(const reserved& r, const subject& s,
   }
 }
 
-// The reason checks: one each for keys, cover and claims, when written.
+// What a reason check says when the rubric asks for it and the answer gives
+// none.
+std::string_view not_given(std::string_view name) {
+  if (name == "keys") {
+    return "no \"keys:\" line: the keys of R are asked for";
+  }
+  if (name == "cover") {
+    return "no \"cover:\" line: a minimal cover of F is asked for";
+  }
+  if (name == "claims") {
+    return "no \"nf:\" line: the normal form is asked for";
+  }
+  return "no dependency line: the dependencies are asked for";
+}
+
+// The reason checks: one each for keys, cover and claims, when written or
+// required, and not unscored.
 void reason_checks(const assignment& a, const model& c, const analysis& ca,
-                   const std::vector<reserved>& reasons,
-                   std::vector<check>& out) {
+                   const std::vector<reserved>& reasons, const rubric& weights,
+                   std::vector<judged>& out) {
   closer fw(a.schema);
   closer fc(c);
   const subject whole{&a.schema, a.whole.parts.data(), &fw};
   const std::pair<std::string_view, std::string_view> kinds[] = {
       {"keys", "keys"}, {"cover", "cover"}, {"nf", "claims"}};
   for (const auto& [word, name] : kinds) {
+    const counting how = weights.how(name, a.target);
+    if (how == counting::unscored) {
+      continue;
+    }
     std::vector<std::string> why;
+    tally t;
     bool any = false;
     for (const reserved& r : reasons) {
       if (r.word != word) {
@@ -584,29 +1064,55 @@ void reason_checks(const assignment& a, const model& c, const analysis& ca,
       }
       any = true;
       if (word == "cover") {
-        check_cover(r, whole, a.schema, why);
+        check_cover(r, whole, a.schema, why, t);
         continue;
       }
+      const std::size_t before = why.size();
       const auto s = subject_of(r, whole, c, ca, fc, why);
       if (s && word == "keys") {
-        check_keys(r, *s, why);
+        check_keys(r, *s, why, t);
       } else if (s) {
         check_claim(r, *s, why);
       }
+      if (!s || word == "nf") {
+        ++t.parts;  // a claim, or a line about no component, is one part
+        t.right += why.size() == before ? 1U : 0U;
+      }
     }
     if (any) {
-      out.push_back({std::string(name), why.empty(),
-                     why.empty() ? "right" : listed(why)});
+      out.push_back({{std::string(name), why.empty(),
+                      why.empty() ? "right" : listed(why)},
+                     t});
+    } else if (how == counting::required) {
+      out.push_back(
+          {{std::string(name), false, std::string(not_given(name))}, {0, 1}});
     }
   }
 }
 
-void score(graded& g, const rubric& weights) {
-  for (const check& c : g.checks) {
-    const std::size_t w = weights.weight(c.name);
-    g.out_of += w;
-    g.score += c.ok ? w : 0;
+// The points of each check, the score and the maximum. A check that failed
+// earns its share of parts right, rounded down, never all its points.
+void score(graded& g, const std::vector<judged>& all, const rubric& weights,
+           std::optional<normal_form> target) {
+  for (const judged& j : all) {
+    check c = j.c;
+    const bool counts = weights.how(c.name, target) == counting::required;
+    c.max_points = counts ? weights.weight(c.name) : 0;
+    const auto most = static_cast<double>(c.max_points);
+    if (c.ok) {
+      c.points = most;
+    } else if (j.share.parts > 0 && j.share.right > 0) {
+      const std::size_t right = std::min(j.share.right, j.share.parts - 1);
+      c.points = std::floor(100 * most * static_cast<double>(right) /
+                            static_cast<double>(j.share.parts)) /
+                 100;
+    }
+    bound(c.reason);
+    g.max_score += c.max_points;
+    g.score += c.points;
+    g.checks.push_back(std::move(c));
   }
+  g.out_of = g.max_score;
 }
 
 std::string csv_cell(std::string_view s) {
@@ -625,13 +1131,49 @@ std::string csv_cell(std::string_view s) {
 
 }  // namespace
 
+bool graded::passed() const {
+  return gradable &&
+         std::all_of(checks.begin(), checks.end(), [](const check& c) {
+           return c.points >= static_cast<double>(c.max_points) - 0.005;
+         });
+}
+
+std::string points_text(double points) {
+  // Hundredths, rounded, without the zeros a whole number does not need.
+  const auto hundredths = static_cast<long long>(std::llround(points * 100));
+  std::string out = std::to_string(hundredths / 100);
+  if (const long long rest = hundredths % 100; rest != 0) {
+    out += '.';
+    out += static_cast<char>('0' + rest / 10);
+    if (rest % 10 != 0) {
+      out += static_cast<char>('0' + rest % 10);
+    }
+  }
+  return out;
+}
+
 std::size_t rubric::weight(std::string_view name) const {
-  for (const auto& [n, w] : weights) {
-    if (n == name) {
-      return w;
+  for (const rule& r : rules) {
+    if (r.name == name && r.weight) {
+      return *r.weight;
     }
   }
   return 1;
+}
+
+counting rubric::how(std::string_view name,
+                     std::optional<normal_form> target) const {
+  for (const rule& r : rules) {
+    if (r.name == name && (r.how || r.weight)) {
+      return r.how.value_or(counting::required);
+    }
+  }
+  if (name == "keys" || name == "cover" || name == "claims" ||
+      name == "dependencies" ||
+      (name == "preservation" && target == normal_form::boyce_codd)) {
+    return counting::optional;
+  }
+  return counting::required;
 }
 
 std::optional<rubric> rubric_of(std::string_view text, std::string& error) {
@@ -642,23 +1184,45 @@ std::optional<rubric> rubric_of(std::string_view text, std::string& error) {
       return;
     }
     const std::size_t colon = line.rfind(':');
-    const std::string_view name =
-        trim(line.substr(0, std::min(colon, line.size())));
+    std::string_view name = trim(line.substr(0, std::min(colon, line.size())));
+    name = name == "nf" ? "claims" : name;
     const std::string_view value =
         colon == std::string_view::npos ? "" : trim(line.substr(colon + 1));
-    std::size_t w = 0;
-    const auto [end, err] =
-        std::from_chars(value.data(), value.data() + value.size(), w);
+    rubric::rule rule{std::string(name), std::nullopt, std::nullopt};
+    bool read_all = !value.empty();
+    std::string words(value);
+    std::replace(words.begin(), words.end(), '\t', ' ');
+    for (const std::string_view word : explode(words, " ")) {
+      const std::string_view w = trim(word);
+      std::size_t n = 0;
+      const auto [end, err] = std::from_chars(w.data(), w.data() + w.size(), n);
+      if (w.empty()) {
+        continue;
+      }
+      if (w == "required" || w == "optional" || w == "unscored") {
+        read_all = read_all && !rule.how;
+        rule.how = w == "required"   ? counting::required
+                   : w == "optional" ? counting::optional
+                                     : counting::unscored;
+      } else if (err == std::errc{} && end == w.data() + w.size() &&
+                 n <= kMostWeight && !rule.weight) {
+        rule.weight = n;
+      } else {
+        read_all = false;
+      }
+    }
     if (std::find(std::begin(kCheckNames), std::end(kCheckNames), name) ==
             std::end(kCheckNames) ||
-        value.empty() || err != std::errc{} ||
-        end != value.data() + value.size()) {
+        !read_all) {
       error = "line " + std::to_string(number) + ": " + quote(trim(line)) +
-              " is not a check's name, a colon and a whole number";
+              " is not a check's name, a colon and a weight (a whole number "
+              "up to " +
+              std::to_string(kMostWeight) +
+              "), \"required\", \"optional\" or \"unscored\", or both";
       ok = false;
       return;
     }
-    r.weights.emplace_back(name, w);
+    r.rules.push_back(std::move(rule));
   });
   return ok ? std::optional<rubric>(std::move(r)) : std::nullopt;
 }
@@ -717,39 +1281,90 @@ std::optional<assignment> assignment_of(std::string_view text,
 
 graded grade(const assignment& a, std::string_view file, std::string_view text,
              const rubric& weights) {
+  if (text.empty()) {
+    return unreadable(a, file, "not gradable: the file is empty", weights);
+  }
+  if (trim(text).find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    return unreadable(a, file, "not gradable: the file holds only blanks",
+                      weights);
+  }
+  if (text.find('\0') != std::string_view::npos) {
+    return unreadable(
+        a, file, "not gradable: the file holds NUL bytes, so it is not text",
+        weights);
+  }
   graded g;
   g.file = file;
-  const answer_lines lines = sort_lines(text, a.problem);
+  std::deque<std::string> kept;  // the reasons' texts as meant
+  answer_lines lines = sort_lines(text, a.problem, kept);
   const model c = read(lines.components + a.dependencies);
   const bool lossless = decide(c);
   const explanation e = explained(c);
-  g.checks.push_back({"read", true, "the file was read"});
-  g.checks.push_back(names_check(a.problem, c));
-  g.checks.push_back(lossless_check(c, e, lossless));
-  g.checks.push_back(preservation_check(c, e));
-  g.checks.push_back(forms_check(c, *e.analyses, a.target));
-  g.checks.push_back(components_check(c));
-  if (!lines.dependencies.empty()) {
-    g.checks.push_back(dependencies_check(a, lines.dependencies));
+  std::vector<judged> all;
+  all.push_back(whole({"read", true, "the file was read"}));
+  names_found names = names_check(a.problem, c);
+  std::vector<std::string> missing_names;
+  for (const attr x : names.missing) {
+    missing_names.push_back(quote(a.problem.names[x]));
   }
-  g.checks.push_back(warnings_check(lines));
-  reason_checks(a, c, *e.analyses, lines.reasons, g.checks);
-  score(g, weights);
+  all.push_back(std::move(names.j));
+  all.push_back(
+      lossless_check(a, c, e, lossless, missing_names, names.missing));
+  if (weights.how("preservation", a.target) != counting::unscored) {
+    all.push_back(preservation_check(c, e));
+  }
+  all.push_back(forms_check(c, *e.analyses, a.target));
+  all.push_back(components_check(c));
+  if (const counting how = weights.how("dependencies", a.target);
+      how != counting::unscored && !lines.dependencies.empty()) {
+    all.push_back(whole(dependencies_check(a, lines.dependencies)));
+  } else if (how == counting::required) {
+    all.push_back(
+        {{"dependencies", false, std::string(not_given("dependencies"))},
+         {0, 1}});
+  }
+  all.push_back(warnings_check(lines));
+  reason_checks(a, c, *e.analyses, lines.reasons, weights, all);
+  // A rubric may leave any check out.
+  std::erase_if(all, [&](const judged& j) {
+    return j.c.name != "read" &&
+           weights.how(j.c.name, a.target) == counting::unscored;
+  });
+  score(g, all, weights, a.target);
   return g;
 }
 
 explanation answer_explanation(const assignment& a, std::string_view text) {
-  const answer_lines lines = sort_lines(text, a.problem);
+  std::deque<std::string> kept;
+  const answer_lines lines = sort_lines(text, a.problem, kept);
   return explained(read(lines.components + a.dependencies));
 }
 
-graded unreadable(std::string_view file, std::string_view why,
-                  const rubric& weights) {
+graded unreadable(const assignment& a, std::string_view file,
+                  std::string_view why, const rubric& weights) {
   graded g;
   g.file = file;
-  g.checks.push_back({"read", false, std::string(why)});
-  score(g, weights);
+  g.gradable = false;
+  std::vector<judged> all;
+  for (const std::string_view name : kCheckNames) {
+    if (name == "read") {
+      all.push_back({{"read", false, std::string(why)}, {0, 1}});
+    } else if (weights.how(name, a.target) == counting::required) {
+      all.push_back({{std::string(name), false, "not graded"}, {0, 1}});
+    }
+  }
+  score(g, all, weights, a.target);
   return g;
+}
+
+std::size_t max_score(const assignment& a, const rubric& weights) {
+  std::size_t most = 0;
+  for (const std::string_view name : kCheckNames) {
+    if (weights.how(name, a.target) == counting::required) {
+      most += weights.weight(name);
+    }
+  }
+  return most;
 }
 
 std::string csv_header() {
@@ -762,7 +1377,7 @@ std::string csv_header() {
 
 std::string csv_line(const graded& g) {
   std::string out = csv_cell(g.file);
-  out += "," + std::to_string(g.score) + "," + std::to_string(g.out_of);
+  out += "," + points_text(g.score) + "," + std::to_string(g.out_of);
   for (const std::string_view name : kCheckNames) {
     out += ',';
     const auto it =

@@ -6,6 +6,7 @@
 #define LOSSLESS_GRADE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,9 @@
 struct check {
   std::string name;  // "names", "lossless", ... (kCheckNames)
   bool ok = false;
-  std::string reason;  // one line a student can read
+  std::string reason;          // one line a student can read, of bounded length
+  double points = 0;           // what it earned, 0 to max_points, in hundredths
+  std::size_t max_points = 0;  // what it can earn; 0: reported, not scored
   bool operator==(const check&) const = default;
 };
 
@@ -31,24 +34,55 @@ inline constexpr std::string_view kCheckNames[] = {
     "keys",         "cover",      "claims",
 };
 
-// What one answer got.
+// What one answer got. The maximum is fixed by the assignment and the
+// rubric: every answer to one assignment has the same.
 struct graded {
-  std::string file;  // as given on the command line
+  std::string file;      // as given on the command line
+  bool gradable = true;  // false: empty, blank, binary or unreadable
   std::vector<check> checks;
-  std::size_t score = 0;   // the weights of the checks passed
-  std::size_t out_of = 0;  // the weights of all its checks
-  [[nodiscard]] bool passed() const { return score == out_of; }
+  double score = 0;           // the points of its checks
+  std::size_t max_score = 0;  // the points of every check that counts
+  std::size_t out_of = 0;     // max_score, by its older name
+  // Gradable, and every check that counts earned all its points.
+  [[nodiscard]] bool passed() const;
 };
 
-// The weight of each check by name; a check it does not name weighs 1.
+// Points as JSON and CSV write them: "7", "6.5", "0.33".
+[[nodiscard]] std::string points_text(double points);
+
+// How a check counts toward the score.
+enum class counting : std::uint8_t {
+  required,  // always graded, its weight in every answer's maximum; a reason
+             // the answer does not give fails
+  optional,  // graded and reported when the answer gives it, worth nothing
+  unscored,  // not graded: its lines are set aside, the check left out
+};
+
+// The heaviest weight a rubric may give a check: sums stay far from any
+// wrap, and a typo of many digits is caught.
+inline constexpr std::size_t kMostWeight = 1000;
+
+// How each check counts, by name: a weight, a way of counting, or both. A
+// check it does not name weighs 1 and counts by default: `keys`, `cover`,
+// `claims` and `dependencies` optional, `preservation` optional for a BCNF
+// target (which need not keep every dependency), every other check required.
+// A weight given without a way of counting makes a check required.
 struct rubric {
-  std::vector<std::pair<std::string, std::size_t>> weights;
+  struct rule {
+    std::string name;  // of kCheckNames
+    std::optional<std::size_t> weight;
+    std::optional<counting> how;
+  };
+  std::vector<rule> rules;
   [[nodiscard]] std::size_t weight(std::string_view name) const;
+  [[nodiscard]] counting how(std::string_view name,
+                             std::optional<normal_form> target) const;
 };
 
-// Reads a rubric: one line per check, its name, a colon and its weight
-// ("lossless: 3"); empty lines are passed over. On a line it cannot read it
-// returns nothing and says which in `error`.
+// Reads a rubric: one line per check, its name ("nf" is `claims`), a colon,
+// then a weight, a way of counting, or both ("lossless: 3", "keys: required
+// 2", "cover: unscored"); empty lines are passed over. On a line it cannot
+// read it returns nothing and says which in `error`.
 [[nodiscard]] std::optional<rubric> rubric_of(std::string_view text,
                                               std::string& error);
 
@@ -67,7 +101,8 @@ struct assignment {
 [[nodiscard]] std::optional<assignment> assignment_of(std::string_view text,
                                                       std::string& errors);
 
-// Grades the answer `text`, from the file `file`.
+// Grades the answer `text`, from the file `file`. An empty, blank or binary
+// text is not gradable.
 [[nodiscard]] graded grade(const assignment& a, std::string_view file,
                            std::string_view text, const rubric& weights = {});
 
@@ -76,9 +111,16 @@ struct assignment {
 [[nodiscard]] explanation answer_explanation(const assignment& a,
                                              std::string_view text);
 
-// The result for an answer file that could not be read: one failed check.
-[[nodiscard]] graded unreadable(std::string_view file, std::string_view why,
+// The result for an answer that cannot be graded (`why`: the file could not
+// be read, ...): not gradable, every check that counts failed, 0 points of
+// the same maximum as every other answer.
+[[nodiscard]] graded unreadable(const assignment& a, std::string_view file,
+                                std::string_view why,
                                 const rubric& weights = {});
+
+// Every answer's maximum under `a` and `weights`.
+[[nodiscard]] std::size_t max_score(const assignment& a,
+                                    const rubric& weights = {});
 
 // The CSV of results: a header line, then one line per answer: the file, the
 // score, the total, and for each check of kCheckNames 1 (passed), 0 (failed)

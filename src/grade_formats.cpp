@@ -15,8 +15,7 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // A number from 0 to 1 as JSON writes it: the shortest decimal that reads
 // back to the same double.
 std::string fraction(points p) {
-  const double x =
-      p.of == 0 ? 0.0 : static_cast<double>(p.got) / static_cast<double>(p.of);
+  const double x = p.of == 0 ? 0.0 : p.got / static_cast<double>(p.of);
   std::array<char, 32> buf{};
   const auto [end, err] = std::to_chars(buf.data(), buf.data() + buf.size(), x);
   return err == std::errc{} ? std::string(buf.data(), end) : "0";
@@ -52,12 +51,11 @@ bool writes_files(grade_format f) {
 }
 
 points answer_points(const graded& g) {
-  return {g.score, g.out_of};
+  return {g.score, g.max_score};
 }
 
-points check_points(const graded& g, std::size_t k, const rubric& weights) {
-  const std::size_t w = weights.weight(g.checks[k].name);
-  return {g.checks[k].ok ? w : 0, w};
+points check_points(const graded& g, std::size_t k, const rubric& /*weights*/) {
+  return {g.checks[k].points, g.checks[k].max_points};
 }
 
 bool gradable(const graded& g) {
@@ -112,7 +110,7 @@ std::string csv_head(bool with_feedback) {
 std::string csv_row(const graded& g, const std::string* feedback) {
   const points p = answer_points(g);
   std::string out = spreadsheet_cell(file_text(g.file));
-  out.append(",").append(std::to_string(p.got));
+  out.append(",").append(points_text(p.got));
   out.append(",").append(std::to_string(p.of));
   for (const std::string_view name : kCheckNames) {
     out += ',';
@@ -136,7 +134,7 @@ std::string sheet_head() {
 std::string sheet_row(const graded& g, std::string_view feedback) {
   const points p = answer_points(g);
   std::string out = spreadsheet_cell(identifier_of(g.file));
-  out.append(",").append(std::to_string(p.got));
+  out.append(",").append(points_text(p.got));
   out.append(",").append(std::to_string(p.of));
   out.append(",").append(spreadsheet_cell(feedback));
   out.append(",").append(spreadsheet_cell(file_text(g.file)));
@@ -162,7 +160,7 @@ std::string gradescope_json(const graded& g, const rubric& weights,
                              : m == medium::markdown ? "\"md\""
                                                      : "\"text\"";
   std::string out = "{";
-  member(out, "score", std::to_string(answer_points(g).got));
+  member(out, "score", points_text(answer_points(g).got));
   member(out, "output", quoted(feedback));
   member(out, "output_format", format);
   member(out, "visibility", "\"visible\"");
@@ -175,7 +173,7 @@ std::string gradescope_json(const graded& g, const rubric& weights,
     const points p = check_points(g, k, weights);
     std::string t = "{";
     member(t, "name", quoted(g.checks[k].name));
-    member(t, "score", std::to_string(p.got));
+    member(t, "score", points_text(p.got));
     member(t, "max_score", std::to_string(p.of));
     member(t, "status", g.checks[k].ok ? "\"passed\"" : "\"failed\"");
     member(t, "output", quoted(check_feedback[k]));
@@ -201,7 +199,7 @@ std::string prairielearn_json(const graded& g, const rubric& weights,
     const points p = check_points(g, k, weights);
     std::string t = "{";
     member(t, "name", quoted(g.checks[k].name));
-    member(t, "points", std::to_string(p.got));
+    member(t, "points", points_text(p.got));
     member(t, "max_points", std::to_string(p.of));
     member(t, "message", quoted(check_feedback[k]));
     tests += (k == 0 ? "" : ",") + t + "}";

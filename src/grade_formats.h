@@ -24,7 +24,7 @@ enum class grade_format { jsonl, csv, gradescope, prairielearn, sheet };
 
 // Points: what an answer or a check got, of how many.
 struct points {
-  std::size_t got = 0;
+  double got = 0;  // in hundredths, as the checks earn them
   std::size_t of = 0;
 };
 

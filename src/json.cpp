@@ -505,10 +505,14 @@ std::string json_line(const graded& g) {
   w.open('{').key("file").text(g.file);
   w.key("checks").list(g.checks, [](writer& v, const check& c) {
     v.open('{').key("name").text(c.name).key("ok").boolean(c.ok);
-    v.key("reason").text(c.reason).close('}');
+    v.key("reason").text(c.reason);
+    v.key("points").number_text(points_text(c.points));
+    v.key("max_points").number(c.max_points).close('}');
   });
-  w.key("score").number(g.score).key("out_of").number(g.out_of);
-  w.key("passed").boolean(g.passed()).close('}');
+  w.key("score").number_text(points_text(g.score));
+  w.key("out_of").number(g.out_of).key("passed").boolean(g.passed());
+  w.key("max_score").number(g.max_score);
+  w.key("gradable").boolean(g.gradable).close('}');
   return std::move(w).done();
 }
 

@@ -54,6 +54,12 @@ class writer {
     out_ += std::to_string(n);
     return *this;
   }
+  // A number already written as JSON text: "6.5".
+  writer& number_text(std::string_view n) {
+    comma();
+    out_ += n;
+    return *this;
+  }
   writer& boolean(bool b) {
     comma();
     out_ += b ? "true" : "false";

@@ -452,7 +452,7 @@ int grade_run(const invocation& how, std::size_t most) {
     std::string answer;
     const graded g = read_whole(path, answer, most)
                          ? grade(*task, path, answer, weights)
-                         : unreadable(path, kNoAnswer, weights);
+                         : unreadable(*task, path, kNoAnswer, weights);
     passed += g.passed() ? 1U : 0U;
     if (const int status = put_graded(to, g, *task, answer, weights);
         status != 0) {

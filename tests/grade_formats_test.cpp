@@ -164,13 +164,13 @@ TEST(Feedback, SaysWhatExplainSays) {
       << text;
   EXPECT_EQ(
       text.substr(0, text.find('\n')),
-      std::to_string(g.score) + " of " + std::to_string(g.out_of) + " points.");
+      points_text(g.score) + " of " + std::to_string(g.max_score) + " points.");
   // A right answer: nothing failed, and no explanation is needed.
   const graded right = grade(a, "right.txt", "A,B\nB,C\nA,D,E\n");
   EXPECT_EQ(feedback(right, right.score, right.out_of, nullptr, medium::text),
             "7 of 7 points.\nevery check passed.\n");
   // An answer that could not be read says so, and nothing else.
-  EXPECT_EQ(feedback(unreadable("gone.txt", "can not read the file"), 0, 1,
+  EXPECT_EQ(feedback(unreadable(a, "gone.txt", "can not read the file"), 0, 1,
                      nullptr, medium::html),
             "<p>not graded: can not read the file.</p>\n");
 }
@@ -244,7 +244,7 @@ TEST(GradeRun, MatchesTheGoldenOfEachFormat) {
                                    "rubric.txt", "assignment.txt"});
   EXPECT_EQ(sheet.status, 2);
   EXPECT_EQ(sheet.out, slurp(kGrading / "expected.sheet.csv"));
-  EXPECT_EQ(sheet.err, "graded 15 answers: 2 passed every check\n");
+  EXPECT_EQ(sheet.err, "graded 18 answers: 2 passed every check\n");
   const outcome html =
       graded_as({"--grade", "--feedback", "html", "assignment.txt"});
   EXPECT_EQ(html.out, slurp(kGrading / "expected.feedback.jsonl"));
@@ -393,7 +393,7 @@ TEST(GradeRun, FeedbackIsALastColumnOrMember) {
   const outcome md = run(
       kBin, {kBin, "--grade", "--feedback=markdown", "task.txt", "lossy.txt"},
       s.dir);
-  EXPECT_NE(md.out.find(",\"passed\":false,\"feedback\":\"**6 of 7 points.**"),
+  EXPECT_NE(md.out.find(",\"gradable\":true,\"feedback\":\"**6 of 7 points.**"),
             std::string::npos)
       << md.out;
 }

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -53,7 +55,7 @@ TEST(GradeRun, MatchesTheGoldenJsonLinesAndCsv) {
       run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir);
   EXPECT_EQ(json.status, 2);
   EXPECT_EQ(json.out, slurp(kGrading / "expected.jsonl"));
-  EXPECT_EQ(json.err, "graded 15 answers: 1 passed every check\n");
+  EXPECT_EQ(json.err, "graded 18 answers: 5 passed every check\n");
   // Same answers, same bytes.
   EXPECT_EQ(
       run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir).out,
@@ -130,7 +132,8 @@ TEST(GradeRun, StatusesAndErrors) {
       {{"--grade", "--rubric", "rubric.txt", "task.txt", "good.txt"},
        1,
        "ERROR: rubric file: line 1: \"lossless: many\" is not a check's name, "
-       "a colon and a whole number\n"},
+       "a colon and a weight (a whole number up to 1000), \"required\", "
+       "\"optional\" or \"unscored\", or both\n"},
       {{"--grade", "task.txt"},
        1,
        "ERROR: --grade needs an assignment and at least one answer\n"},
@@ -172,12 +175,12 @@ TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
     const char* reason;
   };
   const row rows[] = {
-      {"A,b\nB,C\nA,C,D\n", "names", false, "not in R: b (for B)"},
+      {"A,b\nB,C\nA,C,D\n", "names", false, "not in R: \"b\" (for \"B\")"},
       {"A,B\nB,C\nC,D\n", "names", true,
        "the components hold every name of R, no other"},
-      {"A,B,C\nC,D,X\n", "names", false, "not in R: X"},
+      {"A,B,C\nC,D,X\n", "names", false, "not in R: \"X\""},
       {"A,B\nBC\nA,C,D\n", "names", false,
-       "not in R: BC (for B,C: names are parted by commas)"},
+       "not in R: \"BC\" (for \"B,C\": names are parted by commas)"},
       {"A,B\nC,D\n", "lossless", false,
        "not lossless: a relation of 2 rows satisfies F and its components join "
        "to more; adding the component A,C,D would make it lossless"},
@@ -234,7 +237,7 @@ TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
       {"Exercise\t3\nA,B\nB,C\nA,C,D\n", "names", true,
        "the components hold every name of R, no other"},
       // "AB for A,B" only when every letter is a name of R.
-      {"A,B\nBX\nA,C,D\n", "names", false, "not in R: BX"},
+      {"A,B\nBX\nA,C,D\n", "names", false, "not in R: \"BX\""},
       // A key claimed for a component must lie in it, whatever its closure.
       {"A,B\nB,C\nA,C,D\nkeys A,B: A,C\n", "keys", false,
        "line 4: A,C is not a key: its closure is not A,B; line 4: the key A "
@@ -274,9 +277,10 @@ TEST(Grade, ChecksOnOtherExercises) {
       {"A,B,C,D\nA,B->C\nC->A\nB->D\n", "nf: 1NF because B->B,D\n", "claims",
        true, "right"},
       {"A,B,Cx\nA->B\n", "AB\nCx\n", "names", false,
-       "missing A, B; not in R: AB"},
+       "missing \"A\", \"B\"; not in R: \"AB\""},
       {"A,B,C\nA->B\n", "AB\nC\n", "names", false,
-       "missing A, B; not in R: AB (for A,B: names are parted by commas)"},
+       "missing \"A\", \"B\"; not in R: \"AB\" (for \"A,B\": names are parted "
+       "by commas)"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.assignment) + "|" + r.answer);
@@ -300,10 +304,11 @@ TEST(Grade, CsvQuotesAFileNameOnlyWhenItMust) {
       {"cr\r.txt", "\"cr\r.txt\""},
       {"nl\n.txt", "\"nl\n.txt\""},
   };
+  const assignment a = task("A->B\n");
   for (const auto& [file, cell] : rows) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(csv_line(unreadable(file, "gone", rubric{})),
-              std::string(cell) + ",0,1,0,,,,,,,,,,\n");
+    EXPECT_EQ(csv_line(unreadable(a, file, "gone", rubric{})),
+              std::string(cell) + ",0,7,0,0,0,0,0,0,,0,,,\n");
   }
 }
 
@@ -362,10 +367,320 @@ TEST(Grade, RubricWeighsChecksByName) {
        {"lossles: 3\n", "lossless 3\n", "lossless: -1\n", "lossless: 3x\n"}) {
     EXPECT_FALSE(rubric_of(bad, error)) << bad;
   }
-  EXPECT_EQ(json_line(unreadable("a\"b", "gone", *r)),
-            "{\"file\":\"a\\\"b\",\"checks\":[{\"name\":\"read\",\"ok\":false,"
-            "\"reason\":\"gone\"}],\"score\":0,\"out_of\":1,\"passed\":false}"
-            "\n");
+  // An answer that cannot be read has the same maximum, and every check
+  // that counts fails.
+  EXPECT_EQ(
+      json_line(unreadable(task("A,B\nA->B\n"), "a\"b", "gone", *r)),
+      "{\"file\":\"a\\\"b\",\"checks\":[{\"name\":\"read\",\"ok\":false,"
+      "\"reason\":\"gone\",\"points\":0,\"max_points\":1},{\"name\":"
+      "\"names\",\"ok\":false,\"reason\":\"not graded\",\"points\":0,"
+      "\"max_points\":0},{\"name\":\"lossless\",\"ok\":false,\"reason\":"
+      "\"not graded\",\"points\":0,\"max_points\":3},{\"name\":"
+      "\"preservation\",\"ok\":false,\"reason\":\"not graded\",\"points\":"
+      "0,\"max_points\":1},{\"name\":\"normal forms\",\"ok\":false,"
+      "\"reason\":\"not graded\",\"points\":0,\"max_points\":1},{\"name\":"
+      "\"components\",\"ok\":false,\"reason\":\"not graded\",\"points\":0,"
+      "\"max_points\":1},{\"name\":\"warnings\",\"ok\":false,\"reason\":"
+      "\"not graded\",\"points\":0,\"max_points\":1}],\"score\":0,"
+      "\"out_of\":8,\"passed\":false,\"max_score\":8,\"gradable\":false}"
+      "\n");
+}
+
+// --- Fair scores, answers read as meant -----------------------------------
+
+rubric rubric_from(std::string_view text) {
+  std::string error;
+  auto r = rubric_of(text, error);
+  EXPECT_TRUE(r) << error;
+  return r ? std::move(*r) : rubric{};
+}
+
+// Two students with the same right answer in different notation get the
+// same score but for the warnings check: every other check the same, to the
+// points, and the warnings check names the slip.
+TEST(Grade, SlipsOfNotationCostOnlyTheWarningsCheck) {
+  const assignment a = task("A,B,C,D,E\nA->B\nB->C\nA,D->E\ntarget: 3NF\n");
+  const rubric r = rubric_from(
+      "keys: required\ncover: required\nnf: required 2\ndependencies: "
+      "required\n");
+  const std::string reasons =
+      "keys: A,D\ncover: A->B; B->C; A,D->E\nnf A,B: BCNF\n";
+  const std::string deps = "A->B\nB->C\nA,D->E\n";
+  const graded plain =
+      grade(a, "plain", "A,B\nB,C\nA,D,E\n" + deps + reasons, r);
+  ASSERT_TRUE(plain.passed());
+  EXPECT_EQ(plain.score, 12.0);
+  EXPECT_EQ(plain.max_score, 12U);
+  struct row {
+    std::string answer;
+    const char* said;  // in the warnings check's reason
+  };
+  const row rows[] = {
+      {"R1: A,B\nR2: B,C\nR3: A,D,E\n" + deps + reasons,
+       "\"R1: A,B\" was graded as \"A,B\" (a label before the names)"},
+      {"R1(A,B)\nR2(B,C)\nR3(A,D,E)\n" + deps + reasons,
+       "\"R1(A,B)\" was graded as \"A,B\" (a label before the names)"},
+      {"R1 = {A, B}\nR2 = {B, C}\nR3 = {A, D, E}\n" + deps + reasons,
+       "\"R1 = {A, B}\" was graded as \"A, B\" (a label before the names, "
+       "braces or brackets around names)"},
+      {"{A,B}\n{B,C}\n{A,D,E}\n" + deps + reasons,
+       "(braces or brackets around names)"},
+      // R written above its decomposition is R, not a component that would
+      // make any decomposition lossless.
+      {"R(A,B,C,D,E)\nR1(A,B)\nR2(B,C)\nR3(A,D,E)\n" + deps + reasons,
+       "\"R(A,B,C,D,E)\" names R itself, not a component, and was left out"},
+      {"R = {A, B, C, D, E}\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "names R itself"},
+      {"A;B\nB;C\nA;D;E\n" + deps + reasons,
+       "\"A;B\" was graded as \"A,B\" (\";\" for \",\" between names)"},
+      {"A,B.\nB,C\nA,D,E  # the key's part\n" + deps + reasons,
+       "(a mark at the end)"},
+      {"A,B\nB,C\nA,D,E\n" + deps +
+           "Keys: A,D\nCover: A->B; B->C; A,D->E\nNF A,B: BCNF\n",
+       "\"Keys:\" was graded as \"keys:\", the reserved word"},
+      {"A,B\nB,C\nA,D,E\n" + deps +
+           "key: A,D\ncover: A->B; B->C; A,D->E\nnf A,B: BCNF\n",
+       "\"key:\" was graded as \"keys:\""},
+      {"Solution\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"Solution\" was read as a heading and left out"},
+      {"Answer:\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"Answer:\" was read as"},
+      {"Q2\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"Q2\" was read as a heading"},
+      {"2.\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"2.\" was read as a heading"},
+      {"a)\nA,B\nB,C\nA,D,E\n" + deps + reasons,
+       "\"a)\" was read as a heading"},
+      {"A,B\nB,C\nA,D,E\nA \xE2\x86\x92 B\nB\xE2\x86\x92"
+       "C\nA,D \xE2\x86\x92 E\n" +
+           reasons,
+       "was graded as \"A->B\" (another arrow for \"->\")"},
+      {"A,B\nB,C\nA,D,E\nA->B, B->C\nA,D->E\n" + reasons,
+       "\"A->B, B->C\" was graded as \"A->B\" and \"B->C\" (several "
+       "dependencies on one line)"},
+      {"A,B\nB,C\nA,D,E\n" + deps +
+           "keys: A,D\ncover: A\xE2\x86\x92"
+           "B; B\xE2\x86\x92"
+           "C; A,D\xE2\x86\x92"
+           "E\nnf A,B: BCNF\n",
+       "(another arrow for \"->\")"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.answer);
+    const graded g = grade(a, "slip", w.answer, r);
+    ASSERT_EQ(g.checks.size(), plain.checks.size());
+    for (std::size_t k = 0; k < g.checks.size(); ++k) {
+      const check& c = g.checks[k];
+      SCOPED_TRACE(c.name + ": " + c.reason);
+      ASSERT_EQ(c.name, plain.checks[k].name);
+      if (c.name == "warnings") {
+        EXPECT_FALSE(c.ok);
+        EXPECT_NE(c.reason.find(w.said), std::string::npos);
+      } else {
+        EXPECT_EQ(c.ok, plain.checks[k].ok);
+        EXPECT_EQ(c.points, plain.checks[k].points);
+      }
+    }
+    EXPECT_EQ(g.score, plain.score - 1);
+    EXPECT_EQ(g.max_score, plain.max_score);
+  }
+}
+
+// The maximum is the assignment's and the rubric's: the same for an answer
+// with no reasons, one with wrong reasons, an empty file and a missing one.
+TEST(Grade, TheMaximumIsTheSameForEveryAnswer) {
+  const assignment a = task("A,B,C,D\nA->B\nB->C\nC,D->A\n");
+  const rubric r = rubric_from("keys: required 2\nlossless: 3\n");
+  const std::size_t most = max_score(a, r);
+  EXPECT_EQ(most, 1U + 1 + 3 + 1 + 1 + 1 + 1 + 2);
+  struct row {
+    const char* answer;
+    double score;
+    bool gradable;
+  };
+  const row rows[] = {
+      {"A,B\nB,C\nA,C,D\nkeys: A,D; B,D; C,D\n", 11, true},
+      {"A,B\nB,C\nA,C,D\n", 9, true},  // the keys asked for, not given
+      // One key of three: a third of the keys' points, rounded down.
+      {"A,B\nB,C\nA,C,D\nkeys: A,D\n", 9.66, true},
+      // Two right and one wrong claim: two parts of four.
+      {"A,B\nB,C\nA,C,D\nkeys: A,D; B,D; A\n", 10, true},
+      // Dependencies alone: no component, and no check passes on nothing.
+      {"A->B\n", 1, true},
+      {"", 0, false},
+      {" \t\n\n  \r\n", 0, false},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.answer);
+    const graded g = grade(a, "x", w.answer, r);
+    EXPECT_EQ(g.max_score, most);
+    EXPECT_EQ(g.out_of, most);
+    EXPECT_DOUBLE_EQ(g.score, w.score);
+    EXPECT_EQ(g.gradable, w.gradable);
+    double sum = 0;
+    std::size_t max_sum = 0;
+    for (const check& c : g.checks) {
+      EXPECT_LE(c.points, static_cast<double>(c.max_points));
+      EXPECT_TRUE(c.ok || c.points < static_cast<double>(c.max_points) ||
+                  c.max_points == 0)
+          << c.name;
+      sum += c.points;
+      max_sum += c.max_points;
+    }
+    EXPECT_DOUBLE_EQ(sum, g.score);
+    EXPECT_EQ(max_sum, most);
+  }
+  // The only check left for dependencies alone is "read": each check that
+  // has nothing to look at fails.
+  const graded only = grade(a, "x", "A->B\n", r);
+  for (const char* name :
+       {"names", "lossless", "preservation", "normal forms", "components"}) {
+    EXPECT_FALSE(find(only, name)->ok) << name;
+  }
+  const graded unread = unreadable(a, "gone.txt", "can not read the file", r);
+  EXPECT_EQ(unread.max_score, most);
+  EXPECT_FALSE(unread.gradable);
+  EXPECT_FALSE(unread.passed());
+}
+
+// Empty, blank and binary files are not gradable, score 0 and say why.
+TEST(Grade, EmptyBlankAndBinaryFilesAreNotGradable) {
+  const assignment a = task("A,B,C\nA->B\n");
+  const std::pair<std::string_view, const char*> rows[] = {
+      {"", "not gradable: the file is empty"},
+      {"\n\n \t \r\n", "not gradable: the file holds only blanks"},
+      {std::string_view("A\0,\0B\0\n\0", 8),
+       "not gradable: the file holds NUL bytes, so it is not text"},
+  };
+  for (const auto& [text, why] : rows) {
+    SCOPED_TRACE(why);
+    const graded g = grade(a, "x", text);
+    EXPECT_FALSE(g.gradable);
+    EXPECT_FALSE(g.passed());
+    EXPECT_EQ(g.score, 0);
+    EXPECT_EQ(g.max_score, 7U);
+    EXPECT_EQ(find(g, "read")->reason, why);
+    EXPECT_TRUE(std::none_of(g.checks.begin(), g.checks.end(),
+                             [](const check& c) { return c.ok; }));
+  }
+}
+
+// A right BCNF answer that loses a dependency passes under a BCNF target:
+// preservation is reported, worth nothing. Under 3NF it counts, and a
+// rubric can make it count under BCNF too.
+TEST(Grade, TheTargetDecidesWhetherPreservationCounts) {
+  const std::string f = "A,B,C\nA,B->C\nC->A\n";
+  const std::string answer = "A,C\nB,C\n";
+  const graded bcnf = grade(task(f + "target: BCNF\n"), "x", answer);
+  EXPECT_TRUE(bcnf.passed());
+  EXPECT_FALSE(find(bcnf, "preservation")->ok);
+  EXPECT_EQ(find(bcnf, "preservation")->reason, "not preserved: A,B->C");
+  EXPECT_EQ(find(bcnf, "preservation")->max_points, 0U);
+  EXPECT_EQ(bcnf.score, 6.0);
+  const graded third = grade(task(f + "target: 3NF\n"), "x", answer);
+  EXPECT_FALSE(third.passed());
+  EXPECT_EQ(find(third, "preservation")->max_points, 1U);
+  // A,B,C is in 3NF, not BCNF: right for 3NF, short of BCNF.
+  EXPECT_TRUE(grade(task(f + "target: 3NF\n"), "x", "A,B,C\n").passed());
+  EXPECT_FALSE(grade(task(f + "target: BCNF\n"), "x", "A,B,C\n").passed());
+  for (const char* rule : {"preservation: required\n", "preservation: 2\n"}) {
+    const graded asked =
+        grade(task(f + "target: BCNF\n"), "x", answer, rubric_from(rule));
+    EXPECT_FALSE(asked.passed()) << rule;
+  }
+  const graded left_out = grade(task(f + "target: 3NF\n"), "x", answer,
+                                rubric_from("preservation: unscored\n"));
+  EXPECT_TRUE(left_out.passed());
+  EXPECT_EQ(find(left_out, "preservation"), nullptr);
+}
+
+// An answer short of names of R is not lossless for R, says which names,
+// and names a component that repairs it over R.
+TEST(Grade, AnAnswerShortOfNamesIsNotLosslessForR) {
+  const assignment a = task("A,B,C,D,E\nA->B\nB->C\nA,D->E\n");
+  const graded g = grade(a, "x", "A,B\nB,C\n");
+  EXPECT_EQ(find(g, "names")->reason, "missing \"D\", \"E\"");
+  EXPECT_EQ(find(g, "lossless")->reason,
+            "not lossless for R: no component holds \"D\", \"E\"; adding the "
+            "component A,D,E would make it lossless");
+  // R's own line above a lossy decomposition does not make it lossless; a
+  // plain line of every name is a component, as written.
+  EXPECT_FALSE(
+      find(grade(a, "x", "R(A,B,C,D,E)\nA,B\nB,C\nD,E\n"), "lossless")->ok);
+  EXPECT_TRUE(
+      find(grade(a, "x", "A,B,C,D,E\nA,B\nB,C\nD,E\n"), "lossless")->ok);
+  // Lossless over the names it holds, yet not for R.
+  const graded over_union = grade(a, "x", "A,B\nA,C\n");
+  EXPECT_FALSE(find(over_union, "lossless")->ok);
+}
+
+// Near misses named in reasons, and every reason of bounded length.
+TEST(Grade, ReasonsNameNearMissesAndStayShort) {
+  const assignment a = task(
+      "StudentID,Course,Teacher\nStudentID,Course->Teacher\nTeacher->"
+      "Course\n");
+  EXPECT_EQ(find(grade(a, "x",
+                       "StudentID,Course,Teacher\nnf: 3NF because "
+                       "teacher->course\n"),
+                 "claims")
+                ->reason,
+            "line 2: \"teacher\" is no name of the exercise (for \"Teacher\"); "
+            "\"course\" is no name of the exercise (for \"Course\")");
+  EXPECT_EQ(find(grade(a, "x", "Student ID,Course,Teacher\n"), "names")->reason,
+            "missing \"StudentID\"; not in R: \"Student ID\" (for "
+            "\"StudentID\")");
+  std::string huge;
+  for (int k = 0; k < 20000; ++k) {
+    huge += 'X';
+    huge += std::to_string(k);
+    huge += ',';
+  }
+  const graded g = grade(a, "x", huge + "Course\nkeys: " + huge + "\n");
+  for (const check& c : g.checks) {
+    EXPECT_LE(c.reason.size(), 400U) << c.name;
+  }
+}
+
+TEST(Grade, RubricWaysOfCountingAndBoundedWeights) {
+  std::string error;
+  const rubric r = rubric_from(
+      "keys: required\t2\ncover: optional\nnf: unscored\nlossless: 1000\n");
+  EXPECT_EQ(r.weight("keys"), 2U);
+  EXPECT_EQ(r.how("keys", std::nullopt), counting::required);
+  EXPECT_EQ(r.how("cover", std::nullopt), counting::optional);
+  EXPECT_EQ(r.how("claims", std::nullopt), counting::unscored);
+  EXPECT_EQ(r.how("names", std::nullopt), counting::required);
+  EXPECT_EQ(r.weight("lossless"), 1000U);
+  for (const char* bad :
+       {"lossless: 18446744073709551615\n", "lossless: 18446744073709551616\n",
+        "lossless: 1001\n", "keys: required required\n", "keys: 1 2\n",
+        "keys: sometimes\n", "keys:\n"}) {
+    EXPECT_FALSE(rubric_of(bad, error)) << bad;
+  }
+  // An unscored reason is set aside, never read as a component.
+  const assignment a = task("A,B,C\nA->B\n");
+  const graded g = grade(a, "x", "A,B\nA,C\nnf: 3NF\n", r);
+  EXPECT_EQ(find(g, "claims"), nullptr);
+  EXPECT_TRUE(find(g, "names")->ok);
+}
+
+// The line as meant, as the plain reader's warnings suggest it: grading
+// reads answers through it.
+TEST(Grade, MeantLineUndoesWhatTheWarningsName) {
+  const model r = read("A,B,C,D\nC,D->B\n");
+  const std::pair<const char*, const char*> rows[] = {
+      {"A,B", "A,B"},          {"  A, B  ", "A, B"},
+      {"R1: A,B", "A,B"},      {"R1(A,B,C)", "A,B,C"},
+      {"R2 = {A, B}", "A, B"}, {"[A,B]", "A,B"},
+      {"A;B;C", "A,B,C"},      {"A,B.", "A,B"},
+      {"A,B  # first", "A,B"}, {"A \xE2\x86\x92 B", "A->B"},
+      {"C,D => B", "C,D->B"},  {"A->B, B->C", "A->B\nB->C"},
+      {"{A}->{B}", "A->B"},    {"C D->B", "C,D->B"},
+      {"FD1: A->B", "A->B"},   {"R1:", ""},
+  };
+  for (const auto& [line, meant] : rows) {
+    EXPECT_EQ(meant_line(line, r), meant) << line;
+  }
 }
 
 // --- The brute force ------------------------------------------------------
@@ -639,13 +954,22 @@ struct outcomes {
 TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
   std::mt19937 rng(28);
   outcomes both;
+  int repaired_for_r = 0;
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
     exercise x;
     x.n = 3 + static_cast<int>(rng() % 5);  // 3 to 7 names
     x.all = (set{1} << x.n) - 1;
     x.f = some_fds(rng, x.all, 5);
-    const assignment a = task(text_of(x.all) + "\n" + text_of(x.f, "\n"));
+    // Every target, and none.
+    const std::uint32_t aim = rng() % 4;
+    const std::optional<normal_form> target =
+        aim == 0 ? std::nullopt : std::optional(static_cast<normal_form>(aim));
+    const bool bcnf =
+        aim == static_cast<std::uint32_t>(normal_form::boyce_codd);
+    const assignment a = task(
+        text_of(x.all) + "\n" + text_of(x.f, "\n") +
+        (target ? std::string("target: ") + form_text(*target) + "\n" : ""));
     // The answer: two to four components, now and then a name short.
     std::vector<set> comps(2 + rng() % 3);
     for (set& c : comps) {
@@ -716,10 +1040,31 @@ TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
     for (const set c : comps) {
       decomposition += text_of(c) + "\n";
     }
-    const model m = read(decomposition + text_of(x.f, "\n"));
-    tab t = build(m);
-    chase(t, m);
-    EXPECT_EQ(find(g, "lossless")->ok, finish(t));
+    // Lossless for R: no name of R left out, and the chase over the
+    // components finds a row of R.
+    const auto lossless_for_r = [&](const std::string& lines) {
+      const model m = read(lines + text_of(x.f, "\n"));
+      tab t = build(m);
+      chase(t, m);
+      return finish(t);
+    };
+    const check& lossless = *find(g, "lossless");
+    EXPECT_EQ(lossless.ok, u == x.all && lossless_for_r(decomposition));
+    // The repair it names repairs it over R: it holds every name left out,
+    // and the components with it join back to R.
+    if (const std::size_t at = lossless.reason.find("adding the component ");
+        at != std::string::npos) {
+      const std::size_t from = at + 21;
+      const std::string fix =
+          lossless.reason.substr(from, lossless.reason.find(' ', from) - from);
+      set fixed = 0;
+      for (const char ch : fix) {
+        fixed |= ch == ',' ? 0 : set{1} << (ch - 'A');
+      }
+      EXPECT_EQ((u | fixed), x.all) << fix;
+      EXPECT_TRUE(lossless_for_r(decomposition + fix + "\n")) << fix;
+      repaired_for_r += u != x.all ? 1 : 0;
+    }
     // Preservation: through the projections of F.
     EXPECT_EQ(find(g, "preservation")->ok,
               std::all_of(x.f.begin(), x.f.end(), [&](const fd& d) {
@@ -744,9 +1089,112 @@ TEST(GradeBruteForce, EveryCheckAgreesOnRandomExercises) {
     const bool right_form = form_of(on, x.f) == claimed_form;
     EXPECT_EQ(find(g, "claims")->ok,
               right_form && (!cites || breaks(cited, on, x.f, next)));
+    // The target: every component in it, by the definitions; preservation
+    // counts unless the target is BCNF; the answer passes when every check
+    // that counts does.
+    EXPECT_EQ(find(g, "normal forms")->ok,
+              std::all_of(comps.begin(), comps.end(), [&](set c) {
+                return aim == 0 ||
+                       form_of(c, x.f) >= static_cast<normal_form>(aim);
+              }));
+    EXPECT_EQ(find(g, "preservation")->max_points, bcnf ? 0U : 1U);
+    const bool counted_ok =
+        std::all_of(g.checks.begin(), g.checks.end(),
+                    [](const check& c) { return c.ok || c.max_points == 0; });
+    EXPECT_EQ(g.passed(), counted_ok);
+    EXPECT_EQ(g.max_score, bcnf ? 6U : 7U);
   }
   both.expect_both({"names", "lossless", "preservation", "dependencies", "keys",
                     "cover", "claims"});
+  EXPECT_GT(repaired_for_r, 0) << "no answer short of a name was repaired";
+}
+
+// Pieces of text one after another.
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (const std::string_view p : pieces) {
+    out += p;
+  }
+  return out;
+}
+
+// The same answers written in the notations students use: every check but
+// the warnings the same, to the points, on random exercises and targets.
+TEST(GradeBruteForce, NotationChangesOnlyTheWarningsCheck) {
+  std::mt19937 rng(51);
+  int slipped = 0;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 3 + static_cast<int>(rng() % 5);
+    const set all = (set{1} << n) - 1;
+    const std::vector<fd> f = some_fds(rng, all, 4);
+    const auto target = static_cast<normal_form>(1 + rng() % 3);
+    const assignment a = task(text_of(all) + "\n" + text_of(f, "\n") +
+                              "target: " + form_text(target) + "\n");
+    const rubric r = rubric_from("keys: required\nnf: required\n");
+    std::vector<set> comps(1 + rng() % 3);
+    std::string plain, noted;
+    for (std::size_t k = 0; k < comps.size(); ++k) {
+      comps[k] = some(rng, all);
+      const std::string names = text_of(comps[k]);
+      std::string spaced, semis;
+      for (const char ch : names) {
+        spaced += ch == ',' ? std::string(", ") : std::string(1, ch);
+        semis += ch == ',' ? ';' : ch;
+      }
+      std::string label = std::to_string(k + 1);
+      label.insert(0, 1, 'R');
+      plain += names + "\n";
+      switch (rng() % 5) {
+        case 0:
+          noted += cat({label, ": ", names, "\n"});
+          break;
+        case 1:
+          noted += cat({label, "(", names, ")\n"});
+          break;
+        case 2:
+          noted += cat({label, " = {", spaced, "}\n"});
+          break;
+        case 3:
+          noted += names.find(',') != std::string::npos
+                       ? cat({semis, "\n"})
+                       : cat({"{", names, "}\n"});
+          break;
+        default:
+          noted += cat({"{", spaced, "}\n"});
+          break;
+      }
+    }
+    std::string keys;
+    for (const set k : keys_of(all, f)) {
+      keys += keys.empty() ? "" : "; ";
+      keys += text_of(k);
+    }
+    const std::string claim =
+        cat({text_of(comps[0]), ": ", form_text(form_of(comps[0], f)), "\n"});
+    const graded g0 =
+        grade(a, "plain", cat({plain, "keys: ", keys, "\nnf ", claim}), r);
+    const graded g1 = grade(a, "noted",
+                            cat({rng() % 2 == 0 ? "Solution\n" : "Q1\n", noted,
+                                 "Keys: ", keys, "\nNF ", claim}),
+                            r);
+    SCOPED_TRACE(cat({plain, "|\n", noted}));
+    ASSERT_EQ(g0.checks.size(), g1.checks.size());
+    for (std::size_t k = 0; k < g0.checks.size(); ++k) {
+      const check& x = g0.checks[k];
+      const check& y = g1.checks[k];
+      ASSERT_EQ(x.name, y.name);
+      if (x.name == "warnings") {
+        EXPECT_FALSE(y.ok) << y.reason;
+        slipped += x.ok ? 1 : 0;
+        continue;
+      }
+      EXPECT_EQ(x.ok, y.ok) << x.name << ": " << x.reason << " | " << y.reason;
+      EXPECT_EQ(x.points, y.points) << x.name;
+    }
+    EXPECT_EQ(g0.max_score, g1.max_score);
+  }
+  EXPECT_GT(slipped, 100) << "too few plain answers without a warning";
 }
 
 TEST(GradeBruteForce, NormalFormsAgainstTheTargetAgree) {
@@ -772,6 +1220,22 @@ TEST(GradeBruteForce, NormalFormsAgainstTheTargetAgree) {
     EXPECT_EQ(find(g, "normal forms")->ok,
               std::all_of(comps.begin(), comps.end(),
                           [&](set c) { return form_of(c, f) >= target; }));
+    // Partial credit: the share of the distinct components in the target
+    // (a repeated one costs the components check, not this one twice).
+    std::vector<set> distinct = comps;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()),
+                   distinct.end());
+    const auto in_target = static_cast<double>(
+        std::count_if(distinct.begin(), distinct.end(),
+                      [&](set c) { return form_of(c, f) >= target; }));
+    const check& forms = *find(g, "normal forms");
+    if (!forms.ok) {
+      EXPECT_DOUBLE_EQ(
+          forms.points,
+          std::floor(100 * in_target / static_cast<double>(distinct.size())) /
+              100);
+    }
     bool repeated = false;
     for (std::size_t i = 0; i < comps.size(); ++i) {
       for (std::size_t j = 0; j < comps.size(); ++j) {

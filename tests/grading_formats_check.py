@@ -13,6 +13,7 @@ import csv
 import io
 import json
 import os
+import re
 import pathlib
 import signal
 import subprocess
@@ -105,8 +106,8 @@ SHEET_HEADER = ["identifier", "grade", "maximum grade", "feedback", "file"]
 
 def sheet(raw, where):
     """The grade sheet: a byte order mark, then the header and a row of five
-    cells per answer: the identifier is the file's stem, the grade a whole
-    number within the maximum."""
+    cells per answer: the identifier is the file's stem, the grade a number
+    of points (decimals for partial credit) within the maximum."""
     check(raw.startswith(b"\xef\xbb\xbf"), f"{where}: no byte order mark")
     rows = list(csv.reader(io.StringIO(raw.decode("utf-8-sig"), newline="")))
     check(rows and rows[0] == SHEET_HEADER, f"{where}: header {rows[:1]}")
@@ -117,7 +118,9 @@ def sheet(raw, where):
         ident, grade, most, feedback, file = row
         check(ident == pathlib.PurePosixPath(file).stem,
               f"{where}: identifier {ident!r} for {file!r}")
-        check(grade.isdigit() and most.isdigit() and int(grade) <= int(most),
+        # A grade is a number of points, partial credit in decimals (7.5).
+        check(re.fullmatch(r"\d+(\.\d+)?", grade) is not None
+              and most.isdigit() and float(grade) <= int(most),
               f"{where}: grade {grade!r} of {most!r}")
         check(feedback.strip() != "", f"{where}: {file}: no feedback")
     return len(rows) - 1
