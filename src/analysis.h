@@ -99,6 +99,12 @@ struct split {
   bool breach = true;  // X->Y breaks BCNF in S; false: X is a superkey of S,
                        // and S, too wide to check every subset, is split
                        // losslessly all the same
+  // Where S came from, so that a reader can name it without its names: the
+  // split (an index of `decomposition::reasons`) whose half it is, and which
+  // half (X with Y, or the rest); `kWhole` for R itself.
+  static constexpr std::size_t kWhole = ~std::size_t{0};
+  std::size_t of = kWhole;
+  bool first_half = false;
 };
 
 // Why the 3NF synthesis made a component: the left sides of the minimal

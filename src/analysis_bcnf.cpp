@@ -214,10 +214,17 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       on_left[b] = true;
     }
   }
-  std::vector<names_list> todo = {a.schema};
+  // Each piece still to check, with the split it came from.
+  struct origin {
+    std::size_t of = split::kWhole;
+    bool first_half = false;
+  };
+  std::vector<std::pair<names_list, origin>> todo = {{a.schema, {}}};
   while (!todo.empty()) {
-    const names_list s = std::move(todo.back());
+    const names_list s = std::move(todo.back().first);
+    const origin from = todo.back().second;
     todo.pop_back();
+    const auto rest_here = [&] { return origin{d.reasons.size() - 1, false}; };
     piece_check found = check_piece(m, a, s, on_left, gi, spend);
     if (found.piece && !spend.out) {
       names_list less = s;
@@ -227,10 +234,15 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       names_list x = found.piece->kept;
       std::erase(x, found.piece->taken);
       const bool breach = !gi.gives_all(x, s);
-      d.reasons.emplace_back(
-          split{s, std::move(x), {found.piece->taken}, less, breach});
+      d.reasons.emplace_back(split{s,
+                                   std::move(x),
+                                   {found.piece->taken},
+                                   less,
+                                   breach,
+                                   from.of,
+                                   from.first_half});
       d.comps.push_back(std::move(found.piece->kept));
-      todo.push_back(std::move(less));
+      todo.emplace_back(std::move(less), rest_here());
       continue;
     }
     const auto& cut = found.cut;
@@ -255,10 +267,11 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       closed[b] = c[b];
       gained[b] = c[b] && !xs[b];
     }
-    d.reasons.emplace_back(
-        split{s, ordered(m, xs), ordered(m, gained), ordered(m, rest)});
-    todo.push_back(ordered(m, rest));
-    todo.push_back(ordered(m, closed));
+    d.reasons.emplace_back(split{s, ordered(m, xs), ordered(m, gained),
+                                 ordered(m, rest), true, from.of,
+                                 from.first_half});
+    todo.emplace_back(ordered(m, rest), rest_here());
+    todo.emplace_back(ordered(m, closed), origin{d.reasons.size() - 1, true});
   }
   d.comps = without_contained(m, std::move(d.comps));
   settle(m, d, a.cover);

@@ -1176,6 +1176,29 @@ std::string split_text(const model& m, const split& s) {
   return console(split_said(m, s).s);
 }
 
+std::string split_reference_text(const split& s, std::size_t k) {
+  const auto count = [](std::size_t n) {
+    return num(n) + (n == 1 ? " name" : " names");
+  };
+  std::string out = "piece " + num(k + 1) + ", ";
+  if (s.of == split::kWhole) {
+    out += "R";
+  } else {
+    out += (s.first_half ? "the first half of piece " : "the rest of piece ") +
+           num(s.of + 1);
+  }
+  out += " (" + count(s.piece.size()) + "): ";
+  const std::size_t first = s.lhs.size() + s.rhs.size();
+  out += s.breach ? "a dependency breaks BCNF in it; split into "
+                  : "too wide to check every subset for BCNF; split on a "
+                    "dependency that holds in it into ";
+  out += count(first) + " and " + count(s.rest.size());
+  if (!s.breach) {
+    out += ", which loses nothing";
+  }
+  return out;
+}
+
 std::string ground_text(const model& m, const analysis& a, std::size_t k) {
   return console(ground_said(m, a, k).s);
 }

@@ -962,9 +962,55 @@ TEST(AnalysisJson, CarriesEverySection) {
       R"("P,Q\nP,R\nP->Q\n","splits":[{"piece":["P","Q","R"],"lhs":["P"],)"
       R"("rhs":["Q"],"rest":["P","R"],"breach":true,"text":"P->Q breaks BCNF )"
       R"(in P,Q,R: P )"
-      R"(is not a superkey of P,Q,R; split into P,Q and P,R"}]},"repair":)"
+      R"(is not a superkey of P,Q,R; split into P,Q and P,R","of":null,)"
+      R"("half":null,"names":3,"named":true}]},"repair":)"
       R"({"needed":true,"finished":true,)"
       R"("names":["P","R"],"tried":1,"size":2,"line":"P,R\n"}})");
+}
+
+// The analyses' JSON stays within a multiple of the input, at n and at 4n,
+// where naming every BCNF piece in full grew with the square of the names:
+// each split of a chain parts one link off a piece of all the names left. On
+// the forward chain the pieces are named in the cover's order; on names that
+// no component holds, all of R is one piece after another as well.
+TEST(AnalysisJson, StaysWithinAMultipleOfTheInput) {
+  const auto outside = [](std::size_t n) {
+    std::string text = "A\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("N", i) + "->" + gen::named("N", i + 1) + "\n";
+    }
+    return text;
+  };
+  const struct {
+    const char* shape;
+    std::string (*make)(std::size_t);
+  } shapes[] = {
+      {"forward chain", [](std::size_t n) { return gen::forward(n); }},
+      {"outside names", outside},
+  };
+  constexpr std::size_t kTimes = 64;
+  for (const auto& c : shapes) {
+    std::size_t per_byte_at_n = 0;  // thousandths
+    for (const std::size_t n : {200U, 800U}) {
+      SCOPED_TRACE(std::string(c.shape) + " of " + std::to_string(n));
+      const std::string text = c.make(n);
+      const model m = read(text);
+      const analysis a = analyse(m, budgets{});
+      ASSERT_GT(a.bcnf().reasons.size(), n / 2);  // the splits are there
+      const std::string out = json_with(m, a);
+      EXPECT_LE(out.size(), kTimes * text.size());
+      // Four times the input, at most a quarter more output per byte of it.
+      const std::size_t per_byte = 1000 * out.size() / text.size();
+      if (per_byte_at_n != 0) {
+        EXPECT_LE(per_byte, per_byte_at_n * 5 / 4);
+      }
+      per_byte_at_n = per_byte;
+      // A split past the bound still says where its piece came from.
+      const split& last = std::get<split>(a.bcnf().reasons.back());
+      EXPECT_NE(last.of, split::kWhole);
+      EXPECT_NE(out.find(R"("named":false)"), std::string::npos);
+    }
+  }
 }
 
 // On the BCNF trap the BCNF decomposition was tested for preservation and
@@ -1103,7 +1149,7 @@ TEST(Analysis, WidePiecesOfTheBcnfDecomposition) {
       EXPECT_EQ(split_text(m, s), c.splits[k].text);
       const std::string member = std::string(R"("breach":)") +
                                  (c.splits[k].breach ? "true" : "false") +
-                                 R"(,"text":")" + c.splits[k].text + "\"}";
+                                 R"(,"text":")" + c.splits[k].text + "\",";
       EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
     }
     // --explain lists the pieces as an input file.
