@@ -22,19 +22,40 @@ std::size_t input_cost(const model& m) {
 }
 
 // Drops every component that another holds (of two equal ones, the later).
+// Only the components holding the name of `comps[i]` that the fewest hold
+// can hold it, each found by the names' lists of holders: no set of all the
+// names per component, which a million components of two names each could
+// not afford.
 std::vector<names_list> without_contained(const model& m,
                                           std::vector<names_list> comps) {
-  const std::size_t n = m.names.size();
-  std::vector<attrbits> sets;
-  sets.reserve(comps.size());
-  for (const names_list& c : comps) {
-    sets.push_back(bits_of(n, c));
+  std::vector<std::vector<std::size_t>> holders(m.names.size());
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    for (const attr a : comps[i]) {
+      if (holders[a].empty() || holders[a].back() != i) {
+        holders[a].push_back(i);
+      }
+    }
   }
+  const auto holds = [&](std::size_t j, attr a) {
+    return std::binary_search(holders[a].begin(), holders[a].end(), j);
+  };
   std::vector<names_list> kept;
   for (std::size_t i = 0; i < comps.size(); ++i) {
+    const std::vector<std::size_t>* fewest = nullptr;
+    for (const attr a : comps[i]) {
+      if (fewest == nullptr || holders[a].size() < fewest->size()) {
+        fewest = &holders[a];
+      }
+    }
+    // An empty component is held by any other.
+    const std::size_t everyone = comps.size();
+    const std::size_t tries = fewest == nullptr ? everyone : fewest->size();
     bool held = false;
-    for (std::size_t j = 0; j < comps.size() && !held; ++j) {
-      held = j != i && within(comps[i], sets[j]) &&
+    for (std::size_t t = 0; t < tries && !held; ++t) {
+      const std::size_t j = fewest == nullptr ? t : (*fewest)[t];
+      held = j != i &&
+             std::all_of(comps[i].begin(), comps[i].end(),
+                         [&](attr a) { return holds(j, a); }) &&
              (comps[i].size() < comps[j].size() || j < i);
     }
     if (!held) {
@@ -193,17 +214,22 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
   meter whole{spend.keys, unit};
   a.whole = form_of_schema(m, a, gi, whole);
   // Each component may spend its share of what the ones before it left, so
-  // that a wide one early in the input cannot starve the small ones after it;
-  // with more components than closures to share, at least `kLeast` each,
-  // while they last, so that the first few still finish.
-  constexpr std::size_t kLeast = 64;
+  // that a wide one early in the input cannot starve the small ones after it,
+  // and at least `kOwn` of its own whatever the others spent: enough for
+  // every subset of four names and the cover's checks, so that a small
+  // component always finishes. Its work is its own names' (analyse_part).
+  constexpr std::size_t kOwn = 64;
+  cover_set cover;
+  for (const rule& f : a.cover) {
+    cover.emplace(f.lhs, f.rhs);
+  }
   std::size_t left = spend.components;
   for (std::size_t i = 0; i < m.rows.size(); ++i) {
     const std::size_t share =
-        std::max(left / (m.rows.size() - i), std::min(left, kLeast));
+        std::max(left / (m.rows.size() - i), std::min(spend.components, kOwn));
     meter mine{share, unit};
-    a.parts.push_back(analyse_part(m, m.rows[i], a.cover, gi, mine));
-    left -= share - mine.left;
+    a.parts.push_back(analyse_part(m, m.rows[i], cover, gi, mine));
+    left -= std::min(left, share - mine.left);
   }
   for (const decomposition_row& row : kDecompositions) {
     meter checks{row.budget == nullptr ? kUnbudgeted : spend.*row.budget, unit};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -65,50 +66,88 @@ bool holds_key(const keyset& keys, const attrbits& s) {
 // smaller subset, and X is a key when its closure covers the component. Those
 // left sides are minimal, so dropping the redundant dependencies leaves a
 // minimal cover; every dependency implied that breaks a form has one among
-// them that breaks it too.
-part analyse_part(const model& m, std::uint32_t row,
-                  const std::vector<rule>& cover, closer& gi, meter& spend) {
-  const std::size_t n = m.names.size();
+// them that breaks it too. All but the closures under F work on the
+// component's own names, numbered from 0 in column order, so that a
+// component costs what its names and closures do, not the size of R: a
+// million components of two names each take linear time.
+part analyse_part(const model& m, std::uint32_t row, const cover_set& cover,
+                  closer& gi, meter& spend) {
   part p;
   p.row = row;
-  const attrbits mine = bits_of(n, m.of(m.comps[row].set));
-  p.names = ordered(m, mine);
+  const auto own = m.of(m.comps[row].set);
+  names_list names(own.begin(), own.end());
+  std::sort(names.begin(), names.end(),
+            [&](attr a, attr b) { return m.colof[a] < m.colof[b]; });
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  p.names = names;
+  const std::size_t k = names.size();
+  // Each name of the component with its own number, by attribute.
+  std::vector<std::pair<attr, attr>> numbers(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    numbers[i] = {names[i], static_cast<attr>(i)};
+  }
+  std::sort(numbers.begin(), numbers.end());
+  const auto own_number = [&](attr a) {
+    return std::lower_bound(numbers.begin(), numbers.end(),
+                            std::pair<attr, attr>{a, 0})
+        ->second;
+  };
+  const auto global = [&](const names_list& xs) {
+    names_list out;
+    out.reserve(xs.size());
+    for (const attr x : xs) {
+      out.push_back(names[x]);
+    }
+    return out;
+  };
+  const auto global_rule = [&](const rule& f) {
+    return rule{global(f.lhs), names[f.rhs]};
+  };
+  names_list local(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    local[i] = static_cast<attr>(i);
+  }
+  keyset keys;  // in the component's numbers, as everything below
   std::vector<rule> all;
   // For each name, the left sides of `all` that determine it.
-  std::vector<std::vector<names_list>> determinants(n);
-  for (std::size_t k = 1; k <= p.names.size() && p.finished; ++k) {
-    p.finished = each_subset(p.names, k, [&](const names_list& x) {
-      const attrbits xs = bits_of(n, x);
-      std::size_t checked = n;
-      for (const names_list& key : p.keys.keys) {
+  std::vector<std::vector<names_list>> determinants(k);
+  bool finished = true;
+  for (std::size_t size = 1; size <= k && finished; ++size) {
+    finished = each_subset(local, size, [&](const names_list& x) {
+      const attrbits xs = bits_of(k, x);
+      std::size_t checked = k;
+      for (const names_list& key : keys.keys) {
         checked += key.size();
       }
       if (!spend.work(checked)) {
         return false;
       }
-      if (holds_key(p.keys, xs)) {
+      if (holds_key(keys, xs)) {
         return true;
       }
       if (!spend.take()) {
         return false;
       }
-      const attrbits c = gi.closure(x);
-      for (const attr a : p.names) {
-        if (!c[a] || xs[a]) {
+      attrbits c(k);
+      for (const attr a : gi.closure_in(global(x), names)) {
+        c[own_number(a)] = true;
+      }
+      for (std::size_t i = 0; i < k; ++i) {
+        if (!c[i] || xs[i]) {
           continue;
         }
-        std::vector<names_list>& lefts = determinants[a];
+        std::vector<names_list>& lefts = determinants[i];
         if (!spend.work(lefts.size() * x.size())) {
           return false;
         }
         if (std::none_of(lefts.begin(), lefts.end(),
                          [&](const names_list& l) { return within(l, xs); })) {
           lefts.push_back(x);
-          all.push_back({x, a});
+          all.push_back({x, static_cast<attr>(i)});
         }
       }
-      if (within(p.names, c)) {
-        p.keys.keys.push_back(x);
+      if (std::all_of(c.begin(), c.end(), [](bool b) { return b; })) {
+        keys.keys.push_back(x);
       }
       return true;
     });
@@ -117,66 +156,83 @@ part analyse_part(const model& m, std::uint32_t row,
   // cover that lie in the component: the others are tried for redundancy
   // first, while everything else still stands.
   std::vector<rule> trial;
+  std::vector<bool> in_cover(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const rule f = global_rule(all[i]);
+    in_cover[i] = cover.contains({f.lhs, f.rhs});
+  }
   for (const bool preferred : {false, true}) {
-    for (const rule& f : all) {
-      if ((std::find(cover.begin(), cover.end(), f) != cover.end()) ==
-          preferred) {
-        trial.push_back(f);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (in_cover[i] == preferred) {
+        trial.push_back(all[i]);
       }
     }
   }
-  if (!p.finished || !drop_redundant(n, trial, spend)) {
+  if (!finished || !drop_redundant(k, trial, spend)) {
     p.finished = false;
-    p.keys = {};
     return p;
   }
-  attrbits prime(n);
-  for (const names_list& key : p.keys.keys) {
+  attrbits prime(k);
+  for (const names_list& key : keys.keys) {
     for (const attr a : key) {
       prime[a] = true;
     }
   }
+  std::set<std::pair<names_list, attr>> standing;
+  for (const rule& f : trial) {
+    standing.emplace(f.lhs, f.rhs);
+  }
+  std::vector<rule> mine;  // the component's cover, in its numbers
   for (const rule& f : all) {
-    if (std::find(trial.begin(), trial.end(), f) != trial.end()) {
-      p.cover.push_back(f);
+    if (standing.contains({f.lhs, f.rhs})) {
+      mine.push_back(f);
     }
   }
-  p.keys.prime = ordered(m, prime);
   const auto superkey = [&](const rule& f) {
-    return holds_key(p.keys, bits_of(n, f.lhs));
+    return holds_key(keys, bits_of(k, f.lhs));
   };
   // Each rule here has its right name outside its left side.
   const auto breaks = [&](normal_form form, const rule& f) {
     const bool key = form != normal_form::second && superkey(f);
-    return breach_of(form, f.lhs, {&f.rhs, 1}, key, prime, p.keys.keys) ==
+    return breach_of(form, f.lhs, {&f.rhs, 1}, key, prime, keys.keys) ==
            breach_test::breaks;
   };
   const auto partial = [&](const rule& f) {
     return breaks(normal_form::second, f);
   };
-  const rule* second = first_of(p.cover, partial);
+  const rule* second = first_of(mine, partial);
   if (second == nullptr) {
     second = first_of(all, partial);
   }
   const rule* third = first_of(
-      p.cover, [&](const rule& f) { return breaks(normal_form::third, f); });
-  const rule* bc = first_of(p.cover, [&](const rule& f) {
-    return breaks(normal_form::boyce_codd, f);
-  });
+      mine, [&](const rule& f) { return breaks(normal_form::third, f); });
+  const rule* bc = first_of(
+      mine, [&](const rule& f) { return breaks(normal_form::boyce_codd, f); });
   if (second != nullptr) {
-    p.breaches.push_back({normal_form::second, *second,
-                          *part_of_key(second->lhs, p.keys.keys, n)});
+    p.breaches.push_back({normal_form::second, global_rule(*second),
+                          global(*part_of_key(second->lhs, keys.keys, k))});
   }
   if (third != nullptr) {
-    p.breaches.push_back({normal_form::third, *third, {}});
+    p.breaches.push_back({normal_form::third, global_rule(*third), {}});
   }
   if (bc != nullptr) {
-    p.breaches.push_back({normal_form::boyce_codd, *bc, {}});
+    p.breaches.push_back({normal_form::boyce_codd, global_rule(*bc), {}});
   }
   p.form = second != nullptr  ? normal_form::first
            : third != nullptr ? normal_form::second
            : bc != nullptr    ? normal_form::third
                               : normal_form::boyce_codd;
+  for (const rule& f : mine) {
+    p.cover.push_back(global_rule(f));
+  }
+  for (const names_list& key : keys.keys) {
+    p.keys.keys.push_back(global(key));
+  }
+  for (std::size_t i = 0; i < k; ++i) {
+    if (prime[i]) {
+      p.keys.prime.push_back(names[i]);
+    }
+  }
   return p;
 }
 

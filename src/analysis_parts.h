@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis.h"
@@ -84,6 +86,9 @@ const rule* first_of(const std::vector<rule>& fds, P&& breaks) {
   return it == fds.end() ? nullptr : &*it;
 }
 
+// The dependencies of the minimal cover, for looking one up.
+using cover_set = std::set<std::pair<names_list, attr>>;
+
 // Steps of one read and chase of the whole input (closure_cost, preserve.h,
 // is a closure's).
 [[nodiscard]] std::size_t input_cost(const model& m);
@@ -112,7 +117,7 @@ void settle(const model& m, decomposition& d, const std::vector<rule>& cover);
 [[nodiscard]] keyset keys_of_schema(const model& m, const std::vector<rule>& g,
                                     closer& gi, meter& spend);
 [[nodiscard]] part analyse_part(const model& m, std::uint32_t row,
-                                const std::vector<rule>& cover, closer& gi,
+                                const cover_set& cover, closer& gi,
                                 meter& spend);
 [[nodiscard]] schema_form form_of_schema(const model& m, const analysis& a,
                                          closer& gi, meter& spend);

@@ -921,6 +921,30 @@ TEST(Budgets, TheRepairsChasesCountTheirWork) {
   EXPECT_FALSE(whole.fix.out_of_work);
 }
 
+// Each component's budget is its own: on the forward chain, n components of
+// two names each under the budgets of its size, every one finishes, at n and
+// at 4n (when each shared only what the others left, 334 of 2,000 and 7,584
+// of 8,000 said "not finished"). A component's work is its own names', so
+// a million of them cost linear time (bench/, doc/benchmark.md).
+TEST(Budgets, EverySmallComponentFinishes) {
+  for (const std::size_t n : {1000U, 4000U}) {
+    SCOPED_TRACE(n);
+    const model m = read(gen::forward(n));
+    const analysis a = analyse(m, scaled(m));
+    ASSERT_EQ(a.parts.size(), n);
+    for (const part& p : a.parts) {
+      ASSERT_TRUE(p.finished) << p.row;
+      EXPECT_EQ(p.cover.size(), 1U);
+      EXPECT_EQ(p.form, normal_form::boyce_codd);
+    }
+  }
+  // A budget of none still finishes none.
+  const model m = read(gen::forward(10));
+  const analysis a = analyse(m, budgets{.components = 0});
+  EXPECT_TRUE(std::none_of(a.parts.begin(), a.parts.end(),
+                           [](const part& p) { return p.finished; }));
+}
+
 // A large input gets budgets it can afford; a hand-written one the full ones.
 TEST(Budgets, ShrinkWithTheInput) {
   EXPECT_EQ(scaled(read(gen::pairs(15))), budgets{});
