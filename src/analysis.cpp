@@ -192,7 +192,11 @@ analysis analyse(const model& m, const budgets& spend) {
   return analyse(m, spend, decide(m));
 }
 
-analysis analyse(const model& m, const budgets& spend, bool lossless) {
+namespace {
+
+// `analyse`, with or without the sections of R alone (analyse_components).
+analysis analysed(const model& m, const budgets& spend, bool lossless,
+                  bool whole_schema) {
   analysis a;
   a.given = spend;
   a.schema = m.order;
@@ -209,10 +213,12 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
   const std::size_t unit = kCheap * closure_cost(m);
   a.cover = minimal_cover(m);
   closer gi = closer_of(n, a.cover);
-  meter keys{spend.keys, unit};
-  a.keys = keys_of_schema(m, a.cover, gi, keys);
-  meter whole{spend.keys, unit};
-  a.whole = form_of_schema(m, a, gi, whole);
+  if (whole_schema) {
+    meter keys{spend.keys, unit};
+    a.keys = keys_of_schema(m, a.cover, gi, keys);
+    meter whole{spend.keys, unit};
+    a.whole = form_of_schema(m, a, gi, whole);
+  }
   // Each component may spend its share of what the ones before it left, so
   // that a wide one early in the input cannot starve the small ones after it,
   // and at least `kOwn` of its own whatever the others spent: enough for
@@ -232,12 +238,28 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
     left -= std::min(left, share - mine.left);
   }
   for (const decomposition_row& row : kDecompositions) {
+    if (!whole_schema) {
+      made(a, row).kind = row.kind;
+      made(a, row).note = "not made here";
+      continue;
+    }
     meter checks{row.budget == nullptr ? kUnbudgeted : spend.*row.budget, unit};
     made(a, row) = row.make(m, a, gi, checks);
     made(a, row).kind = row.kind;
   }
   meter repairs{spend.repair, kCheap * input_cost(m)};
   meter chases{spend.chase};
-  a.fix = find_repair(m, a.schema, lossless, repairs, chases);
+  a.fix = find_repair(m, a.schema, lossless, gi, repairs, chases);
   return a;
+}
+
+}  // namespace
+
+analysis analyse(const model& m, const budgets& spend, bool lossless) {
+  return analysed(m, spend, lossless, true);
+}
+
+analysis analyse_components(const model& m, const budgets& spend,
+                            bool lossless) {
+  return analysed(m, spend, lossless, false);
 }

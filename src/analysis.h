@@ -146,7 +146,9 @@ struct repair {
   bool needed = false;       // the decomposition given is lossy
   bool finished = false;     // the search reached its answer in the budget
   names_list names;          // the first smallest such set, when finished
-  std::size_t tried = 0;     // candidates chased
+  std::size_t tried = 0;     // candidates tried
+  std::size_t chased = 0;    // of those, the ones whose input was chased:
+                             // the others settled by a closure
   std::size_t size = 0;      // the size of the largest candidates tried
   bool out_of_work = false;  // not finished because the chases' work ran
                              // out, rather than the candidates
@@ -199,6 +201,15 @@ extern const std::array<decomposition_row, kDecompositionKinds> kDecompositions;
 // so that the repair does not chase it again.
 [[nodiscard]] analysis analyse(const model& m, const budgets& spend,
                                bool lossless);
+
+// Only the sections that depend on the components: the minimal cover (which
+// they need), each component's and the repair. The keys of R, its form and
+// the suggested decompositions depend on R and F alone and are left undone
+// (`whole.finished` and each decomposition's `done` false), for a caller
+// that has them already: grading computes them once for the assignment
+// and shares them among all its answers.
+[[nodiscard]] analysis analyse_components(const model& m, const budgets& spend,
+                                          bool lossless);
 
 // The text of an input file made of the components `comps` and the
 // dependencies of `m` as written, which `read` gives back name for name (a

@@ -1,6 +1,7 @@
 // The repair of a lossy decomposition (analysis.h): the smallest component
 // whose addition makes it lossless, by the fast chase on each candidate.
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,16 @@ namespace analysing {
 
 // Tries candidate components in order of size, then of column, with the fast
 // chase on the input with each added. Sets of names that a component holds
-// already change nothing and are passed over.
+// already change nothing and are passed over. A decomposition lossless under
+// functional dependencies has a component whose closure holds every column
+// of its tableau (Biskup, Dayal and Bernstein): the chase distinguishes a row
+// only within its component's closure. So when no component given is such a
+// superkey, neither of the names held now nor with a candidate's, a candidate
+// whose closure misses a held name cannot make the decomposition lossless:
+// one closure under `gi` settles it, where reading and chasing the input
+// again would cost the whole input. Such a candidate counts as tried.
 repair find_repair(const model& m, const names_list& schema, bool lossless,
-                   meter& spend, meter& work) {
+                   closer& gi, meter& spend, meter& work) {
   repair r;
   r.needed = !lossless;
   if (!r.needed) {
@@ -31,6 +39,11 @@ repair find_repair(const model& m, const names_list& schema, bool lossless,
   for (const std::uint32_t first : m.rows) {
     sets.push_back(bits_of(m.names.size(), m.of(m.comps[first].set)));
   }
+  const std::span<const attr> inside(m.order.data(), m.inside);
+  const bool superkey_given =
+      std::any_of(m.rows.begin(), m.rows.end(), [&](std::uint32_t first) {
+        return gi.gives_all(m.of(m.comps[first].set), inside);
+      });
   const std::string base = input_text(m, given);
   for (std::size_t k = 1; k <= schema.size() && !r.finished; ++k) {
     const bool whole = each_subset(schema, k, [&](const names_list& x) {
@@ -44,6 +57,11 @@ repair find_repair(const model& m, const names_list& schema, bool lossless,
       if (!spend.take()) {
         return false;
       }
+      if (!superkey_given && !gi.gives_all(x, inside)) {
+        ++r.tried;
+        r.size = k;
+        return true;
+      }
       // A candidate costs its reading and the work of its chase, which can
       // far outgrow the input.
       const std::string text = base + line_of(joined_raw(m, x));
@@ -52,6 +70,7 @@ repair find_repair(const model& m, const names_list& schema, bool lossless,
         return false;
       }
       ++r.tried;
+      ++r.chased;
       r.size = k;
       effort done;
       const bool repaired = decide(read(text), &done);

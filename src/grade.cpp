@@ -722,7 +722,9 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
   const answer_lines lines = sort_lines(text, a.problem);
   const model c = read(lines.components + a.dependencies);
   const bool lossless = decide(c);
-  const explanation e = explained(c);
+  // R's keys, form and decompositions are the assignment's, worked out once
+  // in `a.whole`: the answer's own explanation leaves them out.
+  const explanation e = explained_components(c);
   g.checks.push_back({"read", true, "the file was read"});
   g.checks.push_back(names_check(a.problem, c));
   g.checks.push_back(lossless_check(c, e, lossless));

@@ -233,6 +233,7 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
     w.null();
   }
   w.key("tried").number(r.tried).key("size").number(r.size);
+  w.key("chased").number(r.chased);
   if (r.out_of_work) {
     w.key("chase_budget").number(b.chase);
   }

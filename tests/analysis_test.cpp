@@ -945,6 +945,30 @@ TEST(Budgets, EverySmallComponentFinishes) {
                            [](const part& p) { return p.finished; }));
 }
 
+// When no component is a superkey, only a candidate that is one can repair
+// the decomposition (a lossless one has a component whose closure holds every
+// column): the others are settled by a closure, not chased, and the answer is
+// the same. One-name components under a key of three names: every candidate
+// up to R itself is tried, an eighth of them chased. A component that is a
+// superkey already leaves every candidate to the chase.
+TEST(Repair, ChasesOnlyCandidatesThatAreSuperkeys) {
+  std::string text;
+  for (std::size_t i = 0; i < 10; ++i) {
+    text += gen::named("A", i) + "\n";
+  }
+  text += "A0,A1,A2->A3,A4,A5,A6,A7,A8,A9\n";
+  const model m = read(text);
+  const analysis a = analyse(m, budgets{});
+  ASSERT_TRUE(a.fix.finished);
+  EXPECT_EQ(a.fix.names, m.order);              // only R itself repairs it
+  EXPECT_EQ(a.fix.tried, (1U << 10) - 1 - 10);  // all but the ten held
+  EXPECT_EQ(a.fix.chased, (1U << 7));           // those holding A0, A1 and A2
+  const model given = read("A,C\nB,D\nA->B\nC->A\nD->C\n");
+  const analysis g = analyse(given, budgets{});
+  ASSERT_TRUE(g.fix.needed);
+  EXPECT_EQ(g.fix.chased, g.fix.tried);  // B,D is a superkey: no pruning
+}
+
 // A large input gets budgets it can afford; a hand-written one the full ones.
 TEST(Budgets, ShrinkWithTheInput) {
   EXPECT_EQ(scaled(read(gen::pairs(15))), budgets{});
@@ -989,7 +1013,7 @@ TEST(AnalysisJson, CarriesEverySection) {
       R"(is not a superkey of P,Q,R; split into P,Q and P,R","of":null,)"
       R"("half":null,"names":3,"named":true}]},"repair":)"
       R"({"needed":true,"finished":true,)"
-      R"("names":["P","R"],"tried":1,"size":2,"line":"P,R\n"}})");
+      R"("names":["P","R"],"tried":1,"size":2,"chased":1,"line":"P,R\n"}})");
 }
 
 // The analyses' JSON stays within a multiple of the input, at n and at 4n,
