@@ -214,6 +214,14 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       on_left[b] = true;
     }
   }
+  // R in BCNF, as its form says when every key is known and every left side
+  // of the cover holds one, is kept whole: the checks of the piece would
+  // close every left side again.
+  if (a.whole.finished && a.whole.form == normal_form::boyce_codd) {
+    d.comps = {a.schema};
+    settle(m, d, a.cover);
+    return d;
+  }
   // Each piece still to check, with the split it came from.
   struct origin {
     std::size_t of = split::kWhole;

@@ -280,9 +280,27 @@ schema_form form_of_schema(const model& m, const analysis& a, closer& gi,
       second = breach{normal_form::second, rule{x, *it}, key};
     }
   }
+  // Every key of R is known: X is a superkey exactly when it holds one, a
+  // few bit tests where a closure may cost all of F. The keys are flagged
+  // by name, and each left side's names marked while it is tested.
+  std::size_t key_names = 0;
+  for (const names_list& key : a.keys.keys) {
+    key_names += key.size();
+  }
+  attrbits marked(n);
   const auto superkey = [&](const rule& f) {
-    out = out || !spend.take();
-    return out || gi.gives_all(f.lhs, a.schema);
+    out = out || !spend.work(f.lhs.size() + key_names);
+    if (out) {
+      return true;
+    }
+    for (const attr x : f.lhs) {
+      marked[x] = true;
+    }
+    const bool holds = holds_key(a.keys, marked);
+    for (const attr x : f.lhs) {
+      marked[x] = false;
+    }
+    return holds;
   };
   const auto trivial = [&](const rule& f) {
     return std::find(f.lhs.begin(), f.lhs.end(), f.rhs) != f.lhs.end();

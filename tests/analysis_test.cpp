@@ -969,6 +969,37 @@ TEST(Repair, ChasesOnlyCandidatesThatAreSuperkeys) {
   EXPECT_EQ(g.fix.chased, g.fix.tried);  // B,D is a superkey: no pruning
 }
 
+// R in BCNF is told so by its form, whose superkey tests are bit tests
+// against the keys of R: the BCNF decomposition keeps it whole without a
+// closure of its own, where it closed every left side of the cover again
+// and, on a cycle of single-name keys, ran out of a small budget.
+TEST(Budgets, ASchemaInBcnfIsKeptWholeWithoutClosures) {
+  for (const std::size_t n : {50U, 200U}) {
+    SCOPED_TRACE(n);
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      gen::add(text, i, gen::named("A", i));
+    }
+    text += "\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("A", i) + "->" + gen::named("A", (i + 1) % n) + "\n";
+    }
+    const model m = read(text);
+    budgets few;
+    few.decomposition = 2;
+    const analysis a = analyse(m, few);
+    ASSERT_TRUE(a.keys.finished);
+    EXPECT_EQ(a.keys.keys.size(), n);
+    EXPECT_EQ(a.whole.form, normal_form::boyce_codd);
+    EXPECT_TRUE(a.bcnf().finished) << a.bcnf().note;
+    EXPECT_EQ(a.bcnf().comps, std::vector<names_list>{m.order});
+    EXPECT_TRUE(a.bcnf().reasons.empty());
+  }
+  // Not in BCNF, the decomposition still splits.
+  const analysis b = analyse(read("A,B,C\nA->B\n"), budgets{});
+  EXPECT_EQ(b.bcnf().reasons.size(), 1U);
+}
+
 // A large input gets budgets it can afford; a hand-written one the full ones.
 TEST(Budgets, ShrinkWithTheInput) {
   EXPECT_EQ(scaled(read(gen::pairs(15))), budgets{});
