@@ -66,8 +66,8 @@ std::vector<names_list> without_contained(const model& m,
 }
 
 // Writes the decomposition's text and checks it as the program would: the
-// fast chase for its verdict, the preservation test (polynomial, run to its
-// end) for the dependencies it loses.
+// fast chase for its verdict, the preservation test (polynomial, within its
+// budget) for the dependencies it loses.
 void settle(const model& m, decomposition& d, const std::vector<rule>& cover) {
   d.done = true;
   d.text = input_text(m, d.comps);
@@ -109,9 +109,12 @@ void settle(const model& m, decomposition& d, const std::vector<rule>& cover) {
     const attr rhs = number(f.rhs);
     same.add(lhs, {&rhs, 1});
   }
-  const std::vector<kept> found = preserve(back, same);
+  const std::vector<kept> found =
+      preserve(back, same, preservation_budget(back));
   for (std::size_t i = 0; i < found.size(); ++i) {
-    if (!found[i].preserved) {
+    if (!found[i].tested) {
+      d.untested.push_back(i);
+    } else if (!found[i].preserved) {
       d.lost.push_back(i);
     }
   }

@@ -133,8 +133,10 @@ struct decomposition {
   std::vector<names_list> comps;
   std::string text;       // a complete input file: the components, then F
   bool lossless = false;  // the fast chase's verdict on `text`
-  std::vector<std::size_t> lost;  // the dependencies of F it does not
-                                  // preserve, as indices of `model::deps`
+  std::vector<std::size_t> lost;      // the dependencies of F it does not
+                                      // preserve, as indices of `model::deps`
+  std::vector<std::size_t> untested;  // those the preservation test's budget
+                                      // left untested, the same way
   // 3NF: a ground per component, in order; BCNF: each split, in the order
   // made.
   std::vector<decomposition_reason> reasons;

@@ -231,13 +231,21 @@ check lossless_check(const model& c, const explanation& e, bool lossless) {
 
 check preservation_check(const model& c, const explanation& e) {
   std::vector<std::string> lost;
+  std::vector<std::string> untested;
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
-    if (!e.preservation[d].preserved) {
+    if (!e.preservation[d].tested) {
+      untested.push_back(spelled(c, c.deps[d]));
+    } else if (!e.preservation[d].preserved) {
       lost.push_back(spelled(c, c.deps[d]));
     }
   }
-  if (lost.empty()) {
+  if (lost.empty() && untested.empty()) {
     return {"preservation", true, "every dependency of F is preserved"};
+  }
+  if (lost.empty()) {
+    return {
+        "preservation", false,
+        "too large to tell: not tested: " + listed(untested, untested.size())};
   }
   return {"preservation", false, "not preserved: " + listed(lost, lost.size())};
 }

@@ -110,11 +110,16 @@ void decomposition_object(writer& w, const model& m, const analysis& a,
   w.key("components");
   lists(w, m, d.comps);
   w.key("lossless").boolean(d.lossless);
-  // "preservation" said whether the test ran, when it had a budget: it
-  // always runs now, and version 1 readers still find the member.
-  w.key("preservation").boolean(true);
-  w.key("preserves").boolean(d.lost.empty());
+  // "preservation": whether the test ran to its end within its budget.
+  w.key("preservation").boolean(d.untested.empty());
+  w.key("preserves").boolean(d.lost.empty() && d.untested.empty());
   w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
+  // The dependencies the test's budget left untested, when there are any.
+  if (!d.untested.empty()) {
+    w.key("untested").list(d.untested, [](writer& v, std::size_t i) {
+      v.number(i);
+    });
+  }
   w.key("text").text(d.text);
   // Its reasons under the member its kind names: the synthesis gathers a
   // component for dependencies or a key, the BCNF decomposition splits.
@@ -516,6 +521,10 @@ std::string json_of(const explanation& e) {
         .number(d)
         .key("preserved")
         .boolean(k.preserved);
+    // Only a dependency the test's budget left untested says so.
+    if (!k.tested) {
+      w.key("tested").boolean(false);
+    }
     w.key("reason").text(reason(e, d));
     w.key("reached");
     names(w, m, k.reached);

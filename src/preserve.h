@@ -124,6 +124,8 @@ struct kept {
   std::vector<attr> missing;  // its right names outside Z, each once
   std::vector<attr> nowhere;  // those of `missing` that no component holds:
                               // nothing can ever reach them
+  bool tested = true;         // false: the test's budget ran out before it, and
+                              // `preserved` (false) says nothing
   bool operator==(const kept&) const = default;
 };
 
@@ -134,12 +136,22 @@ inline constexpr std::size_t kUnbudgeted = ~std::size_t{0};
 // the unit of the budgets counted in closures.
 [[nodiscard]] std::size_t closure_cost(const model& m);
 
-// Runs the test for each dependency of `m`, in order.
+// The closures the test may take on `m`: some hundreds of millions of steps
+// of closures over its names and dependencies, and never fewer than
+// `kLeastClosures`. An input written by hand is always tested whole.
+inline constexpr std::size_t kLeastClosures = 1000;
+[[nodiscard]] std::size_t preservation_budget(const model& m);
+
+// Runs the test for each dependency of `m`, in order, within
+// preservation_budget(m) closures.
 [[nodiscard]] std::vector<kept> preserve(const model& m);
 
 // The same with closures under `same`, dependencies over the attributes of
 // `m` equivalent to those of `m` (a minimal cover of them, say): far fewer
-// to close under, for a large set.
-[[nodiscard]] std::vector<kept> preserve(const model& m, closer& same);
+// to close under, for a large set. The closures of the components met are
+// shared by all the dependencies; past `closures` new ones, a dependency
+// that one component does not hold is not tested (`kept::tested`).
+[[nodiscard]] std::vector<kept> preserve(const model& m, closer& same,
+                                         std::size_t closures = kUnbudgeted);
 
 #endif  // LOSSLESS_PRESERVE_H_

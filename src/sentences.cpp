@@ -765,11 +765,23 @@ section preservation(const explanation& e) {
   section s{"preservation", "dependency preservation", {}};
   heading(s, words("dependency preservation:"));
   std::size_t lost = 0;
+  std::size_t untested = 0;
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
     entry(s, preservation_said(e, d));
-    lost += e.preservation[d].preserved ? 0U : 1U;
+    const kept& k = e.preservation[d];
+    lost += k.preserved || !k.tested ? 0U : 1U;
+    untested += k.tested ? 0U : 1U;
   }
-  paragraph(s, words(summary(lost, e.preservation.size())));
+  if (untested == 0) {
+    paragraph(s, words(summary(lost, e.preservation.size())));
+  } else {
+    // The test shares its closures among the dependencies, and stops when
+    // they have cost their budget: the rest are not known either way.
+    paragraph(s, words(num(untested) + " of " + num(e.preservation.size()) +
+                       " dependencies not tested: the test's budget ran "
+                       "out; " +
+                       num(lost) + " of those tested not preserved."));
+  }
   return s;
 }
 
@@ -860,13 +872,18 @@ section decomposition_section(const model& m, const char* name,
                    (d.lossless ? "lossless" : "not lossless") +
                    ", as an input file:"));
   file_lines(s, d.text);
-  if (d.lost.empty()) {
+  if (d.lost.empty() && d.untested.empty()) {
     paragraph(s, words("It preserves every dependency."));
-  } else {
+  } else if (!d.lost.empty()) {
     heading(s, words("It does not preserve:"));
     for (const std::size_t i : d.lost) {
       entry(s, dependency(m, m.deps[i]));
     }
+  }
+  if (!d.untested.empty()) {
+    paragraph(s, words(num(d.untested.size()) +
+                       " dependencies not tested for preservation: the "
+                       "test's budget ran out."));
   }
   if (!d.finished) {
     paragraph(s, words("not finished: " + d.note));
@@ -980,6 +997,9 @@ said mvd_step_said(const explanation& e, std::size_t k) {
 
 // What the preservation line says after its dependency.
 said outcome_said(const explanation& e, std::size_t d) {
+  if (!e.preservation[d].tested) {
+    return said{} + ": not tested: " + reason_said(e, d);
+  }
   return e.preservation[d].preserved
              ? said{} + ": preserved"
              : said{} + ": not preserved: " + reason_said(e, d);
@@ -994,6 +1014,9 @@ said reason_said(const explanation& e, std::size_t d) {
   const kept& k = e.preservation[d];
   if (k.preserved) {
     return {};
+  }
+  if (!k.tested) {
+    return words("the test's budget ran out before it");
   }
   if (!k.nowhere.empty()) {
     return "no component holds " + names(m, k.nowhere) +
