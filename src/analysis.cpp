@@ -252,7 +252,8 @@ analysis analysed(const model& m, const budgets& spend, bool lossless,
   }
   meter repairs{spend.repair, kCheap * input_cost(m)};
   meter chases{spend.chase};
-  a.fix = find_repair(m, a.schema, lossless, gi, repairs, chases);
+  a.fix = find_repair(m, a.schema, lossless, a.cover, gi, repairs, chases);
+  a.closure_work = gi.work();
   return a;
 }
 

@@ -168,6 +168,9 @@ struct analysis {
   // every piece in BCNF).
   std::array<decomposition, kDecompositionKinds> suggested;
   repair fix;
+  // The work of the closures under the minimal cover that every section
+  // shares (closer::work): an effort counter for tests of growth.
+  std::size_t closure_work = 0;
 
   [[nodiscard]] const decomposition& of(decomposition_kind k) const {
     return suggested[static_cast<std::size_t>(k)];

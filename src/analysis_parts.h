@@ -126,8 +126,8 @@ void settle(const model& m, decomposition& d, const std::vector<rule>& cover);
 [[nodiscard]] decomposition split_bcnf(const model& m, const analysis& a,
                                        closer& gi, meter& spend);
 [[nodiscard]] repair find_repair(const model& m, const names_list& schema,
-                                 bool lossless, closer& gi, meter& spend,
-                                 meter& work);
+                                 bool lossless, const std::vector<rule>& cover,
+                                 closer& gi, meter& spend, meter& work);
 
 }  // namespace analysing
 

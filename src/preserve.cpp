@@ -103,6 +103,7 @@ void closer::clear() {
 }
 
 std::size_t closer::aim(std::span<const attr> xs) {
+  work_ += xs.size();
   std::size_t aims = 0;
   for (const attr a : xs) {
     if (!aimed_[a]) {
@@ -153,6 +154,7 @@ bool closer::run(std::span<const attr> start, std::size_t skip,
   }
   while (aims > 0 && next < marked_.size()) {
     const attr a = marked_[next++];
+    work_ += 1 + uses_[a].size();
     for (const std::size_t side : uses_[a]) {
       if (met_[side] != run_) {
         met_[side] = run_;
@@ -190,6 +192,11 @@ void closer::check_closed(std::size_t skip) const {
 attrbits closer::closure(std::span<const attr> start, std::size_t skip) {
   run(start, skip, kNone);
   return reached_;
+}
+
+std::span<const attr> closer::reached(std::span<const attr> start) {
+  run(start, kNone, kNone);
+  return marked_;
 }
 
 bool closer::gives(std::span<const attr> start, attr target, std::size_t skip) {

@@ -56,6 +56,9 @@ class closer {
   // Leaves dependency `d` out of every closure from now on.
   void drop(std::size_t d);
   [[nodiscard]] std::size_t size() const { return rhs_.size(); }
+  // The work of every closure so far: names reached, left sides met and
+  // names aimed at, for tests that count growth rather than time it.
+  [[nodiscard]] std::size_t work() const { return work_; }
 
   // The closure of the names `start` (repeats allowed), leaving out
   // dependency `skip` too.
@@ -67,6 +70,10 @@ class closer {
   // Whether the closure of `start` holds every name of `all`.
   [[nodiscard]] bool gives_all(std::span<const attr> start,
                                std::span<const attr> all);
+  // The closure of `start`, as the names it holds in the order reached
+  // (valid until the next closure): costs what it reaches, whatever the
+  // number of names.
+  [[nodiscard]] std::span<const attr> reached(std::span<const attr> start);
   // The names of `part` (each once) in the closure of `start`, in the order
   // of `part`: a run that stops once it holds them all.
   [[nodiscard]] std::vector<attr> closure_in(std::span<const attr> start,
@@ -102,6 +109,7 @@ class closer {
   attrbits aimed_;            // the names a run stops once it holds
   std::vector<attr> marked_;  // the names set in `reached_`, in the order
                               // reached
+  std::size_t work_ = 0;
 };
 
 // A closer over some of the dependencies `f`, equivalent to

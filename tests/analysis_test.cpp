@@ -1000,6 +1000,30 @@ TEST(Budgets, ASchemaInBcnfIsKeptWholeWithoutClosures) {
   EXPECT_EQ(b.bcnf().reasons.size(), 1U);
 }
 
+// The closures every section shares cost work linear in the input on many
+// components of two names, at n and 4n: each component's analysis closes
+// its own names, and the repair tells a superkey by what a closure reaches
+// (it aimed at every held name once per component: the square of the
+// names). Sections that close all of R name by name (R's form, say) grow
+// faster until their budgets stop them, so dependencies are left out here.
+TEST(Budgets, ClosureWorkGrowsWithTheComponents) {
+  std::size_t at_n = 0;
+  for (const std::size_t n : {2000U, 8000U}) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("A", i) + "," + gen::named("B", i) + "\n";
+    }
+    const model m = read(text);
+    const analysis a = analyse(m, scaled(m));
+    EXPECT_TRUE(a.fix.needed);
+    EXPECT_GT(a.closure_work, 0U);
+    if (at_n != 0) {
+      EXPECT_LE(a.closure_work, 5 * at_n);
+    }
+    at_n = a.closure_work;
+  }
+}
+
 // A large input gets budgets it can afford; a hand-written one the full ones.
 TEST(Budgets, ShrinkWithTheInput) {
   EXPECT_EQ(scaled(read(gen::pairs(15))), budgets{});
