@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "analysis_parts.h"
@@ -58,79 +59,84 @@ bool holds_key(const keyset& keys, const attrbits& s) {
                      [&](const names_list& key) { return within(key, s); });
 }
 
-}  // namespace
+// A component's names numbered from 0 in column order, so that its analysis
+// costs what its own names do, not the size of R.
+struct own_names {
+  names_list names;                            // by own number
+  std::vector<std::pair<attr, attr>> numbers;  // (name, own number), sorted
 
-// The dependencies F implies on the component, its keys and normal form. Its
-// subsets are closed in order of size, skipping those that hold a key (they
-// imply nothing new): X->A is kept when A is in the closure of X but of no
-// smaller subset, and X is a key when its closure covers the component. Those
-// left sides are minimal, so dropping the redundant dependencies leaves a
-// minimal cover; every dependency implied that breaks a form has one among
-// them that breaks it too. All but the closures under F work on the
-// component's own names, numbered from 0 in column order, so that a
-// component costs what its names and closures do, not the size of R: a
-// million components of two names each take linear time.
-part analyse_part(const model& m, std::uint32_t row, const cover_set& cover,
-                  closer& gi, meter& spend) {
-  part p;
-  p.row = row;
-  const auto own = m.of(m.comps[row].set);
-  names_list names(own.begin(), own.end());
-  std::sort(names.begin(), names.end(),
-            [&](attr a, attr b) { return m.colof[a] < m.colof[b]; });
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  p.names = names;
-  const std::size_t k = names.size();
-  // Each name of the component with its own number, by attribute.
-  std::vector<std::pair<attr, attr>> numbers(k);
-  for (std::size_t i = 0; i < k; ++i) {
-    numbers[i] = {names[i], static_cast<attr>(i)};
-  }
-  std::sort(numbers.begin(), numbers.end());
-  const auto own_number = [&](attr a) {
+  [[nodiscard]] attr number(attr a) const {
     return std::lower_bound(numbers.begin(), numbers.end(),
                             std::pair<attr, attr>{a, 0})
         ->second;
-  };
-  const auto global = [&](const names_list& xs) {
+  }
+  [[nodiscard]] names_list global(const names_list& xs) const {
     names_list out;
     out.reserve(xs.size());
     for (const attr x : xs) {
       out.push_back(names[x]);
     }
     return out;
-  };
-  const auto global_rule = [&](const rule& f) {
+  }
+  [[nodiscard]] rule global(const rule& f) const {
     return rule{global(f.lhs), names[f.rhs]};
-  };
+  }
+};
+
+own_names own_names_of(const model& m, std::uint32_t row) {
+  own_names own;
+  const auto xs = m.of(m.comps[row].set);
+  own.names.assign(xs.begin(), xs.end());
+  std::sort(own.names.begin(), own.names.end(),
+            [&](attr a, attr b) { return m.colof[a] < m.colof[b]; });
+  own.names.erase(std::unique(own.names.begin(), own.names.end()),
+                  own.names.end());
+  for (std::size_t i = 0; i < own.names.size(); ++i) {
+    own.numbers.emplace_back(own.names[i], static_cast<attr>(i));
+  }
+  std::sort(own.numbers.begin(), own.numbers.end());
+  return own;
+}
+
+// What the subsets of a component imply, in its own numbers.
+struct implied {
+  keyset keys;
+  std::vector<rule> all;  // X->A for A in the closure of X but of no smaller
+                          // subset
+  bool finished = true;
+};
+
+// Closes the component's subsets in order of size, skipping those that hold
+// a key (they imply nothing new); X is a key when its closure covers the
+// component.
+implied implied_on(const own_names& own, closer& gi, meter& spend) {
+  const std::size_t k = own.names.size();
+  implied out;
   names_list local(k);
   for (std::size_t i = 0; i < k; ++i) {
     local[i] = static_cast<attr>(i);
   }
-  keyset keys;  // in the component's numbers, as everything below
-  std::vector<rule> all;
   // For each name, the left sides of `all` that determine it.
   std::vector<std::vector<names_list>> determinants(k);
-  bool finished = true;
-  for (std::size_t size = 1; size <= k && finished; ++size) {
-    finished = each_subset(local, size, [&](const names_list& x) {
+  for (std::size_t size = 1; size <= k && out.finished; ++size) {
+    out.finished = each_subset(local, size, [&](const names_list& x) {
       const attrbits xs = bits_of(k, x);
       std::size_t checked = k;
-      for (const names_list& key : keys.keys) {
+      for (const names_list& key : out.keys.keys) {
         checked += key.size();
       }
       if (!spend.work(checked)) {
         return false;
       }
-      if (holds_key(keys, xs)) {
+      if (holds_key(out.keys, xs)) {
         return true;
       }
       if (!spend.take()) {
         return false;
       }
       attrbits c(k);
-      for (const attr a : gi.closure_in(global(x), names)) {
-        c[own_number(a)] = true;
+      for (const attr a : gi.closure_in(own.global(x), own.names)) {
+        c[own.number(a)] = true;
       }
       for (std::size_t i = 0; i < k; ++i) {
         if (!c[i] || xs[i]) {
@@ -143,37 +149,98 @@ part analyse_part(const model& m, std::uint32_t row, const cover_set& cover,
         if (std::none_of(lefts.begin(), lefts.end(),
                          [&](const names_list& l) { return within(l, xs); })) {
           lefts.push_back(x);
-          all.push_back({x, static_cast<attr>(i)});
+          out.all.push_back({x, static_cast<attr>(i)});
         }
       }
       if (std::all_of(c.begin(), c.end(), [](bool b) { return b; })) {
-        keys.keys.push_back(x);
+        out.keys.keys.push_back(x);
       }
       return true;
     });
   }
+  return out;
+}
+
+// The breaches and the form of `p` from its cover `mine` and everything
+// implied, in the component's own numbers.
+void judge(part& p, const own_names& own, const std::vector<rule>& mine,
+           const implied& found, const attrbits& prime) {
+  const std::size_t k = own.names.size();
+  const auto superkey = [&](const rule& f) {
+    return holds_key(found.keys, bits_of(k, f.lhs));
+  };
+  // Each rule here has its right name outside its left side.
+  const auto breaks = [&](normal_form form, const rule& f) {
+    const bool key = form != normal_form::second && superkey(f);
+    return breach_of(form, f.lhs, {&f.rhs, 1}, key, prime, found.keys.keys) ==
+           breach_test::breaks;
+  };
+  const auto partial = [&](const rule& f) {
+    return breaks(normal_form::second, f);
+  };
+  const rule* second = first_of(mine, partial);
+  if (second == nullptr) {
+    second = first_of(found.all, partial);
+  }
+  const rule* third = first_of(
+      mine, [&](const rule& f) { return breaks(normal_form::third, f); });
+  const rule* bc = first_of(
+      mine, [&](const rule& f) { return breaks(normal_form::boyce_codd, f); });
+  if (second != nullptr) {
+    p.breaches.push_back(
+        {normal_form::second, own.global(*second),
+         own.global(*part_of_key(second->lhs, found.keys.keys, k))});
+  }
+  if (third != nullptr) {
+    p.breaches.push_back({normal_form::third, own.global(*third), {}});
+  }
+  if (bc != nullptr) {
+    p.breaches.push_back({normal_form::boyce_codd, own.global(*bc), {}});
+  }
+  p.form = second != nullptr  ? normal_form::first
+           : third != nullptr ? normal_form::second
+           : bc != nullptr    ? normal_form::third
+                              : normal_form::boyce_codd;
+}
+
+}  // namespace
+
+// The dependencies F implies on the component, its keys and normal form
+// (implied_on): those left sides are minimal, so dropping the redundant
+// dependencies leaves a minimal cover; every dependency implied that breaks
+// a form has one among them that breaks it too. All but the closures under
+// F work on the component's own names (own_names), so that a million
+// components of two names each take linear time.
+part analyse_part(const model& m, std::uint32_t row, const cover_set& cover,
+                  closer& gi, meter& spend) {
+  part p;
+  p.row = row;
+  const own_names own = own_names_of(m, row);
+  p.names = own.names;
+  const std::size_t k = own.names.size();
+  const implied found = implied_on(own, gi, spend);
   // Of two ways to cover the same dependencies, keep those of F's minimal
   // cover that lie in the component: the others are tried for redundancy
   // first, while everything else still stands.
   std::vector<rule> trial;
-  std::vector<bool> in_cover(all.size());
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const rule f = global_rule(all[i]);
+  std::vector<bool> in_cover(found.all.size());
+  for (std::size_t i = 0; i < found.all.size(); ++i) {
+    const rule f = own.global(found.all[i]);
     in_cover[i] = cover.contains({f.lhs, f.rhs});
   }
   for (const bool preferred : {false, true}) {
-    for (std::size_t i = 0; i < all.size(); ++i) {
+    for (std::size_t i = 0; i < found.all.size(); ++i) {
       if (in_cover[i] == preferred) {
-        trial.push_back(all[i]);
+        trial.push_back(found.all[i]);
       }
     }
   }
-  if (!finished || !drop_redundant(k, trial, spend)) {
+  if (!found.finished || !drop_redundant(k, trial, spend)) {
     p.finished = false;
     return p;
   }
   attrbits prime(k);
-  for (const names_list& key : keys.keys) {
+  for (const names_list& key : found.keys.keys) {
     for (const attr a : key) {
       prime[a] = true;
     }
@@ -183,54 +250,21 @@ part analyse_part(const model& m, std::uint32_t row, const cover_set& cover,
     standing.emplace(f.lhs, f.rhs);
   }
   std::vector<rule> mine;  // the component's cover, in its numbers
-  for (const rule& f : all) {
+  for (const rule& f : found.all) {
     if (standing.contains({f.lhs, f.rhs})) {
       mine.push_back(f);
     }
   }
-  const auto superkey = [&](const rule& f) {
-    return holds_key(keys, bits_of(k, f.lhs));
-  };
-  // Each rule here has its right name outside its left side.
-  const auto breaks = [&](normal_form form, const rule& f) {
-    const bool key = form != normal_form::second && superkey(f);
-    return breach_of(form, f.lhs, {&f.rhs, 1}, key, prime, keys.keys) ==
-           breach_test::breaks;
-  };
-  const auto partial = [&](const rule& f) {
-    return breaks(normal_form::second, f);
-  };
-  const rule* second = first_of(mine, partial);
-  if (second == nullptr) {
-    second = first_of(all, partial);
-  }
-  const rule* third = first_of(
-      mine, [&](const rule& f) { return breaks(normal_form::third, f); });
-  const rule* bc = first_of(
-      mine, [&](const rule& f) { return breaks(normal_form::boyce_codd, f); });
-  if (second != nullptr) {
-    p.breaches.push_back({normal_form::second, global_rule(*second),
-                          global(*part_of_key(second->lhs, keys.keys, k))});
-  }
-  if (third != nullptr) {
-    p.breaches.push_back({normal_form::third, global_rule(*third), {}});
-  }
-  if (bc != nullptr) {
-    p.breaches.push_back({normal_form::boyce_codd, global_rule(*bc), {}});
-  }
-  p.form = second != nullptr  ? normal_form::first
-           : third != nullptr ? normal_form::second
-           : bc != nullptr    ? normal_form::third
-                              : normal_form::boyce_codd;
+  judge(p, own, mine, found, prime);
   for (const rule& f : mine) {
-    p.cover.push_back(global_rule(f));
+    p.cover.push_back(own.global(f));
   }
-  for (const names_list& key : keys.keys) {
-    p.keys.keys.push_back(global(key));
+  for (const names_list& key : found.keys.keys) {
+    p.keys.keys.push_back(own.global(key));
   }
   for (std::size_t i = 0; i < k; ++i) {
     if (prime[i]) {
-      p.keys.prime.push_back(names[i]);
+      p.keys.prime.push_back(own.names[i]);
     }
   }
   return p;
