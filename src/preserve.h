@@ -1,6 +1,6 @@
 // Closures and dependency preservation: whether each dependency can still be
-// enforced by checking the components alone, by the polynomial test, which
-// runs to its end (doc/design.md, "Dependency preservation").
+// enforced by checking the components alone, by the polynomial test within
+// a budget of closures (doc/design.md, "Dependency preservation").
 #ifndef LOSSLESS_PRESERVE_H_
 #define LOSSLESS_PRESERVE_H_
 
