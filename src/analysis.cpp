@@ -212,7 +212,6 @@ analysis analysed(const model& m, const budgets& spend, bool lossless,
     return a;
   }
   const std::size_t n = m.names.size();
-  constexpr std::size_t kCheap = 8;
   const std::size_t unit = kCheap * closure_cost(m);
   a.cover = minimal_cover(m);
   closer gi = closer_of(n, a.cover);

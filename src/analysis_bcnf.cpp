@@ -196,6 +196,30 @@ piece_check check_piece(const model& m, const analysis& a, const names_list& s,
   return out;
 }
 
+// Whether every left side of the cover is a superkey of R, so that R is in
+// BCNF: the cover's dependencies are enough on all of R. A left side whose
+// closure holds one found a superkey already is one too, and its run stops
+// there; the sides are taken last first, so that along a chain of keys each
+// reaches the one before it at once. Charged by the work of the closures,
+// a closure of the whole input to a unit; false when the budget ran out.
+bool every_left_side_a_superkey(const analysis& a, closer& gi, meter& spend) {
+  std::set<names_list> tried;
+  bool all = true;
+  for (auto f = a.cover.rbegin(); f != a.cover.rend() && all; ++f) {
+    if (!tried.insert(f->lhs).second) {
+      continue;
+    }
+    const std::size_t before = gi.work();
+    all = gi.holds_flagged(f->lhs) || gi.gives_all(f->lhs, a.schema);
+    if (all) {
+      gi.flag_side(f->lhs);
+    }
+    all = spend.work(kCheap * (gi.work() - before)) && all;
+  }
+  gi.unflag_all();
+  return all;
+}
+
 }  // namespace
 
 decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
@@ -215,9 +239,10 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
     }
   }
   // R in BCNF, as its form says when every key is known and every left side
-  // of the cover holds one, is kept whole: the checks of the piece would
-  // close every left side again.
-  if (a.whole.finished && a.whole.form == normal_form::boyce_codd) {
+  // of the cover holds one, or as the left sides' closures say, is kept
+  // whole: the checks of the piece would close every left side again.
+  if ((a.whole.finished && a.whole.form == normal_form::boyce_codd) ||
+      every_left_side_a_superkey(a, gi, spend)) {
     d.comps = {a.schema};
     settle(m, d, a.cover);
     return d;

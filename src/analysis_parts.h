@@ -22,6 +22,9 @@ namespace analysing {
 // far, is counted in steps, `unit` of them to a unit, so that nothing the
 // section does goes unbudgeted. Such a step is a bit test, where a closure's
 // step allocates and follows an index: `kCheap` of them count as one.
+// How many bit tests count as one step of a closure (see `meter`).
+inline constexpr std::size_t kCheap = 8;
+
 struct meter {
   std::size_t left;
   std::size_t unit = 1;

@@ -83,6 +83,7 @@ std::size_t closer::add(std::span<const attr> lhs, std::span<const attr> rhs) {
     width_.push_back(static_cast<std::uint32_t>(side.size()));
     waiting_.push_back(0);
     met_.push_back(0);
+    flagged_.push_back(false);
   }
   const std::size_t d = rhs_.size();
   members_[at->second].push_back(d);
@@ -152,7 +153,8 @@ bool closer::run(std::span<const attr> start, std::size_t skip,
   if (empty_ != kNone) {
     fire(empty_);
   }
-  while (aims > 0 && next < marked_.size()) {
+  hit_ = false;
+  while (aims > 0 && next < marked_.size() && !hit_) {
     const attr a = marked_[next++];
     work_ += 1 + uses_[a].size();
     for (const std::size_t side : uses_[a]) {
@@ -161,12 +163,16 @@ bool closer::run(std::span<const attr> start, std::size_t skip,
         waiting_[side] = width_[side];
       }
       if (--waiting_[side] == 0) {
+        if (stop_at_flagged_ && flagged_[side]) {
+          hit_ = true;
+          break;
+        }
         fire(side);
       }
     }
   }
 #if defined(LOSSLESS_CHECKS) || !defined(NDEBUG)
-  if (next == marked_.size()) {
+  if (next == marked_.size() && !hit_) {
     check_closed(skip);
   }
 #endif
@@ -192,6 +198,29 @@ void closer::check_closed(std::size_t skip) const {
 attrbits closer::closure(std::span<const attr> start, std::size_t skip) {
   run(start, skip, kNone);
   return reached_;
+}
+
+void closer::flag_side(std::span<const attr> lhs) {
+  std::vector<attr> side(lhs.begin(), lhs.end());
+  std::sort(side.begin(), side.end());
+  side.erase(std::unique(side.begin(), side.end()), side.end());
+  const auto at = side_of_.find(side);
+  if (at != side_of_.end()) {
+    flagged_[at->second] = true;
+  }
+}
+
+void closer::unflag_all() {
+  std::fill(flagged_.begin(), flagged_.end(), false);
+}
+
+bool closer::holds_flagged(std::span<const attr> start) {
+  stop_at_flagged_ = true;
+  run(start, kNone, kNone);
+  stop_at_flagged_ = false;
+  const bool hit = hit_;
+  hit_ = false;
+  return hit;
 }
 
 std::span<const attr> closer::reached(std::span<const attr> start) {

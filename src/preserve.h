@@ -70,6 +70,13 @@ class closer {
   // Whether the closure of `start` holds every name of `all`.
   [[nodiscard]] bool gives_all(std::span<const attr> start,
                                std::span<const attr> all);
+  // Flags the left side `lhs` (one added before): `holds_flagged` stops at
+  // it. `unflag_all` clears every flag.
+  void flag_side(std::span<const attr> lhs);
+  void unflag_all();
+  // Whether the closure of `start` holds a flagged left side: a run that
+  // stops as soon as one is met whole.
+  [[nodiscard]] bool holds_flagged(std::span<const attr> start);
   // The closure of `start`, as the names it holds in the order reached
   // (valid until the next closure): costs what it reaches, whatever the
   // number of names.
@@ -110,6 +117,9 @@ class closer {
   std::vector<attr> marked_;  // the names set in `reached_`, in the order
                               // reached
   std::size_t work_ = 0;
+  std::vector<bool> flagged_;  // per left side
+  bool stop_at_flagged_ = false;
+  bool hit_ = false;
 };
 
 // A closer over some of the dependencies `f`, equivalent to

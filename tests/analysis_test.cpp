@@ -1024,6 +1024,41 @@ TEST(Budgets, ClosureWorkGrowsWithTheComponents) {
   }
 }
 
+// With too many keys to find them all, R's form is not known, yet R is in
+// BCNF when every left side of the cover is a superkey: on a cycle of n
+// single-name keys, each side's closure stops at the one tested before it,
+// so the whole check costs about one closure. Within 100 closures it
+// finishes at n and 4n (the checks of the piece took a closure per left
+// side).
+TEST(Budgets, ACycleOfKeysIsInBcnfWithoutItsKeys) {
+  for (const std::size_t n : {1000U, 4000U}) {
+    SCOPED_TRACE(n);
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      gen::add(text, i, gen::named("A", i));
+    }
+    text += "\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("A", i) + "->" + gen::named("A", (i + 1) % n) + "\n";
+    }
+    const model m = read(text);
+    budgets few;
+    few.keys = 10;
+    few.components = 10;
+    few.decomposition = 100;
+    const analysis a = analyse(m, few);
+    EXPECT_FALSE(a.keys.finished);
+    EXPECT_FALSE(a.whole.finished);
+    EXPECT_TRUE(a.bcnf().finished) << a.bcnf().note;
+    EXPECT_EQ(a.bcnf().comps, std::vector<names_list>{m.order});
+    EXPECT_TRUE(a.bcnf().reasons.empty());
+  }
+  // One left side that is no superkey: split as before.
+  const analysis b =
+      analyse(read("A,B,C,D\nA->B\nB->C\nC->A\nD->A\n"), budgets{});
+  EXPECT_FALSE(b.bcnf().reasons.empty());
+}
+
 // A large input gets budgets it can afford; a hand-written one the full ones.
 TEST(Budgets, ShrinkWithTheInput) {
   EXPECT_EQ(scaled(read(gen::pairs(15))), budgets{});
