@@ -27,6 +27,7 @@
 #include "explanation.h"
 #include "gen.h"
 #include "input.h"
+#include "json.h"
 #include "mvd_chase.h"
 #include "support.h"
 #include "tableau.h"
@@ -567,10 +568,49 @@ std::vector<std::string> grading_files() {
   return paths;
 }
 
-// One whole run of `lossless --grade` over the 10,000 answers.
-void BM_GradeTenThousandRun(benchmark::State& state) {
+// An exercise over 40 names and 300 random dependencies of one to three
+// names on the left, and 1,000 answers of three to six components of two to
+// six names each, now and then with a key or a claim.
+std::vector<std::string> forty_name_files() {
+  static std::vector<std::string> paths = [] {
+    std::vector<std::string> out;
+    std::mt19937 rng(40);
+    const auto name = [](std::size_t i) { return gen::named("N", i); };
+    std::string task;
+    for (std::size_t i = 0; i < 40; ++i) {
+      gen::add(task, i, name(i));
+    }
+    task += '\n';
+    for (std::size_t d = 0; d < 300; ++d) {
+      const std::size_t k = 1 + rng() % 3;
+      for (std::size_t j = 0; j < k; ++j) {
+        gen::add(task, j, name(rng() % 40));
+      }
+      task += "->" + name(rng() % 40) + '\n';
+    }
+    out.push_back(file_of("grade40-assignment", task + "target: 3NF\n"));
+    for (int a = 0; a < 1000; ++a) {
+      std::string text;
+      const std::size_t comps = 3 + rng() % 4;
+      for (std::size_t c = 0; c < comps; ++c) {
+        const std::size_t k = 2 + rng() % 5;
+        for (std::size_t j = 0; j < k; ++j) {
+          gen::add(text, j, name(rng() % 40));
+        }
+        text += '\n';
+      }
+      text += rng() % 4 == 0 ? "keys: N1,N2\n" : "";
+      text += rng() % 4 == 0 ? "nf: 1NF because N1->N2\n" : "";
+      out.push_back(file_of("grade40-" + std::to_string(a), text));
+    }
+    return out;
+  }();
+  return paths;
+}
+
+// One whole run of `lossless --grade` over `files`, the assignment first.
+void grade_run(benchmark::State& state, const std::vector<std::string>& files) {
   std::vector<std::string> args = {kBin, "--grade"};
-  const std::vector<std::string>& files = grading_files();
   args.insert(args.end(), files.begin(), files.end());
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
@@ -594,6 +634,56 @@ void BM_GradeTenThousandRun(benchmark::State& state) {
       state.SkipWithError("the program failed");
     }
   }
+}
+
+// One whole run of `lossless --grade` over the 10,000 answers.
+void BM_GradeTenThousandRun(benchmark::State& state) {
+  grade_run(state, grading_files());
+}
+
+// One whole run over the 1,000 answers to the 40-name exercise.
+void BM_GradeFortyNamesRun(benchmark::State& state) {
+  grade_run(state, forty_name_files());
+}
+
+// The output of --json on shapes whose BCNF pieces nest, in bytes per byte
+// of input ("out_per_in"): a split names its piece by number past a bound
+// linear in the input (doc/json.md), so the ratio stays flat from n to 4n.
+// The forward chain parts one link off a piece of all the names left; the
+// outside chain does the same on names that no component holds.
+std::string nested_text(std::int64_t shape, std::size_t n) {
+  if (shape == 0) {
+    return gen::forward(n);
+  }
+  std::string text = "A\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    text += gen::named("N", i) + "->" + gen::named("N", i + 1) + "\n";
+  }
+  return text;
+}
+
+void BM_JsonOfNestedPieces(benchmark::State& state) {
+  const std::string text =
+      nested_text(state.range(0), static_cast<std::size_t>(state.range(1)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = json_of(explained(text)).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["out_per_in"] =
+      static_cast<double>(bytes) / static_cast<double>(text.size());
+}
+
+// --explain on n components of two names each, no dependency: each
+// component's analysis is linear in its own names, so 4n costs about 4
+// times n.
+void BM_TwoNameComponentsExplainRun(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    text += gen::named("A", i) + "," + gen::named("B", i) + "\n";
+  }
+  whole_run(state, file_of("twos" + std::to_string(n), text), "--explain");
 }
 
 // The chase with multivalued dependencies on its worst shape: gen::mvd_mix(n)
@@ -629,6 +719,17 @@ LOSSLESS_BENCH(BM_ManyKeysAnalysis);
 LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
 LOSSLESS_BENCH(BM_MvdChase)->Arg(5)->Arg(6);
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
+LOSSLESS_BENCH(BM_GradeFortyNamesRun)->Iterations(1);
+LOSSLESS_BENCH(BM_JsonOfNestedPieces)
+    ->Args({0, 500})
+    ->Args({0, 2000})
+    ->Args({1, 1000})
+    ->Args({1, 4000})
+    ->Iterations(1);
+LOSSLESS_BENCH(BM_TwoNameComponentsExplainRun)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Iterations(1);
 LOSSLESS_BENCH(BM_DependencySetExplain)
     ->Args({10000, 30})
     ->Args({100000, 60})

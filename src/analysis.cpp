@@ -22,19 +22,40 @@ std::size_t input_cost(const model& m) {
 }
 
 // Drops every component that another holds (of two equal ones, the later).
+// Only the components holding the name of `comps[i]` that the fewest hold
+// can hold it, each found by the names' lists of holders: no set of all the
+// names per component, which a million components of two names each could
+// not afford.
 std::vector<names_list> without_contained(const model& m,
                                           std::vector<names_list> comps) {
-  const std::size_t n = m.names.size();
-  std::vector<attrbits> sets;
-  sets.reserve(comps.size());
-  for (const names_list& c : comps) {
-    sets.push_back(bits_of(n, c));
+  std::vector<std::vector<std::size_t>> holders(m.names.size());
+  for (std::size_t i = 0; i < comps.size(); ++i) {
+    for (const attr a : comps[i]) {
+      if (holders[a].empty() || holders[a].back() != i) {
+        holders[a].push_back(i);
+      }
+    }
   }
+  const auto holds = [&](std::size_t j, attr a) {
+    return std::binary_search(holders[a].begin(), holders[a].end(), j);
+  };
   std::vector<names_list> kept;
   for (std::size_t i = 0; i < comps.size(); ++i) {
+    const std::vector<std::size_t>* fewest = nullptr;
+    for (const attr a : comps[i]) {
+      if (fewest == nullptr || holders[a].size() < fewest->size()) {
+        fewest = &holders[a];
+      }
+    }
+    // An empty component is held by any other.
+    const std::size_t everyone = comps.size();
+    const std::size_t tries = fewest == nullptr ? everyone : fewest->size();
     bool held = false;
-    for (std::size_t j = 0; j < comps.size() && !held; ++j) {
-      held = j != i && within(comps[i], sets[j]) &&
+    for (std::size_t t = 0; t < tries && !held; ++t) {
+      const std::size_t j = fewest == nullptr ? t : (*fewest)[t];
+      held = j != i &&
+             std::all_of(comps[i].begin(), comps[i].end(),
+                         [&](attr a) { return holds(j, a); }) &&
              (comps[i].size() < comps[j].size() || j < i);
     }
     if (!held) {
@@ -45,8 +66,8 @@ std::vector<names_list> without_contained(const model& m,
 }
 
 // Writes the decomposition's text and checks it as the program would: the
-// fast chase for its verdict, the preservation test (polynomial, run to its
-// end) for the dependencies it loses.
+// fast chase for its verdict, the preservation test (polynomial, within its
+// budget) for the dependencies it loses.
 void settle(const model& m, decomposition& d, const std::vector<rule>& cover) {
   d.done = true;
   d.text = input_text(m, d.comps);
@@ -88,9 +109,12 @@ void settle(const model& m, decomposition& d, const std::vector<rule>& cover) {
     const attr rhs = number(f.rhs);
     same.add(lhs, {&rhs, 1});
   }
-  const std::vector<kept> found = preserve(back, same);
+  const std::vector<kept> found =
+      preserve(back, same, preservation_budget(back));
   for (std::size_t i = 0; i < found.size(); ++i) {
-    if (!found[i].preserved) {
+    if (!found[i].tested) {
+      d.untested.push_back(i);
+    } else if (!found[i].preserved) {
       d.lost.push_back(i);
     }
   }
@@ -171,7 +195,11 @@ analysis analyse(const model& m, const budgets& spend) {
   return analyse(m, spend, decide(m));
 }
 
-analysis analyse(const model& m, const budgets& spend, bool lossless) {
+namespace {
+
+// `analyse`, with or without the sections of R alone (analyse_components).
+analysis analysed(const model& m, const budgets& spend, bool lossless,
+                  bool whole_schema) {
   analysis a;
   a.given = spend;
   a.schema = m.order;
@@ -184,34 +212,57 @@ analysis analyse(const model& m, const budgets& spend, bool lossless) {
     return a;
   }
   const std::size_t n = m.names.size();
-  constexpr std::size_t kCheap = 8;
   const std::size_t unit = kCheap * closure_cost(m);
   a.cover = minimal_cover(m);
   closer gi = closer_of(n, a.cover);
-  meter keys{spend.keys, unit};
-  a.keys = keys_of_schema(m, a.cover, gi, keys);
-  meter whole{spend.keys, unit};
-  a.whole = form_of_schema(m, a, gi, whole);
+  if (whole_schema) {
+    meter keys{spend.keys, unit};
+    a.keys = keys_of_schema(m, a.cover, gi, keys);
+    meter whole{spend.keys, unit};
+    a.whole = form_of_schema(m, a, gi, whole);
+  }
   // Each component may spend its share of what the ones before it left, so
-  // that a wide one early in the input cannot starve the small ones after it;
-  // with more components than closures to share, at least `kLeast` each,
-  // while they last, so that the first few still finish.
-  constexpr std::size_t kLeast = 64;
+  // that a wide one early in the input cannot starve the small ones after it,
+  // and at least `kOwn` of its own whatever the others spent: enough for
+  // every subset of four names and the cover's checks, so that a small
+  // component always finishes. Its work is its own names' (analyse_part).
+  constexpr std::size_t kOwn = 64;
+  cover_set cover;
+  for (const rule& f : a.cover) {
+    cover.emplace(f.lhs, f.rhs);
+  }
   std::size_t left = spend.components;
   for (std::size_t i = 0; i < m.rows.size(); ++i) {
     const std::size_t share =
-        std::max(left / (m.rows.size() - i), std::min(left, kLeast));
+        std::max(left / (m.rows.size() - i), std::min(spend.components, kOwn));
     meter mine{share, unit};
-    a.parts.push_back(analyse_part(m, m.rows[i], a.cover, gi, mine));
-    left -= share - mine.left;
+    a.parts.push_back(analyse_part(m, m.rows[i], cover, gi, mine));
+    left -= std::min(left, share - mine.left);
   }
   for (const decomposition_row& row : kDecompositions) {
+    if (!whole_schema) {
+      made(a, row).kind = row.kind;
+      made(a, row).note = "not made here";
+      continue;
+    }
     meter checks{row.budget == nullptr ? kUnbudgeted : spend.*row.budget, unit};
     made(a, row) = row.make(m, a, gi, checks);
     made(a, row).kind = row.kind;
   }
   meter repairs{spend.repair, kCheap * input_cost(m)};
   meter chases{spend.chase};
-  a.fix = find_repair(m, a.schema, lossless, repairs, chases);
+  a.fix = find_repair(m, a.schema, lossless, a.cover, gi, repairs, chases);
+  a.closure_work = gi.work();
   return a;
+}
+
+}  // namespace
+
+analysis analyse(const model& m, const budgets& spend, bool lossless) {
+  return analysed(m, spend, lossless, true);
+}
+
+analysis analyse_components(const model& m, const budgets& spend,
+                            bool lossless) {
+  return analysed(m, spend, lossless, false);
 }

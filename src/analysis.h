@@ -99,6 +99,12 @@ struct split {
   bool breach = true;  // X->Y breaks BCNF in S; false: X is a superkey of S,
                        // and S, too wide to check every subset, is split
                        // losslessly all the same
+  // Where S came from, so that a reader can name it without its names: the
+  // split (an index of `decomposition::reasons`) whose half it is, and which
+  // half (X with Y, or the rest); `kWhole` for R itself.
+  static constexpr std::size_t kWhole = ~std::size_t{0};
+  std::size_t of = kWhole;
+  bool first_half = false;
 };
 
 // Why the 3NF synthesis made a component: the left sides of the minimal
@@ -127,8 +133,10 @@ struct decomposition {
   std::vector<names_list> comps;
   std::string text;       // a complete input file: the components, then F
   bool lossless = false;  // the fast chase's verdict on `text`
-  std::vector<std::size_t> lost;  // the dependencies of F it does not
-                                  // preserve, as indices of `model::deps`
+  std::vector<std::size_t> lost;      // the dependencies of F it does not
+                                      // preserve, as indices of `model::deps`
+  std::vector<std::size_t> untested;  // those the preservation test's budget
+                                      // left untested, the same way
   // 3NF: a ground per component, in order; BCNF: each split, in the order
   // made.
   std::vector<decomposition_reason> reasons;
@@ -140,7 +148,9 @@ struct repair {
   bool needed = false;       // the decomposition given is lossy
   bool finished = false;     // the search reached its answer in the budget
   names_list names;          // the first smallest such set, when finished
-  std::size_t tried = 0;     // candidates chased
+  std::size_t tried = 0;     // candidates tried
+  std::size_t chased = 0;    // of those, the ones whose input was chased:
+                             // the others settled by a closure
   std::size_t size = 0;      // the size of the largest candidates tried
   bool out_of_work = false;  // not finished because the chases' work ran
                              // out, rather than the candidates
@@ -158,6 +168,9 @@ struct analysis {
   // every piece in BCNF).
   std::array<decomposition, kDecompositionKinds> suggested;
   repair fix;
+  // The work of the closures under the minimal cover that every section
+  // shares (closer::work): an effort counter for tests of growth.
+  std::size_t closure_work = 0;
 
   [[nodiscard]] const decomposition& of(decomposition_kind k) const {
     return suggested[static_cast<std::size_t>(k)];
@@ -193,6 +206,15 @@ extern const std::array<decomposition_row, kDecompositionKinds> kDecompositions;
 // so that the repair does not chase it again.
 [[nodiscard]] analysis analyse(const model& m, const budgets& spend,
                                bool lossless);
+
+// Only the sections that depend on the components: the minimal cover (which
+// they need), each component's and the repair. The keys of R, its form and
+// the suggested decompositions depend on R and F alone and are left undone
+// (`whole.finished` and each decomposition's `done` false), for a caller
+// that has them already: grading computes them once for the assignment
+// and shares them among all its answers.
+[[nodiscard]] analysis analyse_components(const model& m, const budgets& spend,
+                                          bool lossless);
 
 // The text of an input file made of the components `comps` and the
 // dependencies of `m` as written, which `read` gives back name for name (a

@@ -196,6 +196,30 @@ piece_check check_piece(const model& m, const analysis& a, const names_list& s,
   return out;
 }
 
+// Whether every left side of the cover is a superkey of R, so that R is in
+// BCNF: the cover's dependencies are enough on all of R. A left side whose
+// closure holds one found a superkey already is one too, and its run stops
+// there; the sides are taken last first, so that along a chain of keys each
+// reaches the one before it at once. Charged by the work of the closures,
+// a closure of the whole input to a unit; false when the budget ran out.
+bool every_left_side_a_superkey(const analysis& a, closer& gi, meter& spend) {
+  std::set<names_list> tried;
+  bool all = true;
+  for (auto f = a.cover.rbegin(); f != a.cover.rend() && all; ++f) {
+    if (!tried.insert(f->lhs).second) {
+      continue;
+    }
+    const std::size_t before = gi.work();
+    all = gi.holds_flagged(f->lhs) || gi.gives_all(f->lhs, a.schema);
+    if (all) {
+      gi.flag_side(f->lhs);
+    }
+    all = spend.work(kCheap * (gi.work() - before)) && all;
+  }
+  gi.unflag_all();
+  return all;
+}
+
 }  // namespace
 
 decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
@@ -214,10 +238,26 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       on_left[b] = true;
     }
   }
-  std::vector<names_list> todo = {a.schema};
+  // R in BCNF, as its form says when every key is known and every left side
+  // of the cover holds one, or as the left sides' closures say, is kept
+  // whole: the checks of the piece would close every left side again.
+  if ((a.whole.finished && a.whole.form == normal_form::boyce_codd) ||
+      every_left_side_a_superkey(a, gi, spend)) {
+    d.comps = {a.schema};
+    settle(m, d, a.cover);
+    return d;
+  }
+  // Each piece still to check, with the split it came from.
+  struct origin {
+    std::size_t of = split::kWhole;
+    bool first_half = false;
+  };
+  std::vector<std::pair<names_list, origin>> todo = {{a.schema, {}}};
   while (!todo.empty()) {
-    const names_list s = std::move(todo.back());
+    const names_list s = std::move(todo.back().first);
+    const origin from = todo.back().second;
     todo.pop_back();
+    const auto rest_here = [&] { return origin{d.reasons.size() - 1, false}; };
     piece_check found = check_piece(m, a, s, on_left, gi, spend);
     if (found.piece && !spend.out) {
       names_list less = s;
@@ -227,10 +267,15 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       names_list x = found.piece->kept;
       std::erase(x, found.piece->taken);
       const bool breach = !gi.gives_all(x, s);
-      d.reasons.emplace_back(
-          split{s, std::move(x), {found.piece->taken}, less, breach});
+      d.reasons.emplace_back(split{s,
+                                   std::move(x),
+                                   {found.piece->taken},
+                                   less,
+                                   breach,
+                                   from.of,
+                                   from.first_half});
       d.comps.push_back(std::move(found.piece->kept));
-      todo.push_back(std::move(less));
+      todo.emplace_back(std::move(less), rest_here());
       continue;
     }
     const auto& cut = found.cut;
@@ -255,10 +300,11 @@ decomposition split_bcnf(const model& m, const analysis& a, closer& gi,
       closed[b] = c[b];
       gained[b] = c[b] && !xs[b];
     }
-    d.reasons.emplace_back(
-        split{s, ordered(m, xs), ordered(m, gained), ordered(m, rest)});
-    todo.push_back(ordered(m, rest));
-    todo.push_back(ordered(m, closed));
+    d.reasons.emplace_back(split{s, ordered(m, xs), ordered(m, gained),
+                                 ordered(m, rest), true, from.of,
+                                 from.first_half});
+    todo.emplace_back(ordered(m, rest), rest_here());
+    todo.emplace_back(ordered(m, closed), origin{d.reasons.size() - 1, true});
   }
   d.comps = without_contained(m, std::move(d.comps));
   settle(m, d, a.cover);

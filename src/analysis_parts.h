@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis.h"
@@ -20,6 +22,9 @@ namespace analysing {
 // far, is counted in steps, `unit` of them to a unit, so that nothing the
 // section does goes unbudgeted. Such a step is a bit test, where a closure's
 // step allocates and follows an index: `kCheap` of them count as one.
+// How many bit tests count as one step of a closure (see `meter`).
+inline constexpr std::size_t kCheap = 8;
+
 struct meter {
   std::size_t left;
   std::size_t unit = 1;
@@ -84,6 +89,9 @@ const rule* first_of(const std::vector<rule>& fds, P&& breaks) {
   return it == fds.end() ? nullptr : &*it;
 }
 
+// The dependencies of the minimal cover, for looking one up.
+using cover_set = std::set<std::pair<names_list, attr>>;
+
 // Steps of one read and chase of the whole input (closure_cost, preserve.h,
 // is a closure's).
 [[nodiscard]] std::size_t input_cost(const model& m);
@@ -112,7 +120,7 @@ void settle(const model& m, decomposition& d, const std::vector<rule>& cover);
 [[nodiscard]] keyset keys_of_schema(const model& m, const std::vector<rule>& g,
                                     closer& gi, meter& spend);
 [[nodiscard]] part analyse_part(const model& m, std::uint32_t row,
-                                const std::vector<rule>& cover, closer& gi,
+                                const cover_set& cover, closer& gi,
                                 meter& spend);
 [[nodiscard]] schema_form form_of_schema(const model& m, const analysis& a,
                                          closer& gi, meter& spend);
@@ -121,7 +129,8 @@ void settle(const model& m, decomposition& d, const std::vector<rule>& cover);
 [[nodiscard]] decomposition split_bcnf(const model& m, const analysis& a,
                                        closer& gi, meter& spend);
 [[nodiscard]] repair find_repair(const model& m, const names_list& schema,
-                                 bool lossless, meter& spend, meter& work);
+                                 bool lossless, const std::vector<rule>& cover,
+                                 closer& gi, meter& spend, meter& work);
 
 }  // namespace analysing
 

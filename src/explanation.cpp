@@ -373,6 +373,14 @@ explanation explained(const model& m) {
 }
 
 explanation explained(const model& m, const budgets& spend) {
+  return explained(m, spend, true);
+}
+
+explanation explained_components(const model& m) {
+  return explained(m, scaled(m), false);
+}
+
+explanation explained(const model& m, const budgets& spend, bool whole_schema) {
   explanation e;
   e.source = m;
   e.given = spend;
@@ -449,7 +457,8 @@ explanation explained(const model& m, const budgets& spend) {
     fourth_forms(m, e);
   }
   e.preservation = preserve(m);
-  e.analyses = analyse(m, spend, e.lossless);
+  e.analyses = whole_schema ? analyse(m, spend, e.lossless)
+                            : analyse_components(m, spend, e.lossless);
   return e;
 }
 

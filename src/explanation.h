@@ -116,6 +116,15 @@ struct explanation {
 // The same within the budgets `spend`.
 [[nodiscard]] explanation explained(const model& m, const budgets& spend);
 
+// The same, with the analyses of R alone left undone when `whole_schema` is
+// false (analyse_components).
+[[nodiscard]] explanation explained(const model& m, const budgets& spend,
+                                    bool whole_schema);
+
+// Within the budgets scaled to `m`, without the analyses of R alone: what
+// grading needs of an answer, whose R and F are the assignment's.
+[[nodiscard]] explanation explained_components(const model& m);
+
 // Reads the input `text` and builds its explanation, its warnings included:
 // all a front end needs from one input.
 [[nodiscard]] explanation explained(std::string_view text);

@@ -604,18 +604,27 @@ judged lossless_check(const assignment& a, const model& c, const explanation& e,
 
 judged preservation_check(const model& c, const explanation& e) {
   std::vector<std::string> lost;
+  std::vector<std::string> untested;
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
-    if (!e.preservation[d].preserved) {
+    if (!e.preservation[d].tested) {
+      untested.push_back(spelled(c, c.deps[d]));
+    } else if (!e.preservation[d].preserved) {
       lost.push_back(spelled(c, c.deps[d]));
     }
   }
   const std::size_t all = std::max<std::size_t>(e.preservation.size(), 1);
-  const tally share{all - lost.size(), all};
+  const tally share{all - lost.size() - untested.size(), all};
   if (c.comps.empty()) {
     return {{"preservation", false, "there is no component to keep F"}, {0, 1}};
   }
-  if (lost.empty()) {
+  if (lost.empty() && untested.empty()) {
     return {{"preservation", true, "every dependency of F is preserved"},
+            share};
+  }
+  if (lost.empty()) {
+    return {{"preservation", false,
+             "too large to tell: not tested: " +
+                 listed(untested, untested.size())},
             share};
   }
   return {
@@ -1299,7 +1308,9 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
   answer_lines lines = sort_lines(text, a.problem, kept);
   const model c = read(lines.components + a.dependencies);
   const bool lossless = decide(c);
-  const explanation e = explained(c);
+  // R's keys, form and decompositions are the assignment's, worked out once
+  // in `a.whole`: the answer's own explanation leaves them out.
+  const explanation e = explained_components(c);
   std::vector<judged> all;
   all.push_back(whole({"read", true, "the file was read"}));
   names_found names = names_check(a.problem, c);
@@ -1337,7 +1348,7 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
 explanation answer_explanation(const assignment& a, std::string_view text) {
   std::deque<std::string> kept;
   const answer_lines lines = sort_lines(text, a.problem, kept);
-  return explained(read(lines.components + a.dependencies));
+  return explained_components(read(lines.components + a.dependencies));
 }
 
 graded unreadable(const assignment& a, std::string_view file,

@@ -42,6 +42,62 @@ void rules(writer& w, const model& m, const std::vector<rule>& xs) {
   w.list(xs, [&](writer& v, const rule& r) { rule_object(v, m, r); });
 }
 
+// The bytes of the names `xs` as a list: each name and a separator.
+std::size_t list_bytes(const model& m, std::span<const attr> xs) {
+  std::size_t n = xs.size();
+  for (const attr x : xs) {
+    n += m.names[x].size();
+  }
+  return n;
+}
+
+// What the BCNF splits may write with their names, in all: a few times the
+// names of the input's lines. A split names its piece, its dependency, the
+// rest and a sentence of them all, and pieces nest: in full, a chain of n
+// links writes pieces of n, n - 1, ... names, n^2/2 in all. Splits past the
+// bound name their piece by its number instead (`split::of`), and the sizes
+// of the halves: the output stays linear in the input.
+std::size_t split_bytes(const model& m) {
+  constexpr std::size_t kFactor = 4;
+  constexpr std::size_t kLeast = 4096;
+  return kFactor * list_bytes(m, m.lists) + kLeast;
+}
+
+void split_object(writer& w, const model& m, const split& x, std::size_t k,
+                  std::size_t& left) {
+  // The lists twice or three times over: as JSON and in the sentence.
+  constexpr std::size_t kTimes = 3;
+  const std::size_t cost =
+      kTimes * (list_bytes(m, x.piece) + list_bytes(m, x.lhs) +
+                list_bytes(m, x.rhs) + list_bytes(m, x.rest));
+  const bool full = cost <= left;
+  left = full ? left - cost : 0;
+  const auto listed = [&](const char* key, const names_list& xs) {
+    w.key(key);
+    if (full) {
+      names(w, m, xs);
+    } else {
+      w.null();
+    }
+  };
+  w.open('{');
+  listed("piece", x.piece);
+  listed("lhs", x.lhs);
+  listed("rhs", x.rhs);
+  listed("rest", x.rest);
+  w.key("breach").boolean(x.breach);
+  w.key("text").text(full ? split_text(m, x) : split_reference_text(x, k));
+  if (x.of == split::kWhole) {
+    w.key("of").null().key("half").null();
+  } else {
+    w.key("of").number(x.of);
+    w.key("half").text(x.first_half ? "first" : "rest");
+  }
+  w.key("names").number(x.piece.size());
+  w.key("named").boolean(full);
+  w.close('}');
+}
+
 void decomposition_object(writer& w, const model& m, const analysis& a,
                           const decomposition& d) {
   w.open('{').key("done").boolean(d.done).key("finished").boolean(d.finished);
@@ -54,11 +110,16 @@ void decomposition_object(writer& w, const model& m, const analysis& a,
   w.key("components");
   lists(w, m, d.comps);
   w.key("lossless").boolean(d.lossless);
-  // "preservation" said whether the test ran, when it had a budget: it
-  // always runs now, and version 1 readers still find the member.
-  w.key("preservation").boolean(true);
-  w.key("preserves").boolean(d.lost.empty());
+  // "preservation": whether the test ran to its end within its budget.
+  w.key("preservation").boolean(d.untested.empty());
+  w.key("preserves").boolean(d.lost.empty() && d.untested.empty());
   w.key("lost").list(d.lost, [](writer& v, std::size_t i) { v.number(i); });
+  // The dependencies the test's budget left untested, when there are any.
+  if (!d.untested.empty()) {
+    w.key("untested").list(d.untested, [](writer& v, std::size_t i) {
+      v.number(i);
+    });
+  }
   w.key("text").text(d.text);
   // Its reasons under the member its kind names: the synthesis gathers a
   // component for dependencies or a key, the BCNF decomposition splits.
@@ -66,22 +127,14 @@ void decomposition_object(writer& w, const model& m, const analysis& a,
       kDecompositions.begin(), kDecompositions.end(),
       [&](const decomposition_row& r) { return r.kind == d.kind; });
   w.key(row->reasons).open('[');
+  std::size_t left = split_bytes(m);
   for (std::size_t k = 0; k < d.reasons.size(); ++k) {
     if (const ground* g = std::get_if<ground>(&d.reasons[k])) {
       w.open('{').key("lhs");
       lists(w, m, g->lhs);
       w.key("text").text(ground_text(m, a, k)).close('}');
     } else if (const split* x = std::get_if<split>(&d.reasons[k])) {
-      w.open('{').key("piece");
-      names(w, m, x->piece);
-      w.key("lhs");
-      names(w, m, x->lhs);
-      w.key("rhs");
-      names(w, m, x->rhs);
-      w.key("rest");
-      names(w, m, x->rest);
-      w.key("breach").boolean(x->breach);
-      w.key("text").text(split_text(m, *x)).close('}');
+      split_object(w, m, *x, k, left);
     }
   }
   w.close(']');
@@ -185,6 +238,7 @@ void analysis_object(writer& w, const model& m, const analysis& a) {
     w.null();
   }
   w.key("tried").number(r.tried).key("size").number(r.size);
+  w.key("chased").number(r.chased);
   if (r.out_of_work) {
     w.key("chase_budget").number(b.chase);
   }
@@ -470,6 +524,10 @@ std::string json_of(const explanation& e) {
         .number(d)
         .key("preserved")
         .boolean(k.preserved);
+    // Only a dependency the test's budget left untested says so.
+    if (!k.tested) {
+      w.key("tested").boolean(false);
+    }
     w.key("reason").text(reason(e, d));
     w.key("reached");
     names(w, m, k.reached);

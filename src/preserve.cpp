@@ -83,6 +83,7 @@ std::size_t closer::add(std::span<const attr> lhs, std::span<const attr> rhs) {
     width_.push_back(static_cast<std::uint32_t>(side.size()));
     waiting_.push_back(0);
     met_.push_back(0);
+    flagged_.push_back(false);
   }
   const std::size_t d = rhs_.size();
   members_[at->second].push_back(d);
@@ -103,6 +104,7 @@ void closer::clear() {
 }
 
 std::size_t closer::aim(std::span<const attr> xs) {
+  work_ += xs.size();
   std::size_t aims = 0;
   for (const attr a : xs) {
     if (!aimed_[a]) {
@@ -151,20 +153,26 @@ bool closer::run(std::span<const attr> start, std::size_t skip,
   if (empty_ != kNone) {
     fire(empty_);
   }
-  while (aims > 0 && next < marked_.size()) {
+  hit_ = false;
+  while (aims > 0 && next < marked_.size() && !hit_) {
     const attr a = marked_[next++];
+    work_ += 1 + uses_[a].size();
     for (const std::size_t side : uses_[a]) {
       if (met_[side] != run_) {
         met_[side] = run_;
         waiting_[side] = width_[side];
       }
       if (--waiting_[side] == 0) {
+        if (stop_at_flagged_ && flagged_[side]) {
+          hit_ = true;
+          break;
+        }
         fire(side);
       }
     }
   }
 #if defined(LOSSLESS_CHECKS) || !defined(NDEBUG)
-  if (next == marked_.size()) {
+  if (next == marked_.size() && !hit_) {
     check_closed(skip);
   }
 #endif
@@ -190,6 +198,34 @@ void closer::check_closed(std::size_t skip) const {
 attrbits closer::closure(std::span<const attr> start, std::size_t skip) {
   run(start, skip, kNone);
   return reached_;
+}
+
+void closer::flag_side(std::span<const attr> lhs) {
+  std::vector<attr> side(lhs.begin(), lhs.end());
+  std::sort(side.begin(), side.end());
+  side.erase(std::unique(side.begin(), side.end()), side.end());
+  const auto at = side_of_.find(side);
+  if (at != side_of_.end()) {
+    flagged_[at->second] = true;
+  }
+}
+
+void closer::unflag_all() {
+  std::fill(flagged_.begin(), flagged_.end(), false);
+}
+
+bool closer::holds_flagged(std::span<const attr> start) {
+  stop_at_flagged_ = true;
+  run(start, kNone, kNone);
+  stop_at_flagged_ = false;
+  const bool hit = hit_;
+  hit_ = false;
+  return hit;
+}
+
+std::span<const attr> closer::reached(std::span<const attr> start) {
+  run(start, kNone, kNone);
+  return marked_;
 }
 
 bool closer::gives(std::span<const attr> start, attr target, std::size_t skip) {
@@ -269,8 +305,9 @@ namespace {
 // side costs what it reaches rather than the number of names.
 class preserver {
  public:
-  preserver(const model& m, closer& f)
+  preserver(const model& m, closer& f, std::size_t closures)
       : f_(f),
+        left_(closures),
         within_(m.names.size()),
         in_z_(m.names.size()),
         wanted_(m.names.size()) {
@@ -285,9 +322,10 @@ class preserver {
   }
 
   // Z from the left side `lhs`, grown until it holds all of `rhs` or stops
-  // growing, as the names it gained in order.
-  std::vector<attr> reach(std::span<const attr> lhs,
-                          std::span<const attr> rhs) {
+  // growing, as the names it gained in order; nothing when the closures ran
+  // out first.
+  std::optional<std::vector<attr>> reach(std::span<const attr> lhs,
+                                         std::span<const attr> rhs) {
     std::vector<attr> z;
     const auto into_z = [&](attr a) {
       if (!in_z_[a]) {
@@ -319,11 +357,17 @@ class preserver {
     for (const attr a : z) {
       gained(a);
     }
-    while (wanted > 0 && !todo.empty()) {
+    bool out = false;
+    while (wanted > 0 && !todo.empty() && !out) {
       const std::size_t i = todo.back();
       todo.pop_back();
       queued_[i] = false;
-      for (const attr a : closed(i)) {
+      const std::vector<attr>* got = closed(i);
+      if (got == nullptr) {
+        out = true;
+        break;
+      }
+      for (const attr a : *got) {
         if (!in_z_[a]) {
           into_z(a);
           wanted -= wanted_[a] ? 1U : 0U;
@@ -339,6 +383,9 @@ class preserver {
     }
     for (const attr y : rhs) {
       wanted_[y] = false;
+    }
+    if (out) {
+      return std::nullopt;
     }
     return z;
   }
@@ -372,8 +419,9 @@ class preserver {
 
  private:
   // The names of component `i` in the closure of its names in Z, computed
-  // once for each such start.
-  const std::vector<attr>& closed(std::size_t i) {
+  // once for each such start; nullptr when that takes a closure more than
+  // the budget has left.
+  const std::vector<attr>* closed(std::size_t i) {
     key_.assign(1, static_cast<attr>(i));
     for (const attr a : parts_[i]) {
       if (in_z_[a]) {
@@ -393,19 +441,24 @@ class preserver {
              (closure_hashes_[at] == h && closure_keys_[at] == key_);
     });
     if (closures_[slot] != kNoClosure) {
-      return closure_values_[closures_[slot]];
+      return &closure_values_[closures_[slot]];
     }
+    if (left_ == 0) {
+      return nullptr;
+    }
+    --left_;
     closures_.fill(slot, static_cast<std::uint32_t>(closure_keys_.size()));
     closure_hashes_.push_back(h);
     closure_keys_.push_back(key_);
     closure_values_.push_back(
         f_.closure_in(std::span<const attr>(key_).subspan(1), parts_[i]));
-    return closure_values_.back();
+    return &closure_values_.back();
   }
 
   static constexpr std::uint32_t kNoClosure = 0xFFFFFFFF;
 
   closer& f_;
+  std::size_t left_;                      // closures the budget has left
   std::vector<std::vector<attr>> parts_;  // each distinct component's names
   std::vector<std::vector<std::size_t>> within_;  // per attribute, the
                                                   // components holding it
@@ -434,12 +487,17 @@ std::vector<attr> left_key(const model& m, const dep& d) {
 
 }  // namespace
 
-std::vector<kept> preserve(const model& m) {
-  closer same = equivalent(m.names.size(), sides_of(m));
-  return preserve(m, same);
+std::size_t preservation_budget(const model& m) {
+  constexpr std::size_t kSteps = 200'000'000;
+  return std::max(kLeastClosures, kSteps / closure_cost(m));
 }
 
-std::vector<kept> preserve(const model& m, closer& same) {
+std::vector<kept> preserve(const model& m) {
+  closer same = equivalent(m.names.size(), sides_of(m));
+  return preserve(m, same, preservation_budget(m));
+}
+
+std::vector<kept> preserve(const model& m, closer& same, std::size_t closures) {
   // The dependencies by left side, and all the right sides of each.
   std::map<std::vector<attr>, std::vector<attr>> wanted;
   for (const dep& d : m.deps) {
@@ -448,7 +506,8 @@ std::vector<kept> preserve(const model& m, closer& same) {
       all.push_back(y);
     }
   }
-  preserver test(m, same);
+  preserver test(m, same, closures);
+  bool out = false;  // the budget ran out: the rest is not tested
   std::map<std::vector<attr>, std::vector<attr>> reached;  // Z per left side
   std::vector<kept> found;
   attrbits in_z(m.names.size());
@@ -462,8 +521,17 @@ std::vector<kept> preserve(const model& m, closer& same) {
     }
     const std::vector<attr> key = left_key(m, d);
     auto at = reached.find(key);
+    if (at == reached.end() && !out) {
+      std::optional<std::vector<attr>> z = test.reach(key, wanted[key]);
+      out = !z;
+      if (z) {
+        at = reached.emplace(key, std::move(*z)).first;
+      }
+    }
     if (at == reached.end()) {
-      at = reached.emplace(key, test.reach(key, wanted[key])).first;
+      k.tested = false;
+      found.push_back(std::move(k));
+      continue;
     }
     const std::vector<attr>& z = at->second;
     for (const attr a : z) {

@@ -1,6 +1,6 @@
 // Closures and dependency preservation: whether each dependency can still be
-// enforced by checking the components alone, by the polynomial test, which
-// runs to its end (doc/design.md, "Dependency preservation").
+// enforced by checking the components alone, by the polynomial test within
+// a budget of closures (doc/design.md, "Dependency preservation").
 #ifndef LOSSLESS_PRESERVE_H_
 #define LOSSLESS_PRESERVE_H_
 
@@ -56,6 +56,9 @@ class closer {
   // Leaves dependency `d` out of every closure from now on.
   void drop(std::size_t d);
   [[nodiscard]] std::size_t size() const { return rhs_.size(); }
+  // The work of every closure so far: names reached, left sides met and
+  // names aimed at, for tests that count growth rather than time it.
+  [[nodiscard]] std::size_t work() const { return work_; }
 
   // The closure of the names `start` (repeats allowed), leaving out
   // dependency `skip` too.
@@ -67,6 +70,17 @@ class closer {
   // Whether the closure of `start` holds every name of `all`.
   [[nodiscard]] bool gives_all(std::span<const attr> start,
                                std::span<const attr> all);
+  // Flags the left side `lhs` (one added before): `holds_flagged` stops at
+  // it. `unflag_all` clears every flag.
+  void flag_side(std::span<const attr> lhs);
+  void unflag_all();
+  // Whether the closure of `start` holds a flagged left side: a run that
+  // stops as soon as one is met whole.
+  [[nodiscard]] bool holds_flagged(std::span<const attr> start);
+  // The closure of `start`, as the names it holds in the order reached
+  // (valid until the next closure): costs what it reaches, whatever the
+  // number of names.
+  [[nodiscard]] std::span<const attr> reached(std::span<const attr> start);
   // The names of `part` (each once) in the closure of `start`, in the order
   // of `part`: a run that stops once it holds them all.
   [[nodiscard]] std::vector<attr> closure_in(std::span<const attr> start,
@@ -102,6 +116,10 @@ class closer {
   attrbits aimed_;            // the names a run stops once it holds
   std::vector<attr> marked_;  // the names set in `reached_`, in the order
                               // reached
+  std::size_t work_ = 0;
+  std::vector<bool> flagged_;  // per left side
+  bool stop_at_flagged_ = false;
+  bool hit_ = false;
 };
 
 // A closer over some of the dependencies `f`, equivalent to
@@ -124,6 +142,8 @@ struct kept {
   std::vector<attr> missing;  // its right names outside Z, each once
   std::vector<attr> nowhere;  // those of `missing` that no component holds:
                               // nothing can ever reach them
+  bool tested = true;         // false: the test's budget ran out before it, and
+                              // `preserved` (false) says nothing
   bool operator==(const kept&) const = default;
 };
 
@@ -134,12 +154,22 @@ inline constexpr std::size_t kUnbudgeted = ~std::size_t{0};
 // the unit of the budgets counted in closures.
 [[nodiscard]] std::size_t closure_cost(const model& m);
 
-// Runs the test for each dependency of `m`, in order.
+// The closures the test may take on `m`: some hundreds of millions of steps
+// of closures over its names and dependencies, and never fewer than
+// `kLeastClosures`. An input written by hand is always tested whole.
+inline constexpr std::size_t kLeastClosures = 1000;
+[[nodiscard]] std::size_t preservation_budget(const model& m);
+
+// Runs the test for each dependency of `m`, in order, within
+// preservation_budget(m) closures.
 [[nodiscard]] std::vector<kept> preserve(const model& m);
 
 // The same with closures under `same`, dependencies over the attributes of
 // `m` equivalent to those of `m` (a minimal cover of them, say): far fewer
-// to close under, for a large set.
-[[nodiscard]] std::vector<kept> preserve(const model& m, closer& same);
+// to close under, for a large set. The closures of the components met are
+// shared by all the dependencies; past `closures` new ones, a dependency
+// that one component does not hold is not tested (`kept::tested`).
+[[nodiscard]] std::vector<kept> preserve(const model& m, closer& same,
+                                         std::size_t closures = kUnbudgeted);
 
 #endif  // LOSSLESS_PRESERVE_H_

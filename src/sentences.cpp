@@ -816,11 +816,23 @@ section preservation(const explanation& e) {
   section s{"preservation", "dependency preservation", {}};
   heading(s, words("dependency preservation:"));
   std::size_t lost = 0;
+  std::size_t untested = 0;
   for (std::size_t d = 0; d < e.preservation.size(); ++d) {
     entry(s, preservation_said(e, d));
-    lost += e.preservation[d].preserved ? 0U : 1U;
+    const kept& k = e.preservation[d];
+    lost += k.preserved || !k.tested ? 0U : 1U;
+    untested += k.tested ? 0U : 1U;
   }
-  paragraph(s, words(summary(lost, e.preservation.size())));
+  if (untested == 0) {
+    paragraph(s, words(summary(lost, e.preservation.size())));
+  } else {
+    // The test shares its closures among the dependencies, and stops when
+    // they have cost their budget: the rest are not known either way.
+    paragraph(s, words(num(untested) + " of " + num(e.preservation.size()) +
+                       " dependencies not tested: the test's budget ran "
+                       "out; " +
+                       num(lost) + " of those tested not preserved."));
+  }
   return s;
 }
 
@@ -911,13 +923,18 @@ section decomposition_section(const model& m, const char* name,
                    (d.lossless ? "lossless" : "not lossless") +
                    ", as an input file:"));
   file_lines(s, d.text);
-  if (d.lost.empty()) {
+  if (d.lost.empty() && d.untested.empty()) {
     paragraph(s, words("It preserves every dependency."));
-  } else {
+  } else if (!d.lost.empty()) {
     heading(s, words("It does not preserve:"));
     for (const std::size_t i : d.lost) {
       entry(s, dependency(m, m.deps[i]));
     }
+  }
+  if (!d.untested.empty()) {
+    paragraph(s, words(num(d.untested.size()) +
+                       " dependencies not tested for preservation: the "
+                       "test's budget ran out."));
   }
   if (!d.finished) {
     paragraph(s, words("not finished: " + d.note));
@@ -1033,6 +1050,9 @@ said mvd_step_said(const explanation& e, std::size_t k) {
 
 // What the preservation line says after its dependency.
 said outcome_said(const explanation& e, std::size_t d) {
+  if (!e.preservation[d].tested) {
+    return said{} + ": not tested: " + reason_said(e, d);
+  }
   return e.preservation[d].preserved
              ? said{} + ": preserved"
              : said{} + ": not preserved: " + reason_said(e, d);
@@ -1047,6 +1067,9 @@ said reason_said(const explanation& e, std::size_t d) {
   const kept& k = e.preservation[d];
   if (k.preserved) {
     return {};
+  }
+  if (!k.tested) {
+    return words("the test's budget ran out before it");
   }
   if (!k.nowhere.empty()) {
     return "no component holds " + names(m, k.nowhere) +
@@ -1232,6 +1255,29 @@ std::string reason(const model& m, const breach& b) {
 
 std::string split_text(const model& m, const split& s) {
   return console(split_said(m, s).s);
+}
+
+std::string split_reference_text(const split& s, std::size_t k) {
+  const auto count = [](std::size_t n) {
+    return num(n) + (n == 1 ? " name" : " names");
+  };
+  std::string out = "piece " + num(k + 1) + ", ";
+  if (s.of == split::kWhole) {
+    out += "R";
+  } else {
+    out += (s.first_half ? "the first half of piece " : "the rest of piece ") +
+           num(s.of + 1);
+  }
+  out += " (" + count(s.piece.size()) + "): ";
+  const std::size_t first = s.lhs.size() + s.rhs.size();
+  out += s.breach ? "a dependency breaks BCNF in it; split into "
+                  : "too wide to check every subset for BCNF; split on a "
+                    "dependency that holds in it into ";
+  out += count(first) + " and " + count(s.rest.size());
+  if (!s.breach) {
+    out += ", which loses nothing";
+  }
+  return out;
 }
 
 std::string ground_text(const model& m, const analysis& a, std::size_t k) {

@@ -220,6 +220,12 @@ inline constexpr std::size_t kMaxHolding = 100;
 // in A,B,C,D: C is not a superkey of A,B,C,D; split into C,D and A,B,C".
 [[nodiscard]] std::string split_text(const model& m, const split& s);
 
+// The same without names, for split `k` (from 0) of a decomposition too wide
+// to name every piece: pieces are numbered by the split that parts them,
+// "piece 7, the rest of piece 6 (1994 names): a dependency breaks BCNF in
+// it; split into 5 names and 1990 names".
+[[nodiscard]] std::string split_reference_text(const split& s, std::size_t k);
+
 // Why the 3NF synthesis made its component `k`: "A,B: for A->B,C of the
 // minimal cover", or "A,C: a key of R, which no other component holds".
 [[nodiscard]] std::string ground_text(const model& m, const analysis& a,

@@ -921,6 +921,144 @@ TEST(Budgets, TheRepairsChasesCountTheirWork) {
   EXPECT_FALSE(whole.fix.out_of_work);
 }
 
+// Each component's budget is its own: on the forward chain, n components of
+// two names each under the budgets of its size, every one finishes, at n and
+// at 4n (when each shared only what the others left, 334 of 2,000 and 7,584
+// of 8,000 said "not finished"). A component's work is its own names', so
+// a million of them cost linear time (bench/, doc/benchmark.md).
+TEST(Budgets, EverySmallComponentFinishes) {
+  for (const std::size_t n : {1000U, 4000U}) {
+    SCOPED_TRACE(n);
+    const model m = read(gen::forward(n));
+    const analysis a = analyse(m, scaled(m));
+    ASSERT_EQ(a.parts.size(), n);
+    for (const part& p : a.parts) {
+      ASSERT_TRUE(p.finished) << p.row;
+      EXPECT_EQ(p.cover.size(), 1U);
+      EXPECT_EQ(p.form, normal_form::boyce_codd);
+    }
+  }
+  // A budget of none still finishes none.
+  const model m = read(gen::forward(10));
+  const analysis a = analyse(m, budgets{.components = 0});
+  EXPECT_TRUE(std::none_of(a.parts.begin(), a.parts.end(),
+                           [](const part& p) { return p.finished; }));
+}
+
+// When no component is a superkey, only a candidate that is one can repair
+// the decomposition (a lossless one has a component whose closure holds every
+// column): the others are settled by a closure, not chased, and the answer is
+// the same. One-name components under a key of three names: every candidate
+// up to R itself is tried, an eighth of them chased. A component that is a
+// superkey already leaves every candidate to the chase.
+TEST(Repair, ChasesOnlyCandidatesThatAreSuperkeys) {
+  std::string text;
+  for (std::size_t i = 0; i < 10; ++i) {
+    text += gen::named("A", i) + "\n";
+  }
+  text += "A0,A1,A2->A3,A4,A5,A6,A7,A8,A9\n";
+  const model m = read(text);
+  const analysis a = analyse(m, budgets{});
+  ASSERT_TRUE(a.fix.finished);
+  EXPECT_EQ(a.fix.names, m.order);              // only R itself repairs it
+  EXPECT_EQ(a.fix.tried, (1U << 10) - 1 - 10);  // all but the ten held
+  EXPECT_EQ(a.fix.chased, (1U << 7));           // those holding A0, A1 and A2
+  const model given = read("A,C\nB,D\nA->B\nC->A\nD->C\n");
+  const analysis g = analyse(given, budgets{});
+  ASSERT_TRUE(g.fix.needed);
+  EXPECT_EQ(g.fix.chased, g.fix.tried);  // B,D is a superkey: no pruning
+}
+
+// R in BCNF is told so by its form, whose superkey tests are bit tests
+// against the keys of R: the BCNF decomposition keeps it whole without a
+// closure of its own, where it closed every left side of the cover again
+// and, on a cycle of single-name keys, ran out of a small budget.
+TEST(Budgets, ASchemaInBcnfIsKeptWholeWithoutClosures) {
+  for (const std::size_t n : {50U, 200U}) {
+    SCOPED_TRACE(n);
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      gen::add(text, i, gen::named("A", i));
+    }
+    text += "\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("A", i) + "->" + gen::named("A", (i + 1) % n) + "\n";
+    }
+    const model m = read(text);
+    budgets few;
+    few.decomposition = 2;
+    const analysis a = analyse(m, few);
+    ASSERT_TRUE(a.keys.finished);
+    EXPECT_EQ(a.keys.keys.size(), n);
+    EXPECT_EQ(a.whole.form, normal_form::boyce_codd);
+    EXPECT_TRUE(a.bcnf().finished) << a.bcnf().note;
+    EXPECT_EQ(a.bcnf().comps, std::vector<names_list>{m.order});
+    EXPECT_TRUE(a.bcnf().reasons.empty());
+  }
+  // Not in BCNF, the decomposition still splits.
+  const analysis b = analyse(read("A,B,C\nA->B\n"), budgets{});
+  EXPECT_EQ(b.bcnf().reasons.size(), 1U);
+}
+
+// The closures every section shares cost work linear in the input on many
+// components of two names, at n and 4n: each component's analysis closes
+// its own names, and the repair tells a superkey by what a closure reaches
+// (it aimed at every held name once per component: the square of the
+// names). Sections that close all of R name by name (R's form, say) grow
+// faster until their budgets stop them, so dependencies are left out here.
+TEST(Budgets, ClosureWorkGrowsWithTheComponents) {
+  std::size_t at_n = 0;
+  for (const std::size_t n : {2000U, 8000U}) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("A", i) + "," + gen::named("B", i) + "\n";
+    }
+    const model m = read(text);
+    const analysis a = analyse(m, scaled(m));
+    EXPECT_TRUE(a.fix.needed);
+    EXPECT_GT(a.closure_work, 0U);
+    if (at_n != 0) {
+      EXPECT_LE(a.closure_work, 5 * at_n);
+    }
+    at_n = a.closure_work;
+  }
+}
+
+// With too many keys to find them all, R's form is not known, yet R is in
+// BCNF when every left side of the cover is a superkey: on a cycle of n
+// single-name keys, each side's closure stops at the one tested before it,
+// so the whole check costs about one closure. Within 100 closures it
+// finishes at n and 4n (the checks of the piece took a closure per left
+// side).
+TEST(Budgets, ACycleOfKeysIsInBcnfWithoutItsKeys) {
+  for (const std::size_t n : {1000U, 4000U}) {
+    SCOPED_TRACE(n);
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      gen::add(text, i, gen::named("A", i));
+    }
+    text += "\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("A", i) + "->" + gen::named("A", (i + 1) % n) + "\n";
+    }
+    const model m = read(text);
+    budgets few;
+    few.keys = 10;
+    few.components = 10;
+    few.decomposition = 100;
+    const analysis a = analyse(m, few);
+    EXPECT_FALSE(a.keys.finished);
+    EXPECT_FALSE(a.whole.finished);
+    EXPECT_TRUE(a.bcnf().finished) << a.bcnf().note;
+    EXPECT_EQ(a.bcnf().comps, std::vector<names_list>{m.order});
+    EXPECT_TRUE(a.bcnf().reasons.empty());
+  }
+  // One left side that is no superkey: split as before.
+  const analysis b =
+      analyse(read("A,B,C,D\nA->B\nB->C\nC->A\nD->A\n"), budgets{});
+  EXPECT_FALSE(b.bcnf().reasons.empty());
+}
+
 // A large input gets budgets it can afford; a hand-written one the full ones.
 TEST(Budgets, ShrinkWithTheInput) {
   EXPECT_EQ(scaled(read(gen::pairs(15))), budgets{});
@@ -962,9 +1100,55 @@ TEST(AnalysisJson, CarriesEverySection) {
       R"("P,Q\nP,R\nP->Q\n","splits":[{"piece":["P","Q","R"],"lhs":["P"],)"
       R"("rhs":["Q"],"rest":["P","R"],"breach":true,"text":"P->Q breaks BCNF )"
       R"(in P,Q,R: P )"
-      R"(is not a superkey of P,Q,R; split into P,Q and P,R"}]},"repair":)"
+      R"(is not a superkey of P,Q,R; split into P,Q and P,R","of":null,)"
+      R"("half":null,"names":3,"named":true}]},"repair":)"
       R"({"needed":true,"finished":true,)"
-      R"("names":["P","R"],"tried":1,"size":2,"line":"P,R\n"}})");
+      R"("names":["P","R"],"tried":1,"size":2,"chased":1,"line":"P,R\n"}})");
+}
+
+// The analyses' JSON stays within a multiple of the input, at n and at 4n,
+// where naming every BCNF piece in full grew with the square of the names:
+// each split of a chain parts one link off a piece of all the names left. On
+// the forward chain the pieces are named in the cover's order; on names that
+// no component holds, all of R is one piece after another as well.
+TEST(AnalysisJson, StaysWithinAMultipleOfTheInput) {
+  const auto outside = [](std::size_t n) {
+    std::string text = "A\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("N", i) + "->" + gen::named("N", i + 1) + "\n";
+    }
+    return text;
+  };
+  const struct {
+    const char* shape;
+    std::string (*make)(std::size_t);
+  } shapes[] = {
+      {"forward chain", [](std::size_t n) { return gen::forward(n); }},
+      {"outside names", outside},
+  };
+  constexpr std::size_t kTimes = 64;
+  for (const auto& c : shapes) {
+    std::size_t per_byte_at_n = 0;  // thousandths
+    for (const std::size_t n : {200U, 800U}) {
+      SCOPED_TRACE(std::string(c.shape) + " of " + std::to_string(n));
+      const std::string text = c.make(n);
+      const model m = read(text);
+      const analysis a = analyse(m, budgets{});
+      ASSERT_GT(a.bcnf().reasons.size(), n / 2);  // the splits are there
+      const std::string out = json_with(m, a);
+      EXPECT_LE(out.size(), kTimes * text.size());
+      // Four times the input, at most a quarter more output per byte of it.
+      const std::size_t per_byte = 1000 * out.size() / text.size();
+      if (per_byte_at_n != 0) {
+        EXPECT_LE(per_byte, per_byte_at_n * 5 / 4);
+      }
+      per_byte_at_n = per_byte;
+      // A split past the bound still says where its piece came from.
+      const split& last = std::get<split>(a.bcnf().reasons.back());
+      EXPECT_NE(last.of, split::kWhole);
+      EXPECT_NE(out.find(R"("named":false)"), std::string::npos);
+    }
+  }
 }
 
 // On the BCNF trap the BCNF decomposition was tested for preservation and
@@ -1103,7 +1287,7 @@ TEST(Analysis, WidePiecesOfTheBcnfDecomposition) {
       EXPECT_EQ(split_text(m, s), c.splits[k].text);
       const std::string member = std::string(R"("breach":)") +
                                  (c.splits[k].breach ? "true" : "false") +
-                                 R"(,"text":")" + c.splits[k].text + "\"}";
+                                 R"(,"text":")" + c.splits[k].text + "\",";
       EXPECT_NE(json.find(member), std::string::npos) << member << "\n" << json;
     }
     // --explain lists the pieces as an input file.

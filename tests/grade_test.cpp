@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "explanation.h"
+#include "gen.h"
 #include "input.h"
 #include "json.h"
 #include "reference.h"
@@ -164,6 +166,38 @@ const check* find(const graded& g, std::string_view name) {
   const auto it = std::find_if(g.checks.begin(), g.checks.end(),
                                [&](const check& c) { return c.name == name; });
   return it == g.checks.end() ? nullptr : &*it;
+}
+
+// An answer's explanation leaves out what depends on R and F alone, which
+// the assignment holds once for every answer: what grading reads of it, the
+// preservation test, the components' analyses and the repair, is the whole
+// explanation's, on random answers, lossless and lossy.
+TEST(Grade, AnAnswerSharesTheAnalysesOfRWithTheAssignment) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    const model c = read(gen::random(2 + seed % 4, 6, 3 + seed % 5, seed));
+    const explanation whole = explained(c);
+    const explanation own = explained_components(c);
+    ASSERT_TRUE(own.analyses.has_value());
+    EXPECT_EQ(own.lossless, whole.lossless);
+    EXPECT_EQ(own.preservation, whole.preservation);
+    EXPECT_EQ(own.counter.has_value(), whole.counter.has_value());
+    const analysis& a = *own.analyses;
+    const analysis& b = *whole.analyses;
+    ASSERT_EQ(a.parts.size(), b.parts.size());
+    for (std::size_t i = 0; i < a.parts.size(); ++i) {
+      EXPECT_EQ(a.parts[i].names, b.parts[i].names);
+      EXPECT_EQ(a.parts[i].cover, b.parts[i].cover);
+      EXPECT_EQ(a.parts[i].keys.keys, b.parts[i].keys.keys);
+      EXPECT_EQ(a.parts[i].form, b.parts[i].form);
+    }
+    EXPECT_EQ(a.fix.names, b.fix.names);
+    EXPECT_EQ(a.fix.finished, b.fix.finished);
+    // R's own sections are not made for the answer.
+    EXPECT_FALSE(a.synthesis().done);
+    EXPECT_FALSE(a.bcnf().done);
+    EXPECT_FALSE(a.whole.finished);
+  }
 }
 
 TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {

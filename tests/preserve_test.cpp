@@ -301,3 +301,57 @@ TEST(Preserve, AgreesWithTheTestOneDependencyAtATime) {
 }
 
 }  // namespace
+
+// The test's budget counts the closures it takes: within it every dependency
+// is judged as without one, and past it the rest are "not tested", never
+// judged wrongly, and only a suffix of them: a dependency is tested whole or
+// not at all. On many keys (every row's names determine the others, no
+// component holding a left side with its right side), at n and 4n.
+TEST(Preserve, ABudgetOfClosuresLeavesTheRestUntested) {
+  for (const std::size_t n : {20U, 80U}) {
+    SCOPED_TRACE(n);
+    const model m = read(gen::many_keys(n));
+    closer all = equivalent(m.names.size(), sides_of(m));
+    const std::vector<kept> whole = preserve(m, all);
+    ASSERT_EQ(whole.size(), n);
+    EXPECT_TRUE(std::all_of(whole.begin(), whole.end(),
+                            [](const kept& k) { return k.tested; }));
+    // The fewest closures that test them all: found by halving.
+    std::size_t lo = 0;
+    std::size_t hi = n * n;
+    const auto tests_all = [&](std::size_t budget) {
+      closer same = equivalent(m.names.size(), sides_of(m));
+      const std::vector<kept> some = preserve(m, same, budget);
+      return std::all_of(some.begin(), some.end(),
+                         [](const kept& k) { return k.tested; });
+    };
+    ASSERT_TRUE(tests_all(hi));
+    while (lo + 1 < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      (tests_all(mid) ? hi : lo) = mid;
+    }
+    EXPECT_GT(hi, 0U);
+    closer same = equivalent(m.names.size(), sides_of(m));
+    const std::vector<kept> cut = preserve(m, same, hi / 2);
+    std::size_t untested = 0;
+    for (std::size_t d = 0; d < n; ++d) {
+      if (!cut[d].tested) {
+        ++untested;
+        EXPECT_FALSE(cut[d].preserved);
+        continue;
+      }
+      EXPECT_EQ(untested, 0U) << "a dependency tested after one was not";
+      EXPECT_EQ(cut[d], whole[d]) << d;
+    }
+    EXPECT_GT(untested, 0U);
+  }
+  // A dependency one component holds needs no closure: tested at a budget
+  // of none.
+  const model held = read("A,B\nB,C\nA->B\nA->C\n");
+  closer same = equivalent(held.names.size(), sides_of(held));
+  const std::vector<kept> none = preserve(held, same, 0);
+  ASSERT_EQ(none.size(), 2U);
+  EXPECT_TRUE(none[0].tested);
+  EXPECT_TRUE(none[0].preserved);
+  EXPECT_FALSE(none[1].tested);
+}
