@@ -279,10 +279,10 @@ int run(const invocation& how, std::size_t most) {
     std::fprintf(stderr, kProblems, std::to_string(found.size()).c_str());
     return fail("");
   }
-  // Multivalued dependencies need their own chase; without them the fast
-  // chase decides.
+  // Multivalued and join dependencies need their own chase; without them
+  // the fast chase decides.
   bool verdict = false;
-  if (problem.mvds.empty()) {
+  if (!problem.adds_rows()) {
     verdict = decide(problem);
   } else {
     const mvd_chased chased = chase_mvd(problem);

@@ -1,0 +1,2 @@
+// Join dependencies under --mvd.
+#include <gtest/gtest.h>
