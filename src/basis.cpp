@@ -59,8 +59,7 @@ void join_splitters(const model& m, const join_dep& j,
   }
   if (k <= kSplitParts) {
     // The first group holds part 0; the second is not empty.
-    for (std::size_t mask = 0; mask + 1 < (std::size_t{1} << (k - 1));
-         ++mask) {
+    for (std::size_t mask = 0; mask + 1 < (std::size_t{1} << (k - 1)); ++mask) {
       std::vector<bool> first(k, false);
       first[0] = true;
       for (std::size_t p = 1; p < k; ++p) {

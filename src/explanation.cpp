@@ -268,8 +268,7 @@ void fourth_forms(const model& m, explanation& e) {
     for (std::size_t k = 0; k < schemas.size(); ++k) {
       e.fifth.push_back(fifth_of(m, schemas[k], e.fourth[k].fourth));
     }
-    e.fifth_schema =
-        fifth_of(m, every_column(m), e.fourth_schema->fourth);
+    e.fifth_schema = fifth_of(m, every_column(m), e.fourth_schema->fourth);
   }
   fourth_split split = fourth_decomposition(m, left);
   e.fourth_split = std::move(split.parts);

@@ -76,15 +76,14 @@ bool implied_by_keys(std::span<const column> schema,
       }
     }
   }
-  return std::any_of(groups.begin(), groups.end(),
-                     [&](const std::vector<column>& g) {
-                       return std::equal(g.begin(), g.end(), schema.begin(),
-                                         schema.end());
-                     });
+  return std::any_of(
+      groups.begin(), groups.end(), [&](const std::vector<column>& g) {
+        return std::equal(g.begin(), g.end(), schema.begin(), schema.end());
+      });
 }
 
-fifth_form fifth_of(const model& m, std::span<const column> schema,
-                    bool fourth, std::size_t budget) {
+fifth_form fifth_of(const model& m, std::span<const column> schema, bool fourth,
+                    std::size_t budget) {
   fifth_form out;
   const std::size_t n = schema.size();
   for (std::size_t j = 0; j < m.joins.size(); ++j) {
@@ -145,8 +144,9 @@ fifth_form fifth_of(const model& m, std::span<const column> schema,
       }
     }
   }
-  out.simple = std::all_of(keys.begin(), keys.end(),
-                           [](std::uint64_t k) { return std::popcount(k) == 1; });
+  out.simple = std::all_of(keys.begin(), keys.end(), [](std::uint64_t k) {
+    return std::popcount(k) == 1;
+  });
   out.some_simple = std::any_of(keys.begin(), keys.end(), [](std::uint64_t k) {
     return std::popcount(k) == 1;
   });
@@ -159,8 +159,8 @@ fifth_form fifth_of(const model& m, std::span<const column> schema,
   out.fifth = fourth;
   for (const std::size_t j : out.applying) {
     std::vector<std::vector<column>> groups;
-    if (!implied_by_keys(schema, out.keys,
-                         join_schema_of(m, m.joins[j]).parts, groups)) {
+    if (!implied_by_keys(schema, out.keys, join_schema_of(m, m.joins[j]).parts,
+                         groups)) {
       out.fifth = false;
       out.joins_broken = true;
       out.breach = j;

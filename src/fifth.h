@@ -43,10 +43,10 @@ struct join_schema {
 struct fifth_form {
   bool decided = true;  // the keys found within kFifthBudget subsets
   bool fifth = true;    // in 5NF, as far as decided
-  std::vector<std::vector<column>> keys;  // its keys, by size, then columns
-  std::vector<std::size_t> applying;      // the join dependencies over it
-  std::size_t breach = 0;                 // in `model::joins`, if not
-  bool joins_broken = false;              // a join dependency is the breach
+  std::vector<std::vector<column>> keys;    // its keys, by size, then columns
+  std::vector<std::size_t> applying;        // the join dependencies over it
+  std::size_t breach = 0;                   // in `model::joins`, if not
+  bool joins_broken = false;                // a join dependency is the breach
   std::vector<std::vector<column>> groups;  // the witness of the breach
   bool third = false;        // 3NF under the functional dependencies implied
   bool boyce = false;        // BCNF under them

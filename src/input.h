@@ -207,12 +207,12 @@ struct model {
                                     // distinct set, in input order: a
                                     // repeated component is chased once
   std::vector<dep> deps;            // in input order
-  std::vector<dep> mvds;      // the multivalued dependencies X ->> Y, in input
-                              // order: filled only when read with them
+  std::vector<dep> mvds;  // the multivalued dependencies X ->> Y, in input
+                          // order: filled only when read with them
   std::vector<join_dep> joins;  // the join dependencies, in input order:
                                 // filled only when read with --mvd
-  std::vector<attr> outside;  // dependency names no component holds, in
-                              // order of first appearance (left side first)
+  std::vector<attr> outside;    // dependency names no component holds, in
+                                // order of first appearance (left side first)
   // The tableau's columns: the component names ascending by unsigned bytes
   // (a proper prefix first), then `outside`. order[k] is the attribute in
   // column k, and colof[c] the column of attribute c.

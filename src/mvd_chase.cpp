@@ -605,9 +605,9 @@ class chase {
   mvd_budget budget_;
   std::vector<join_entry> joins_;
   std::size_t join_work_ = 0;  // rows looked at for the join dependencies
-  std::size_t width_ = 0;             // columns
-  std::size_t inside_ = 0;            // columns [0, inside_) decide the verdict
-  std::vector<std::uint32_t> cells_;  // row r is [r * width_, (r+1) * width_)
+  std::size_t width_ = 0;      // columns
+  std::size_t inside_ = 0;     // columns [0, inside_) decide the verdict
+  std::vector<std::uint32_t> cells_;   // row r is [r * width_, (r+1) * width_)
   std::vector<std::uint32_t> parent_;  // union-find over the symbols
   row_table rows_;                     // every row, by a hash of its cells
   std::vector<fd_entry> fds_;

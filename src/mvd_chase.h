@@ -48,8 +48,8 @@ struct mvd_step {
   // the first two.
   bool join = false;
   std::vector<std::uint32_t> joined;
-  std::uint32_t from = 0, to = 0;    // the symbol replaced, and by what
-  column col{};                      // in this column
+  std::uint32_t from = 0, to = 0;  // the symbol replaced, and by what
+  column col{};                    // in this column
 };
 
 // What the chase did, for --explain: its first steps, how many it took, and

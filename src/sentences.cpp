@@ -728,9 +728,9 @@ said schemas_said(const model& m, const std::vector<std::vector<column>>& xs) {
 void fifth_lines(const model& m, section& s, const said& who,
                  const fifth_form& f, bool fourth) {
   if (!f.decided) {
-    paragraph(s, who + words(": 5NF not decided (more than " +
-                             num(kFifthBudget) +
-                             " subsets to look at for its keys)"));
+    paragraph(s,
+              who + words(": 5NF not decided (more than " + num(kFifthBudget) +
+                          " subsets to look at for its keys)"));
     return;
   }
   const said keys = schemas_said(m, f.keys);
@@ -739,9 +739,11 @@ void fifth_lines(const model& m, section& s, const said& who,
     const join_dep& j = m.joins[f.breach];
     paragraph(s, who + words(": not 5NF: ") + join_said(m, j) + " (line " +
                      num(j.line) + ")");
-    entry(s, words(one ? "is not implied by the key " : "is not implied by the keys ") +
-                 keys + words(one ? ": the chase of its tableau with it leaves"
-                                  : ": the chase of its tableau with them leaves"));
+    entry(s, words(one ? "is not implied by the key "
+                       : "is not implied by the keys ") +
+                 keys +
+                 words(one ? ": the chase of its tableau with it leaves"
+                           : ": the chase of its tableau with them leaves"));
     entry(s, "rows distinguished on " + schemas_said(m, f.groups) +
                  ", none on all of it");
   } else if (!fourth) {
@@ -750,8 +752,10 @@ void fifth_lines(const model& m, section& s, const said& who,
     paragraph(s, who + words(": 5NF: 4NF, and no join dependency given over "
                              "it"));
   } else {
-    said line = who + words(one ? ": 5NF: 4NF, and the key " : ": 5NF: 4NF, and the keys ") +
-                keys + (one ? " implies " : " imply ");
+    said line =
+        who +
+        words(one ? ": 5NF: 4NF, and the key " : ": 5NF: 4NF, and the keys ") +
+        keys + (one ? " implies " : " imply ");
     for (std::size_t k = 0; k < f.applying.size(); ++k) {
       line = std::move(line) + (k > 0 ? ", " : "") +
              join_said(m, m.joins[f.applying[k]]);
@@ -874,13 +878,13 @@ std::vector<section> multivalued(const explanation& e) {
     case mvd_verdict::over_budget:
       paragraph(v, words("verdict: undecided."));
       mark(v, block_role::verdict);
-      paragraph(v, words("The chase passed its budget of " +
-                         num(mvd_budget{}.rows) + " rows" +
-                         (m.joins.empty()
-                              ? std::string(".")
-                              : ", or of " + num(mvd_budget{}.joins) +
-                                    " rows looked at for the join "
-                                    "dependencies.")));
+      paragraph(
+          v, words("The chase passed its budget of " + num(mvd_budget{}.rows) +
+                   " rows" +
+                   (m.joins.empty() ? std::string(".")
+                                    : ", or of " + num(mvd_budget{}.joins) +
+                                          " rows looked at for the join "
+                                          "dependencies.")));
       break;
   }
   paragraph(v, words("Keys, normal forms and decompositions below use the "
