@@ -142,7 +142,16 @@ def check_multivalued(e, text, lines):
             ",".join(map(shown, d["rhs"]))
         if lines[at + 1 + k] != f"  {spelled} (line {d['line']})":
             return f"multivalued dependency {spelled} differs"
-    at += 1 + len(v["dependencies"]) + 2
+    at += 1 + len(v["dependencies"])
+    # The join dependencies the chase uses, each "*(A,B; B,C) (line N)",
+    # and after the rule of X->>Y that of a join, also two lines.
+    joins = [j for j in v.get("joins", []) if j["full"]]
+    for k, j in enumerate(joins):
+        spelled = "*(" + "; ".join(",".join(map(shown, p))
+                                   for p in j["parts"]) + ")"
+        if lines[at + k] != f"  {spelled} (line {j['line']})":
+            return f"join dependency {spelled} differs"
+    at += len(joins) + 2 + (2 if "joins" in v else 0)
     shown_steps = [f"  {s['text']}" for s in v["steps"]]
     if lines[at:at + len(shown_steps)] != shown_steps:
         return "another multivalued chase"
