@@ -56,6 +56,10 @@ constexpr const char* kProblems =
 constexpr const char* kMvdBudget =
     "ERROR: the chase with multivalued dependencies passed its budget of "
     "1000000 rows or 67108864 cells, no report written\n";
+constexpr const char* kJoinBudget =
+    "ERROR: the chase with multivalued and join dependencies passed its "
+    "budget of 1000000 rows, 67108864 cells or 200000000 rows looked at for "
+    "the join dependencies, no report written\n";
 constexpr std::string_view kStream = "-";
 constexpr const char* kNoAssignment = "ERROR: can not read assignment file\n";
 constexpr const char* kBadAssignment =
@@ -287,7 +291,7 @@ int run(const invocation& how, std::size_t most) {
   } else {
     const mvd_chased chased = chase_mvd(problem);
     if (chased.verdict == mvd_verdict::over_budget) {
-      return fail(kMvdBudget);
+      return fail(problem.joins.empty() ? kMvdBudget : kJoinBudget);
     }
     verdict = chased.verdict == mvd_verdict::lossless;
   }

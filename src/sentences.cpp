@@ -741,11 +741,12 @@ void fifth_lines(const model& m, section& s, const said& who,
                      num(j.line) + ")");
     entry(s, words(one ? "is not implied by the key "
                        : "is not implied by the keys ") +
-                 keys +
-                 words(one ? ": the chase of its tableau with it leaves"
-                           : ": the chase of its tableau with them leaves"));
-    entry(s, "rows distinguished on " + schemas_said(m, f.groups) +
-                 ", none on all of it");
+                 keys + ":");
+    entry(s, words(one ? "the chase of its tableau with it leaves rows "
+                         "distinguished on"
+                       : "the chase of its tableau with them leaves rows "
+                         "distinguished on"));
+    entry(s, schemas_said(m, f.groups) + ", none on all of it");
   } else if (!fourth) {
     paragraph(s, who + words(": not 5NF, as not 4NF"));
   } else if (f.applying.empty()) {
@@ -785,20 +786,21 @@ section fifth(const explanation& e) {
               e.fourth_schema->fourth);
   for (const join_dep& j : m.joins) {
     if (!full_join(m, j)) {
-      paragraph(s, join_said(m, j) + " (line " + num(j.line) +
-                       words("): embedded, its parts do not hold every name "
-                             "the input uses;\nthe chase and the 4NF checks "
-                             "do not use it"));
+      paragraph(s, join_said(m, j) + " (line " + num(j.line) + "): embedded");
+      entry(s, words("its parts do not hold every name the input uses: the "
+                     "chase and the"));
+      entry(s, words("4NF checks do not use it, the 5NF check of the schema it "
+                     "joins does"));
     }
   }
-  paragraph(s, words("5NF is judged here for the join dependencies given, "
-                     "over the schema they\njoin: a join dependency that "
-                     "follows from the dependencies over a smaller\nschema, "
-                     "and embedded dependencies, are not looked for. The keys "
-                     "use the\nfunctional dependencies the functional, "
-                     "multivalued and join dependencies\nimply, each join "
-                     "dependency taken as the multivalued ones it implies "
-                     "alone."));
+  paragraph(s, words("5NF is judged for the join dependencies given, each over "
+                     "the schema its parts\njoin: join dependencies that "
+                     "follow from the dependencies but are not given,\nand "
+                     "what an embedded one implies beyond its own schema, are "
+                     "not looked for.\nThe keys use the functional "
+                     "dependencies the functional, multivalued and\nfull join "
+                     "dependencies imply, each join dependency taken as the "
+                     "multivalued\nones it implies alone."));
   return s;
 }
 

@@ -203,7 +203,7 @@ TEST(JoinExplain, SaysTheJoinStepsAndTheFifthNormalForm) {
   EXPECT_NE(text.find("component 1: S,P: 5NF: 4NF, and no join dependency "
                       "given over it\n"),
             std::string::npos);
-  EXPECT_NE(text.find("embedded dependencies, are not looked for"),
+  EXPECT_NE(text.find("but are not given,\nand what an embedded one implies"),
             std::string::npos);
   // An embedded join dependency is named as such, and the chase skips it.
   const model embedded = read("A,B\nB,C\nA,B,C,D\n*(A,B; B,C)\n", true);
@@ -235,6 +235,19 @@ TEST(JoinProgram, GoldenFileAndTheSameLineWithoutMvd) {
       << plain.err;
   EXPECT_EQ(plain.err, rendered(diagnose(input, read(input))));
   EXPECT_NE(slurp(s.dir / "plain.txt").find("nem vesztes"), std::string::npos);
+}
+
+TEST(JoinChase, StopsUndecidedPastItsBudgetOfRowsLookedAt) {
+  // Four parts over eight names and eight component rows: matching them up
+  // looks at thousands of rows before the winner comes.
+  const std::string text =
+      "A,B\nC,D\nE,F\nG,H\nA,C\nB,D\nE,G\nF,H\n*(A,B; C,D; E,F; G,H)\n";
+  const model m = read(text, true);
+  mvd_budget small;
+  small.joins = 50;
+  EXPECT_EQ(chase_mvd(m, small).verdict, mvd_verdict::over_budget);
+  EXPECT_EQ(chase_mvd(m).verdict, mvd_verdict::lossless);
+  EXPECT_EQ(reference_mvd(m, 100000), std::optional<bool>(true));
 }
 
 // A small random input: components, functional and multivalued
