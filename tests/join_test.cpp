@@ -44,6 +44,7 @@ std::string spelled(const model& m, const std::vector<column>& cols) {
 std::vector<std::string> spelled_all(
     const model& m, const std::vector<std::vector<column>>& xs) {
   std::vector<std::string> out;
+  out.reserve(xs.size());
   for (const std::vector<column>& x : xs) {
     out.push_back(spelled(m, x));
   }
@@ -109,10 +110,10 @@ TEST(JoinInput, ReadsAJoinDependencyOnlyUnderMvdAndOnlyWhenWellFormed) {
 struct fifth_case {
   const char* name;
   const char* text;
-  bool lossless;        // the decomposition's verdict
-  bool fifth;           // the schema R's 5NF
   const char* keys;     // R's keys, "|" between them
   const char* witness;  // what the keys' chase leaves, "|" between rows
+  bool lossless;        // the decomposition's verdict
+  bool fifth;           // the schema R's 5NF
   bool textbook_test;   // 3NF with only simple keys
 };
 
@@ -130,29 +131,28 @@ TEST(JoinFifth, TextbookCases) {
       // uses the part and the supplier who supplies the project make the
       // triple. The three binary projections join back (lossless), and S,P,J
       // is not 5NF: its only key is all of it, which no two parts share.
-      {"supplier-part-project", "S,P\nP,J\nS,J\n*(S,P; P,J; S,J)\n", true,
-       false, "J,P,S", "P,S|J,P|J,S", false},
+      {"supplier-part-project", "S,P\nP,J\nS,J\n*(S,P; P,J; S,J)\n", "J,P,S",
+       "P,S|J,P|J,S", true, false, false},
       // Without the join dependency the same decomposition is lossy.
-      {"no join dependency", "S,P\nP,J\nS,J\nS->>S\n", false, true, "J,P,S", "",
+      {"no join dependency", "S,P\nP,J\nS,J\nS->>S\n", "J,P,S", "", false, true,
        false},
       // Agent-company-product, kept whole: the rule lies in one table.
       {"agent-company-product",
        "Agent,Company,Product\n"
-       "*(Agent,Company; Company,Product; "
-       "Agent,Product)\n",
-       true, false, "Agent,Company,Product",
-       "Agent,Company|Company,Product|Agent,Product", false},
+       "*(Agent,Company; Company,Product; Agent,Product)\n",
+       "Agent,Company,Product", "Agent,Company|Company,Product|Agent,Product",
+       true, false, false},
       // A supplier of one part and one project: the key S lies in what S,P
       // and S,J share, so the keys imply the join dependency, and the
       // sufficient test (3NF, every key one name) says so too.
-      {"simple key", "S,P,J\nS->P,J\n*(S,P; S,J; P,J)\n", true, true, "S", "",
+      {"simple key", "S,P,J\nS->P,J\n*(S,P; S,J; P,J)\n", "S", "", true, true,
        true},
       // Keys A and B: A,B,C and A,D share A.
-      {"two keys", "A,B,C,D\nA->B,C,D\nB->A\n*(A,B,C; A,D)\n", true, true,
-       "A|B", "", true},
+      {"two keys", "A,B,C,D\nA->B,C,D\nB->A\n*(A,B,C; A,D)\n", "A|B", "", true,
+       true, true},
       // The key A,B is in no two parts' shared names.
-      {"compound key", "A,B,C\nA,B->C\n*(A,B; A,C; B,C)\n", true, false, "A,B",
-       "A,B|A,C|B,C", false},
+      {"compound key", "A,B,C\nA,B->C\n*(A,B; A,C; B,C)\n", "A,B",
+       "A,B|A,C|B,C", true, false, false},
   };
   for (const fifth_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -495,11 +495,20 @@ TEST(JoinChase, ATwoPartJoinIsTheMultivaluedDependencyItStates) {
       continue;
     }
     const auto with = [&](const std::string& a, const std::string& b) {
-      return a.empty() ? b : b.empty() ? a : a + "," + b;
+      if (a.empty() || b.empty()) {
+        return a.empty() ? b : a;
+      }
+      std::string both = a;
+      both += ',';
+      both += b;
+      return both;
     };
     const std::string mvd = base + x + "->>" + (y.empty() ? x : y) + "\n";
     const std::string jd = base + "*(" + with(x, y) + "; " + with(x, z) + ")\n";
-    SCOPED_TRACE(mvd + "---\n" + jd);
+    std::string both = mvd;
+    both += "---\n";
+    both += jd;
+    SCOPED_TRACE(both);
     const model a = read(mvd, true);
     const model b = read(jd, true);
     ASSERT_EQ(a.order, b.order);
@@ -644,7 +653,9 @@ reference_forms reference_forms_of(const model& m,
       keyed += spelled(m, k) + "->" + spelled(m, s) + "\n";
     }
     std::string cols = spelled(m, s);
-    const model keys_only = read(cols + "\n" + keyed, true);
+    cols += '\n';
+    cols += keyed;
+    const model keys_only = read(cols, true);
     std::vector<ref_row> rows;
     const std::size_t w = keys_only.order.size();
     for (std::size_t p = 0; p < js.parts.size(); ++p) {
