@@ -363,6 +363,7 @@ void mvd_final(const model& m, explanation& e) {
     counterexample found;
     found.exact = valid.exact;
     found.rows = valid.rows;
+    e.counter_embedded = satisfies_embedded(m, e.mvd.cells, valid.rows);
     if (shown) {
       for (const std::size_t r : found.rows) {
         found.tuples.push_back(row_of(r));

@@ -90,6 +90,9 @@ struct explanation {
   // With join dependencies: each distinct component's 5NF, placed as
   // `fourth`, and the schema's (fifth.h).
   std::vector<fifth_form> fifth;
+  // With embedded join dependencies, which the chase does not use: whether
+  // the counterexample (`mvd_counter`) satisfies them too.
+  bool counter_embedded = true;
   std::optional<fifth_form> fifth_schema;
   std::vector<std::vector<column>> fourth_split;
   std::size_t fourth_budget = 0;  // the left sides all the checks could try

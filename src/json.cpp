@@ -315,6 +315,10 @@ void mvd_chase_members(writer& w, const explanation& e) {
   w.close(']');
   w.key("labels").list(
       x.rows, [&](writer& v, std::size_t r) { v.number(e.mvd.labels[r]); });
+  if (std::any_of(m.joins.begin(), m.joins.end(),
+                  [&](const join_dep& j) { return !full_join(m, j); })) {
+    w.key("embedded").boolean(e.counter_embedded);
+  }
   w.close('}');
 }
 

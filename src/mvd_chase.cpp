@@ -815,6 +815,41 @@ bool satisfies_all(const model& m, std::span<const std::uint32_t> cells,
   return true;
 }
 
+bool satisfies_embedded(const model& m, std::span<const std::uint32_t> cells,
+                        std::span<const std::size_t> picked) {
+  const std::size_t width = m.order.size();
+  const relation t(cells, width);
+  for (const join_dep& j : m.joins) {
+    if (full_join(m, j)) {
+      continue;
+    }
+    // Every choice of picked rows that agree where the parts share a name
+    // joins to a tuple over the parts' names, which some picked row holds.
+    std::size_t work = 0;
+    bool holds = true;
+    each_join(
+        join_columns_of(m, j), width, picked.size(), false,
+        [&](std::size_t k) { return t.row(picked[k]); }, work, SIZE_MAX,
+        [&](const std::vector<std::uint32_t>&,
+            const std::vector<std::uint32_t>& joined) {
+          holds = std::any_of(picked.begin(), picked.end(), [&](std::size_t r) {
+            const auto row = t.row(r);
+            for (std::size_t c = 0; c < width; ++c) {
+              if (joined[c] != kNone && joined[c] != row[c]) {
+                return false;
+              }
+            }
+            return true;
+          });
+          return holds;
+        });
+    if (!holds) {
+      return false;
+    }
+  }
+  return true;
+}
+
 mvd_counter smallest_counter(const model& m,
                              std::span<const std::uint32_t> cells,
                              std::span<const std::size_t> cover, bool fewest,

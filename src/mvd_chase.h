@@ -88,6 +88,13 @@ struct mvd_record {
                                  std::span<const std::uint32_t> cells,
                                  std::span<const std::size_t> picked);
 
+// Whether the rows `picked` of `cells` satisfy every join dependency of `m`
+// the chase does not use (embedded ones): the projection of the rows onto
+// the names its parts hold is the join of their projections onto the parts.
+[[nodiscard]] bool satisfies_embedded(const model& m,
+                                      std::span<const std::uint32_t> cells,
+                                      std::span<const std::size_t> picked);
+
 // A counterexample among the rows of a chased tableau that no row won: a set
 // of its rows that satisfies every dependency and holds, for each component,
 // a row distinguished on all of it. A set of the rows need not satisfy a

@@ -772,6 +772,25 @@ void fifth_lines(const model& m, section& s, const said& who,
   }
 }
 
+// What the counterexample says under the embedded join dependencies, which
+// the chase does not use: whether it satisfies them too.
+void embedded_said(const explanation& e, section& s) {
+  const model& m = e.source;
+  if (std::all_of(m.joins.begin(), m.joins.end(),
+                  [&](const join_dep& j) { return full_join(m, j); })) {
+    return;
+  }
+  paragraph(s, words(e.counter_embedded
+                         ? "The rows of r satisfy the embedded join "
+                           "dependencies too, which the chase does\nnot use: "
+                           "the verdict holds under them."
+                         : "\"Every dependency\" above means every one the "
+                           "chase uses: the rows of r do not\nsatisfy every "
+                           "embedded join dependency, so the verdict is for "
+                           "the other\ndependencies, and under all of them "
+                           "the decomposition may yet be lossless."));
+}
+
 // Fifth normal form, each component's and the schema's, with join
 // dependencies given, and what is not decided.
 section fifth(const explanation& e) {
@@ -875,6 +894,7 @@ std::vector<section> multivalued(const explanation& e) {
                          "columns."));
       if (e.mvd_counter) {
         counter_lines(e, v, *e.mvd_counter, !e.mvd_final.empty(), e.mvd.labels);
+        embedded_said(e, v);
       }
       break;
     case mvd_verdict::over_budget:

@@ -205,6 +205,21 @@ TEST(JoinExplain, SaysTheJoinStepsAndTheFifthNormalForm) {
             std::string::npos);
   EXPECT_NE(text.find("but are not given,\nand what an embedded one implies"),
             std::string::npos);
+  // A counterexample that breaks an embedded join dependency says the
+  // verdict is for the other dependencies: here rows 1 and 2 agree on B, and
+  // their join a1 a2 a3 on A,B,C is in no row.
+  const explanation broken =
+      explained(read("A,B\nB,C\nC,D\n*(A,B; B,C)\n", true));
+  EXPECT_FALSE(broken.counter_embedded);
+  EXPECT_NE(text_of(broken).find(
+                "the rows of r do not\nsatisfy every embedded join dependency"),
+            std::string::npos);
+  // One the counterexample satisfies: the rows share no B.
+  const explanation kept = explained(read("A,B\nC,D\n*(A,B; B,C)\n", true));
+  EXPECT_TRUE(kept.counter_embedded);
+  EXPECT_NE(text_of(kept).find("The rows of r satisfy the embedded join "
+                               "dependencies too"),
+            std::string::npos);
   // An embedded join dependency is named as such, and the chase skips it.
   const model embedded = read("A,B\nB,C\nA,B,C,D\n*(A,B; B,C)\n", true);
   EXPECT_FALSE(full_join(embedded, embedded.joins[0]));
