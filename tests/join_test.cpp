@@ -327,6 +327,50 @@ std::string random_input(std::mt19937& rng, bool with_mvd) {
 // A relation: rows of values.
 using relation = std::vector<std::vector<std::int64_t>>;
 
+// Whether the join dependency `j` holds in `r`: the join of r's
+// projections onto its parts is r's projection onto the names they hold.
+bool join_holds(const model& m, const join_dep& j, const relation& r) {
+  using tuple = std::map<std::size_t, std::int64_t>;
+  const auto project = [&](const std::vector<std::size_t>& cs) {
+    std::set<tuple> out;
+    for (const auto& t : r) {
+      tuple p;
+      for (const std::size_t c : cs) {
+        p[c] = t[c];
+      }
+      out.insert(p);
+    }
+    return out;
+  };
+  std::vector<std::size_t> every;
+  std::vector<tuple> joined{{}};
+  for (const slice part : j.parts) {
+    std::vector<std::size_t> cs;
+    for (const attr a : m.of(part)) {
+      cs.push_back(index(m.colof[a]));
+    }
+    every.insert(every.end(), cs.begin(), cs.end());
+    std::vector<tuple> next;
+    for (const tuple& left : joined) {
+      for (const tuple& p : project(cs)) {
+        bool fits = true;
+        tuple both = left;
+        for (const auto& [c, v] : p) {
+          const auto [at, added] = both.try_emplace(c, v);
+          fits = fits && (added || at->second == v);
+        }
+        if (fits) {
+          next.push_back(both);
+        }
+      }
+    }
+    joined = std::move(next);
+  }
+  const std::set<tuple> whole = project(every);
+  return std::all_of(joined.begin(), joined.end(),
+                     [&](const tuple& t) { return whole.count(t) != 0; });
+}
+
 // Whether `r` satisfies every dependency of `m` the chase uses, each by its
 // definition: an FD X->Y, rows equal on X are equal on Y; an MVD X->>Y, for
 // two rows equal on X the row of X,Y from the first and the rest from the
@@ -346,7 +390,6 @@ bool satisfies_by_definition(const model& m, const relation& r) {
                        [&](std::size_t c) { return a[c] == b[c]; });
   };
   const std::set<std::vector<std::int64_t>> rows(r.begin(), r.end());
-  const std::size_t width = m.order.size();
   for (const dep& d : m.deps) {
     for (const auto& a : r) {
       for (const auto& b : r) {
@@ -375,48 +418,16 @@ bool satisfies_by_definition(const model& m, const relation& r) {
       }
     }
   }
-  for (const join_dep& j : m.joins) {
-    if (!full_join(m, j)) {
-      continue;
-    }
-    // The projections, then their join, part by part.
-    std::vector<std::map<std::size_t, std::int64_t>> joined{{}};
-    for (const slice part : j.parts) {
-      std::set<std::map<std::size_t, std::int64_t>> projection;
-      for (const auto& t : r) {
-        std::map<std::size_t, std::int64_t> p;
-        for (const std::size_t c : cols(part)) {
-          p[c] = t[c];
-        }
-        projection.insert(p);
-      }
-      std::vector<std::map<std::size_t, std::int64_t>> next;
-      for (const auto& left : joined) {
-        for (const auto& p : projection) {
-          bool fits = true;
-          std::map<std::size_t, std::int64_t> both = left;
-          for (const auto& [c, v] : p) {
-            const auto [at, added] = both.try_emplace(c, v);
-            fits = fits && (added || at->second == v);
-          }
-          if (fits) {
-            next.push_back(both);
-          }
-        }
-      }
-      joined = std::move(next);
-    }
-    for (const auto& t : joined) {
-      std::vector<std::int64_t> row(width);
-      for (const auto& [c, v] : t) {
-        row[c] = v;
-      }
-      if (rows.count(row) == 0) {
-        return false;
-      }
-    }
-  }
-  return true;
+  return std::all_of(m.joins.begin(), m.joins.end(), [&](const join_dep& j) {
+    return !full_join(m, j) || join_holds(m, j, r);
+  });
+}
+
+// Whether `r` satisfies every embedded join dependency of `m`.
+bool embedded_hold(const model& m, const relation& r) {
+  return std::all_of(m.joins.begin(), m.joins.end(), [&](const join_dep& j) {
+    return full_join(m, j) || join_holds(m, j, r);
+  });
 }
 
 // An explanation's rows as values: each item's kind, row and column.
@@ -437,6 +448,7 @@ TEST(JoinChase, AgreesWithTheReferenceAndItsCounterexampleHoldsEverything) {
   std::mt19937 rng(20270102);
   std::size_t lossy = 0;
   std::size_t lossless = 0;
+  std::size_t embedded = 0;  // counterexamples that break one
   for (int round = 0; round < 4000; ++round) {
     const std::string text = random_input(rng, true);
     SCOPED_TRACE(text);
@@ -462,6 +474,9 @@ TEST(JoinChase, AgreesWithTheReferenceAndItsCounterexampleHoldsEverything) {
     ASSERT_TRUE(e.mvd_counter.has_value());
     const relation r = values_of(e.mvd_counter->tuples);
     EXPECT_TRUE(satisfies_by_definition(m, r));
+    // What it says of the embedded join dependencies is so.
+    EXPECT_EQ(e.counter_embedded, embedded_hold(m, r));
+    embedded += e.counter_embedded ? 0U : 1U;
     // ... holds each component distinguished in some row ...
     for (const std::uint32_t k : m.rows) {
       const auto names = m.of(m.comps[k].set);
@@ -484,6 +499,7 @@ TEST(JoinChase, AgreesWithTheReferenceAndItsCounterexampleHoldsEverything) {
   // Both verdicts came up often enough to mean something.
   EXPECT_GT(lossy, 50U);
   EXPECT_GT(lossless, 50U);
+  EXPECT_GT(embedded, 5U);
 }
 
 TEST(JoinChase, ATwoPartJoinIsTheMultivaluedDependencyItStates) {
