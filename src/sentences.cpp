@@ -841,7 +841,8 @@ std::vector<section> multivalued(const explanation& e) {
   paragraph(s, words("Two rows that agree on the left side of X->>Y give the "
                      "row that takes X and Y\nfrom the first and the other "
                      "columns from the second."));
-  if (!m.joins.empty()) {
+  if (std::any_of(m.joins.begin(), m.joins.end(),
+                  [&](const join_dep& j) { return full_join(m, j); })) {
     paragraph(s, words("Rows, one per part of *(R1; ...; Rk), that agree on "
                        "the names any two parts\nshare give the row that "
                        "takes each part's names from its row."));

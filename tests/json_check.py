@@ -151,7 +151,7 @@ def check_multivalued(e, text, lines):
                                    for p in j["parts"]) + ")"
         if lines[at + k] != f"  {spelled} (line {j['line']})":
             return f"join dependency {spelled} differs"
-    at += len(joins) + 2 + (2 if "joins" in v else 0)
+    at += len(joins) + 2 + (2 if joins else 0)
     shown_steps = [f"  {s['text']}" for s in v["steps"]]
     if lines[at:at + len(shown_steps)] != shown_steps:
         return "another multivalued chase"
