@@ -838,9 +838,11 @@ std::vector<section> multivalued(const explanation& e) {
       entry(s, join_said(m, j) + " (line " + num(j.line) + ")");
     }
   }
-  paragraph(s, words("Two rows that agree on the left side of X->>Y give the "
-                     "row that takes X and Y\nfrom the first and the other "
-                     "columns from the second."));
+  if (!m.mvds.empty()) {
+    paragraph(s, words("Two rows that agree on the left side of X->>Y give "
+                       "the row that takes X and Y\nfrom the first and the "
+                       "other columns from the second."));
+  }
   if (std::any_of(m.joins.begin(), m.joins.end(),
                   [&](const join_dep& j) { return full_join(m, j); })) {
     paragraph(s, words("Rows, one per part of *(R1; ...; Rk), that agree on "
