@@ -6,6 +6,8 @@
 #include <iterator>
 #include <set>
 
+#include "mvd_chase.h"
+
 namespace {
 
 // A dependency as column flags: left side, and right side.
@@ -21,10 +23,68 @@ std::vector<bool> flags_of(const model& m, slice names) {
   return out;
 }
 
+// The multivalued dependencies a join dependency over every column implies
+// alone: its parts split in two groups, the names the groups share ->> the
+// first group's. Every split for up to kSplitParts parts (which gives every
+// one it implies), beyond that each part against the rest.
+constexpr std::size_t kSplitParts = 10;
+
+void join_splitters(const model& m, const join_dep& j,
+                    std::vector<flagged>& out) {
+  const std::size_t width = m.order.size();
+  const std::size_t k = j.parts.size();
+  std::vector<std::vector<bool>> parts;
+  for (const slice part : j.parts) {
+    parts.push_back(flags_of(m, part));
+  }
+  const auto split = [&](const std::vector<bool>& first) {
+    std::vector<bool> one(width, false);
+    std::vector<bool> two(width, false);
+    for (std::size_t p = 0; p < k; ++p) {
+      std::vector<bool>& side = first[p] ? one : two;
+      for (std::size_t c = 0; c < width; ++c) {
+        side[c] = side[c] || parts[p][c];
+      }
+    }
+    std::vector<bool> lhs(width, false);
+    std::vector<bool> rhs(width, false);
+    for (std::size_t c = 0; c < width; ++c) {
+      lhs[c] = one[c] && two[c];
+      rhs[c] = one[c] && !two[c];
+    }
+    out.push_back({std::move(lhs), std::move(rhs)});
+  };
+  if (k < 2) {
+    return;
+  }
+  if (k <= kSplitParts) {
+    // The first group holds part 0; the second is not empty.
+    for (std::size_t mask = 0; mask + 1 < (std::size_t{1} << (k - 1)); ++mask) {
+      std::vector<bool> first(k, false);
+      first[0] = true;
+      for (std::size_t p = 1; p < k; ++p) {
+        first[p] = (mask >> (p - 1) & 1U) != 0;
+      }
+      split(first);
+    }
+    return;
+  }
+  for (std::size_t p = 0; p < k; ++p) {
+    std::vector<bool> first(k, false);
+    first[p] = true;
+    split(first);
+  }
+}
+
 // Every dependency as a multivalued one: V ->> W, and V -> W as V ->> A for
-// each A of W.
+// each A of W; a join dependency over every column as those it implies.
 std::vector<flagged> splitters(const model& m) {
   std::vector<flagged> out;
+  for (const join_dep& j : m.joins) {
+    if (full_join(m, j)) {
+      join_splitters(m, j, out);
+    }
+  }
   for (const dep& d : m.mvds) {
     out.push_back({flags_of(m, d.lhs), flags_of(m, d.rhs)});
   }

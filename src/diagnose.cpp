@@ -243,6 +243,11 @@ std::vector<std::uint32_t> first_lines(const model& m) {
       see(d.rhs, d.line);
     }
   }
+  for (const join_dep& j : m.joins) {
+    for (const slice part : j.parts) {
+      see(part, j.line);
+    }
+  }
   return first;
 }
 

@@ -225,6 +225,7 @@ std::string fourth_file(const model& m, const std::vector<names_list>& parts) {
     text += file_line(joined_raw(m, m.of(d.lhs)) + "->>" +
                       joined_raw(m, m.of(d.rhs)));
   }
+  text += join_lines(m);
   // The reader drops a byte-order mark at the very start of a file: a first
   // name that begins with one gets a second, which the reader drops instead.
   if (text.starts_with(kByteOrderMark)) {
@@ -248,6 +249,7 @@ void fourth_forms(const model& m, explanation& e) {
   // Each distinct component is checked once, at its first line; a line
   // that repeats its names (in any order) takes that line's check.
   std::map<std::vector<column>, std::size_t> checked;
+  std::vector<std::vector<column>> schemas;
   for (const component& c : m.comps) {
     std::vector<column> cols;
     for (const attr a : m.of(c.set)) {
@@ -257,10 +259,17 @@ void fourth_forms(const model& m, explanation& e) {
     const auto [at, added] = checked.try_emplace(cols, e.fourth.size());
     if (added) {
       e.fourth.push_back(check(cols));
+      schemas.push_back(cols);
     }
     e.fourth_of_line.push_back(at->second);
   }
   e.fourth_schema = check(every_column(m));
+  if (!m.joins.empty()) {
+    for (std::size_t k = 0; k < schemas.size(); ++k) {
+      e.fifth.push_back(fifth_of(m, schemas[k], e.fourth[k].fourth));
+    }
+    e.fifth_schema = fifth_of(m, every_column(m), e.fourth_schema->fourth);
+  }
   fourth_split split = fourth_decomposition(m, left);
   e.fourth_split = std::move(split.parts);
   e.fourth_finished = split.finished;
@@ -354,6 +363,7 @@ void mvd_final(const model& m, explanation& e) {
     counterexample found;
     found.exact = valid.exact;
     found.rows = valid.rows;
+    e.counter_embedded = satisfies_embedded(m, e.mvd.cells, valid.rows);
     if (shown) {
       for (const std::size_t r : found.rows) {
         found.tuples.push_back(row_of(r));
@@ -439,7 +449,7 @@ explanation explained(const model& m, const budgets& spend, bool whole_schema) {
     }
     e.counter = std::move(found);
   }
-  if (!m.mvds.empty()) {
+  if (m.adds_rows()) {
     e.mvd.most = kMaxMvdSteps;
     e.multivalued = chase_mvd(m, {}, &e.mvd);
     e.lossless = e.multivalued->verdict == mvd_verdict::lossless;

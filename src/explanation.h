@@ -16,6 +16,7 @@
 #include "analysis.h"
 #include "basis.h"
 #include "diagnose.h"
+#include "fifth.h"
 #include "input.h"
 #include "mvd_chase.h"
 #include "preserve.h"
@@ -86,6 +87,10 @@ struct explanation {
   std::vector<fourth_form> fourth;
   std::vector<std::size_t> fourth_of_line;
   std::optional<fourth_form> fourth_schema;
+  // With join dependencies: each distinct component's 5NF, placed as
+  // `fourth`, and the schema's (fifth.h).
+  std::vector<fifth_form> fifth;
+  std::optional<fifth_form> fifth_schema;
   std::vector<std::vector<column>> fourth_split;
   std::size_t fourth_budget = 0;  // the left sides all the checks could try
   std::string fourth_text;
@@ -95,6 +100,9 @@ struct explanation {
   // false: the judgement of `fourth_kept` ran out of its budget
   // (`fourth_budget` bases), and some dependencies were left as lost.
   bool fourth_kept_finished = true;
+  // With embedded join dependencies, which the chase does not use: whether
+  // the counterexample (`mvd_counter`) satisfies them too.
+  bool counter_embedded = true;
   // Whether the 4NF decomposition preserves each functional dependency
   // (preserve.h), judged with the functional dependencies that the
   // functional and multivalued ones imply together (basis.h).

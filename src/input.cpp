@@ -200,17 +200,35 @@ void settle_columns(model& m) {
       }
     }
   };
-  // Both kinds of dependency in line order.
-  std::size_t mi = 0;
-  for (const dep& d : m.deps) {
-    for (; mi < m.mvds.size() && m.mvds[mi].line < d.line; ++mi) {
-      see(m.mvds[mi]);
+  const auto see_join = [&](const join_dep& j) {
+    for (const slice part : j.parts) {
+      see(dep{part, {}, j.line});
     }
+  };
+  // Every kind of dependency in line order.
+  std::size_t mi = 0;
+  std::size_t ji = 0;
+  const auto up_to = [&](std::uint32_t line) {
+    for (;;) {
+      const std::uint32_t ml =
+          mi < m.mvds.size() ? m.mvds[mi].line : UINT32_MAX;
+      const std::uint32_t jl =
+          ji < m.joins.size() ? m.joins[ji].line : UINT32_MAX;
+      if (std::min(ml, jl) >= line) {
+        return;
+      }
+      if (ml < jl) {
+        see(m.mvds[mi++]);
+      } else {
+        see_join(m.joins[ji++]);
+      }
+    }
+  };
+  for (const dep& d : m.deps) {
+    up_to(d.line);
     see(d);
   }
-  for (; mi < m.mvds.size(); ++mi) {
-    see(m.mvds[mi]);
-  }
+  up_to(UINT32_MAX);
   // Sorted by the first 8 bytes as one number, most names' whole order,
   // and by the names themselves only where those are equal.
   struct keyed {
@@ -298,11 +316,42 @@ void explode(std::string_view s, std::string_view delim,
   out.push_back(trim(s.substr(start)));
 }
 
+std::optional<std::vector<std::vector<std::string_view>>> join_parts(
+    std::string_view line) {
+  std::string_view body = trim(line);
+  if (!body.starts_with("*(") || !body.ends_with(')') ||
+      body.find(kArrow) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  body = body.substr(2, body.size() - 3);
+  std::vector<std::vector<std::string_view>> parts;
+  for (const std::string_view part : explode(body, ";")) {
+    std::vector<std::string_view> names = explode(part, ",");
+    if (std::any_of(names.begin(), names.end(),
+                    [](std::string_view n) { return n.empty(); })) {
+      return std::nullopt;
+    }
+    parts.push_back(std::move(names));
+  }
+  return parts;
+}
+
 void classify(std::string_view line, std::uint32_t number, model& m) {
   // One buffer for the pieces of every line: reading allocates per name, not
   // per line.
   thread_local std::vector<std::string_view> left, right;
   const std::size_t arrow = line.find(kArrow);
+  if (m.multivalued && arrow == std::string_view::npos) {
+    if (const auto parts = join_parts(line); parts.has_value()) {
+      join_dep j;
+      j.line = number;
+      for (const std::vector<std::string_view>& part : *parts) {
+        j.parts.push_back(append(m, part));
+      }
+      m.joins.push_back(std::move(j));
+      return;
+    }
+  }
   if (arrow == std::string_view::npos) {
     explode(line, ",", left);
     add_component(m, left, number);

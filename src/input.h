@@ -1,6 +1,7 @@
 // The input format, read once into one `model`: a line holding "->" is a
 // functional dependency (P, Q -> R); under --mvd one whose arrow is followed
-// by ">" is a multivalued dependency (P ->> Q); any other non-empty line is a
+// by ">" is a multivalued dependency (P ->> Q), and one of the form
+// *(P,Q; Q,R; P,R) a join dependency; any other non-empty line is a
 // component (P,Q,R). Blanks and tabs around a name are dropped.
 #ifndef LOSSLESS_INPUT_H_
 #define LOSSLESS_INPUT_H_
@@ -189,6 +190,13 @@ struct dep {
   std::uint32_t line;  // its line number, from 1
 };
 
+// One join dependency *(R1; R2; ...; Rk), read with --mvd: each part's names
+// as written, none of them empty.
+struct join_dep {
+  std::vector<slice> parts;
+  std::uint32_t line = 0;  // its line number, from 1
+};
+
 // The whole input.
 struct model {
   name_store names;                 // attribute c is names[c]
@@ -199,10 +207,12 @@ struct model {
                                     // distinct set, in input order: a
                                     // repeated component is chased once
   std::vector<dep> deps;            // in input order
-  std::vector<dep> mvds;      // the multivalued dependencies X ->> Y, in input
-                              // order: filled only when read with them
-  std::vector<attr> outside;  // dependency names no component holds, in
-                              // order of first appearance (left side first)
+  std::vector<dep> mvds;  // the multivalued dependencies X ->> Y, in input
+                          // order: filled only when read with them
+  std::vector<join_dep> joins;  // the join dependencies, in input order:
+                                // filled only when read with --mvd
+  std::vector<attr> outside;    // dependency names no component holds, in
+                                // order of first appearance (left side first)
   // The tableau's columns: the component names ascending by unsigned bytes
   // (a proper prefix first), then `outside`. order[k] is the attribute in
   // column k, and colof[c] the column of attribute c.
@@ -218,6 +228,11 @@ struct model {
 
   [[nodiscard]] std::span<const attr> of(slice s) const {
     return {lists.data() + s.at, s.size};
+  }
+  // Whether the tableau is chased with rules that add rows: multivalued or
+  // join dependencies (mvd_chase.h), not by the fast chase alone.
+  [[nodiscard]] bool adds_rows() const {
+    return !mvds.empty() || !joins.empty();
   }
   // The components' columns, [0, inside), in order: the schema the 4NF
   // checks judge.
@@ -273,6 +288,7 @@ void explode(std::string_view s, std::string_view delim,
 
 // Reads one non-empty line, number `line`, into `m`: a dependency line
 // appends to `m.deps` only (to `m.mvds` for "->>" when `m.multivalued`); a
+// join dependency line, only when `m.multivalued`, to `m.joins`; a
 // component line appends to `m.comps` and makes its names held. Any further
 // arrow after the first is ignored. The columns are settled by `read` once
 // every line is in.
@@ -313,7 +329,15 @@ bool each_line(std::string_view text, F&& f) {
 }
 
 // Reads a whole input text; the model keeps nothing of the text itself. With
-// `multivalued`, "->>" lines are multivalued dependencies.
+// `multivalued`, "->>" lines are multivalued dependencies and "*(...)" lines
+// join dependencies.
 [[nodiscard]] model read(std::string_view text, bool multivalued = false);
+
+// The parts of a join dependency line, "*(" names ";" names ... ")" with
+// names separated by commas, blanks and tabs around each dropped, if `line`
+// is one: no arrow, at least one part, no empty name. Anything else is not
+// a join dependency and reads as it does without --mvd.
+[[nodiscard]] std::optional<std::vector<std::vector<std::string_view>>>
+join_parts(std::string_view line);
 
 #endif  // LOSSLESS_INPUT_H_

@@ -320,7 +320,15 @@ void mvd_chase_members(writer& w, const explanation& e) {
   w.key("steps").list(e.mvd.steps, [&](writer& v, const mvd_step& s) {
     v.open('{').key("multivalued").boolean(s.multivalued);
     v.key("dependency").number(s.dep);
-    v.key("rows").open('[').number(s.i).number(s.j).close(']');
+    if (s.join) {
+      // A join dependency's row: "dependency" counts in "joins", and
+      // "rows" lists one row per part.
+      v.key("join").boolean(true);
+      v.key("rows").list(s.joined,
+                         [](writer& u, std::uint32_t r) { u.number(r); });
+    } else {
+      v.key("rows").open('[').number(s.i).number(s.j).close(']');
+    }
     if (s.multivalued) {
       v.key("made").number(s.made).key("cells");
       symbols(v, s.cells);
@@ -361,6 +369,10 @@ void mvd_chase_members(writer& w, const explanation& e) {
   w.close(']');
   w.key("labels").list(
       x.rows, [&](writer& v, std::size_t r) { v.number(e.mvd.labels[r]); });
+  if (std::any_of(m.joins.begin(), m.joins.end(),
+                  [&](const join_dep& j) { return !full_join(m, j); })) {
+    w.key("embedded").boolean(e.counter_embedded);
+  }
   w.close('}');
 }
 
@@ -377,6 +389,13 @@ void multivalued_object(writer& w, const explanation& e) {
     names(v, m, m.of(d.rhs));
     v.close('}');
   });
+  if (!m.joins.empty()) {
+    w.key("joins").list(m.joins, [&](writer& v, const join_dep& j) {
+      v.open('{').key("line").number(j.line).key("parts");
+      v.list(j.parts, [&](writer& u, slice part) { names(u, m, m.of(part)); });
+      v.key("full").boolean(full_join(m, j)).close('}');
+    });
+  }
   w.key("rows").number(c.rows).key("merges").number(c.merges);
   w.key("over_budget").boolean(c.verdict == mvd_verdict::over_budget);
   mvd_chase_members(w, e);
@@ -417,6 +436,38 @@ void multivalued_object(writer& w, const explanation& e) {
     }
   }
   w.close(']').close('}');
+  if (e.fifth_schema) {
+    const auto schemas = [&](writer& v,
+                             const std::vector<std::vector<column>>& xs) {
+      v.list(xs, [&](writer& u, const std::vector<column>& x) {
+        names(u, m, m.attrs_at(x));
+      });
+    };
+    const auto fifth = [&](writer& v, const fifth_form& f) {
+      v.open('{').key("fifth").boolean(f.fifth);
+      v.key("decided").boolean(f.decided).key("keys");
+      schemas(v, f.keys);
+      v.key("joins").list(f.applying,
+                          [](writer& u, std::size_t j) { u.number(j); });
+      v.key("breach");
+      if (f.joins_broken) {
+        v.number(f.breach);
+      } else {
+        v.null();
+      }
+      v.key("groups");
+      schemas(v, f.groups);
+      v.key("third").boolean(f.third).key("bcnf").boolean(f.boyce);
+      v.key("simple_keys").boolean(f.simple);
+      v.key("simple_key").boolean(f.some_simple).close('}');
+    };
+    w.key("fifth").open('{').key("components");
+    w.list(e.fourth_of_line,
+           [&](writer& v, std::size_t k) { fifth(v, e.fifth[k]); });
+    w.key("schema");
+    fifth(w, *e.fifth_schema);
+    w.close('}');
+  }
   w.close('}');
 }
 

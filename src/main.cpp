@@ -59,6 +59,10 @@ constexpr const char* kProblems =
 constexpr const char* kMvdBudget =
     "ERROR: the chase with multivalued dependencies passed its budget of "
     "1000000 rows or 67108864 cells, no report written\n";
+constexpr const char* kJoinBudget =
+    "ERROR: the chase with multivalued and join dependencies passed its "
+    "budget of 1000000 rows, 67108864 cells or 200000000 rows looked at for "
+    "the join dependencies, no report written\n";
 constexpr std::string_view kStream = "-";
 constexpr const char* kNoAssignment = "ERROR: can not read assignment file\n";
 constexpr const char* kBadAssignment =
@@ -492,15 +496,15 @@ int run(const invocation& how, std::size_t most) {
     std::fprintf(stderr, kProblems, std::to_string(found.size()).c_str());
     return fail("");
   }
-  // Multivalued dependencies need their own chase; without them the fast
-  // chase decides.
+  // Multivalued and join dependencies need their own chase; without them
+  // the fast chase decides.
   bool verdict = false;
-  if (problem.mvds.empty()) {
+  if (!problem.adds_rows()) {
     verdict = decide(problem);
   } else {
     const mvd_chased chased = chase_mvd(problem);
     if (chased.verdict == mvd_verdict::over_budget) {
-      return fail(kMvdBudget);
+      return fail(problem.joins.empty() ? kMvdBudget : kJoinBudget);
     }
     verdict = chased.verdict == mvd_verdict::lossless;
   }

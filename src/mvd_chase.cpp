@@ -50,13 +50,107 @@ by_columns columns_of(const model& m, const dep& d, bool multivalued) {
   return out;
 }
 
+// A join dependency by columns: each part's columns, ascending, each once.
+struct join_columns {
+  std::vector<std::vector<std::uint32_t>> parts;
+};
+
+join_columns join_columns_of(const model& m, const join_dep& j) {
+  join_columns out;
+  for (const slice part : j.parts) {
+    std::vector<std::uint32_t>& cols = out.parts.emplace_back();
+    for (const attr a : m.of(part)) {
+      cols.push_back(index(m.colof[a]));
+    }
+    std::sort(cols.begin(), cols.end());
+    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+  }
+  return out;
+}
+
+// Calls `f(chosen, joined)` for every choice of one row per part of `jd`
+// among rows [0, count) (`row(k)` gives row k's symbols, `width` of them)
+// that agree on every column two parts share: `chosen` the rows, `joined`
+// the row that takes each part's columns from its row. With `last`, only the
+// choices that hold row count-1 somewhere, each once: the first part that
+// holds it is p, and the parts before p take earlier rows. Stops, false,
+// when `f` returns false or once `work` (rows looked at) passes `limit`.
+template <class Row, class F>
+bool each_join(const join_columns& jd, std::size_t width, std::size_t count,
+               bool last, Row&& row, std::size_t& work, std::size_t limit,
+               F&& f) {
+  const std::size_t k = jd.parts.size();
+  if (count == 0 || k == 0) {
+    return true;
+  }
+  std::vector<std::uint32_t> joined(width, kNone);
+  std::vector<std::uint32_t> chosen(k, kNone);
+  std::vector<std::uint32_t> trail;  // the columns set, in order
+  // Sets part q's columns from row s, if it agrees with what is set.
+  const auto take = [&](std::size_t q, std::size_t s) {
+    const auto cells = row(s);
+    for (const std::uint32_t c : jd.parts[q]) {
+      if (joined[c] != kNone && joined[c] != cells[c]) {
+        return false;
+      }
+    }
+    for (const std::uint32_t c : jd.parts[q]) {
+      if (joined[c] == kNone) {
+        joined[c] = cells[c];
+        trail.push_back(c);
+      }
+    }
+    chosen[q] = static_cast<std::uint32_t>(s);
+    return true;
+  };
+  const auto undo = [&](std::size_t mark) {
+    for (; trail.size() > mark; trail.pop_back()) {
+      joined[trail.back()] = kNone;
+    }
+  };
+  const auto go = [&](auto&& self, std::size_t q, std::size_t p) -> bool {
+    if (q == k) {
+      return f(std::as_const(chosen), std::as_const(joined));
+    }
+    if (q == p) {
+      return self(self, q + 1, p);
+    }
+    const std::size_t end = last && q < p ? count - 1 : count;
+    for (std::size_t s = 0; s < end; ++s) {
+      if (++work > limit) {
+        return false;
+      }
+      const std::size_t mark = trail.size();
+      if (take(q, s)) {
+        if (!self(self, q + 1, p)) {
+          return false;
+        }
+      }
+      undo(mark);
+    }
+    return true;
+  };
+  if (!last) {
+    return go(go, 0, k);
+  }
+  for (std::size_t p = 0; p < k; ++p) {
+    take(p, count - 1);
+    if (!go(go, 0, p)) {
+      return false;
+    }
+    undo(0);
+  }
+  return true;
+}
+
 // The chase's whole state. Invariants, between two visits:
 // - every cell holds the root of its symbol's class (rows are canonical), and
 //   no two rows are equal; `rows_` holds each row's number once;
 // - rows [0, visited_) are filed in `fds_` (a row per left side, and every
 //   visited row agrees with it on the right side) and in `mvds_` (by left
 //   side, the rows of its distinct heads and tails), and for every pair of
-//   them that a multivalued dependency applies to, its row is in the tableau.
+//   them that a multivalued dependency applies to, its row is in the tableau;
+//   so is the joined row of every choice of them a join dependency joins.
 // So when every row is visited, the tableau satisfies every dependency.
 class chase {
  public:
@@ -81,6 +175,11 @@ class chase {
         }
       }
       mvds_.push_back(std::move(e));
+    }
+    for (std::size_t j = 0; j < m.joins.size(); ++j) {
+      if (full_join(m, m.joins[j])) {
+        joins_.push_back({j, join_columns_of(m, m.joins[j])});
+      }
     }
   }
 
@@ -127,6 +226,11 @@ class chase {
   }
 
  private:
+  struct join_entry {
+    std::size_t at;  // in `model::joins`
+    join_columns cols;
+  };
+
   struct fd_entry {
     by_columns cols;
     row_table first;  // the first visited row of each left side
@@ -377,6 +481,46 @@ class chase {
         return;
       }
     }
+    for (const join_entry& e : joins_) {
+      if (!join_up(e, r)) {
+        return;
+      }
+    }
+  }
+
+  // Row r with the visited rows before it, for join dependency `e`: every
+  // choice of rows that holds r and that it joins adds its joined row.
+  // False once the chase has its verdict.
+  bool join_up(const join_entry& e, std::uint32_t r) {
+    std::vector<std::uint32_t> made;
+    const bool done = each_join(
+        e.cols, width_, std::size_t{r} + 1, true,
+        [&](std::size_t k) { return row(static_cast<std::uint32_t>(k)); },
+        join_work_, budget_.joins,
+        [&](const std::vector<std::uint32_t>& chosen,
+            const std::vector<std::uint32_t>& joined) {
+          // `row` reads cells_, which add may move: the row is copied first.
+          made = joined;
+          if (add(made) && keeping()) {
+            mvd_step step;
+            step.multivalued = true;
+            step.join = true;
+            step.dep = e.at;
+            for (const std::uint32_t k : chosen) {
+              step.joined.push_back(label_[k]);
+            }
+            step.i = step.joined[0];
+            step.j = step.joined.size() > 1 ? step.joined[1] : step.joined[0];
+            step.made = label_.back();
+            step.cells = made;
+            record_->steps.push_back(std::move(step));
+          }
+          return verdict_ == mvd_verdict::lossy;
+        });
+    if (!done && verdict_ == mvd_verdict::lossy) {
+      verdict_ = mvd_verdict::over_budget;
+    }
+    return verdict_ == mvd_verdict::lossy;
   }
 
   // Files row r, in the table `t` of rows by their cells on `cols`: the
@@ -459,9 +603,11 @@ class chase {
 
   const model& m_;
   mvd_budget budget_;
-  std::size_t width_ = 0;             // columns
-  std::size_t inside_ = 0;            // columns [0, inside_) decide the verdict
-  std::vector<std::uint32_t> cells_;  // row r is [r * width_, (r+1) * width_)
+  std::vector<join_entry> joins_;
+  std::size_t join_work_ = 0;  // rows looked at for the join dependencies
+  std::size_t width_ = 0;      // columns
+  std::size_t inside_ = 0;     // columns [0, inside_) decide the verdict
+  std::vector<std::uint32_t> cells_;   // row r is [r * width_, (r+1) * width_)
   std::vector<std::uint32_t> parent_;  // union-find over the symbols
   row_table rows_;                     // every row, by a hash of its cells
   std::vector<fd_entry> fds_;
@@ -477,6 +623,20 @@ class chase {
 };
 
 }  // namespace
+
+bool full_join(const model& m, const join_dep& j) {
+  std::vector<bool> held(m.order.size(), false);
+  std::size_t count = 0;
+  for (const slice part : j.parts) {
+    for (const attr a : m.of(part)) {
+      if (!held[index(m.colof[a])]) {
+        held[index(m.colof[a])] = true;
+        ++count;
+      }
+    }
+  }
+  return count == m.order.size();
+}
 
 mvd_chased chase_mvd(const model& m, mvd_budget budget, mvd_record* record) {
   return chase(m, budget, record).run();
@@ -630,6 +790,63 @@ bool satisfies_all(const model& m, std::span<const std::uint32_t> cells,
       }
     }
   }
+  // A choice of picked rows for a join dependency: ordinal k of it is
+  // picked[k]. The relation is small, and so is the work.
+  for (const join_dep& j : m.joins) {
+    if (!full_join(m, j)) {
+      continue;
+    }
+    std::size_t work = 0;
+    bool holds = true;
+    each_join(
+        join_columns_of(m, j), width, picked.size(), false,
+        [&](std::size_t k) { return t.row(picked[k]); }, work, SIZE_MAX,
+        [&](const std::vector<std::uint32_t>&,
+            const std::vector<std::uint32_t>& joined) {
+          holds = std::any_of(picked.begin(), picked.end(), [&](std::size_t r) {
+            return std::equal(joined.begin(), joined.end(), t.row(r).begin());
+          });
+          return holds;
+        });
+    if (!holds) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool satisfies_embedded(const model& m, std::span<const std::uint32_t> cells,
+                        std::span<const std::size_t> picked) {
+  const std::size_t width = m.order.size();
+  const relation t(cells, width);
+  for (const join_dep& j : m.joins) {
+    if (full_join(m, j)) {
+      continue;
+    }
+    // Every choice of picked rows that agree where the parts share a name
+    // joins to a tuple over the parts' names, which some picked row holds.
+    std::size_t work = 0;
+    bool holds = true;
+    each_join(
+        join_columns_of(m, j), width, picked.size(), false,
+        [&](std::size_t k) { return t.row(picked[k]); }, work, SIZE_MAX,
+        [&](const std::vector<std::uint32_t>&,
+            const std::vector<std::uint32_t>& joined) {
+          holds = std::any_of(picked.begin(), picked.end(), [&](std::size_t r) {
+            const auto row = t.row(r);
+            for (std::size_t c = 0; c < width; ++c) {
+              if (joined[c] != kNone && joined[c] != row[c]) {
+                return false;
+              }
+            }
+            return true;
+          });
+          return holds;
+        });
+    if (!holds) {
+      return false;
+    }
+  }
   return true;
 }
 
@@ -675,6 +892,12 @@ mvd_counter smallest_counter(const model& m,
   for (const dep& d : m.mvds) {
     lhs.push_back(side_columns(m, d.lhs));
   }
+  std::vector<join_columns> joins;
+  for (const join_dep& j : m.joins) {
+    if (full_join(m, j)) {
+      joins.push_back(join_columns_of(m, j));
+    }
+  }
   std::vector<bool> in(count, false);
   std::vector<std::size_t> closed;
   for (const std::size_t r : cover) {
@@ -711,6 +934,25 @@ mvd_counter smallest_counter(const model& m,
           }
         }
       }
+    }
+    // The joins that hold row `a`, with the rows before it in `closed`.
+    for (const join_columns& jd : joins) {
+      std::size_t work = 0;
+      each_join(
+          jd, width, next + 1, true,
+          [&](std::size_t k) { return t.row(closed[k]); }, work, SIZE_MAX,
+          [&](const std::vector<std::uint32_t>&,
+              const std::vector<std::uint32_t>& joined) {
+            const std::optional<std::size_t> r = t.find(joined);
+            LOSSLESS_EXPECT(r.has_value(),
+                            "the chased tableau holds every row its join "
+                            "dependencies make");
+            if (r.has_value() && !in[*r]) {
+              in[*r] = true;
+              closed.push_back(*r);
+            }
+            return true;
+          });
     }
   }
   std::sort(closed.begin(), closed.end());

@@ -1,7 +1,8 @@
 // The chase with multivalued dependencies, for files read with --mvd that
 // hold a "->>" line: rows stored once, pairs found through tables by left
 // side, union-find for functional dependencies, a budget of rows
-// (doc/design.md, "The chase with multivalued dependencies").
+// (doc/design.md, "The chase with multivalued dependencies"); join
+// dependencies over every column add rows too.
 #ifndef LOSSLESS_MVD_CHASE_H_
 #define LOSSLESS_MVD_CHASE_H_
 
@@ -18,6 +19,9 @@
 struct mvd_budget {
   std::size_t rows = 1'000'000;
   std::size_t cells = std::size_t{1} << 26;
+  // Rows looked at while the join dependencies' rows are matched up: a join
+  // of k parts looks at up to rows^(k-1) choices per row.
+  std::size_t joins = 200'000'000;
 };
 
 enum class mvd_verdict : std::uint8_t { lossless, lossy, over_budget };
@@ -39,8 +43,13 @@ struct mvd_step {
   std::uint32_t i = 0, j = 0;        // the two rows that agree on the left side
   std::uint32_t made = 0;            // the new row's number
   std::vector<std::uint32_t> cells;  // its symbols
-  std::uint32_t from = 0, to = 0;    // the symbol replaced, and by what
-  column col{};                      // in this column
+  // A row a join dependency added (`dep` in `model::joins`; multivalued is
+  // set too): the numbers of the rows it joined, one per part. i and j are
+  // the first two.
+  bool join = false;
+  std::vector<std::uint32_t> joined;
+  std::uint32_t from = 0, to = 0;  // the symbol replaced, and by what
+  column col{};                    // in this column
 };
 
 // What the chase did, for --explain: its first steps, how many it took, and
@@ -56,19 +65,35 @@ struct mvd_record {
   std::uint32_t winner = 0;  // the number of the row that won; 0 for none
 };
 
-// Chases the tableau of `m` with its functional dependencies (`m.deps`) and
-// its multivalued ones (`m.mvds`). Columns outside the components take part
+// Chases the tableau of `m` with its functional dependencies (`m.deps`), its
+// multivalued ones (`m.mvds`) and its join dependencies (`m.joins`) whose
+// parts hold every column: for rows t1..tk, one per part, that agree on the
+// columns any two parts share, the row that takes each part's columns from
+// its row. A join dependency over fewer columns is embedded: the chase does
+// not use it (`full_join`). Columns outside the components take part
 // in the chase but not in the verdict, as in the fast chase.
 // With `record`, what the chase did is kept there.
 [[nodiscard]] mvd_chased chase_mvd(const model& m, mvd_budget budget = {},
                                    mvd_record* record = nullptr);
 
+// Whether the parts of join dependency `j` of `m` hold every column, so that
+// the chase uses it.
+[[nodiscard]] bool full_join(const model& m, const join_dep& j);
+
 // Whether the rows `picked` of `cells` (rows of m.order.size() symbols each,
 // as `mvd_record::cells`), read as a relation, satisfy every functional and
-// multivalued dependency of `m`.
+// multivalued dependency of `m`, and every join dependency the chase uses:
+// the join of their projections onto its parts is those rows again.
 [[nodiscard]] bool satisfies_all(const model& m,
                                  std::span<const std::uint32_t> cells,
                                  std::span<const std::size_t> picked);
+
+// Whether the rows `picked` of `cells` satisfy every join dependency of `m`
+// the chase does not use (embedded ones): the projection of the rows onto
+// the names its parts hold is the join of their projections onto the parts.
+[[nodiscard]] bool satisfies_embedded(const model& m,
+                                      std::span<const std::uint32_t> cells,
+                                      std::span<const std::size_t> picked);
 
 // A counterexample among the rows of a chased tableau that no row won: a set
 // of its rows that satisfies every dependency and holds, for each component,

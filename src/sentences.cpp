@@ -705,6 +705,124 @@ section fourth(const explanation& e) {
   return s;
 }
 
+// A join dependency as written: "*(A,B; B,C; A,C)".
+said join_said(const model& m, const join_dep& j) {
+  said out = words("*(");
+  for (std::size_t p = 0; p < j.parts.size(); ++p) {
+    out = std::move(out) + (p > 0 ? "; " : "") + names(m, m.of(j.parts[p]));
+  }
+  return std::move(out) + ")";
+}
+
+// Schemas by columns joined by "; ".
+said schemas_said(const model& m, const std::vector<std::vector<column>>& xs) {
+  said out;
+  for (std::size_t k = 0; k < xs.size(); ++k) {
+    out = std::move(out) + (k > 0 ? "; " : "") + names(m, m.attrs_at(xs[k]));
+  }
+  return out;
+}
+
+// One schema's 5NF line, `who` naming it, and why: the join dependency its
+// keys do not imply, with what the chase of its tableau with the keys leaves.
+void fifth_lines(const model& m, section& s, const said& who,
+                 const fifth_form& f, bool fourth) {
+  if (!f.decided) {
+    paragraph(s,
+              who + words(": 5NF not decided (more than " + num(kFifthBudget) +
+                          " subsets to look at for its keys)"));
+    return;
+  }
+  const said keys = schemas_said(m, f.keys);
+  const bool one = f.keys.size() == 1;
+  if (f.joins_broken) {
+    const join_dep& j = m.joins[f.breach];
+    paragraph(s, who + words(": not 5NF: ") + join_said(m, j) + " (line " +
+                     num(j.line) + ")");
+    entry(s, words(one ? "is not implied by the key "
+                       : "is not implied by the keys ") +
+                 keys + ":");
+    entry(s, words(one ? "the chase of its tableau with it leaves rows "
+                         "distinguished on"
+                       : "the chase of its tableau with them leaves rows "
+                         "distinguished on"));
+    entry(s, schemas_said(m, f.groups) + ", none on all of it");
+  } else if (!fourth) {
+    paragraph(s, who + words(": not 5NF, as not 4NF"));
+  } else if (f.applying.empty()) {
+    paragraph(s, who + words(": 5NF: 4NF, and no join dependency given over "
+                             "it"));
+  } else {
+    said line =
+        who +
+        words(one ? ": 5NF: 4NF, and the key " : ": 5NF: 4NF, and the keys ") +
+        keys + (one ? " implies " : " imply ");
+    for (std::size_t k = 0; k < f.applying.size(); ++k) {
+      line = std::move(line) + (k > 0 ? ", " : "") +
+             join_said(m, m.joins[f.applying[k]]);
+    }
+    paragraph(s, std::move(line));
+  }
+  if (f.third && f.simple) {
+    entry(s, words("3NF and every key one name: 5NF by that test alone (Date "
+                   "and Fagin)"));
+  } else if (f.boyce && f.some_simple) {
+    entry(s, words("BCNF and a key of one name: 4NF by that test alone (Date "
+                   "and Fagin)"));
+  }
+}
+
+// What the counterexample says under the embedded join dependencies, which
+// the chase does not use: whether it satisfies them too.
+void embedded_said(const explanation& e, section& s) {
+  const model& m = e.source;
+  if (std::all_of(m.joins.begin(), m.joins.end(),
+                  [&](const join_dep& j) { return full_join(m, j); })) {
+    return;
+  }
+  paragraph(s, words(e.counter_embedded
+                         ? "The rows of r satisfy the embedded join "
+                           "dependencies too, which the chase does\nnot use: "
+                           "the verdict holds under them."
+                         : "\"Every dependency\" above means every one the "
+                           "chase uses: the rows of r do not\nsatisfy every "
+                           "embedded join dependency, so the verdict is for "
+                           "the other\ndependencies, and under all of them "
+                           "the decomposition may yet be lossless."));
+}
+
+// Fifth normal form, each component's and the schema's, with join
+// dependencies given, and what is not decided.
+section fifth(const explanation& e) {
+  const model& m = e.source;
+  section s{"fifth", "5NF", {}};
+  for (std::size_t r = 0; r < e.fourth_of_line.size(); ++r) {
+    const std::size_t k = e.fourth_of_line[r];
+    fifth_lines(m, s, "component " + num(r + 1) + ": " + component_names(e, r),
+                e.fifth[k], e.fourth[k].fourth);
+  }
+  fifth_lines(m, s, words("schema R"), *e.fifth_schema,
+              e.fourth_schema->fourth);
+  for (const join_dep& j : m.joins) {
+    if (!full_join(m, j)) {
+      paragraph(s, join_said(m, j) + " (line " + num(j.line) + "): embedded");
+      entry(s, words("its parts do not hold every name the input uses: the "
+                     "chase and the"));
+      entry(s, words("4NF checks do not use it, the 5NF check of the schema it "
+                     "joins does"));
+    }
+  }
+  paragraph(s, words("5NF is judged for the join dependencies given, each over "
+                     "the schema its parts\njoin: join dependencies that "
+                     "follow from the dependencies but are not given,\nand "
+                     "what an embedded one implies beyond its own schema, are "
+                     "not looked for.\nThe keys use the functional "
+                     "dependencies the functional, multivalued and\nfull join "
+                     "dependencies imply, each join dependency taken as the "
+                     "multivalued\nones it implies alone."));
+  return s;
+}
+
 // The chase with multivalued dependencies: what it was given, how far the
 // tableau grew, and the verdict.
 std::vector<section> multivalued(const explanation& e) {
@@ -715,9 +833,22 @@ std::vector<section> multivalued(const explanation& e) {
   for (const dep& d : m.mvds) {
     entry(s, dependency(m, d, "->>") + " (line " + num(d.line) + ")");
   }
-  paragraph(s, words("Two rows that agree on the left side of X->>Y give the "
-                     "row that takes X and Y\nfrom the first and the other "
-                     "columns from the second."));
+  for (const join_dep& j : m.joins) {
+    if (full_join(m, j)) {
+      entry(s, join_said(m, j) + " (line " + num(j.line) + ")");
+    }
+  }
+  if (!m.mvds.empty()) {
+    paragraph(s, words("Two rows that agree on the left side of X->>Y give "
+                       "the row that takes X and Y\nfrom the first and the "
+                       "other columns from the second."));
+  }
+  if (std::any_of(m.joins.begin(), m.joins.end(),
+                  [&](const join_dep& j) { return full_join(m, j); })) {
+    paragraph(s, words("Rows, one per part of *(R1; ...; Rk), that agree on "
+                       "the names any two parts\nshare give the row that "
+                       "takes each part's names from its row."));
+  }
   for (std::size_t k = 0; k < e.mvd.steps.size(); ++k) {
     entry(s, mvd_step_said(e, k));
   }
@@ -766,19 +897,28 @@ std::vector<section> multivalued(const explanation& e) {
                          "columns."));
       if (e.mvd_counter) {
         counter_lines(e, v, *e.mvd_counter, !e.mvd_final.empty(), e.mvd.labels);
+        embedded_said(e, v);
       }
       break;
     case mvd_verdict::over_budget:
       paragraph(v, words("verdict: undecided."));
       mark(v, block_role::verdict);
-      paragraph(v, words("The chase passed its budget of " +
-                         num(mvd_budget{}.rows) + " rows."));
+      paragraph(
+          v, words("The chase passed its budget of " + num(mvd_budget{}.rows) +
+                   " rows" +
+                   (m.joins.empty() ? std::string(".")
+                                    : ", or of " + num(mvd_budget{}.joins) +
+                                          " rows looked at for the join "
+                                          "dependencies.")));
       break;
   }
   paragraph(v, words("Keys, normal forms and decompositions below use the "
                      "functional dependencies\nonly."));
   out.push_back(std::move(v));
   out.push_back(fourth(e));
+  if (e.fifth_schema) {
+    out.push_back(fifth(e));
+  }
   return out;
 }
 
@@ -1033,6 +1173,17 @@ said step_said(const explanation& e, std::size_t k) {
 said mvd_step_said(const explanation& e, std::size_t k) {
   const model& m = e.source;
   const mvd_step& step = e.mvd.steps[k];
+  if (step.join) {
+    said line = join_said(m, m.joins[step.dep]) + ": rows ";
+    for (std::size_t r = 0; r < step.joined.size(); ++r) {
+      line = std::move(line) + (r > 0 ? "," : "") + num(step.joined[r]);
+    }
+    std::string made = " join: new row " + num(step.made) + " =";
+    for (const std::uint32_t x : step.cells) {
+      made.append(" ").append(mvd_symbol(e, x));
+    }
+    return std::move(line) + made;
+  }
   const dep& d = step.multivalued ? m.mvds[step.dep] : m.deps[step.dep];
   said line = dependency(m, d, step.multivalued ? "->>" : "->") + ": rows " +
               num(step.i) + "," + num(step.j) + " agree on " +
@@ -1191,6 +1342,9 @@ std::vector<section> sections_of(const explanation& e) {
     // decomposition are said as with components.
     if (e.multivalued) {
       out.push_back(fourth(e));
+      if (e.fifth_schema) {
+        out.push_back(fifth(e));
+      }
     }
   } else if (e.multivalued) {
     out.push_back(components(e));

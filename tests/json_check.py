@@ -142,7 +142,17 @@ def check_multivalued(e, text, lines):
             ",".join(map(shown, d["rhs"]))
         if lines[at + 1 + k] != f"  {spelled} (line {d['line']})":
             return f"multivalued dependency {spelled} differs"
-    at += 1 + len(v["dependencies"]) + 2
+    at += 1 + len(v["dependencies"])
+    # The join dependencies the chase uses, each "*(A,B; B,C) (line N)",
+    # then the rule of X->>Y when there are such dependencies, and that of a
+    # join when the chase uses one, two lines each.
+    joins = [j for j in v.get("joins", []) if j["full"]]
+    for k, j in enumerate(joins):
+        spelled = "*(" + "; ".join(",".join(map(shown, p))
+                                   for p in j["parts"]) + ")"
+        if lines[at + k] != f"  {spelled} (line {j['line']})":
+            return f"join dependency {spelled} differs"
+    at += len(joins) + (2 if v["dependencies"] else 0) + (2 if joins else 0)
     shown_steps = [f"  {s['text']}" for s in v["steps"]]
     if lines[at:at + len(shown_steps)] != shown_steps:
         return "another multivalued chase"

@@ -1,6 +1,7 @@
 #include "reference_mvd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -67,6 +68,49 @@ std::optional<std::vector<ref_row>> reference_mvd_chase(
             changed = true;
           }
         }
+      }
+      if (rows.size() > most) {
+        return std::nullopt;
+      }
+    }
+    // A join dependency whose parts hold every column: every choice of one
+    // row per part, all of them, whose rows agree wherever two parts share a
+    // column, gives the row of each part's columns from its row.
+    for (const join_dep& j : m.joins) {
+      std::vector<std::vector<std::size_t>> parts;
+      std::vector<bool> held(width, false);
+      for (const slice part : j.parts) {
+        std::vector<std::size_t>& cols = parts.emplace_back();
+        for (const attr a : m.of(part)) {
+          cols.push_back(index(m.colof[a]));
+          held[index(m.colof[a])] = true;
+        }
+      }
+      if (std::find(held.begin(), held.end(), false) != held.end()) {
+        continue;
+      }
+      const std::size_t before = rows.size();
+      std::vector<std::size_t> pick(parts.size(), 0);
+      for (bool more = before > 0; more;) {
+        row made(width, SIZE_MAX);
+        bool fits = true;
+        for (std::size_t p = 0; p < parts.size() && fits; ++p) {
+          for (const std::size_t c : parts[p]) {
+            const std::size_t v = rows[pick[p]][c];
+            fits = fits && (made[c] == SIZE_MAX || made[c] == v);
+            made[c] = v;
+          }
+        }
+        if (fits && seen.insert(made).second) {
+          rows.push_back(made);
+          changed = true;
+        }
+        // The next choice, as an odometer over rows [0, before).
+        std::size_t p = 0;
+        for (; p < pick.size() && ++pick[p] == before; ++p) {
+          pick[p] = 0;
+        }
+        more = p < pick.size();
       }
       if (rows.size() > most) {
         return std::nullopt;

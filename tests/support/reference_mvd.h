@@ -15,8 +15,9 @@
 // symbol of its own.
 using ref_row = std::vector<std::size_t>;
 
-// Chases `rows` over the columns of `m` with its dependencies until nothing
-// changes (or, with `to_win`, a row is distinguished in every component
+// Chases `rows` over the columns of `m` with its dependencies (functional,
+// multivalued, and join dependencies whose parts hold every column) until
+// nothing changes (or, with `to_win`, a row is distinguished in every component
 // column); nothing when the tableau grows past `most` rows.
 [[nodiscard]] std::optional<std::vector<ref_row>> reference_mvd_chase(
     const model& m, std::vector<ref_row> rows, std::size_t most, bool to_win);
