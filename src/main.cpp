@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "diagnose.h"
@@ -22,6 +24,7 @@
 #include "explain.h"
 #include "explanation.h"
 #include "files.h"
+#include "generate.h"
 #include "grade.h"
 #include "input.h"
 #include "json.h"
@@ -63,6 +66,8 @@ constexpr const char* kBadAssignment =
 constexpr const char* kNoRubric = "ERROR: can not read rubric file\n";
 constexpr std::string_view kBadRubric = "ERROR: rubric file: ";
 constexpr std::string_view kNoAnswer = "can not read the file";
+constexpr const char* kNoSpec = "ERROR: can not read spec file\n";
+constexpr const char* kNoFolder = "ERROR: can not make output folder\n";
 constexpr const char* kGraded = "graded %s answers: %s passed every check\n";
 
 // The status of a lossy verdict under --status, as diff and grep tell a
@@ -257,6 +262,46 @@ int grade_run(const invocation& how, std::size_t most) {
   return passed == how.answers.size() ? 0 : kLossyStatus;
 }
 
+// `lossless --generate SPEC OUTDIR`: the exercises the spec asks for, each
+// as NAME.txt, NAME.answer.txt and NAME.json (and NAME.instance.txt when
+// asked) in OUTDIR, which is made if it is missing; each file written whole
+// or not at all. Status 0, or 1 with one line on standard error.
+int generate_run(const invocation& how, std::size_t most) {
+  std::string text;
+  if (!read_whole(how.input, text, most)) {
+    return fail(kNoSpec);
+  }
+  const auto spec = spec_of(text);
+  if (const auto* wrong = std::get_if<spec_error>(&spec)) {
+    return fail(("ERROR: " + wrong->message + "\n").c_str());
+  }
+  const auto made = generated(std::get<exercise_spec>(spec));
+  if (const auto* wrong = std::get_if<spec_error>(&made)) {
+    return fail(("ERROR: " + wrong->message + "\n").c_str());
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(how.report, ec);
+  if (ec || !std::filesystem::is_directory(how.report, ec)) {
+    return fail(kNoFolder);
+  }
+  for (const exercise& x : std::get<std::vector<exercise>>(made)) {
+    const std::string at = how.report + "/" + x.name;
+    for (const auto& [suffix, bytes] :
+         {std::pair<const char*, const std::string*>{".txt", &x.assignment},
+          {".answer.txt", &x.answer},
+          {".json", &x.facts},
+          {".instance.txt", &x.instance}}) {
+      if (bytes->empty()) {
+        continue;
+      }
+      if (const int status = write(at + suffix, *bytes, ""); status != 0) {
+        return status;
+      }
+    }
+  }
+  return 0;
+}
+
 int run(const invocation& how, std::size_t most) {
   // The whole input is read, decided and explained before the report is
   // opened, so that a failed read, or memory running out on the way, leaves
@@ -360,7 +405,9 @@ int main(int argc, char** argv) {
     if (!most) {
       return fail(kBadSize);
     }
-    return how.grade ? grade_run(how, *most) : run(how, *most);
+    return how.grade      ? grade_run(how, *most)
+           : how.generate ? generate_run(how, *most)
+                          : run(how, *most);
   } catch (const std::bad_alloc&) {
     return fail(kNoMemory);
   }

@@ -40,6 +40,9 @@ struct invocation {
   bool csv = false;                  // results as CSV instead of JSON Lines
   std::string rubric;                // the rubric file, or empty
   std::vector<std::string> answers;  // the answer files, in order
+  // `lossless --generate SPEC OUTDIR`: `input` is the spec, `report` the
+  // folder the exercises go to.
+  bool generate = false;
   // --max-input's size as given, or empty for the default.
   std::string max_input;
 };
