@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -168,14 +169,23 @@ void holds_output(const marked& m) {
               std::vector<std::string>(
                   out.end() - static_cast<std::ptrdiff_t>(m.block.size()),
                   out.end()));
+  } else if (m.part == "excerpt") {
+    EXPECT_NE(
+        std::search(out.begin(), out.end(), m.block.begin(), m.block.end()),
+        out.end())
+        << "no run of the output's lines is the block";
   } else {
     ADD_FAILURE() << "no such part: " << m.part;
   }
 }
 
 // A terminal session: "$ printf 'TEXT' > FILE" writes TEXT (its \n a
-// newline) to FILE, "$ lossless ARGS" runs the program, and the lines up to
-// the next "$ " are what it prints, standard output then standard error.
+// newline) to FILE, "$ lossless ARGS" runs the program by that name, and the
+// lines up to the next "$ " are what it prints as a terminal shows it:
+// standard error first, as the program prints its warnings and errors before
+// anything on standard output, then standard output, whose last line (a
+// report's verdict) may lack its newline, the prompt then starting a line of
+// its own.
 void holds_session(const marked& m) {
   SCOPED_TRACE("the session after line " + std::to_string(m.line));
   const scratch s;
@@ -210,12 +220,16 @@ void holds_session(const marked& m) {
       EXPECT_EQ(shown, "") << command;
     } else {
       ASSERT_EQ(program, "lossless") << command;
-      std::vector<std::string> argv{kBin};
+      std::vector<std::string> argv{"lossless"};
       for (std::string w; words >> w;) {
         argv.push_back(w);
       }
       const outcome r = run(kBin, argv, s.dir);
-      EXPECT_EQ(r.out + r.err, shown) << command;
+      std::string printed = r.err + r.out;
+      if (!r.out.empty() && !r.out.ends_with('\n')) {
+        printed += '\n';
+      }
+      EXPECT_EQ(printed, shown) << command;
     }
     i = end;
   }
@@ -232,6 +246,286 @@ TEST(Documents, TheReadmesExamplesAreWhatTheProgramPrints) {
       holds_output(m);
     }
   }
+}
+
+// The README's indented blocks, each with the line it starts on (from 0): a
+// run of lines indented by four blanks, empty lines inside included.
+struct indented {
+  std::size_t line = 0;
+  std::vector<std::string> lines;
+};
+
+std::vector<indented> indented_blocks(const std::vector<std::string>& lines) {
+  std::vector<indented> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].starts_with("    ") ||
+        (i > 0 && lines[i - 1].starts_with("    "))) {
+      continue;
+    }
+    indented b{i, {}};
+    for (; i < lines.size(); ++i) {
+      if (lines[i].starts_with("    ")) {
+        b.lines.push_back(lines[i].substr(4));
+      } else if (lines[i].empty() && i + 1 < lines.size() &&
+                 lines[i + 1].starts_with("    ")) {
+        b.lines.emplace_back();
+      } else {
+        break;
+      }
+    }
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+// A block of commands typed at a prompt is a terminal session, and the
+// program's part of it is checked: the marker stands just before it.
+TEST(Documents, EveryTerminalSessionOfTheReadmeIsChecked) {
+  const std::vector<std::string> readme = lines_of(slurp(LOSSLESS_README));
+  std::size_t sessions = 0;
+  for (const indented& b : indented_blocks(readme)) {
+    if (!b.lines[0].starts_with("$ ")) {
+      continue;
+    }
+    ++sessions;
+    EXPECT_TRUE(b.line >= 1 &&
+                readme[b.line - 1] == "<!-- checked: session -->")
+        << "the session on line " << b.line + 1 << " is not marked checked";
+  }
+  EXPECT_GE(sessions, 3U);
+}
+
+// The words of a command line.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) {
+    out.push_back(w);
+  }
+  return out;
+}
+
+// The first screen (the README's first 60 lines) shows an exercise file,
+// then a command of under 100 characters that builds the program and runs
+// it on that very file, the start of what that run prints, the verdict's
+// words in Hungarian with their English, and the command that builds and
+// runs the tests; CI runs both commands as the README gives them.
+TEST(Documents, TheReadmesFirstScreenRunsTheExerciseItShows) {
+  const std::vector<std::string> readme = lines_of(slurp(LOSSLESS_README));
+  const std::vector<std::string> screen(
+      readme.begin(),
+      readme.begin() + static_cast<std::ptrdiff_t>(
+                           std::min<std::size_t>(60, readme.size())));
+  const std::vector<indented> blocks = indented_blocks(screen);
+  ASSERT_GE(blocks.size(), 4U);
+  const std::string& first = blocks[1].lines.at(0);
+  EXPECT_LT(first.size(), 100U) << first;
+  const std::size_t at = first.rfind("build/lossless ");
+  ASSERT_NE(at, std::string::npos) << first;
+  const std::vector<std::string> args =
+      words_of(first.substr(at + std::string("build/lossless ").size()));
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(blocks[0].lines, lines_of(slurp(kSource / args.back())))
+      << "the file shown is not the one the first command runs";
+
+  const std::vector<marked> checked = readme_blocks(screen);
+  ASSERT_FALSE(checked.empty());
+  EXPECT_EQ(checked[0].args, args)
+      << "the output shown is not that of the first command";
+
+  const std::string text = [&] {
+    std::string all;
+    for (const std::string& l : screen) {
+      all += l + "\n";
+    }
+    return all;
+  }();
+  EXPECT_NE(text.find("`veszteségmentes` (lossless)"), std::string::npos);
+  EXPECT_NE(text.find("`nem veszteségmentes` (not lossless)"),
+            std::string::npos);
+  const std::string tests =
+      "cmake -S . -B build && cmake --build build -j \"$(nproc)\" && ctest "
+      "--test-dir build --output-on-failure --no-tests=error";
+  EXPECT_EQ(blocks.back().lines, std::vector<std::string>{tests});
+
+  const std::vector<std::string> ci = lines_of(slurp(kSource / ".ci/run"));
+  for (const std::string& command : {first, tests}) {
+    EXPECT_NE(std::find_if(
+                  ci.begin(), ci.end(),
+                  [&](const std::string& l) { return l.starts_with(command); }),
+              ci.end())
+        << ".ci/run does not run " << command;
+  }
+}
+
+// The text of each `code span` of a line of Markdown.
+std::vector<std::string> code_spans(const std::string& cell) {
+  std::vector<std::string> out;
+  for (std::size_t open = cell.find('`'); open != std::string::npos;) {
+    const std::size_t close = cell.find('`', open + 1);
+    if (close == std::string::npos) {
+      break;
+    }
+    out.push_back(cell.substr(open + 1, close - open - 1));
+    open = cell.find('`', close + 1);
+  }
+  return out;
+}
+
+// The lines a warning quotes as meant: those after "the line is", "is
+// written" or "of its own:", each between double quotes.
+std::vector<std::string> advice(const std::string& warning) {
+  std::vector<std::string> out;
+  for (const std::string marker : {"the line is \"", "the line is then \"",
+                                   "is written \"", "of its own: \""}) {
+    std::size_t at = warning.find(marker);
+    if (at == std::string::npos) {
+      continue;
+    }
+    at += marker.size();
+    for (;;) {
+      const std::size_t close = warning.find('"', at);
+      if (close == std::string::npos) {
+        break;
+      }
+      out.push_back(warning.substr(at, close - at));
+      if (warning.compare(close + 1, 3, ", \"") != 0) {
+        break;
+      }
+      at = close + 4;
+    }
+  }
+  return out;
+}
+
+// Each row of the README's "write this, not that" table is the slip made in
+// examples/exercise.txt: the lines of "write this" (none: the slip goes on
+// a line of its own at the top) replaced by "not that". The program warns
+// about that line with the row's words, any line it gives as meant is the
+// row's "write this", and under --strict the slip is an error. The exercise
+// as it is gets no warning.
+TEST(Documents, TheReadmesSlipsAreWhatTheProgramWarns) {
+  const std::vector<std::string> readme = lines_of(slurp(LOSSLESS_README));
+  auto row = std::find(readme.begin(), readme.end(),
+                       "| write this | not that | what the tool says |");
+  ASSERT_NE(row, readme.end());
+  const fs::path exercise = kSource / "examples" / "exercise.txt";
+  const std::vector<std::string> base = lines_of(slurp(exercise));
+  {
+    const scratch s;
+    const outcome r = run(kBin, {kBin, exercise.string(), "report.txt"}, s.dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+  }
+  std::size_t rows = 0;
+  for (row += 2; row != readme.end() && row->starts_with("| "); ++row) {
+    SCOPED_TRACE(*row);
+    ++rows;
+    std::vector<std::string> cells;
+    for (std::size_t from = 2; from < row->size();) {
+      const std::size_t bar = row->find(" | ", from);
+      const std::size_t end = bar == std::string::npos ? row->size() - 2 : bar;
+      cells.push_back(row->substr(from, end - from));
+      from = bar == std::string::npos ? row->size() : bar + 3;
+    }
+    ASSERT_EQ(cells.size(), 3U);
+    const std::vector<std::string> meant = code_spans(cells[0]);
+    const std::vector<std::string> slip = code_spans(cells[1]);
+    const std::vector<std::string> says = code_spans(cells[2]);
+    ASSERT_EQ(slip.size(), 1U);
+    ASSERT_EQ(says.size(), 1U);
+
+    std::vector<std::string> lines = base;
+    std::size_t line = 1;
+    if (meant.empty()) {
+      lines.insert(lines.begin(), slip[0]);
+    } else {
+      const auto at =
+          std::search(lines.begin(), lines.end(), meant.begin(), meant.end());
+      ASSERT_NE(at, lines.end()) << "not lines of the exercise";
+      line = static_cast<std::size_t>(at - lines.begin()) + 1;
+      *at = slip[0];
+      lines.erase(at + 1, at + static_cast<std::ptrdiff_t>(meant.size()));
+    }
+    std::string text;
+    for (const std::string& l : lines) {
+      text += l + "\n";
+    }
+    const scratch s;
+    spill(s.dir / "in.txt", text);
+    const outcome r = run(kBin, {kBin, "in.txt", "report.txt"}, s.dir);
+    EXPECT_EQ(r.status, 0);
+    const std::string head = "WARNING: line " + std::to_string(line) + ": ";
+    const std::vector<std::string> warnings = lines_of(r.err);
+    const auto warning =
+        std::find_if(warnings.begin(), warnings.end(), [&](const auto& w) {
+          return w.starts_with(head) && w.find(says[0]) != std::string::npos;
+        });
+    ASSERT_NE(warning, warnings.end()) << r.err;
+    const std::vector<std::string> fix = advice(*warning);
+    if (!fix.empty()) {
+      EXPECT_EQ(fix, meant) << *warning;
+    }
+    const outcome strict =
+        run(kBin, {kBin, "--strict", "in.txt", "strict.txt"}, s.dir);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.err.find("no report written"), std::string::npos);
+    EXPECT_FALSE(fs::exists(s.dir / "strict.txt"));
+  }
+  EXPECT_GE(rows, 15U);
+}
+
+// The path of an example file a line names ("examples/NAME.txt"), or "".
+std::string example_named(const std::string& line) {
+  const std::size_t at = line.find("examples/");
+  if (at == std::string::npos) {
+    return "";
+  }
+  const std::size_t end = line.find(".txt", at);
+  return end == std::string::npos ? "" : line.substr(at, end + 4 - at);
+}
+
+// An input shown as the contents of an example file is that file: in the
+// README a block after a paragraph that names it and ends with a colon, in
+// the manual page the lines between ".nf" and ".fi" after its name.
+TEST(Documents, TheInputsShownAreTheExampleFiles) {
+  const std::vector<std::string> readme = lines_of(slurp(LOSSLESS_README));
+  std::size_t shown = 0;
+  for (const indented& b : indented_blocks(readme)) {
+    if (b.line < 2 || !readme[b.line - 1].empty() ||
+        !readme[b.line - 2].ends_with(":")) {
+      continue;
+    }
+    std::string path;
+    for (std::size_t k = b.line - 2; path.empty() && !readme[k].empty(); --k) {
+      path = example_named(readme[k]);
+      if (k == 0) {
+        break;
+      }
+    }
+    if (!path.empty()) {
+      ++shown;
+      EXPECT_EQ(b.lines, lines_of(slurp(kSource / path)))
+          << "README line " << b.line + 1 << " shows " << path;
+    }
+  }
+  const std::vector<std::string> page = lines_of(slurp(LOSSLESS_MANUAL));
+  for (auto at = page.begin(); at != page.end(); ++at) {
+    const std::string path = example_named(*at);
+    if (path.empty() || at->starts_with(".\\\"")) {
+      continue;
+    }
+    ++shown;
+    auto nf = std::find(at, page.end(), ".nf");
+    ASSERT_NE(nf, page.end());
+    std::vector<std::string> block;
+    for (++nf; nf != page.end() && *nf != ".fi"; ++nf) {
+      block.push_back(unroffed(*nf));
+    }
+    EXPECT_EQ(block, lines_of(slurp(kSource / path)))
+        << "the manual page shows " << path;
+  }
+  EXPECT_GE(shown, 6U);
 }
 
 TEST(Documents, TheManualPagesExamplesAreWhatTheProgramPrints) {
@@ -294,6 +588,97 @@ TEST(Documents, TheManualPageListsTheOptionTableInItsOrder) {
   EXPECT_EQ(manual_options(lines_of(slurp(LOSSLESS_MANUAL))), spellings());
 }
 
+// What is wrong with the structure of a manual page's OPTIONS: each entry
+// is ".TP", a heading that is one option of the table, and a body of at
+// least one line; the list ends at a ".PP" outside ".RS". A line of the
+// bodies or of the paragraphs after the list that sets an option in bold and
+// is followed by a capital letter is an entry that lost its ".TP": its
+// description runs on in the paragraph before it.
+std::vector<std::string> options_faults(const std::vector<std::string>& page) {
+  const std::vector<std::string> known = spellings();
+  const auto is_option = [&](const std::string& line) {
+    return line.starts_with(".B") &&
+           std::find(known.begin(), known.end(), roff_arguments(line)) !=
+               known.end();
+  };
+  std::vector<std::string> faults;
+  auto at = std::find(page.begin(), page.end(), ".SH OPTIONS");
+  if (at == page.end()) {
+    return {"no OPTIONS section"};
+  }
+  int depth = 0;  // of .RS blocks
+  bool listing = true;
+  std::size_t body = 0;
+  std::string heading;
+  const auto close_entry = [&] {
+    if (!heading.empty() && body == 0) {
+      faults.push_back("the entry " + heading + " has no text of its own");
+    }
+    heading.clear();
+  };
+  for (++at; at != page.end() && !at->starts_with(".SH"); ++at) {
+    const std::string& line = *at;
+    if (line == ".RS") {
+      ++depth;
+    } else if (line == ".RE") {
+      --depth;
+    } else if (line == ".TP" && depth == 0) {
+      close_entry();
+      if (!listing || at + 1 == page.end() || !is_option(*(at + 1))) {
+        faults.push_back(".TP not followed by an option of the table: " +
+                         (at + 1 == page.end() ? "" : *(at + 1)));
+        continue;
+      }
+      ++at;
+      heading = roff_arguments(*at);
+      body = 0;
+    } else if ((line == ".PP" || line.starts_with(".SS")) && depth == 0) {
+      close_entry();
+      listing = false;
+    } else {
+      ++body;
+      if (is_option(line) && at + 1 != page.end() && !(at + 1)->empty() &&
+          std::isupper(static_cast<unsigned char>((*(at + 1))[0])) != 0) {
+        faults.push_back(roff_arguments(line) + " begins an entry without " +
+                         "its .TP: it runs into the text before it");
+      }
+    }
+  }
+  close_entry();
+  return faults;
+}
+
+TEST(Documents, TheManualPageGivesEachOptionAnEntryOfItsOwn) {
+  EXPECT_EQ(options_faults(lines_of(slurp(LOSSLESS_MANUAL))),
+            std::vector<std::string>{});
+}
+
+// The faults above are found: an entry whose .TP was lost, as --mvd's once
+// ran into --rubric's paragraph, a heading without text, and a .TP whose
+// heading is no option.
+TEST(Documents, TheManualPageCheckFindsEntriesThatRunTogether) {
+  const std::vector<std::string> lost_tp = {
+      ".SH OPTIONS",
+      ".TP",
+      ".BI \\-\\-rubric \" FILE\"",
+      "With --grade, weigh the checks as FILE says.",
+      ".B \\-\\-mvd",
+      "Read a line whose arrow is followed by >.",
+      ".SH FILES"};
+  EXPECT_EQ(options_faults(lost_tp),
+            std::vector<std::string>{
+                "--mvd begins an entry without its .TP: it runs into the "
+                "text before it"});
+  const std::vector<std::string> empty = {
+      ".SH OPTIONS",     ".TP",    ".B \\-\\-mvd", ".TP",
+      ".B \\-\\-strict", "Treat.", ".PP",          "Options come first."};
+  EXPECT_EQ(options_faults(empty),
+            std::vector<std::string>{"the entry --mvd has no text of its own"});
+  const std::vector<std::string> no_option = {".SH OPTIONS", ".TP",
+                                              ".B \\-\\-colour", "Paint."};
+  EXPECT_EQ(options_faults(no_option).size(), 1U);
+}
+
 // Under -h, --help the manual page quotes the help up to "options:", the
 // program's name written PROGRAM.
 TEST(Documents, TheManualPageQuotesTheHelpsOpening) {
@@ -346,6 +731,45 @@ TEST(Documents, TheReadmesUsageIsTheHelpsAndItsOptionsTheTables) {
   std::sort(rows.begin(), rows.end());
   std::sort(want.begin(), want.end());
   EXPECT_EQ(rows, want);
+}
+
+// NEWS gives the rounds newest first, under headings "Round of YYYY-MM-DD",
+// and every option it names ("--json", "--rubric=FILE") is one of the table,
+// so that no note speaks of an option the program does not have.
+TEST(Documents, TheNewsIsNewestFirstAndNamesRealOptions) {
+  const std::vector<std::string> news = lines_of(slurp(kSource / "NEWS"));
+  std::vector<std::string> dates;
+  for (const std::string& line : news) {
+    if (line.starts_with("Round of ")) {
+      dates.push_back(line.substr(9, 10));
+    }
+  }
+  EXPECT_GE(dates.size(), 3U);
+  EXPECT_TRUE(std::is_sorted(dates.rbegin(), dates.rend())) << dates.front();
+  std::vector<std::string> names;
+  for (const option& o : options()) {
+    names.emplace_back(o.name);
+  }
+  std::size_t named = 0;
+  for (const std::string& line : news) {
+    for (std::size_t at = line.find("--"); at != std::string::npos;
+         at = line.find("--", at + 2)) {
+      if ((at > 0 && line[at - 1] != ' ' && line[at - 1] != '(') ||
+          std::islower(static_cast<unsigned char>(line[at + 2])) == 0) {
+        continue;
+      }
+      const std::size_t end = line.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyz0123456789-", at + 2);
+      const std::string name = line.substr(at, end - at);
+      if (name.size() > 2) {
+        ++named;
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+            << "NEWS names " << name;
+      }
+      at = end == std::string::npos ? line.size() : end;
+    }
+  }
+  EXPECT_GE(named, 10U);
 }
 
 // Every relative link of the README and of doc/*.md leads to a file or

@@ -3,7 +3,7 @@
 # PATH, in a folder of its own, on an example. The report must equal the
 # expected one byte for byte, the status must be 0 and the console silent; the
 # manual page must be installed compressed, as the build made it, where `man`
-# finds it from the prefix's bin folder on PATH; the licence and the bash
+# finds it from the prefix's bin folder on PATH; the licence, NEWS and the bash
 # completion must be installed.
 #
 # The example then goes through standard input and output (`lossless - -`),
@@ -49,7 +49,7 @@ if(NOT installed_completion STREQUAL completion)
   fail("share/bash-completion/completions/lossless is missing or differs \
 from packaging/lossless.bash-completion")
 endif()
-foreach(doc copyright changelog.Debian.gz)
+foreach(doc copyright changelog.Debian.gz changelog.gz)
   if(NOT EXISTS "${PREFIX}/share/doc/lossless/${doc}")
     fail("share/doc/lossless/${doc} is not installed")
   endif()

@@ -1,9 +1,9 @@
 # Builds the Debian package as `cpack -G DEB` does for a user, in a scratch
 # folder, and checks it: it holds the program, the compressed manual page, the
-# copyright file and the changelog; its maintainer is the configured one; its
-# program is hardened when the build is a hardened one (read off the ELF
-# headers, as lintian and hardening-check do); and lintian, when installed,
-# reports no error and no warning, pedantic tags included.
+# copyright file, the changelog and NEWS; its maintainer is the configured
+# one; its program is hardened when the build is a hardened one (read off
+# the ELF headers, as lintian and hardening-check do); and lintian, when
+# installed, reports no error and no warning, pedantic tags included.
 #
 #   cmake -DBUILD=<build folder> -DSCRATCH=<scratch folder>
 #         -DMAINTAINER=<maintainer> -DHARDENED=<0 or 1> [-DLINTIAN=<lintian>]
@@ -42,7 +42,8 @@ foreach(path
     ./usr/share/man/man1/lossless.1.gz
     ./usr/share/bash-completion/completions/lossless
     ./usr/share/doc/lossless/copyright
-    ./usr/share/doc/lossless/changelog.Debian.gz)
+    ./usr/share/doc/lossless/changelog.Debian.gz
+    ./usr/share/doc/lossless/changelog.gz)
   string(FIND "${out}" " ${path}\n" at)
   if(at EQUAL -1)
     fail("the package lacks ${path}:\n${out}")
