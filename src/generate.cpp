@@ -20,9 +20,9 @@ namespace {
 // --- The spec ----------------------------------------------------------------
 
 constexpr std::string_view kKeys[] = {
-    "names",      "dependencies", "keys",       "form",  "decomposition",
-    "preserving", "target",       "difficulty", "count", "seed",
-    "vocabulary", "instance",     "unique"};
+    "names",      "dependencies", "keys",       "form",    "decomposition",
+    "preserving", "target",       "difficulty", "count",   "seed",
+    "vocabulary", "instance",     "unique",     "students"};
 
 // The names of the built-in vocabularies, in the order an exercise takes
 // them.
@@ -167,6 +167,34 @@ std::optional<std::string> set(exercise_spec& spec, std::string_view key,
       return std::string("takes a number");
     }
     spec.seed = *n;
+  } else if (key == "students") {
+    // Identifiers separated by commas or blanks; each names its files.
+    std::string id;
+    for (const char c : std::string(value) + ",") {
+      if (c == ',' || c == ' ' || c == '\t') {
+        if (!id.empty()) {
+          spec.students.push_back(id);
+        }
+        id.clear();
+        continue;
+      }
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                         (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                         c == '.';
+      if (!plain || (id.empty() && c == '.')) {
+        return std::string(
+            "takes identifiers of letters, digits, -, _ and "
+            ". (not first), separated by commas");
+      }
+      id += c;
+    }
+    std::vector<std::string> sorted = spec.students;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.empty() || sorted.size() > kMostExercises ||
+        std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+      return "takes 1 to " + std::to_string(kMostExercises) +
+             " identifiers, each once";
+    }
   } else if (key == "vocabulary") {
     if (value != "letters" && value != "courses" && value != "staff") {
       return std::string("takes letters, courses or staff");
@@ -204,14 +232,20 @@ struct draft {
   std::vector<std::uint32_t> comps;
 };
 
+// A number from `low` to `high`. mt19937_64 is the same everywhere, and so
+// is this (the standard's distributions and shuffle are not), so that a seed
+// gives the same exercises to the program and to the page. The bias of the
+// remainder is below 2^-50 for the few numbers drawn here.
 std::size_t pick(std::mt19937_64& rng, std::size_t low, std::size_t high) {
-  return std::uniform_int_distribution<std::size_t>(low, high)(rng);
+  return low + static_cast<std::size_t>(rng() % (high - low + 1));
 }
 
 std::uint32_t random_set(std::mt19937_64& rng, std::size_t n, std::size_t k) {
   std::vector<std::size_t> all(n);
   std::iota(all.begin(), all.end(), 0);
-  std::shuffle(all.begin(), all.end(), rng);
+  for (std::size_t i = n; i > 1; --i) {
+    std::swap(all[i - 1], all[pick(rng, 0, i - 1)]);
+  }
   std::uint32_t s = 0;
   for (std::size_t i = 0; i < k; ++i) {
     s |= 1U << all[i];
@@ -534,6 +568,12 @@ std::variant<exercise_spec, spec_error> spec_of(std::string_view text) {
   if (wrong) {
     return *wrong;
   }
+  if (!spec.students.empty() &&
+      std::find(given.begin(), given.end(), "count") != given.end()) {
+    return spec_error{
+        "\"students\" and \"count\" are both given: the "
+        "students are the count"};
+  }
   if (spec.instance && spec.names.high > 6) {
     return spec_error{
         "\"instance\" needs at most 6 names, and \"names\" "
@@ -571,12 +611,21 @@ std::variant<std::vector<exercise>, spec_error> generated(
     const exercise_spec& spec) {
   std::vector<exercise> out;
   std::set<std::vector<std::uint32_t>> seen;
-  for (std::size_t k = 1; k <= spec.count; ++k) {
-    // Each exercise from its own stream: the seed and its number.
-    std::seed_seq seq{static_cast<std::uint32_t>(spec.seed),
-                      static_cast<std::uint32_t>(spec.seed >> 32U),
-                      static_cast<std::uint32_t>(k)};
-    std::mt19937_64 rng(seq);
+  const std::size_t count =
+      spec.students.empty() ? spec.count : spec.students.size();
+  for (std::size_t k = 1; k <= count; ++k) {
+    // Each exercise from its own stream: the seed and its number, or the
+    // seed and the student's identifier, so that a student's exercise does
+    // not depend on who else is on the list (unless two would be the same:
+    // the later one draws again from its own stream).
+    std::uint64_t stream = k;
+    if (!spec.students.empty()) {
+      stream = 14695981039346656037ULL;  // FNV-1a
+      for (const char c : spec.students[k - 1]) {
+        stream = (stream ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+      }
+    }
+    std::mt19937_64 rng(spec.seed * 0x9E3779B97F4A7C15ULL ^ stream);
     std::optional<judged> found;
     for (std::size_t t = 0; t < kTries && !found; ++t) {
       const draft d = draw(spec, rng);
@@ -593,12 +642,14 @@ std::variant<std::vector<exercise>, spec_error> generated(
                         "\"preserving\" or \"difficulty\""};
     }
     exercise x;
-    x.name = "exercise-" + two_digits(k, spec.count);
+    x.name = spec.students.empty() ? "exercise-" + two_digits(k, count)
+                                   : spec.students[k - 1];
     x.assignment = found->text + target_line(spec.target);
     x.answer = answer_of(found->schema, found->found, spec.target);
     x.score = found->score;
     constexpr const char* kLevels[] = {"any", "easy", "medium", "hard"};
-    x.facts = "{\"generated\": {\"seed\": " + std::to_string(spec.seed) +
+    x.facts = "{\"generated\": {\"name\": \"" + x.name +
+              "\", \"seed\": " + std::to_string(spec.seed) +
               ", \"number\": " + std::to_string(k) + ", \"difficulty\": \"" +
               kLevels[static_cast<std::size_t>(level_of(x.score))] +
               "\", \"score\": " + std::to_string(x.score) +

@@ -43,6 +43,8 @@ struct exercise_spec {
   std::uint64_t seed = 1;
   std::string vocabulary = "letters";  // or "courses", "staff"
   bool instance = false;               // an example relation (up to 6 names)
+  // One exercise for each, named by the identifier, in place of `count`.
+  std::vector<std::string> students;
 };
 
 // The tries an exercise may take before the spec is said to be unmet.

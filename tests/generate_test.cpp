@@ -19,6 +19,7 @@
 #include "grade.h"
 #include "input.h"
 #include "json.h"
+#include "support/run.h"
 
 namespace {
 
@@ -328,6 +329,25 @@ TEST(Generate, RunsAreReproducibleAndTheirExercisesDistinct) {
   EXPECT_NE(made(other).front().assignment, a.front().assignment);
 }
 
+TEST(Generate, AStudentsVariantDependsOnTheSeedAndTheIdentifier) {
+  const auto of = [](const char* text) {
+    std::map<std::string, std::string> by_name;
+    for (const exercise& x : made(spec_or_die(text))) {
+      by_name[x.name] = x.assignment;
+    }
+    return by_name;
+  };
+  const auto one = of("names: 5\nseed: 3\nstudents: alice, bob, carol\n");
+  const auto two = of("names: 5\nseed: 3\nstudents: dave carol,alice\n");
+  const auto other = of("names: 5\nseed: 4\nstudents: alice\n");
+  ASSERT_EQ(one.size(), 3U);
+  ASSERT_EQ(two.size(), 3U);
+  EXPECT_EQ(one.at("alice"), two.at("alice"));
+  EXPECT_EQ(one.at("carol"), two.at("carol"));
+  EXPECT_NE(one.at("alice"), one.at("bob"));
+  EXPECT_NE(one.at("alice"), other.at("alice"));
+}
+
 TEST(Generate, ASpecThatCannotBeReadOrMetSaysWhichKey) {
   const std::pair<const char*, const char*> rows[] = {
       {"names: 5\ncolour: red\n",
@@ -341,6 +361,14 @@ TEST(Generate, ASpecThatCannotBeReadOrMetSaysWhichKey) {
        "form the answer's components must meet"},
       {"count: 3\ncount: 4\n", "spec line 2: \"count\" is given twice"},
       {"names 5\n", "spec line 1: not a \"key: value\" line"},
+      {"students: ann, ../x\n",
+       "spec line 1: \"students\" takes identifiers of letters, digits, -, _ "
+       "and . (not first), separated by commas"},
+      {"students: ann, ann\n",
+       "spec line 1: \"students\" takes 1 to 10000 identifiers, each once"},
+      {"students: ann\ncount: 2\n",
+       "\"students\" and \"count\" are both given: the students are the "
+       "count"},
       {"names: 7\ninstance: yes\n",
        "\"instance\" needs at most 6 names, and \"names\" allows 7"},
   };
@@ -426,6 +454,44 @@ TEST(Generate, DifficultyPicksByItsScore) {
                 std::string::npos);
     }
   }
+}
+
+// The program as a teacher runs it: the files each exercise has, a model
+// answer that the program's own --grade passes, and a spec it cannot meet
+// as one line, status 1 and nothing written.
+TEST(Generate, TheProgramWritesEachExercisesFilesAndItsAnswerPasses) {
+  const scratch s;
+  spill(s.dir / "spec.txt",
+        "names: 5\ncount: 3\ntarget: 3NF\nform: 2NF\ninstance: yes\n");
+  const outcome made_run =
+      run(LOSSLESS_BIN, {"lossless", "--generate", "spec.txt", "out"}, s.dir);
+  EXPECT_EQ(made_run.status, 0) << made_run.err;
+  EXPECT_EQ(made_run.out, "");
+  EXPECT_EQ(made_run.err, "");
+  std::vector<std::string> want;
+  for (const char* k : {"1", "2", "3"}) {
+    for (const char* suffix :
+         {".answer.txt", ".instance.txt", ".json", ".txt"}) {
+      want.push_back(std::string("exercise-") + k + suffix);
+    }
+  }
+  EXPECT_EQ(listing(s.dir / "out"), want);
+  const outcome graded_run = run(LOSSLESS_BIN,
+                                 {"lossless", "--grade", "out/exercise-2.txt",
+                                  "out/exercise-2.answer.txt"},
+                                 s.dir);
+  EXPECT_EQ(graded_run.status, 0) << graded_run.out;
+  EXPECT_NE(graded_run.out.find("\"passed\":true"), std::string::npos)
+      << graded_run.out;
+  spill(s.dir / "never.txt", "names: 2\nform: 1NF\n");
+  const outcome unmet =
+      run(LOSSLESS_BIN, {"lossless", "--generate", "never.txt", "none"}, s.dir);
+  EXPECT_EQ(unmet.status, 1);
+  EXPECT_EQ(unmet.err,
+            "ERROR: no exercise 1 meets the spec in 20000 tries; loosen "
+            "\"keys\", \"form\", \"decomposition\", \"preserving\" or "
+            "\"difficulty\"\n");
+  EXPECT_FALSE(fs::exists(s.dir / "none"));
 }
 
 }  // namespace
