@@ -477,6 +477,21 @@ std::optional<judged> judge(const exercise_spec& spec, const draft& d) {
     return std::nullopt;
   }
   if (!d.comps.empty()) {
+    // The decomposition given must not be the answer asked for.
+    std::vector<std::uint32_t> asked;
+    for (const names_list& c : answer.comps) {
+      std::uint32_t bits = 0;
+      for (const attr x : c) {
+        bits |= 1U << x;  // the schema's names are numbered as drawn
+      }
+      asked.push_back(bits);
+    }
+    std::vector<std::uint32_t> given = d.comps;
+    std::sort(asked.begin(), asked.end());
+    std::sort(given.begin(), given.end());
+    if (asked == given) {
+      return std::nullopt;
+    }
     const bool lossless = decide(j.problem);
     if (lossless != (spec.decomposition == given_decomposition::lossless)) {
       return std::nullopt;
