@@ -48,6 +48,59 @@ inline bool is_switch(std::string_view arg) {
   return o != nullptr && o->flag != nullptr;
 }
 
+// A grading run against the rules: the assignment, then every answer, in the
+// order given, options anywhere among them; no answer only with
+// --files-from. "" when it keeps them.
+inline std::string check_grading(const invocation& r,
+                                 std::span<const std::string_view> args) {
+  std::size_t at = 0;
+  for (std::size_t k = 0; k <= r.answers.size(); ++k) {
+    const std::string_view want = k == 0 ? r.input : r.answers[k - 1];
+    while (at < args.size() && args[at] != want) {
+      ++at;
+    }
+    if (at++ == args.size()) {
+      return "a grading run whose paths are not arguments, in order";
+    }
+  }
+  if (r.answers.empty() && r.files_from.empty()) {
+    return "a grading run with no answer";
+  }
+  return "";
+}
+
+// An unknown option against the rules: the first argument that is no
+// option, before any "--" or path (or anywhere before "--" under --grade),
+// and before the last two unless grading, that begins with "-" and is not
+// "-". "" when it keeps them.
+inline std::string check_unknown(const invocation& r,
+                                 std::span<const std::string_view> args) {
+  const std::size_t n = args.size();
+  const auto at = std::find(args.begin(), args.end(), r.unknown);
+  if (at == args.end()) {
+    return "the unknown option is no argument";
+  }
+  const auto i = static_cast<std::size_t>(at - args.begin());
+  // Under --grade options, and so unknown ones, come anywhere before
+  // "--".
+  const auto end = std::find(args.begin(), args.end(), "--");
+  const bool grading = std::find(args.begin(), end, "--grade") != end;
+  if (r.unknown.size() < 2 || r.unknown[0] != '-' ||
+      known(r.unknown) != nullptr || (n - i == 2 && !grading)) {
+    return "an argument called an unknown option that is none";
+  }
+  if (grading) {
+    return at < end ? "" : "an unknown option after the options ended";
+  }
+  for (std::size_t k = 0; k < i; ++k) {
+    const option* o = known(args[k].substr(0, args[k].find('=')));
+    if (o == nullptr || args[k] == "--") {
+      return "an unknown option after the options ended";
+    }
+  }
+  return "";
+}
+
 // What `parse` made of `args` against the rules; "" when it keeps them.
 inline std::string check_args(std::span<const std::string_view> args) {
   const invocation r = parse(args);
@@ -63,13 +116,8 @@ inline std::string check_args(std::span<const std::string_view> args) {
       return "";
     }
     case command::run: {
-      // Grading: the assignment, then every answer, last.
       if (r.grade) {
-        const std::size_t k = r.answers.size();
-        if (k == 0 || n < k + 1 || r.input != args[n - k - 1]) {
-          return "a grading run whose paths are not the last arguments";
-        }
-        return "";
+        return check_grading(r, args);
       }
       // INPUT and REPORT are the last two arguments, or INPUT alone is the
       // last under --explain or --json; every argument before them is a
@@ -108,26 +156,8 @@ inline std::string check_args(std::span<const std::string_view> args) {
       }
       return "";
     }
-    case command::unknown: {
-      // The first argument that is no option, before the last two and
-      // before any "--" or path, that begins with "-" and is not "-".
-      const auto at = std::find(args.begin(), args.end(), r.unknown);
-      if (at == args.end()) {
-        return "the unknown option is no argument";
-      }
-      const auto i = static_cast<std::size_t>(at - args.begin());
-      if (r.unknown.size() < 2 || r.unknown[0] != '-' ||
-          known(r.unknown) != nullptr || n - i == 2) {
-        return "an argument called an unknown option that is none";
-      }
-      for (std::size_t k = 0; k < i; ++k) {
-        const option* o = known(args[k].substr(0, args[k].find('=')));
-        if (o == nullptr || args[k] == "--") {
-          return "an unknown option after the options ended";
-        }
-      }
-      return "";
-    }
+    case command::unknown:
+      return check_unknown(r, args);
     case command::misuse: {
       // One ERROR line that names an option given (as itself or as
       // "--rubric=FILE"), or --grade short of its paths.

@@ -174,6 +174,15 @@ char lower(char c) {
 // small letters.
 void likeness(std::string_view name, std::string& out) {
   out.clear();
+  // Most names are ASCII: nothing to look up, the letters lowered.
+  if (std::all_of(name.begin(), name.end(), [](char b) {
+        return static_cast<unsigned char>(b) < 0x80;
+      })) {
+    const std::string_view kept = trim(name);
+    out.resize(kept.size());
+    std::transform(kept.begin(), kept.end(), out.begin(), lower);
+    return;
+  }
   while (!name.empty()) {
     const auto [c, n] = decode(name);
     const char like = c >= 0x80 ? lookalike(c) : '\0';

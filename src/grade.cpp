@@ -738,6 +738,11 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
   return g;
 }
 
+explanation answer_explanation(const assignment& a, std::string_view text) {
+  const answer_lines lines = sort_lines(text, a.problem);
+  return explained(read(lines.components + a.dependencies));
+}
+
 graded unreadable(std::string_view file, std::string_view why,
                   const rubric& weights) {
   graded g;

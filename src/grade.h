@@ -13,6 +13,7 @@
 
 #include "analysis.h"
 #include "diagnose.h"
+#include "explanation.h"
 #include "input.h"
 
 // One check of an answer.
@@ -69,6 +70,11 @@ struct assignment {
 // Grades the answer `text`, from the file `file`.
 [[nodiscard]] graded grade(const assignment& a, std::string_view file,
                            std::string_view text, const rubric& weights = {});
+
+// The explanation of the answer `text`'s components under F, as `grade`
+// judges them: what feedback (feedback.h) shows of a failed check.
+[[nodiscard]] explanation answer_explanation(const assignment& a,
+                                             std::string_view text);
 
 // The result for an answer file that could not be read: one failed check.
 [[nodiscard]] graded unreadable(std::string_view file, std::string_view why,

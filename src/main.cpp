@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,9 +24,11 @@
 #include "engine.h"
 #include "explain.h"
 #include "explanation.h"
+#include "feedback.h"
 #include "files.h"
 #include "generate.h"
 #include "grade.h"
+#include "grade_formats.h"
 #include "input.h"
 #include "json.h"
 #include "mvd_chase.h"
@@ -69,6 +72,24 @@ constexpr std::string_view kNoAnswer = "can not read the file";
 constexpr const char* kNoSpec = "ERROR: can not read spec file\n";
 constexpr const char* kNoFolder = "ERROR: can not make output folder\n";
 constexpr const char* kGraded = "graded %s answers: %s passed every check\n";
+constexpr const char* kGradedOne = "graded %s answer: %s passed every check\n";
+constexpr const char* kNoList = "ERROR: can not read the list of answers\n";
+constexpr const char* kNoResults = "ERROR: can not write %s\n";
+constexpr const char* kOneResult =
+    "ERROR: without --out, a results.json goes where the platform reads it, "
+    "for one answer; give --out DIR for more\n";
+constexpr const char* kBadFormat =
+    "ERROR: --format takes jsonl, csv, sheet, gradescope or prairielearn\n";
+constexpr const char* kBadMedium =
+    "ERROR: --feedback takes text, markdown or html\n";
+constexpr const char* kCsvAndFormat =
+    "ERROR: --csv is --format csv, but --format names another\n";
+constexpr const char* kOutOnly =
+    "ERROR: option \"--out\" goes only with --format gradescope or "
+    "prairielearn\n";
+// Where Gradescope's and PrairieLearn's graders read an answer's results.
+constexpr const char* kGradescopeResults = "/autograder/results";
+constexpr const char* kPrairieLearnResults = "/grade/results";
 
 // The status of a lossy verdict under --status, as diff and grep tell a
 // difference or no match from an error.
@@ -211,10 +232,187 @@ bool read_whole(const std::string& path, std::string& text, std::size_t most) {
   return in && slurp(in.get(), text, most) == unread::no;
 }
 
-// `lossless --grade`: one result per answer on standard output, a summary on
-// standard error. Status 0 when every answer passed every check, 2 when some
-// did not, 1 when the assignment or the rubric could not be used.
+// The answers of a folder: its files, not those in folders inside it nor
+// those whose names begin with a dot, in the byte order of their names. A
+// folder that cannot be listed is itself one answer, which cannot be read.
+std::vector<std::string> folder_files(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) {
+    return {folder};
+  }
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(".") && !entry.is_directory(ec)) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  const std::string head = folder.ends_with('/') ? folder : folder + "/";
+  for (std::string& n : names) {
+    n.insert(0, head);
+  }
+  return names;
+}
+
+// Adds the answer `path` to `paths`, or a folder's files for a folder.
+void add_answer(std::vector<std::string>& paths, const std::string& path) {
+  std::error_code ec;
+  if (path != kStream && std::filesystem::is_directory(path, ec)) {
+    const std::vector<std::string> inside = folder_files(path);
+    paths.insert(paths.end(), inside.begin(), inside.end());
+  } else {
+    paths.push_back(path);
+  }
+}
+
+// Every answer to grade: the arguments, then the lines of --files-from (a
+// carriage return at a line's end left out, empty lines passed over), each
+// folder among them as its files. False when the list cannot be read.
+bool answers_of(const invocation& how, std::size_t most,
+                std::vector<std::string>& paths) {
+  for (const std::string& a : how.answers) {
+    add_answer(paths, a);
+  }
+  if (how.files_from.empty()) {
+    return true;
+  }
+  std::string list;
+  if (!read_whole(how.files_from, list, most)) {
+    return false;
+  }
+  std::string_view rest = list;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    if (!line.empty()) {
+      add_answer(paths, std::string(line));
+    }
+  }
+  return true;
+}
+
+// Where a platform looks for its results.json when it grades one answer.
+std::string platform_folder(grade_format f) {
+  return f == grade_format::gradescope ? kGradescopeResults
+                                       : kPrairieLearnResults;
+}
+
+// What one graded answer prints, and for a results.json format, writes.
+struct grading_out {
+  grade_format format = grade_format::jsonl;
+  std::optional<medium> feedback;  // none: no feedback asked for nor needed
+  std::filesystem::path folder;    // the results.json formats' folder
+  bool one = true;                 // one answer: its results.json in `folder`
+  std::set<std::string> taken;     // the identifiers given folders so far
+};
+
+// The folder of an answer's results.json: its identifier's, with "~2",
+// "~3"... after it when another answer already took it.
+std::filesystem::path results_folder(grading_out& to, std::string_view path) {
+  if (to.one) {
+    return to.folder;
+  }
+  const std::string id = identifier_of(path);
+  std::string name = id;
+  for (std::size_t k = 2; !to.taken.insert(name).second; ++k) {
+    name = id + "~" + std::to_string(k);
+  }
+  return to.folder / name;
+}
+
+// The format, the feedback and the folder that `how` asks for, into `to`;
+// 0, or the status of the error printed.
+int set_out(const invocation& how, grading_out& to) {
+  const std::string name = how.csv && how.format.empty() ? "csv" : how.format;
+  const std::optional<grade_format> f =
+      name.empty() ? grade_format::jsonl : format_named(name);
+  if (!f) {
+    return fail(kBadFormat);
+  }
+  if (how.csv && f != grade_format::csv) {
+    return fail(kCsvAndFormat);
+  }
+  to.format = *f;
+  if (!how.feedback.empty()) {
+    to.feedback = medium_named(how.feedback);
+    if (!to.feedback) {
+      return fail(kBadMedium);
+    }
+  }
+  // The grade sheet and the platforms' results carry feedback always.
+  if (to.format == grade_format::sheet || writes_files(to.format)) {
+    to.feedback = to.feedback.value_or(medium::text);
+  }
+  if (!how.out.empty() && !writes_files(to.format)) {
+    return fail(kOutOnly);
+  }
+  return 0;
+}
+
+// The result of one answer in its format: its line, and for a results.json
+// format the file written first; 0, or the status of the error printed.
+int put_graded(grading_out& to, const graded& g, const assignment& task,
+               const std::string& answer, const rubric& weights) {
+  std::optional<explanation> e;
+  const bool why =
+      std::any_of(g.checks.begin(), g.checks.end(), [](const check& c) {
+        return !c.ok && (c.name == "lossless" || c.name == "preservation");
+      });
+  if (to.feedback && gradable(g) && why) {
+    e = answer_explanation(task, answer);
+  }
+  const explanation* shown_why = e ? &*e : nullptr;
+  const medium m = to.feedback.value_or(medium::text);
+  const points p = answer_points(g);
+  const std::string text =
+      to.feedback ? feedback(g, p.got, p.of, shown_why, m) : "";
+  switch (to.format) {
+    case grade_format::jsonl:
+      return show(jsonl_row(g, to.feedback ? &text : nullptr));
+    case grade_format::csv:
+      return show(csv_row(g, to.feedback ? &text : nullptr));
+    case grade_format::sheet:
+      return show(sheet_row(g, text));
+    case grade_format::gradescope:
+    case grade_format::prairielearn:
+      break;
+  }
+  std::vector<std::string> each;
+  each.reserve(g.checks.size());
+  for (std::size_t k = 0; k < g.checks.size(); ++k) {
+    each.push_back(check_feedback(g, k, shown_why, m));
+  }
+  const std::string json = to.format == grade_format::gradescope
+                               ? gradescope_json(g, weights, text, each, m)
+                               : prairielearn_json(g, weights, text, each);
+  const std::filesystem::path folder = results_folder(to, g.file);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string written_to = (folder / "results.json").string();
+  if (write_report(written_to, json, "") != written::ok) {
+    std::fprintf(stderr, kNoResults, escaped(written_to).c_str());
+    return fail("");
+  }
+  return show(file_text(written_to) + "\n");
+}
+
+// `lossless --grade`: one result per answer on standard output, written as
+// soon as it is graded, so that a run stopped part-way keeps every line it
+// wrote; a summary on standard error. Status 0 when every answer passed
+// every check, 2 when some did not, 1 when the assignment, the rubric or the
+// list of answers could not be used, or a result could not be written.
 int grade_run(const invocation& how, std::size_t most) {
+  // The command line's mistakes first, before any file is read.
+  grading_out to;
+  if (const int status = set_out(how, to); status != 0) {
+    return status;
+  }
   std::string text;
   if (!read_whole(how.input, text, most)) {
     return fail(kNoAssignment);
@@ -238,28 +436,43 @@ int grade_run(const invocation& how, std::size_t most) {
     }
     weights = std::move(*r);
   }
-  std::string out = how.csv ? csv_header() : "";
+  std::vector<std::string> paths;
+  if (!answers_of(how, most, paths)) {
+    return fail(kNoList);
+  }
+  to.one = paths.size() == 1;
+  to.folder = how.out.empty() ? platform_folder(to.format) : how.out;
+  if (writes_files(to.format) && how.out.empty() && !to.one) {
+    return fail(kOneResult);
+  }
+  const std::string head = to.format == grade_format::csv
+                               ? csv_head(to.feedback.has_value())
+                           : to.format == grade_format::sheet ? sheet_head()
+                                                              : "";
+  if (const int status = show(head); status != 0) {
+    return status;
+  }
   std::size_t passed = 0;
-  for (const std::string& path : how.answers) {
+  for (const std::string& path : paths) {
     std::string answer;
     const graded g = read_whole(path, answer, most)
                          ? grade(*task, path, answer, weights)
                          : unreadable(path, kNoAnswer, weights);
     passed += g.passed() ? 1U : 0U;
-    out += how.csv ? csv_line(g) : json_line(g);
-  }
-  if (const int status = show(out); status != 0) {
-    return status;
+    if (const int status = put_graded(to, g, *task, answer, weights);
+        status != 0) {
+      return status;
+    }
   }
   // A summary nobody can read must not pass for a clean run either.
   std::array<char, 128> summary{};
-  std::snprintf(summary.data(), summary.size(), kGraded,
-                std::to_string(how.answers.size()).c_str(),
-                std::to_string(passed).c_str());
+  std::snprintf(
+      summary.data(), summary.size(), paths.size() == 1 ? kGradedOne : kGraded,
+      std::to_string(paths.size()).c_str(), std::to_string(passed).c_str());
   if (!put(summary.data(), stderr)) {
     return 1;
   }
-  return passed == how.answers.size() ? 0 : kLossyStatus;
+  return passed == paths.size() ? 0 : kLossyStatus;
 }
 
 // `lossless --generate SPEC OUTDIR`: the exercises the spec asks for, each

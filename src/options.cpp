@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -28,13 +29,31 @@ constexpr std::array kOptions = {
     option{"--utf8", "", "write the verdict's e acute in UTF-8, not as 0xE9",
            &invocation::utf8, command::run},
     option{"--grade", "",
-           "grade ANSWER files against ASSIGNMENT: one JSON line each",
+           "grade each ANSWER file, or the files of an ANSWER folder, against "
+           "ASSIGNMENT: a line each, written as soon as it is graded",
            &invocation::grade, command::run},
-    option{"--csv", "", "with --grade, write CSV instead of JSON Lines",
+    option{"--format", "",
+           "with --grade, write jsonl (JSON Lines, the default), csv, sheet "
+           "(a grade sheet for Moodle or Canvas), gradescope or prairielearn "
+           "(a results.json per answer)",
+           nullptr, command::run, &invocation::format, "FORMAT"},
+    option{"--csv", "", "with --grade, the same as --format csv",
            &invocation::csv, command::run},
     option{"--rubric", "",
            "with --grade, weigh the checks as FILE says; also --rubric=FILE",
            nullptr, command::run, &invocation::rubric},
+    option{"--feedback", "",
+           "with --grade, add feedback a student can read, as text, markdown "
+           "or html",
+           nullptr, command::run, &invocation::feedback, "MEDIUM"},
+    option{"--files-from", "",
+           "with --grade, grade the files FILE lists too, a path a line (- "
+           "for standard input)",
+           nullptr, command::run, &invocation::files_from},
+    option{"--out", "",
+           "with --format gradescope or prairielearn, write the results.json "
+           "files into DIR",
+           nullptr, command::run, &invocation::out, "DIR"},
     option{"--mvd", "",
            "read X->>Y as a multivalued dependency and chase with it too",
            &invocation::mvd, command::run},
@@ -59,7 +78,7 @@ constexpr std::string_view kExampleTail = " input.txt output.txt\n";
 constexpr std::string_view kFormHead = "usage: ";
 constexpr std::string_view kFormTail = " [OPTION]... INPUT REPORT\n";
 constexpr std::string_view kGradeTail =
-    " --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...\n";
+    " --grade [OPTION]... ASSIGNMENT [ANSWER]...\n";
 constexpr std::string_view kAbout =
     "Writes INPUT and the verdict of the tableau test to REPORT.\n";
 constexpr std::string_view kDash =
@@ -80,6 +99,7 @@ constexpr std::string_view kAloneTail =
 constexpr std::string_view kGradeOnlyTail = "\" goes only with --grade\n";
 constexpr std::string_view kNeedsTail = "\" needs a ";
 constexpr std::string_view kNoValueTail = "\" takes no value after =\n";
+constexpr std::string_view kNotGradingTail = "\" does not apply to --grade\n";
 constexpr std::string_view kGradeShort =
     "ERROR: --grade needs an assignment and at least one answer\n";
 
@@ -152,6 +172,39 @@ invocation valueless(const option& o) {
   return r;
 }
 
+// Whether the command line grades: "--grade" comes before any "--". Then
+// its options may come anywhere, as the paths of a long list of answers
+// leave them at the end.
+bool grading(std::span<const std::string_view> args) {
+  for (const std::string_view arg : args) {
+    if (arg == kEndOfOptions) {
+      return false;
+    }
+    if (arg == "--grade") {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The grading command line `r`, or the error of a switch that does not
+// apply to grading. The values of its own options, the names of formats and
+// media, are the program's to judge (main.cpp).
+invocation graded_as(invocation r) {
+  // The switches of a report mean nothing to grading: said, not ignored.
+  // --status is what grading does anyway (2 when an answer failed).
+  for (bool invocation::*f :
+       {&invocation::explain, &invocation::json, &invocation::strict,
+        &invocation::utf8, &invocation::mvd}) {
+    if (r.*f) {
+      const auto o = std::find_if(kOptions.begin(), kOptions.end(),
+                                  [f](const option& x) { return x.flag == f; });
+      return misused(*o, kNotGradingTail);
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 std::span<const option> options() {
@@ -162,6 +215,8 @@ invocation parse(std::span<const std::string_view> args) {
   invocation r;
   const option* alone = nullptr;  // --help or --version, given with others
   bool ended = false;             // "--" ended the options
+  const bool any_order = grading(args);
+  std::vector<std::string_view> loose;  // paths among the options
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -172,13 +227,17 @@ invocation parse(std::span<const std::string_view> args) {
     }
     // A path: one that does not begin with "-", or "-" itself.
     if (arg.size() < 2 || arg[0] != '-') {
+      if (any_order) {
+        loose.push_back(arg);
+        continue;
+      }
       break;
     }
     const spelling s = spelt_as(arg);
     const option* o = s.o;
     if (o == nullptr) {
       // The first of the last two arguments is INPUT, whatever its name.
-      if (args.size() - i == 2) {
+      if (!any_order && args.size() - i == 2) {
         break;
       }
       invocation wrong = asking(command::unknown);
@@ -205,7 +264,9 @@ invocation parse(std::span<const std::string_view> args) {
       alone = o;
     }
   }
-  const std::span<const std::string_view> paths = args.subspan(i);
+  loose.insert(loose.end(), args.begin() + static_cast<std::ptrdiff_t>(i),
+               args.end());
+  const std::span<const std::string_view> paths = loose;
   // An option among the paths was meant as one, but for the last of two
   // paths, which is REPORT whatever its name, as it always was; after "--"
   // every argument is a path.
@@ -221,11 +282,22 @@ invocation parse(std::span<const std::string_view> args) {
     return misused(*alone, kAloneTail);
   }
   // The switches of grading mean nothing without it.
-  if (!r.grade && (r.csv || !r.rubric.empty())) {
-    return misused(*find(r.csv ? "--csv" : "--rubric"), kGradeOnlyTail);
+  if (!r.grade) {
+    for (const std::string_view name :
+         {"--format", "--csv", "--rubric", "--feedback", "--files-from",
+          "--out"}) {
+      const option* o = find(name);
+      if (o->flag != nullptr ? r.*(o->flag) : !(r.*(o->value)).empty()) {
+        return misused(*o, kGradeOnlyTail);
+      }
+    }
   }
   if (r.grade) {
-    if (paths.size() < 2) {
+    r = graded_as(std::move(r));
+    if (r.what != command::run) {
+      return r;
+    }
+    if (paths.empty() || (paths.size() < 2 && r.files_from.empty())) {
       invocation wrong = asking(command::misuse);
       wrong.problem = kGradeShort;
       return wrong;

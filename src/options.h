@@ -1,7 +1,8 @@
 // The command line: `lossless [OPTION]... INPUT REPORT`, `lossless --explain
 // INPUT` or `--json INPUT` for the explanation alone, `lossless --grade` with
 // an assignment and answers, and --help or --version alone. Options come
-// before the paths; `--` ends them; a path "-" is a standard stream.
+// before the paths, or anywhere under --grade; `--` ends them; a path "-" is
+// a standard stream.
 #ifndef LOSSLESS_OPTIONS_H_
 #define LOSSLESS_OPTIONS_H_
 
@@ -34,11 +35,16 @@ struct invocation {
   std::string report;    // "-" for standard output, empty for no report
   std::string unknown;   // the unknown option, as given
   std::string problem;   // the misuse's "ERROR: ..." line, newline included
-  // Grading: `lossless --grade [--csv] [--rubric FILE] ASSIGNMENT ANSWER...`
-  // reads `input` as the assignment and grades each of `answers`.
+  // Grading: `lossless --grade [OPTION]... ASSIGNMENT [ANSWER]...` reads
+  // `input` as the assignment and grades each of `answers`, then each file
+  // `files_from` lists. Its options may come anywhere before "--".
   bool grade = false;
-  bool csv = false;                  // results as CSV instead of JSON Lines
+  bool csv = false;                  // --format csv, as it was first spelt
   std::string rubric;                // the rubric file, or empty
+  std::string format;                // --format's name, or empty for jsonl
+  std::string feedback;              // --feedback's medium, or empty
+  std::string out;                   // --out's folder, or empty
+  std::string files_from;            // --files-from's list, or empty
   std::vector<std::string> answers;  // the answer files, in order
   // `lossless --generate SPEC OUTDIR`: `input` is the spec, `report` the
   // folder the exercises go to.

@@ -71,7 +71,10 @@ rubric.txt" lossless --explain ""
 expect "in.txt" lossless --status i
 expect "" lossless in.txt --ex
 expect "-x.txt" lossless -- -
-expect "" lossless --grade in.txt --c
+# Under --grade options come anywhere before "--".
+expect "--csv" lossless --grade in.txt --c
+expect "" lossless --grade in.txt -- --c
+expect "" lossless in.txt --c
 # --rubric's FILE, given apart or after "=" (bash splits the word there).
 expect "rubric.txt" lossless --grade --rubric r
 expect "-x.txt
@@ -79,6 +82,17 @@ folder
 in.txt
 rubric.txt" lossless --grade --rubric =
 expect "rubric.txt" lossless --grade --rubric = r
+# The names --format and --feedback take, apart or after "=".
+expect "gradescope" lossless --grade --format g
+expect "gradescope" lossless --grade --format = g
+expect "csv" lossless --grade --format c
+expect "html" lossless --grade --feedback h
+expect "markdown" lossless --grade --feedback = m
+# --files-from's FILE and --out's DIR are paths, and options follow them.
+expect "in.txt" lossless --grade --files-from i
+expect "folder" lossless --grade --out f
+expect "--format" lossless --grade --out folder --fo
+expect "--files-from" lossless --grade --files-from = in.txt --fi
 # --max-input's SIZE: nothing to offer, then options again after it.
 expect "" lossless --max-input ""
 expect "" lossless --max-input = ""

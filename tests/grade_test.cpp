@@ -107,7 +107,7 @@ TEST(GradeRun, StatusesAndErrors) {
   const row rows[] = {
       {{"--grade", "task.txt", "good.txt"},
        0,
-       "graded 1 answers: 1 passed every check\n"},
+       "graded 1 answer: 1 passed every check\n"},
       {{"--grade", "task.txt", "good.txt", "bad.txt"},
        2,
        "graded 2 answers: 1 passed every check\n"},
@@ -322,8 +322,11 @@ TEST(GradeRun, CsvQuotesFileNamesThatNeedIt) {
           s.dir);
   EXPECT_EQ(r.status, 0);
   const std::string row = ",7,7,1,1,1,1,1,1,,1,,,\n";
+  // A control byte is written as the console shows it, which reads back to
+  // the name's bytes.
   EXPECT_EQ(r.out, csv_header() + "\"a,b.txt\"" + row +
-                       "\"say \"\"hi\"\".txt\"" + row + "tab\there.txt" + row);
+                       "\"say \"\"hi\"\".txt\"" + row + "tab\\x09here.txt" +
+                       row);
 }
 
 TEST(Grade, AssignmentSlipsAreErrors) {

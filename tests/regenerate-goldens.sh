@@ -13,7 +13,12 @@
 #   NAME.json     standard output of `lossless [--mvd] --json in.txt ...`
 #   grading/expected.jsonl, grading/expected.csv  standard output of --grade,
 #                 and of --grade --csv --rubric rubric.txt, over the answers
-#                 in byte order and one absent answer
+#                 in byte order and one absent answer; expected.sheet.csv
+#                 and expected.feedback.jsonl the same with --format sheet
+#                 --rubric rubric.txt and with --feedback html
+#   grading/expected.gradescope.json, expected.prairielearn.json  the
+#                 results.json of answers/lossy.txt under --rubric rubric.txt
+#                 (Gradescope's with --feedback markdown)
 # doc/json.md's example is compared by meaning, not bytes: edit it by hand.
 set -eu
 
@@ -66,5 +71,20 @@ grade() {
 }
 grade assignment.txt >"$data/grading/expected.jsonl"
 grade --csv --rubric rubric.txt assignment.txt >"$data/grading/expected.csv"
+grade --format sheet --rubric rubric.txt assignment.txt \
+  >"$data/grading/expected.sheet.csv"
+grade --feedback html assignment.txt >"$data/grading/expected.feedback.jsonl"
+# results.json: the one answer lossy.txt, which fails lossless and
+# preservation both, into a folder given.
+results() {
+  rm -rf "$scratch/results"
+  (cd "$scratch/grading" && "$program" --grade "$@" --rubric rubric.txt \
+    --out "$scratch/results" assignment.txt answers/lossy.txt \
+    >/dev/null 2>&1) || [ $? -eq 2 ]
+}
+results --format gradescope --feedback markdown
+cp "$scratch/results/results.json" "$data/grading/expected.gradescope.json"
+results --format prairielearn
+cp "$scratch/results/results.json" "$data/grading/expected.prairielearn.json"
 
 echo "goldens rewritten from $program; review them with git diff"
