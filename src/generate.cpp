@@ -178,13 +178,14 @@ std::optional<std::string> set(exercise_spec& spec, std::string_view key,
         id.clear();
         continue;
       }
+      // No dot: --grade pairs an answer with its variant by the name up to
+      // its first dot.
       const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                         (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                         c == '.';
-      if (!plain || (id.empty() && c == '.')) {
+                         (c >= '0' && c <= '9') || c == '-' || c == '_';
+      if (!plain) {
         return std::string(
-            "takes identifiers of letters, digits, -, _ and "
-            ". (not first), separated by commas");
+            "takes identifiers of letters, digits, - and _, "
+            "separated by commas");
       }
       id += c;
     }

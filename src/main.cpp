@@ -413,15 +413,23 @@ int grade_run(const invocation& how, std::size_t most) {
   if (const int status = set_out(how, to); status != 0) {
     return status;
   }
+  // ASSIGNMENT a folder: each answer against its own variant there, the
+  // file named by the answer's name up to its first dot (ann.txt and
+  // ann.answer.txt against FOLDER/ann.txt), as --generate names them.
+  std::error_code ec;
+  const bool variants = std::filesystem::is_directory(how.input, ec);
   std::string text;
-  if (!read_whole(how.input, text, most)) {
-    return fail(kNoAssignment);
-  }
   std::string errors;
-  const std::optional<assignment> task = assignment_of(text, errors);
-  if (!task) {
-    put(errors, stderr);
-    return fail(kBadAssignment);
+  std::optional<assignment> task;
+  if (!variants) {
+    if (!read_whole(how.input, text, most)) {
+      return fail(kNoAssignment);
+    }
+    task = assignment_of(text, errors);
+    if (!task) {
+      put(errors, stderr);
+      return fail(kBadAssignment);
+    }
   }
   rubric weights;
   if (!how.rubric.empty()) {
@@ -455,11 +463,25 @@ int grade_run(const invocation& how, std::size_t most) {
   std::size_t passed = 0;
   for (const std::string& path : paths) {
     std::string answer;
-    const graded g = read_whole(path, answer, most)
+    std::string why(kNoAnswer);
+    if (variants) {
+      const std::string name = std::filesystem::path(path).filename().string();
+      const std::string variant = name.substr(0, name.find('.')) + ".txt";
+      std::string errs;
+      task.reset();
+      if (!read_whole(how.input + "/" + variant, text, most)) {
+        why = "no variant " + variant + " in the assignments' folder";
+      } else if (task = assignment_of(text, errs); !task) {
+        why = "its variant " + variant + " has slips";
+      }
+    }
+    const graded g = task && read_whole(path, answer, most)
                          ? grade(*task, path, answer, weights)
-                         : unreadable(path, kNoAnswer, weights);
+                         : unreadable(path, why, weights);
     passed += g.passed() ? 1U : 0U;
-    if (const int status = put_graded(to, g, *task, answer, weights);
+    if (const int status =
+            task ? put_graded(to, g, *task, answer, weights)
+                 : put_graded(to, g, assignment{}, answer, weights);
         status != 0) {
       return status;
     }

@@ -362,8 +362,8 @@ TEST(Generate, ASpecThatCannotBeReadOrMetSaysWhichKey) {
       {"count: 3\ncount: 4\n", "spec line 2: \"count\" is given twice"},
       {"names 5\n", "spec line 1: not a \"key: value\" line"},
       {"students: ann, ../x\n",
-       "spec line 1: \"students\" takes identifiers of letters, digits, -, _ "
-       "and . (not first), separated by commas"},
+       "spec line 1: \"students\" takes identifiers of letters, digits, - "
+       "and _, separated by commas"},
       {"students: ann, ann\n",
        "spec line 1: \"students\" takes 1 to 10000 identifiers, each once"},
       {"students: ann\ncount: 2\n",
@@ -492,6 +492,43 @@ TEST(Generate, TheProgramWritesEachExercisesFilesAndItsAnswerPasses) {
             "\"keys\", \"form\", \"decomposition\", \"preserving\" or "
             "\"difficulty\"\n");
   EXPECT_FALSE(fs::exists(s.dir / "none"));
+}
+
+// A class: a variant per student, and --grade with the folder of variants
+// grades each answer against its own, paired by the name up to its first
+// dot; an answer with no variant is a line of its own.
+TEST(Generate, EachAnswerIsGradedAgainstItsOwnVariant) {
+  const scratch s;
+  spill(s.dir / "spec.txt",
+        "names: 5\ntarget: 3NF\nform: 2NF\nstudents: ann, bob\n");
+  ASSERT_EQ(
+      run(LOSSLESS_BIN, {"lossless", "--generate", "spec.txt", "class"}, s.dir)
+          .status,
+      0);
+  fs::create_directory(s.dir / "answers");
+  fs::copy_file(s.dir / "class" / "ann.answer.txt",
+                s.dir / "answers" / "ann.txt");
+  // Bob hands in Ann's answer: right for her exercise, not for his.
+  fs::copy_file(s.dir / "class" / "ann.answer.txt",
+                s.dir / "answers" / "bob.txt");
+  spill(s.dir / "answers" / "cy.txt", "A,B\n");
+  const outcome r = run(LOSSLESS_BIN,
+                        {"lossless", "--grade", "class", "answers/ann.txt",
+                         "answers/bob.txt", "answers/cy.txt"},
+                        s.dir);
+  EXPECT_EQ(r.status, 2);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < r.out.size();) {
+    const std::size_t end = r.out.find('\n', at);
+    lines.push_back(r.out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 3U) << r.out;
+  EXPECT_NE(lines[0].find("\"passed\":true"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("\"passed\":false"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("no variant cy.txt in the assignments' folder"),
+            std::string::npos)
+      << lines[2];
 }
 
 }  // namespace
