@@ -26,6 +26,7 @@
 #include "explain.h"
 #include "explanation.h"
 #include "gen.h"
+#include "generate.h"
 #include "input.h"
 #include "json.h"
 #include "mvd_chase.h"
@@ -412,6 +413,39 @@ void BM_DependencySetCover(benchmark::State& state) {
   }
   dependency_counters(state, a);
 }
+
+// A class's exercises generated: 100 of 6 to 8 names to each of three
+// specs, and 300 variants, one per student, of the first.
+void BM_GenerateExercises(benchmark::State& state, const char* text) {
+  const auto spec = std::get<exercise_spec>(spec_of(text));
+  std::size_t made = 0;
+  for (auto _ : state) {
+    const auto xs = generated(spec);
+    made = std::get<std::vector<exercise>>(xs).size();
+    benchmark::DoNotOptimize(made);
+  }
+  state.counters["exercises"] = static_cast<double>(made);
+}
+BENCHMARK_CAPTURE(BM_GenerateExercises, any_100, "names: 6-8\ncount: 100\n")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_GenerateExercises, third_not_bcnf_100,
+                  "names: 6-8\nform: 3NF\ncount: 100\n")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_GenerateExercises, lossy_not_preserving_100,
+                  "names: 6-8\ndecomposition: lossy\npreserving: no\n"
+                  "count: 100\n")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_GenerateExercises, class_of_300,
+                  "names: 6-8\ncount: 300\n")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 // The same --explain as a whole run of the program, its peak memory beside.
 void BM_DependencySetExplainRun(benchmark::State& state) {

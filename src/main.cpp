@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "diagnose.h"
@@ -24,6 +26,7 @@
 #include "explanation.h"
 #include "feedback.h"
 #include "files.h"
+#include "generate.h"
 #include "grade.h"
 #include "grade_formats.h"
 #include "input.h"
@@ -70,6 +73,8 @@ constexpr const char* kBadAssignment =
 constexpr const char* kNoRubric = "ERROR: can not read rubric file\n";
 constexpr std::string_view kBadRubric = "ERROR: rubric file: ";
 constexpr std::string_view kNoAnswer = "can not read the file";
+constexpr const char* kNoSpec = "ERROR: can not read spec file\n";
+constexpr const char* kNoFolder = "ERROR: can not make output folder\n";
 constexpr const char* kGraded = "graded %s answers: %s passed every check\n";
 constexpr const char* kGradedOne = "graded %s answer: %s passed every check\n";
 constexpr const char* kNoList = "ERROR: can not read the list of answers\n";
@@ -412,15 +417,23 @@ int grade_run(const invocation& how, std::size_t most) {
   if (const int status = set_out(how, to); status != 0) {
     return status;
   }
+  // ASSIGNMENT a folder: each answer against its own variant there, the
+  // file named by the answer's name up to its first dot (ann.txt and
+  // ann.answer.txt against FOLDER/ann.txt), as --generate names them.
+  std::error_code ec;
+  const bool variants = std::filesystem::is_directory(how.input, ec);
   std::string text;
-  if (!read_whole(how.input, text, most)) {
-    return fail(kNoAssignment);
-  }
   std::string errors;
-  const std::optional<assignment> task = assignment_of(text, errors);
-  if (!task) {
-    put(errors, stderr);
-    return fail(kBadAssignment);
+  std::optional<assignment> task;
+  if (!variants) {
+    if (!read_whole(how.input, text, most)) {
+      return fail(kNoAssignment);
+    }
+    task = assignment_of(text, errors);
+    if (!task) {
+      put(errors, stderr);
+      return fail(kBadAssignment);
+    }
   }
   rubric weights;
   if (!how.rubric.empty()) {
@@ -452,13 +465,28 @@ int grade_run(const invocation& how, std::size_t most) {
     return status;
   }
   std::size_t passed = 0;
+  // What an answer with no variant to grade it by is measured against.
+  const assignment none{};
   for (const std::string& path : paths) {
     std::string answer;
-    const graded g = read_whole(path, answer, most)
+    std::string why(kNoAnswer);
+    if (variants) {
+      const std::string name = std::filesystem::path(path).filename().string();
+      const std::string variant = name.substr(0, name.find('.')) + ".txt";
+      std::string errs;
+      task.reset();
+      if (!read_whole(how.input + "/" + variant, text, most)) {
+        why = "no variant " + variant + " in the assignments' folder";
+      } else if (task = assignment_of(text, errs); !task) {
+        why = "its variant " + variant + " has slips";
+      }
+    }
+    const graded g = task && read_whole(path, answer, most)
                          ? grade(*task, path, answer, weights)
-                         : unreadable(*task, path, kNoAnswer, weights);
+                         : unreadable(task ? *task : none, path, why, weights);
     passed += g.passed() ? 1U : 0U;
-    if (const int status = put_graded(to, g, *task, answer, weights);
+    if (const int status =
+            put_graded(to, g, task ? *task : none, answer, weights);
         status != 0) {
       return status;
     }
@@ -472,6 +500,46 @@ int grade_run(const invocation& how, std::size_t most) {
     return 1;
   }
   return passed == paths.size() ? 0 : kLossyStatus;
+}
+
+// `lossless --generate SPEC OUTDIR`: the exercises the spec asks for, each
+// as NAME.txt, NAME.answer.txt and NAME.json (and NAME.instance.txt when
+// asked) in OUTDIR, which is made if it is missing; each file written whole
+// or not at all. Status 0, or 1 with one line on standard error.
+int generate_run(const invocation& how, std::size_t most) {
+  std::string text;
+  if (!read_whole(how.input, text, most)) {
+    return fail(kNoSpec);
+  }
+  const auto spec = spec_of(text);
+  if (const auto* wrong = std::get_if<spec_error>(&spec)) {
+    return fail(("ERROR: " + wrong->message + "\n").c_str());
+  }
+  const auto made = generated(std::get<exercise_spec>(spec));
+  if (const auto* wrong = std::get_if<spec_error>(&made)) {
+    return fail(("ERROR: " + wrong->message + "\n").c_str());
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(how.report, ec);
+  if (ec || !std::filesystem::is_directory(how.report, ec)) {
+    return fail(kNoFolder);
+  }
+  for (const exercise& x : std::get<std::vector<exercise>>(made)) {
+    const std::string at = how.report + "/" + x.name;
+    for (const auto& [suffix, bytes] :
+         {std::pair<const char*, const std::string*>{".txt", &x.assignment},
+          {".answer.txt", &x.answer},
+          {".json", &x.facts},
+          {".instance.txt", &x.instance}}) {
+      if (bytes->empty()) {
+        continue;
+      }
+      if (const int status = write(at + suffix, *bytes, ""); status != 0) {
+        return status;
+      }
+    }
+  }
+  return 0;
 }
 
 int run(const invocation& how, std::size_t most) {
@@ -577,7 +645,9 @@ int main(int argc, char** argv) {
     if (!most) {
       return fail(kBadSize);
     }
-    return how.grade ? grade_run(how, *most) : run(how, *most);
+    return how.grade      ? grade_run(how, *most)
+           : how.generate ? generate_run(how, *most)
+                          : run(how, *most);
   } catch (const std::bad_alloc&) {
     return fail(kNoMemory);
   }

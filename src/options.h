@@ -46,6 +46,9 @@ struct invocation {
   std::string out;                   // --out's folder, or empty
   std::string files_from;            // --files-from's list, or empty
   std::vector<std::string> answers;  // the answer files, in order
+  // `lossless --generate SPEC OUTDIR`: `input` is the spec, `report` the
+  // folder the exercises go to.
+  bool generate = false;
   // --max-input's size as given, or empty for the default.
   std::string max_input;
 };
