@@ -622,10 +622,10 @@ judged preservation_check(const model& c, const explanation& e) {
             share};
   }
   if (lost.empty()) {
-    return {{"preservation", false,
-             "too large to tell: not tested: " +
-                 listed(untested, untested.size())},
-            share};
+    return {
+        {"preservation", false,
+         "too large to tell: not tested: " + listed(untested, untested.size())},
+        share};
   }
   return {
       {"preservation", false, "not preserved: " + listed(lost, lost.size())},
