@@ -222,7 +222,9 @@ std::string name_of(const exercise_spec& spec, std::size_t k) {
 struct drawn_dep {
   std::uint32_t lhs = 0;
   std::uint32_t rhs = 0;
-  auto operator<=>(const drawn_dep&) const = default;
+  friend bool operator<(const drawn_dep& a, const drawn_dep& b) {
+    return a.lhs != b.lhs ? a.lhs < b.lhs : a.rhs < b.rhs;
+  }
 };
 
 // A drawn exercise: its names' count, F, and the components given (none
@@ -238,7 +240,9 @@ struct draft {
 // gives the same exercises to the program and to the page. The bias of the
 // remainder is below 2^-50 for the few numbers drawn here.
 std::size_t pick(std::mt19937_64& rng, std::size_t low, std::size_t high) {
-  return low + static_cast<std::size_t>(rng() % (high - low + 1));
+  const std::uint64_t span = std::uint64_t{high - low} + 1;  // 0: every value
+  const std::uint64_t x = rng();
+  return low + static_cast<std::size_t>(span == 0 ? x : x % span);
 }
 
 std::uint32_t random_set(std::mt19937_64& rng, std::size_t n, std::size_t k) {
@@ -605,7 +609,7 @@ std::variant<exercise_spec, spec_error> spec_of(std::string_view text) {
 
 std::size_t difficulty_of(const model& m, const analysis& a,
                           std::size_t passes) {
-  std::size_t score = 2 * (a.keys.keys.size() > 0 ? a.keys.keys.size() - 1 : 0);
+  std::size_t score = 2 * (a.keys.keys.empty() ? 0 : a.keys.keys.size() - 1);
   const std::size_t n = a.schema.size();
   score += n > 4 ? n - 4 : 0;
   closer close(m);

@@ -515,7 +515,7 @@ int generate_run(const invocation& how, std::size_t most) {
   if (const auto* wrong = std::get_if<spec_error>(&spec)) {
     return fail(("ERROR: " + wrong->message + "\n").c_str());
   }
-  const auto made = generated(std::get<exercise_spec>(spec));
+  const auto made = generated(*std::get_if<exercise_spec>(&spec));
   if (const auto* wrong = std::get_if<spec_error>(&made)) {
     return fail(("ERROR: " + wrong->message + "\n").c_str());
   }
@@ -524,7 +524,7 @@ int generate_run(const invocation& how, std::size_t most) {
   if (ec || !std::filesystem::is_directory(how.report, ec)) {
     return fail(kNoFolder);
   }
-  for (const exercise& x : std::get<std::vector<exercise>>(made)) {
+  for (const exercise& x : *std::get_if<std::vector<exercise>>(&made)) {
     const std::string at = how.report + "/" + x.name;
     for (const auto& [suffix, bytes] :
          {std::pair<const char*, const std::string*>{".txt", &x.assignment},
