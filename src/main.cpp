@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acyclic.h"
 #include "diagnose.h"
 #include "engine.h"
 #include "explain.h"
@@ -285,11 +286,12 @@ int run(const invocation& how, std::size_t most) {
   if (problem.mvds.empty()) {
     verdict = decide(problem);
   } else {
-    const mvd_chased chased = chase_mvd(problem);
-    if (chased.verdict == mvd_verdict::over_budget) {
+    // Acyclic components are decided by their join tree, with no budget.
+    const mvd_verdict decided = decide_mvd(problem);
+    if (decided == mvd_verdict::over_budget) {
       return fail(kMvdBudget);
     }
-    verdict = chased.verdict == mvd_verdict::lossless;
+    verdict = decided == mvd_verdict::lossless;
   }
   // The report: each line read followed by a newline (so the input and one
   // newline), then a newline unless the last line was empty, then the verdict.

@@ -705,6 +705,51 @@ section fourth(const explanation& e) {
   return s;
 }
 
+// The verdict of the join tree of acyclic components, when the chase passed
+// its budget: which join-tree dependencies decided it, and for a lossy one
+// the edge that fails and the counterexample its two rows give.
+void tree_lines(const explanation& e, section& v) {
+  const model& m = e.source;
+  const tree_verdict& t = *e.tree;
+  const auto set = [&](const std::vector<column>& cols) {
+    return cols.empty() ? words("the empty set") : names(m, m.attrs_at(cols));
+  };
+  paragraph(
+      v, words(t.lossless ? "verdict: lossless." : "verdict: not lossless."));
+  mark(v, block_role::verdict);
+  const std::string why =
+      "The chase passed its budget of " + num(mvd_budget{}.rows) +
+      " rows, but the components are acyclic:\nthe verdict comes from their "
+      "join tree, whose " +
+      num(t.edges) + (t.edges == 1 ? " edge parts" : " edges each part") +
+      " the components in two.\n";
+  if (t.lossless) {
+    paragraph(v,
+              words(why + "On each edge the names the two components share "
+                          "multidetermine the names\non either side (by their "
+                          "dependency basis), so the join of the projections\n"
+                          "gives back every relation that satisfies the "
+                          "dependencies."));
+    return;
+  }
+  paragraph(
+      v, words(why + "On the edge between line " + num(m.comps[t.child].line) +
+               " and line " + num(m.comps[t.parent].line) + " it fails: ") +
+             mvd_said(m, t.common, t.side) +
+             words(" does not follow, as the block ") + set(t.block) +
+             words(" of the dependency\nbasis of ") + set(t.common) +
+             words(" holds names of both sides."));
+  paragraph(v, words("Counterexample: two rows that agree on ") +
+                   set(t.common) +
+                   words(" and on what it determines, and every\nrow that "
+                         "takes each block of its dependency basis from one of "
+                         "them. It satisfies\nevery dependency, and the join "
+                         "of its projections holds the row that takes ") +
+                   set(t.side) +
+                   words("\nfrom the first and the other names from the "
+                         "second, which it lacks."));
+}
+
 // The chase with multivalued dependencies: what it was given, how far the
 // tableau grew, and the verdict.
 std::vector<section> multivalued(const explanation& e) {
@@ -769,6 +814,10 @@ std::vector<section> multivalued(const explanation& e) {
       }
       break;
     case mvd_verdict::over_budget:
+      if (e.tree.has_value()) {
+        tree_lines(e, v);
+        break;
+      }
       paragraph(v, words("verdict: undecided."));
       mark(v, block_role::verdict);
       paragraph(v, words("The chase passed its budget of " +
