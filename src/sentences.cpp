@@ -720,9 +720,10 @@ void tree_lines(const explanation& e, section& v) {
   const std::string why =
       "The chase passed its budget of " + num(mvd_budget{}.rows) +
       " rows, but the components are acyclic:\nthe verdict comes from their "
-      "join tree, whose " +
-      num(t.edges) + (t.edges == 1 ? " edge parts" : " edges each part") +
-      " the components in two.\n";
+      "join tree, " +
+      (t.edges == 1 ? std::string("whose one edge parts")
+                    : "each of whose " + num(t.edges) + " edges parts") +
+      " the\ncomponents in two.\n";
   if (t.lossless) {
     paragraph(v,
               words(why + "On each edge the names the two components share "
@@ -732,21 +733,22 @@ void tree_lines(const explanation& e, section& v) {
                           "dependencies."));
     return;
   }
-  paragraph(
-      v, words(why + "On the edge between line " + num(m.comps[t.child].line) +
-               " and line " + num(m.comps[t.parent].line) + " it fails: ") +
-             mvd_said(m, t.common, t.side) +
-             words(" does not follow, as the block ") + set(t.block) +
-             words(" of the dependency\nbasis of ") + set(t.common) +
-             words(" holds names of both sides."));
+  paragraph(v, words(why + "It fails on the edge between line " +
+                     num(m.comps[t.child].line) + " and line " +
+                     num(m.comps[t.parent].line) + ":\n") +
+                   mvd_said(m, t.common, t.side) +
+                   words(" does not follow, as a block of the dependency "
+                         "basis of\n") +
+                   set(t.common) + words(" holds names of both sides: ") +
+                   set(t.block) + words("."));
   paragraph(v, words("Counterexample: two rows that agree on ") +
                    set(t.common) +
-                   words(" and on what it determines, and every\nrow that "
-                         "takes each block of its dependency basis from one of "
-                         "them. It satisfies\nevery dependency, and the join "
-                         "of its projections holds the row that takes ") +
+                   words(" and on what\nit determines, with every row that "
+                         "takes each block of that basis from one\nof them. "
+                         "It satisfies every dependency, and the join of its "
+                         "projections\nholds the row that takes ") +
                    set(t.side) +
-                   words("\nfrom the first and the other names from the "
+                   words(" from the first and the other\nnames from the "
                          "second, which it lacks."));
 }
 

@@ -18,6 +18,7 @@
 #include "explanation.h"
 #include "gen.h"
 #include "input.h"
+#include "json.h"
 #include "mvd_chase.h"
 #include "reference_acyclic.h"
 #include "reference_mvd.h"
@@ -253,16 +254,41 @@ TEST(TreeVerdict, TheExplanationSaysTheJoinTreeDecidedPastTheBudget) {
   const std::string text = text_of(e);
   EXPECT_NE(text.find("verdict: not lossless.\nThe chase passed its budget "
                       "of 1000000 rows, but the components are acyclic:\n"
-                      "the verdict comes from their join tree, whose 9 edges "
-                      "each part the components in two.\n"
-                      "On the edge between line 10 and line 1 it fails: "
-                      "->>B does not follow"),
+                      "the verdict comes from their join tree, each of whose "
+                      "9 edges parts the\ncomponents in two.\n"
+                      "It fails on the edge between line 10 and line 1:\n"
+                      "->>B does not follow, as a block of the dependency "
+                      "basis of\nthe empty set holds names of both sides: "
+                      "A1,A2,A3,A4,A5,A6,A7,A8,A9,B,K."),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("Counterexample: two rows that agree on the empty set"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("undecided"), std::string::npos);
+  const std::string json = json_of(e);
+  EXPECT_NE(json.find("\"over_budget\":true,\"join_tree\":{\"lossless\":"
+                      "false,\"edges\":9}"),
+            std::string::npos);
+  EXPECT_NE(json.find("\"verdict\":\"not lossless\""), std::string::npos);
+}
+
+// A lossless star past the budget: the text says which dependencies held.
+TEST(TreeVerdict, ALosslessStarPastTheBudgetSaysWhatHeld) {
+  std::string text;
+  for (int i = 1; i <= 10; ++i) {
+    text += "K,A" + std::to_string(i) + ",B" + std::to_string(i) + "\n";
+  }
+  for (int i = 1; i <= 10; ++i) {
+    text += "K->>A" + std::to_string(i) + "\nK->>B" + std::to_string(i) + "\n";
+  }
+  const explanation e = explained(read(text, true));
+  ASSERT_TRUE(e.multivalued.has_value());
+  ASSERT_EQ(e.multivalued->verdict, mvd_verdict::over_budget);
+  EXPECT_TRUE(e.lossless);
+  EXPECT_NE(text_of(e).find("verdict: lossless.\nThe chase passed its budget"),
+            std::string::npos)
+      << text_of(e);
 }
 
 TEST(TreeVerdict, TheProgramWritesTheReportPastTheChasesBudget) {
