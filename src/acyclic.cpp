@@ -63,78 +63,131 @@ std::vector<splitter> splitters(const model& m) {
   return out;
 }
 
+// The dependencies by the columns of their sides, to find those a split
+// may wake (see blocks_of).
+struct by_column {
+  std::vector<std::vector<std::uint32_t>> lhs, rhs;
+};
+
+by_column index_of(const std::vector<splitter>& deps, std::size_t width) {
+  by_column out{std::vector<std::vector<std::uint32_t>>(width),
+                std::vector<std::vector<std::uint32_t>>(width)};
+  for (std::uint32_t d = 0; d < deps.size(); ++d) {
+    for (const std::uint32_t c : deps[d].lhs) {
+      out.lhs[c].push_back(d);
+    }
+    for (const std::uint32_t c : deps[d].rhs) {
+      out.rhs[c].push_back(d);
+    }
+  }
+  return out;
+}
+
+// Beeri's refinement: a block is split by V ->> W when V misses it and W
+// cuts it, until no dependency splits one. A dependency that split nothing
+// can split a block only once a block that V met, or that W cut, has been
+// split: then the dependencies of the smaller half's columns, on either
+// side, are tried again, and each column is in the smaller half a
+// logarithmic number of times. A dependency's turn costs its own size:
+// stamps say which blocks it has marked.
 std::vector<std::vector<column>> blocks_of(const std::vector<splitter>& deps,
+                                           const by_column& where,
                                            std::size_t width,
                                            std::span<const column> x) {
-  // Block numbers per column, kNone in X; a block is split by V ->> W when V
-  // misses it and W cuts it. Stamps say which blocks the dependency at hand
-  // has marked, so that a dependency's turn costs its own size.
   std::vector<std::uint32_t> block(width, 0);
   for (const column c : x) {
     block[index(c)] = kNone;
   }
-  std::vector<std::size_t> size(width + 1, 0);
-  size[0] = width - static_cast<std::size_t>(
-                        std::count(block.begin(), block.end(), kNone));
-  std::uint32_t blocks = 1;
+  // Each block's columns, and each column's place among them.
+  std::vector<std::vector<std::uint32_t>> members(1);
+  std::vector<std::size_t> place(width, 0);
+  for (std::uint32_t c = 0; c < width; ++c) {
+    if (block[c] == 0) {
+      place[c] = members[0].size();
+      members[0].push_back(c);
+    }
+  }
   std::vector<std::size_t> hit(width + 1, 0), seen(width + 1, 0);
   std::vector<std::size_t> cut(width + 1, 0);
-  std::vector<std::uint32_t> moved_to(width + 1, 0);
-  std::vector<std::uint32_t> touched;
+  std::vector<std::uint32_t> touched, grown;
+  std::vector<std::uint32_t> queue(deps.size());
+  std::vector<bool> queued(deps.size(), true);
+  for (std::uint32_t d = 0; d < deps.size(); ++d) {
+    queue[d] = d;
+  }
+  const auto wake = [&](std::uint32_t c) {
+    for (const auto* list : {&where.lhs[c], &where.rhs[c]}) {
+      for (const std::uint32_t d : *list) {
+        if (!queued[d]) {
+          queued[d] = true;
+          queue.push_back(d);
+        }
+      }
+    }
+  };
   std::size_t stamp = 0;
-  for (bool split = true; split;) {
-    split = false;
-    for (const splitter& d : deps) {
-      ++stamp;
-      for (const std::uint32_t c : d.lhs) {
-        if (block[c] != kNone) {
-          hit[block[c]] = stamp;
-        }
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    const std::uint32_t at = queue[next];
+    queued[at] = false;
+    const splitter& d = deps[at];
+    ++stamp;
+    for (const std::uint32_t c : d.lhs) {
+      if (block[c] != kNone) {
+        hit[block[c]] = stamp;
       }
-      touched.clear();
-      for (const std::uint32_t c : d.rhs) {
-        const std::uint32_t b = block[c];
-        if (b == kNone || hit[b] == stamp) {
-          continue;
-        }
-        if (seen[b] != stamp) {
-          seen[b] = stamp;
-          cut[b] = 0;
-          touched.push_back(b);
-        }
-        ++cut[b];
-      }
-      bool any = false;
-      for (const std::uint32_t b : touched) {
-        if (cut[b] < size[b]) {
-          moved_to[b] = blocks;
-          size[blocks] = cut[b];
-          size[b] -= cut[b];
-          ++blocks;
-          any = true;
-        } else {
-          moved_to[b] = b;
-        }
-      }
-      if (!any) {
+    }
+    touched.clear();
+    for (const std::uint32_t c : d.rhs) {
+      const std::uint32_t b = block[c];
+      if (b == kNone || hit[b] == stamp) {
         continue;
       }
-      split = true;
+      if (seen[b] != stamp) {
+        seen[b] = stamp;
+        cut[b] = 0;
+        touched.push_back(b);
+      }
+      ++cut[b];
+    }
+    for (const std::uint32_t b : touched) {
+      if (cut[b] == members[b].size()) {
+        continue;
+      }
+      // W's columns of b move to a new block.
+      const auto made = static_cast<std::uint32_t>(members.size());
+      members.emplace_back();
       for (const std::uint32_t c : d.rhs) {
-        const std::uint32_t b = block[c];
-        if (b != kNone && seen[b] == stamp && hit[b] != stamp) {
-          block[c] = moved_to[b];
+        if (block[c] != b) {
+          continue;
         }
+        std::vector<std::uint32_t>& from = members[b];
+        const std::uint32_t last = from.back();
+        from[place[c]] = last;
+        place[last] = place[c];
+        from.pop_back();
+        block[c] = made;
+        place[c] = members[made].size();
+        members[made].push_back(c);
+      }
+      const std::uint32_t smaller =
+          members[made].size() <= members[b].size() ? made : b;
+      for (const std::uint32_t c : members[smaller]) {
+        wake(c);
       }
     }
   }
-  std::vector<std::vector<column>> out(blocks);
-  for (std::uint32_t c = 0; c < width; ++c) {
-    if (block[c] != kNone) {
-      out[block[c]].push_back(column{c});
+  std::erase_if(members,
+                [](const std::vector<std::uint32_t>& b) { return b.empty(); });
+  std::vector<std::vector<column>> out;
+  out.reserve(members.size());
+  for (std::vector<std::uint32_t>& b : members) {
+    std::sort(b.begin(), b.end());
+    std::vector<column>& cols = out.emplace_back();
+    cols.reserve(b.size());
+    for (const std::uint32_t c : b) {
+      cols.push_back(column{c});
     }
   }
-  std::erase_if(out, [](const std::vector<column>& b) { return b.empty(); });
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -143,7 +196,8 @@ std::vector<std::vector<column>> blocks_of(const std::vector<splitter>& deps,
 
 std::vector<std::vector<column>> basis_blocks(const model& m,
                                               std::span<const column> x) {
-  return blocks_of(splitters(m), m.order.size(), x);
+  const std::vector<splitter> deps = splitters(m);
+  return blocks_of(deps, index_of(deps, m.order.size()), m.order.size(), x);
 }
 
 std::optional<join_tree> join_tree_of(const model& m) {
@@ -263,6 +317,7 @@ std::optional<tree_verdict> decide_by_tree(const model& m) {
     }
   }
   const std::vector<splitter> deps = splitters(m);
+  const by_column where = index_of(deps, m.order.size());
   tree_verdict out;
   out.edges = count - 1;
   for (std::uint32_t t = 1; t < count; ++t) {
@@ -275,7 +330,8 @@ std::optional<tree_verdict> decide_by_tree(const model& m) {
       const std::uint32_t h = enter[home[index(c)]];
       return enter[t] <= h && h < leave[t];
     };
-    for (std::vector<column>& block : blocks_of(deps, m.order.size(), common)) {
+    for (std::vector<column>& block :
+         blocks_of(deps, where, m.order.size(), common)) {
       bool here = false;
       bool there = false;
       for (const column c : block) {

@@ -152,6 +152,36 @@ TEST(DependencyBasis, TheFastOneAgreesWithBeerisOnRandomInputs) {
     }
     ASSERT_EQ(basis_blocks(m, x), dependency_basis(m, x));
   }
+  // Wider ones, where blocks split many times over and the order of the
+  // dependencies matters more.
+  for (int i = 0; i < 500; ++i) {
+    const std::size_t names = 6 + rng() % 9;
+    const auto name = [&] { return gen::attr(rng() % names); };
+    std::string text;
+    const auto add = [&](const char* glue) {
+      text += name();
+      text += glue;
+    };
+    add(",");
+    add("\n");
+    for (std::size_t k = 2 + rng() % 10; k > 0; --k) {
+      if (rng() % 2 == 0) {
+        add(",");
+      }
+      add(rng() % 3 == 0 ? "->" : "->>");
+      add(",");
+      add("\n");
+    }
+    SCOPED_TRACE(text);
+    const model m = read(text, true);
+    std::vector<column> x;
+    for (std::uint32_t c = 0; c < m.order.size(); ++c) {
+      if (rng() % 4 == 0) {
+        x.push_back(column{c});
+      }
+    }
+    ASSERT_EQ(basis_blocks(m, x), dependency_basis(m, x));
+  }
 }
 
 // The join tree's verdict against the reference chase, on acyclic inputs;
