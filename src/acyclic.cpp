@@ -63,141 +63,189 @@ std::vector<splitter> splitters(const model& m) {
   return out;
 }
 
-// The dependencies by the columns of their sides, to find those a split
-// may wake (see blocks_of).
-struct by_column {
-  std::vector<std::vector<std::uint32_t>> lhs, rhs;
-};
+// Beeri's refinement into the dependency basis of X: a block is split by
+// V ->> W when V misses it and W cuts it, until no dependency splits one.
+// Only the dependencies whose V lies in X can split the first block, all
+// but X; a dependency that split nothing can split a block only once a
+// block that V met, or that W cut, has been split: then the dependencies
+// of the smaller half's columns, on either side, are tried again, and each
+// column is in the smaller half a logarithmic number of times. A
+// dependency's turn costs its own size (stamps say which blocks it has
+// marked), and one refiner serves many X with the same tables.
+class refiner {
+ public:
+  explicit refiner(const model& m)
+      : deps_(splitters(m)),
+        width_(m.order.size()),
+        by_lhs_(width_),
+        by_rhs_(width_),
+        block_(width_, 0),
+        place_(width_, 0),
+        hit_(width_ + 1, 0),
+        seen_(width_ + 1, 0),
+        cut_(width_ + 1, 0),
+        in_x_(deps_.size(), 0),
+        queued_(deps_.size(), false) {
+    for (std::uint32_t d = 0; d < deps_.size(); ++d) {
+      for (const std::uint32_t c : deps_[d].lhs) {
+        by_lhs_[c].push_back(d);
+      }
+      for (const std::uint32_t c : deps_[d].rhs) {
+        by_rhs_[c].push_back(d);
+      }
+      if (deps_[d].lhs.empty()) {
+        unconditional_.push_back(d);
+      }
+    }
+  }
 
-by_column index_of(const std::vector<splitter>& deps, std::size_t width) {
-  by_column out{std::vector<std::vector<std::uint32_t>>(width),
-                std::vector<std::vector<std::uint32_t>>(width)};
-  for (std::uint32_t d = 0; d < deps.size(); ++d) {
-    for (const std::uint32_t c : deps[d].lhs) {
-      out.lhs[c].push_back(d);
+  // Refines every column outside `x` into the blocks of x's basis.
+  void run(std::span<const column> x) {
+    std::fill(block_.begin(), block_.end(), 0);
+    for (const column c : x) {
+      block_[index(c)] = kNone;
     }
-    for (const std::uint32_t c : deps[d].rhs) {
-      out.rhs[c].push_back(d);
+    members_.assign(1, {});
+    for (std::uint32_t c = 0; c < width_; ++c) {
+      if (block_[c] == 0) {
+        place_[c] = members_[0].size();
+        members_[0].push_back(c);
+      }
     }
-  }
-  return out;
-}
-
-// Beeri's refinement: a block is split by V ->> W when V misses it and W
-// cuts it, until no dependency splits one. A dependency that split nothing
-// can split a block only once a block that V met, or that W cut, has been
-// split: then the dependencies of the smaller half's columns, on either
-// side, are tried again, and each column is in the smaller half a
-// logarithmic number of times. A dependency's turn costs its own size:
-// stamps say which blocks it has marked.
-std::vector<std::vector<column>> blocks_of(const std::vector<splitter>& deps,
-                                           const by_column& where,
-                                           std::size_t width,
-                                           std::span<const column> x) {
-  std::vector<std::uint32_t> block(width, 0);
-  for (const column c : x) {
-    block[index(c)] = kNone;
-  }
-  // Each block's columns, and each column's place among them.
-  std::vector<std::vector<std::uint32_t>> members(1);
-  std::vector<std::size_t> place(width, 0);
-  for (std::uint32_t c = 0; c < width; ++c) {
-    if (block[c] == 0) {
-      place[c] = members[0].size();
-      members[0].push_back(c);
-    }
-  }
-  std::vector<std::size_t> hit(width + 1, 0), seen(width + 1, 0);
-  std::vector<std::size_t> cut(width + 1, 0);
-  std::vector<std::uint32_t> touched, grown;
-  std::vector<std::uint32_t> queue(deps.size());
-  std::vector<bool> queued(deps.size(), true);
-  for (std::uint32_t d = 0; d < deps.size(); ++d) {
-    queue[d] = d;
-  }
-  const auto wake = [&](std::uint32_t c) {
-    for (const auto* list : {&where.lhs[c], &where.rhs[c]}) {
-      for (const std::uint32_t d : *list) {
-        if (!queued[d]) {
-          queued[d] = true;
-          queue.push_back(d);
+    queue_ = unconditional_;
+    std::vector<std::uint32_t> counted;
+    for (const column c : x) {
+      for (const std::uint32_t d : by_lhs_[index(c)]) {
+        if (in_x_[d]++ == 0) {
+          counted.push_back(d);
         }
       }
     }
-  };
-  std::size_t stamp = 0;
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    const std::uint32_t at = queue[next];
-    queued[at] = false;
-    const splitter& d = deps[at];
-    ++stamp;
-    for (const std::uint32_t c : d.lhs) {
-      if (block[c] != kNone) {
-        hit[block[c]] = stamp;
+    for (const std::uint32_t d : counted) {
+      if (in_x_[d] == deps_[d].lhs.size()) {
+        queue_.push_back(d);
+      }
+      in_x_[d] = 0;
+    }
+    for (const std::uint32_t d : queue_) {
+      queued_[d] = true;
+    }
+    for (std::size_t next = 0; next < queue_.size(); ++next) {
+      queued_[queue_[next]] = false;
+      apply(deps_[queue_[next]]);
+    }
+    queue_.clear();
+  }
+
+  // The block of column c after `run`, kNone in X.
+  [[nodiscard]] std::uint32_t block(std::uint32_t c) const { return block_[c]; }
+  [[nodiscard]] const std::vector<std::vector<std::uint32_t>>& members() const {
+    return members_;
+  }
+
+  // The blocks, each ascending, in the order of dependency_basis.
+  [[nodiscard]] std::vector<std::vector<column>> blocks() const {
+    std::vector<std::vector<column>> out;
+    for (const std::vector<std::uint32_t>& b : members_) {
+      if (!b.empty()) {
+        out.push_back(sorted(b));
       }
     }
-    touched.clear();
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  static std::vector<column> sorted(std::vector<std::uint32_t> b) {
+    std::sort(b.begin(), b.end());
+    std::vector<column> out;
+    out.reserve(b.size());
+    for (const std::uint32_t c : b) {
+      out.push_back(column{c});
+    }
+    return out;
+  }
+
+ private:
+  void wake(std::uint32_t c) {
+    for (const auto* list : {&by_lhs_[c], &by_rhs_[c]}) {
+      for (const std::uint32_t d : *list) {
+        if (!queued_[d]) {
+          queued_[d] = true;
+          queue_.push_back(d);
+        }
+      }
+    }
+  }
+
+  void apply(const splitter& d) {
+    ++stamp_;
+    for (const std::uint32_t c : d.lhs) {
+      if (block_[c] != kNone) {
+        hit_[block_[c]] = stamp_;
+      }
+    }
+    touched_.clear();
     for (const std::uint32_t c : d.rhs) {
-      const std::uint32_t b = block[c];
-      if (b == kNone || hit[b] == stamp) {
+      const std::uint32_t b = block_[c];
+      if (b == kNone || hit_[b] == stamp_) {
         continue;
       }
-      if (seen[b] != stamp) {
-        seen[b] = stamp;
-        cut[b] = 0;
-        touched.push_back(b);
+      if (seen_[b] != stamp_) {
+        seen_[b] = stamp_;
+        cut_[b] = 0;
+        touched_.push_back(b);
       }
-      ++cut[b];
+      ++cut_[b];
     }
-    for (const std::uint32_t b : touched) {
-      if (cut[b] == members[b].size()) {
+    for (const std::uint32_t b : touched_) {
+      if (cut_[b] == members_[b].size()) {
         continue;
       }
       // W's columns of b move to a new block.
-      const auto made = static_cast<std::uint32_t>(members.size());
-      members.emplace_back();
+      const auto made = static_cast<std::uint32_t>(members_.size());
+      members_.emplace_back();
       for (const std::uint32_t c : d.rhs) {
-        if (block[c] != b) {
+        if (block_[c] != b) {
           continue;
         }
-        std::vector<std::uint32_t>& from = members[b];
+        std::vector<std::uint32_t>& from = members_[b];
         const std::uint32_t last = from.back();
-        from[place[c]] = last;
-        place[last] = place[c];
+        from[place_[c]] = last;
+        place_[last] = place_[c];
         from.pop_back();
-        block[c] = made;
-        place[c] = members[made].size();
-        members[made].push_back(c);
+        block_[c] = made;
+        place_[c] = members_[made].size();
+        members_[made].push_back(c);
       }
       const std::uint32_t smaller =
-          members[made].size() <= members[b].size() ? made : b;
-      for (const std::uint32_t c : members[smaller]) {
+          members_[made].size() <= members_[b].size() ? made : b;
+      for (const std::uint32_t c : members_[smaller]) {
         wake(c);
       }
     }
   }
-  std::erase_if(members,
-                [](const std::vector<std::uint32_t>& b) { return b.empty(); });
-  std::vector<std::vector<column>> out;
-  out.reserve(members.size());
-  for (std::vector<std::uint32_t>& b : members) {
-    std::sort(b.begin(), b.end());
-    std::vector<column>& cols = out.emplace_back();
-    cols.reserve(b.size());
-    for (const std::uint32_t c : b) {
-      cols.push_back(column{c});
-    }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+
+  std::vector<splitter> deps_;
+  std::size_t width_;
+  std::vector<std::vector<std::uint32_t>> by_lhs_, by_rhs_;  // per column
+  std::vector<std::uint32_t> unconditional_;  // the dependencies with V empty
+  std::vector<std::uint32_t> block_;          // per column
+  std::vector<std::size_t> place_;            // per column, in its block
+  std::vector<std::vector<std::uint32_t>> members_;  // per block
+  std::vector<std::size_t> hit_, seen_, cut_;        // per block
+  std::vector<std::size_t> in_x_;                    // per dependency
+  std::vector<bool> queued_;                         // per dependency
+  std::vector<std::uint32_t> queue_, touched_;
+  std::size_t stamp_ = 0;
+};
 
 }  // namespace
 
 std::vector<std::vector<column>> basis_blocks(const model& m,
                                               std::span<const column> x) {
-  const std::vector<splitter> deps = splitters(m);
-  return blocks_of(deps, index_of(deps, m.order.size()), m.order.size(), x);
+  refiner r(m);
+  r.run(x);
+  return r.blocks();
 }
 
 std::optional<join_tree> join_tree_of(const model& m) {
@@ -287,8 +335,9 @@ std::optional<tree_verdict> decide_by_tree(const model& m) {
   const std::vector<std::vector<column>> sets = component_columns(m);
   // Each name's home is the first node that holds it, the top of its
   // connected part of the tree: a name outside an edge's common names is
-  // on the child's side when its home is in the child's subtree, which the
-  // order of a depth-first walk tells (enter <= home's < leave).
+  // on the child's side when its home is in the child's subtree. With the
+  // names in the order of their homes in a depth-first walk, each subtree's
+  // are a run of them.
   std::vector<std::vector<std::uint32_t>> children(count);
   for (std::uint32_t t = 1; t < count; ++t) {
     children[tree->parent[t]].push_back(t);
@@ -316,42 +365,115 @@ std::optional<tree_verdict> decide_by_tree(const model& m) {
       }
     }
   }
-  const std::vector<splitter> deps = splitters(m);
-  const by_column where = index_of(deps, m.order.size());
-  tree_verdict out;
-  out.edges = count - 1;
+  std::vector<std::uint32_t> walked(m.inside);
+  for (std::uint32_t c = 0; c < m.inside; ++c) {
+    walked[c] = c;
+  }
+  const auto key = [&](std::uint32_t c) { return enter[home[c]]; };
+  std::stable_sort(walked.begin(), walked.end(),
+                   [&](auto a, auto b) { return key(a) < key(b); });
+  // The edges by their common names, so that each basis is worked out once.
+  std::vector<std::vector<column>> common(count);
+  std::vector<std::uint32_t> edges;
   for (std::uint32_t t = 1; t < count; ++t) {
     const std::vector<column>& a = sets[tree->nodes[t]];
     const std::vector<column>& b = sets[tree->nodes[tree->parent[t]]];
-    std::vector<column> common;
     std::set_intersection(a.begin(), a.end(), b.begin(), b.end(),
-                          std::back_inserter(common));
-    const auto below = [&](column c) {
-      const std::uint32_t h = enter[home[index(c)]];
-      return enter[t] <= h && h < leave[t];
-    };
-    for (std::vector<column>& block :
-         blocks_of(deps, where, m.order.size(), common)) {
-      bool here = false;
-      bool there = false;
-      for (const column c : block) {
-        if (index(c) < m.inside) {
-          (below(c) ? here : there) = true;
+                          std::back_inserter(common[t]));
+    edges.push_back(t);
+  }
+  std::stable_sort(edges.begin(), edges.end(),
+                   [&](auto a, auto b) { return common[a] < common[b]; });
+  refiner basis(m);
+  std::vector<std::size_t> inside_of;  // per block: its names in components
+  std::vector<std::size_t> on_side, stamp;
+  std::size_t now = 0;
+  tree_verdict out;
+  out.edges = count - 1;
+  std::uint32_t failed = kNone;  // the first edge that fails
+  std::uint32_t crossing = kNone;
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const std::uint32_t t = edges[k];
+    if (k == 0 || common[t] != common[edges[k - 1]]) {
+      basis.run(common[t]);
+      inside_of.assign(basis.members().size(), 0);
+      for (std::uint32_t c = 0; c < m.inside; ++c) {
+        if (basis.block(c) != kNone) {
+          ++inside_of[basis.block(c)];
         }
       }
-      if (here && there) {
-        out.lossless = false;
-        out.child = m.rows[tree->nodes[t]];
-        out.parent = m.rows[tree->nodes[tree->parent[t]]];
-        for (std::uint32_t c = 0; c < m.inside; ++c) {
-          if (!holds(common, column{c}) && below(column{c})) {
-            out.side.push_back(column{c});
+      on_side.assign(inside_of.size(), 0);
+      stamp.assign(inside_of.size(), 0);
+    }
+    if (t > failed) {
+      continue;
+    }
+    // The child's side, or the rest when that is smaller: a block of the
+    // basis crosses the edge when some but not all of its names in
+    // components lie there.
+    const auto lo = static_cast<std::size_t>(
+        std::lower_bound(walked.begin(), walked.end(), enter[t],
+                         [&](auto c, auto e) { return key(c) < e; }) -
+        walked.begin());
+    const auto hi = static_cast<std::size_t>(
+        std::lower_bound(walked.begin(), walked.end(), leave[t],
+                         [&](auto c, auto e) { return key(c) < e; }) -
+        walked.begin());
+    const bool below = 2 * (hi - lo) <= m.inside - common[t].size();
+    ++now;
+    for (std::size_t i = below ? lo : 0; i < (below ? hi : walked.size());
+         ++i) {
+      if (!below && i == lo) {
+        i = hi;
+        if (i == walked.size()) {
+          break;
+        }
+      }
+      const std::uint32_t b = basis.block(walked[i]);
+      if (b == kNone) {
+        continue;
+      }
+      if (stamp[b] != now) {
+        stamp[b] = now;
+        on_side[b] = 0;
+      }
+      ++on_side[b];
+    }
+    for (std::size_t i = lo; i < hi && failed != t; ++i) {
+      // Every block with a name on the child's side is looked at here, or
+      // on the other side below.
+      const std::uint32_t b = basis.block(walked[i]);
+      if (below && on_side[b] < inside_of[b]) {
+        failed = t;
+        crossing = b;
+      }
+    }
+    if (!below && failed != t) {
+      for (std::size_t i = 0; i < walked.size(); ++i) {
+        if (i == lo) {
+          i = hi;
+          if (i == walked.size()) {
+            break;
           }
         }
-        out.common = std::move(common);
-        out.block = std::move(block);
-        return out;
+        const std::uint32_t b = basis.block(walked[i]);
+        if (b != kNone && stamp[b] == now && on_side[b] < inside_of[b]) {
+          failed = t;
+          crossing = b;
+          break;
+        }
       }
+    }
+    if (failed == t) {
+      out.lossless = false;
+      out.child = m.rows[tree->nodes[t]];
+      out.parent = m.rows[tree->nodes[tree->parent[t]]];
+      out.common = common[t];
+      out.block = refiner::sorted(basis.members()[crossing]);
+      std::vector<std::uint32_t> side(
+          walked.begin() + static_cast<std::ptrdiff_t>(lo),
+          walked.begin() + static_cast<std::ptrdiff_t>(hi));
+      out.side = refiner::sorted(std::move(side));
     }
   }
   return out;
