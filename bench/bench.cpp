@@ -660,8 +660,11 @@ LOSSLESS_BENCH(BM_ManyKeysAnalysis);
 LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
 LOSSLESS_BENCH(BM_MvdChase)->Arg(5)->Arg(6);
 LOSSLESS_BENCH(BM_MvdAcyclic)->ArgsProduct({{0, 1, 2}, {1000, 10000}});
+// The chase on the chain of 1,000 names runs 45 s to its budget: left out.
 LOSSLESS_BENCH(BM_MvdAcyclicChase)
-    ->ArgsProduct({{0, 1, 2}, {1000, 10000}})
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->ArgsProduct({{0, 1, 2}, {10000}})
     ->Iterations(1);
 LOSSLESS_BENCH(BM_MvdAcyclicRun)->ArgsProduct({{0, 1, 2}, {1000, 10000}});
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
