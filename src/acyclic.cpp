@@ -326,6 +326,132 @@ std::optional<join_tree> join_tree_of(const model& m) {
   return tree;
 }
 
+namespace {
+
+// Where each name lies in a join tree: each name's home is the first node
+// that holds it, the top of its connected part of the tree, so a name
+// outside an edge's common names is on the child's side when its home is in
+// the child's subtree. With the names in the order of their homes in a
+// depth-first walk (`walked`), each subtree's are a run of them.
+struct tree_walk {
+  std::vector<std::uint32_t> enter, leave;  // per node, the walk's clock
+  std::vector<std::uint32_t> home;          // per column of the components
+  std::vector<std::uint32_t> walked;        // those columns, by their homes
+
+  // The run of `walked` that node t's subtree holds.
+  [[nodiscard]] std::pair<std::size_t, std::size_t> run(std::uint32_t t) const {
+    const auto at = [&](std::uint32_t clock) {
+      return static_cast<std::size_t>(
+          std::lower_bound(walked.begin(), walked.end(), clock,
+                           [&](std::uint32_t c, std::uint32_t e) {
+                             return enter[home[c]] < e;
+                           }) -
+          walked.begin());
+    };
+    return {at(enter[t]), at(leave[t])};
+  }
+};
+
+tree_walk walk_of(const model& m, const join_tree& tree,
+                  const std::vector<std::vector<column>>& sets) {
+  const std::size_t count = tree.nodes.size();
+  std::vector<std::vector<std::uint32_t>> children(count);
+  for (std::uint32_t t = 1; t < count; ++t) {
+    children[tree.parent[t]].push_back(t);
+  }
+  tree_walk w{std::vector<std::uint32_t>(count, 0),
+              std::vector<std::uint32_t>(count, 0),
+              std::vector<std::uint32_t>(m.inside, kNone),
+              std::vector<std::uint32_t>(m.inside)};
+  std::vector<std::pair<std::uint32_t, std::size_t>> stack{{0, 0}};
+  std::uint32_t clock = 0;
+  w.enter[0] = clock++;
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next < children[node].size()) {
+      const std::uint32_t child = children[node][next++];
+      w.enter[child] = clock++;
+      stack.emplace_back(child, 0);
+    } else {
+      w.leave[node] = clock;
+      stack.pop_back();
+    }
+  }
+  for (std::uint32_t t = 0; t < count; ++t) {
+    for (const column c : sets[tree.nodes[t]]) {
+      if (w.home[index(c)] == kNone) {
+        w.home[index(c)] = t;
+      }
+    }
+  }
+  for (std::uint32_t c = 0; c < m.inside; ++c) {
+    w.walked[c] = c;
+  }
+  std::stable_sort(w.walked.begin(), w.walked.end(), [&](auto a, auto b) {
+    return w.enter[w.home[a]] < w.enter[w.home[b]];
+  });
+  return w;
+}
+
+// The blocks of one basis, and which of them crosses an edge.
+class crossings {
+ public:
+  crossings(const model& m, const refiner& basis)
+      : basis_(basis),
+        inside_of_(basis.members().size(), 0),
+        on_side_(inside_of_.size(), 0),
+        stamp_(inside_of_.size(), 0) {
+    for (std::uint32_t c = 0; c < m.inside; ++c) {
+      if (basis.block(c) != kNone) {
+        ++inside_of_[basis.block(c)];
+      }
+    }
+  }
+
+  // A block with names of the components on both sides of the edge whose
+  // child's side is walked[lo, hi), `common` names apart, or kNone. Only
+  // the smaller side is looked at: a block crosses when some but not all of
+  // its names in components lie there.
+  std::uint32_t crossing(const std::vector<std::uint32_t>& walked,
+                         std::size_t lo, std::size_t hi, std::size_t common) {
+    const bool below = 2 * (hi - lo) <= walked.size() - common;
+    const auto each = [&](auto&& f) {
+      for (std::size_t i = below ? lo : 0; i < (below ? hi : walked.size());
+           ++i) {
+        if (!below && i == lo) {
+          i = hi;
+          if (i == walked.size()) {
+            break;
+          }
+        }
+        const std::uint32_t b = basis_.block(walked[i]);
+        if (b != kNone && f(b)) {
+          return b;
+        }
+      }
+      return kNone;
+    };
+    ++now_;
+    each([&](std::uint32_t b) {
+      if (stamp_[b] != now_) {
+        stamp_[b] = now_;
+        on_side_[b] = 0;
+      }
+      ++on_side_[b];
+      return false;
+    });
+    return each([&](std::uint32_t b) { return on_side_[b] < inside_of_[b]; });
+  }
+
+ private:
+  const refiner& basis_;
+  std::vector<std::size_t> inside_of_;  // per block: its names in components
+  std::vector<std::size_t> on_side_, stamp_;
+  std::size_t now_ = 0;
+};
+
+}  // namespace
+
 std::optional<tree_verdict> decide_by_tree(const model& m) {
   const std::optional<join_tree> tree = join_tree_of(m);
   if (!tree.has_value()) {
@@ -333,45 +459,7 @@ std::optional<tree_verdict> decide_by_tree(const model& m) {
   }
   const std::size_t count = tree->nodes.size();
   const std::vector<std::vector<column>> sets = component_columns(m);
-  // Each name's home is the first node that holds it, the top of its
-  // connected part of the tree: a name outside an edge's common names is
-  // on the child's side when its home is in the child's subtree. With the
-  // names in the order of their homes in a depth-first walk, each subtree's
-  // are a run of them.
-  std::vector<std::vector<std::uint32_t>> children(count);
-  for (std::uint32_t t = 1; t < count; ++t) {
-    children[tree->parent[t]].push_back(t);
-  }
-  std::vector<std::uint32_t> enter(count, 0), leave(count, 0);
-  std::vector<std::pair<std::uint32_t, std::size_t>> walk{{0, 0}};
-  std::uint32_t clock = 0;
-  enter[0] = clock++;
-  while (!walk.empty()) {
-    auto& [node, next] = walk.back();
-    if (next < children[node].size()) {
-      const std::uint32_t child = children[node][next++];
-      enter[child] = clock++;
-      walk.emplace_back(child, 0);
-    } else {
-      leave[node] = clock;
-      walk.pop_back();
-    }
-  }
-  std::vector<std::uint32_t> home(m.inside, kNone);
-  for (std::uint32_t t = 0; t < count; ++t) {
-    for (const column c : sets[tree->nodes[t]]) {
-      if (home[index(c)] == kNone) {
-        home[index(c)] = t;
-      }
-    }
-  }
-  std::vector<std::uint32_t> walked(m.inside);
-  for (std::uint32_t c = 0; c < m.inside; ++c) {
-    walked[c] = c;
-  }
-  const auto key = [&](std::uint32_t c) { return enter[home[c]]; };
-  std::stable_sort(walked.begin(), walked.end(),
-                   [&](auto a, auto b) { return key(a) < key(b); });
+  const tree_walk walk = walk_of(m, *tree, sets);
   // The edges by their common names, so that each basis is worked out once.
   std::vector<std::vector<column>> common(count);
   std::vector<std::uint32_t> edges;
@@ -385,96 +473,34 @@ std::optional<tree_verdict> decide_by_tree(const model& m) {
   std::stable_sort(edges.begin(), edges.end(),
                    [&](auto a, auto b) { return common[a] < common[b]; });
   refiner basis(m);
-  std::vector<std::size_t> inside_of;  // per block: its names in components
-  std::vector<std::size_t> on_side, stamp;
-  std::size_t now = 0;
+  std::optional<crossings> blocks;
   tree_verdict out;
   out.edges = count - 1;
   std::uint32_t failed = kNone;  // the first edge that fails
-  std::uint32_t crossing = kNone;
   for (std::size_t k = 0; k < edges.size(); ++k) {
     const std::uint32_t t = edges[k];
     if (k == 0 || common[t] != common[edges[k - 1]]) {
       basis.run(common[t]);
-      inside_of.assign(basis.members().size(), 0);
-      for (std::uint32_t c = 0; c < m.inside; ++c) {
-        if (basis.block(c) != kNone) {
-          ++inside_of[basis.block(c)];
-        }
-      }
-      on_side.assign(inside_of.size(), 0);
-      stamp.assign(inside_of.size(), 0);
+      blocks.emplace(m, basis);
     }
     if (t > failed) {
       continue;
     }
-    // The child's side, or the rest when that is smaller: a block of the
-    // basis crosses the edge when some but not all of its names in
-    // components lie there.
-    const auto lo = static_cast<std::size_t>(
-        std::lower_bound(walked.begin(), walked.end(), enter[t],
-                         [&](auto c, auto e) { return key(c) < e; }) -
-        walked.begin());
-    const auto hi = static_cast<std::size_t>(
-        std::lower_bound(walked.begin(), walked.end(), leave[t],
-                         [&](auto c, auto e) { return key(c) < e; }) -
-        walked.begin());
-    const bool below = 2 * (hi - lo) <= m.inside - common[t].size();
-    ++now;
-    for (std::size_t i = below ? lo : 0; i < (below ? hi : walked.size());
-         ++i) {
-      if (!below && i == lo) {
-        i = hi;
-        if (i == walked.size()) {
-          break;
-        }
-      }
-      const std::uint32_t b = basis.block(walked[i]);
-      if (b == kNone) {
-        continue;
-      }
-      if (stamp[b] != now) {
-        stamp[b] = now;
-        on_side[b] = 0;
-      }
-      ++on_side[b];
+    const auto [lo, hi] = walk.run(t);
+    const std::uint32_t b =
+        blocks->crossing(walk.walked, lo, hi, common[t].size());
+    if (b == kNone) {
+      continue;
     }
-    for (std::size_t i = lo; i < hi && failed != t; ++i) {
-      // Every block with a name on the child's side is looked at here, or
-      // on the other side below.
-      const std::uint32_t b = basis.block(walked[i]);
-      if (below && on_side[b] < inside_of[b]) {
-        failed = t;
-        crossing = b;
-      }
-    }
-    if (!below && failed != t) {
-      for (std::size_t i = 0; i < walked.size(); ++i) {
-        if (i == lo) {
-          i = hi;
-          if (i == walked.size()) {
-            break;
-          }
-        }
-        const std::uint32_t b = basis.block(walked[i]);
-        if (b != kNone && stamp[b] == now && on_side[b] < inside_of[b]) {
-          failed = t;
-          crossing = b;
-          break;
-        }
-      }
-    }
-    if (failed == t) {
-      out.lossless = false;
-      out.child = m.rows[tree->nodes[t]];
-      out.parent = m.rows[tree->nodes[tree->parent[t]]];
-      out.common = common[t];
-      out.block = refiner::sorted(basis.members()[crossing]);
-      std::vector<std::uint32_t> side(
-          walked.begin() + static_cast<std::ptrdiff_t>(lo),
-          walked.begin() + static_cast<std::ptrdiff_t>(hi));
-      out.side = refiner::sorted(std::move(side));
-    }
+    failed = t;
+    out.lossless = false;
+    out.child = m.rows[tree->nodes[t]];
+    out.parent = m.rows[tree->nodes[tree->parent[t]]];
+    out.common = common[t];
+    out.block = refiner::sorted(basis.members()[b]);
+    out.side = refiner::sorted(std::vector<std::uint32_t>(
+        walk.walked.begin() + static_cast<std::ptrdiff_t>(lo),
+        walk.walked.begin() + static_cast<std::ptrdiff_t>(hi)));
   }
   return out;
 }
