@@ -208,6 +208,13 @@ TEST(TreeVerdict, AgreesWithTheReferenceChaseOnRandomInputs) {
       continue;
     }
     ASSERT_EQ(got->lossless, *want);
+    if (i % 10 == 0) {
+      // The explanation keeps the chase's verdict and the tree's beside it.
+      const explanation e = explained(m);
+      ASSERT_TRUE(e.tree.has_value());
+      ASSERT_EQ(e.tree->lossless, *want);
+      ASSERT_EQ(e.lossless, *want);
+    }
     ++by_tree;
     lossless += *want ? 1 : 0;
     if (!got->lossless) {
