@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "acyclic.h"
 #include "analysis.h"
 #include "engine.h"
 #include "explain.h"
@@ -733,6 +734,50 @@ void BM_MvdChase(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(chased.rows);
 }
 
+// Acyclic decompositions under --mvd (gen::mvd_two, mvd_star, mvd_chain, by
+// range(0); range(1) names), all lossless: decided by the join tree and the
+// dependency basis (decide_mvd), no budget.
+std::string acyclic_text(std::int64_t shape, std::int64_t names) {
+  const auto n = static_cast<std::size_t>(names);
+  return shape == 0   ? gen::mvd_two(n)
+         : shape == 1 ? gen::mvd_star(n)
+                      : gen::mvd_chain(n);
+}
+
+void BM_MvdAcyclic(benchmark::State& state) {
+  const model m = read(acyclic_text(state.range(0), state.range(1)), true);
+  mvd_verdict verdict = mvd_verdict::lossy;
+  for (auto _ : state) {
+    verdict = decide_mvd(m);
+    benchmark::DoNotOptimize(verdict);
+  }
+  if (verdict != mvd_verdict::lossless) {
+    state.SkipWithError("not lossless");
+  }
+}
+
+// The same inputs through the chase alone, as the program decided them
+// before the join tree: the figure is the time to pass its budget.
+void BM_MvdAcyclicChase(benchmark::State& state) {
+  const model m = read(acyclic_text(state.range(0), state.range(1)), true);
+  mvd_chased chased;
+  for (auto _ : state) {
+    chased = chase_mvd(m);
+    benchmark::DoNotOptimize(chased);
+  }
+  state.counters["rows"] = static_cast<double>(chased.rows);
+  state.counters["over_budget"] =
+      chased.verdict == mvd_verdict::over_budget ? 1 : 0;
+}
+
+// A whole run of the program with --mvd on them.
+void BM_MvdAcyclicRun(benchmark::State& state) {
+  const std::string name = "mvd_acyclic" + std::to_string(state.range(0)) +
+                           "_" + std::to_string(state.range(1));
+  whole_run(state, file_of(name, acyclic_text(state.range(0), state.range(1))),
+            "--mvd");
+}
+
 // Five repetitions each, reported as mean, median and spread.
 #define LOSSLESS_BENCH(fn)                                         \
   BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
@@ -752,6 +797,14 @@ LOSSLESS_BENCH(BM_HandSizedAnalysis);
 LOSSLESS_BENCH(BM_ManyKeysAnalysis);
 LOSSLESS_BENCH(BM_LargeRandomAnalysis)->Iterations(1);
 LOSSLESS_BENCH(BM_MvdChase)->Arg(5)->Arg(6);
+LOSSLESS_BENCH(BM_MvdAcyclic)->ArgsProduct({{0, 1, 2}, {1000, 10000}});
+// The chase on the chain of 1,000 names runs 45 s to its budget: left out.
+LOSSLESS_BENCH(BM_MvdAcyclicChase)
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->ArgsProduct({{0, 1, 2}, {10000}})
+    ->Iterations(1);
+LOSSLESS_BENCH(BM_MvdAcyclicRun)->ArgsProduct({{0, 1, 2}, {1000, 10000}});
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeFortyNamesRun)->Iterations(1);
 LOSSLESS_BENCH(BM_JsonOfNestedPieces)

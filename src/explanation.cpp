@@ -7,6 +7,7 @@
 #include <map>
 #include <queue>
 
+#include "checks.h"
 #include "engine.h"
 #include "spelling.h"
 #include "trace.h"
@@ -279,7 +280,7 @@ void fourth_forms(const model& m, explanation& e) {
   }
   e.fourth_text = fourth_file(m, parts);
   const model back = read(e.fourth_text, true);
-  e.fourth_lossless = chase_mvd(back).verdict == mvd_verdict::lossless;
+  e.fourth_lossless = decide_mvd(back) == mvd_verdict::lossless;
   // The text writes the functional dependencies first and in order, so they
   // keep their numbers. A dependency the parts lose under the functional
   // dependencies alone may follow from what they imply with the
@@ -453,8 +454,19 @@ explanation explained(const model& m, const budgets& spend, bool whole_schema) {
     e.mvd.most = kMaxMvdSteps;
     e.multivalued = chase_mvd(m, {}, &e.mvd);
     e.lossless = e.multivalued->verdict == mvd_verdict::lossless;
+    // The chase shows the steps, the winner or a counterexample; past its
+    // budget, acyclic components still have their join tree's verdict.
+    if (m.joins.empty()) {  // a join dependency needs the chase
+      e.tree = decide_by_tree(m);
+    }
+    LOSSLESS_EXPECT(!e.tree.has_value() ||
+                        e.multivalued->verdict == mvd_verdict::over_budget ||
+                        e.tree->lossless == e.lossless,
+                    "the join tree and the chase agree");
     if (e.multivalued->verdict != mvd_verdict::over_budget) {
       mvd_final(m, e);
+    } else if (e.tree.has_value()) {
+      e.lossless = e.tree->lossless;
     }
     // The steps and the final tableau are the functional chase's alone:
     // they would not show how the verdict was reached.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acyclic.h"
 #include "analysis.h"
 #include "basis.h"
 #include "diagnose.h"
@@ -68,6 +69,10 @@ struct explanation {
   // With multivalued dependencies (read under --mvd), the verdict is the
   // chase of mvd_chase.h, not the one the steps above show: how it ended.
   std::optional<mvd_chased> multivalued;
+  // With multivalued dependencies and acyclic components, the verdict of
+  // their join tree (acyclic.h): it decides when the chase passes its
+  // budget, and agrees with the chase otherwise.
+  std::optional<tree_verdict> tree;
   // Its first steps (kMaxMvdSteps), how many it took, the numbers of the
   // rows of the tableau where it stopped, and the row that won (0 for none).
   // The symbols of those rows are not kept there but below.

@@ -398,6 +398,11 @@ void multivalued_object(writer& w, const explanation& e) {
   }
   w.key("rows").number(c.rows).key("merges").number(c.merges);
   w.key("over_budget").boolean(c.verdict == mvd_verdict::over_budget);
+  // Past the budget, acyclic components have their join tree's verdict.
+  if (c.verdict == mvd_verdict::over_budget && e.tree.has_value()) {
+    w.key("join_tree").open('{').key("lossless").boolean(e.tree->lossless);
+    w.key("edges").number(e.tree->edges).close('}');
+  }
   mvd_chase_members(w, e);
   const auto form = [&](writer& v, const fourth_form& f) {
     const auto cols = [&](const std::vector<column>& xs) {

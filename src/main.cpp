@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "acyclic.h"
 #include "diagnose.h"
 #include "engine.h"
 #include "explain.h"
@@ -570,11 +571,12 @@ int run(const invocation& how, std::size_t most) {
   if (!problem.adds_rows()) {
     verdict = decide(problem);
   } else {
-    const mvd_chased chased = chase_mvd(problem);
-    if (chased.verdict == mvd_verdict::over_budget) {
+    // Acyclic components are decided by their join tree, with no budget.
+    const mvd_verdict decided = decide_mvd(problem);
+    if (decided == mvd_verdict::over_budget) {
       return fail(problem.joins.empty() ? kMvdBudget : kJoinBudget);
     }
-    verdict = chased.verdict == mvd_verdict::lossless;
+    verdict = decided == mvd_verdict::lossless;
   }
   // The report: each line read followed by a newline (so the input and one
   // newline), then a newline unless the last line was empty, then the verdict.

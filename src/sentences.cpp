@@ -823,6 +823,53 @@ section fifth(const explanation& e) {
   return s;
 }
 
+// The verdict of the join tree of acyclic components, when the chase passed
+// its budget: which join-tree dependencies decided it, and for a lossy one
+// the edge that fails and the counterexample its two rows give.
+void tree_lines(const explanation& e, section& v) {
+  const model& m = e.source;
+  const tree_verdict& t = *e.tree;
+  const auto set = [&](const std::vector<column>& cols) {
+    return cols.empty() ? words("the empty set") : names(m, m.attrs_at(cols));
+  };
+  paragraph(
+      v, words(t.lossless ? "verdict: lossless." : "verdict: not lossless."));
+  mark(v, block_role::verdict);
+  const std::string why =
+      "The chase passed its budget of " + num(mvd_budget{}.rows) +
+      " rows, but the components are acyclic:\nthe verdict comes from their "
+      "join tree, " +
+      (t.edges == 1 ? std::string("whose one edge parts")
+                    : "each of whose " + num(t.edges) + " edges parts") +
+      " the\ncomponents in two.\n";
+  if (t.lossless) {
+    paragraph(v,
+              words(why + "On each edge the names the two components share "
+                          "multidetermine the names\non either side (by their "
+                          "dependency basis), so the join of the projections\n"
+                          "gives back every relation that satisfies the "
+                          "dependencies."));
+    return;
+  }
+  paragraph(v, words(why + "It fails on the edge between line " +
+                     num(m.comps[t.child].line) + " and line " +
+                     num(m.comps[t.parent].line) + ":\n") +
+                   mvd_said(m, t.common, t.side) +
+                   words(" does not follow, as a block of the dependency "
+                         "basis of\n") +
+                   set(t.common) + words(" holds names of both sides: ") +
+                   set(t.block) + words("."));
+  paragraph(v, words("Counterexample: two rows that agree on ") +
+                   set(t.common) +
+                   words(" and on what\nit determines, with every row that "
+                         "takes each block of that basis from one\nof them. "
+                         "It satisfies every dependency, and the join of its "
+                         "projections\nholds the row that takes ") +
+                   set(t.side) +
+                   words(" from the first and the other\nnames from the "
+                         "second, which it lacks."));
+}
+
 // The chase with multivalued dependencies: what it was given, how far the
 // tableau grew, and the verdict.
 std::vector<section> multivalued(const explanation& e) {
@@ -901,6 +948,10 @@ std::vector<section> multivalued(const explanation& e) {
       }
       break;
     case mvd_verdict::over_budget:
+      if (e.tree.has_value()) {
+        tree_lines(e, v);
+        break;
+      }
       paragraph(v, words("verdict: undecided."));
       mark(v, block_role::verdict);
       paragraph(

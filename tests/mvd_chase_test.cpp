@@ -126,6 +126,13 @@ std::string blowup(int n) {
   return gen::mvd_mix(static_cast<std::size_t>(n));
 }
 
+// The same with a triangle of components besides: cyclic, so that only the
+// tableau decides it (an acyclic one is decided by its join tree, see
+// acyclic_test.cpp).
+std::string cyclic_blowup(int n) {
+  return "X,Y\nY,W\nW,X\n" + blowup(n);
+}
+
 TEST(MvdChase, StopsAtItsBudgetRatherThanGuess) {
   EXPECT_EQ(verdict_of(blowup(3)), kLossy);
   EXPECT_EQ(verdict_of(blowup(3), {.rows = 50}), mvd_verdict::over_budget);
@@ -1061,10 +1068,10 @@ TEST(MvdProgram, TheFourthNormalFormDecompositionRoundTrips) {
   }
 }
 
-// Past the budget, --explain says the verdict is not known and why, and
-// shows no final tableau.
+// Past the budget, with cyclic components, --explain says the verdict is not
+// known and why, and shows no final tableau.
 TEST(MvdExplanation, PastTheBudgetTheVerdictIsUndecided) {
-  const explanation e = explained(read(blowup(9), true));
+  const explanation e = explained(read(cyclic_blowup(9), true));
   ASSERT_TRUE(e.multivalued.has_value());
   EXPECT_EQ(e.multivalued->verdict, mvd_verdict::over_budget);
   EXPECT_FALSE(e.lossless);
@@ -1079,8 +1086,9 @@ TEST(MvdExplanation, PastTheBudgetTheVerdictIsUndecided) {
 
 TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
   const scratch s;
-  // 9^10 rows would be needed; the budget stops the chase at a million.
-  spill(s.dir / "in.txt", blowup(9));
+  // 9^10 rows would be needed and the components are cyclic; the budget stops
+  // the chase at a million.
+  spill(s.dir / "in.txt", cyclic_blowup(9));
   const outcome r = run(kBin, {kBin, "--mvd", "in.txt", "report.txt"}, s.dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,

@@ -117,6 +117,54 @@ inline std::string mvd_mix(std::size_t n) {
   return text + "B\n" + mvds;
 }
 
+// Acyclic decompositions over n names (n >= 3) that --mvd finds lossless
+// through the join tree, each with a multivalued dependency per name it
+// parts. Two components A0..Ah and A0,Ah+1..An-1 (h = n/2) with A0->>Ai
+// for i <= h; the chase mixes the two rows on each Ai, 2^h rows.
+inline std::string mvd_two(std::size_t n) {
+  const std::size_t h = n / 2;
+  std::string text;
+  for (std::size_t i = 0; i <= h; ++i) {
+    add(text, i, attr(i));
+  }
+  text += '\n';
+  text += attr(0);
+  for (std::size_t i = h + 1; i < n; ++i) {
+    text += ',';
+    text += attr(i);
+  }
+  text += '\n';
+  for (std::size_t i = 1; i <= h; ++i) {
+    text += attr(0) + "->>" + attr(i) + "\n";
+  }
+  return text;
+}
+
+// A star: K,Ai for i < n - 1, and K->>Ai for each.
+inline std::string mvd_star(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    text += "K," + attr(i) + "\n";
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    text += "K->>" + attr(i) + "\n";
+  }
+  return text;
+}
+
+// A chain: Ai,Ai+1 for i < n - 1, and Ai->>Ai+1 written backwards, from
+// the last link to the first.
+inline std::string mvd_chain(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    text += attr(i) + "," + attr(i + 1) + "\n";
+  }
+  for (std::size_t i = n - 1; i-- > 0;) {
+    text += attr(i) + "->>" + attr(i + 1) + "\n";
+  }
+  return text;
+}
+
 // One component holding C and n pairs Ai, Bi, with Ai->Bi and Bi->Ai: 2^n
 // keys of n+1 names each, every name prime. The number of keys grows
 // exponentially with the input.
