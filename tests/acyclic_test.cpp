@@ -339,3 +339,14 @@ TEST(TreeVerdict, TheProgramWritesTheReportPastTheChasesBudget) {
 }
 
 }  // namespace
+
+// A join dependency is a rule the join tree does not know: over acyclic
+// components the chase decides, as *(A,B; B,C) makes A,B / B,C lossless
+// where the tree, without it, finds them lossy.
+TEST(TreeVerdict, LeavesAJoinDependencyToTheChase) {
+  const model with = read("A,B\nB,C\n*(A,B; B,C)\n", true);
+  const model without = read("A,B\nB,C\n", true);
+  EXPECT_EQ(decide_mvd(with), mvd_verdict::lossless);
+  EXPECT_EQ(decide_mvd(without), mvd_verdict::lossy);
+  EXPECT_FALSE(explained(with).tree.has_value());
+}
