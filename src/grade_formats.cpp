@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 #include "json.h"
 #include "spelling.h"
@@ -16,9 +18,16 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 // back to the same double.
 std::string fraction(points p) {
   const double x = p.of == 0 ? 0.0 : p.got / static_cast<double>(p.of);
+  // The fewest significant digits that read back, as to_chars would give
+  // them; the page's C++ library has no to_chars for a double.
   std::array<char, 32> buf{};
-  const auto [end, err] = std::to_chars(buf.data(), buf.data() + buf.size(), x);
-  return err == std::errc{} ? std::string(buf.data(), end) : "0";
+  for (int digits = 1; digits <= 17; ++digits) {
+    const int n = std::snprintf(buf.data(), buf.size(), "%.*g", digits, x);
+    if (n > 0 && std::strtod(buf.data(), nullptr) == x) {
+      return {buf.data(), static_cast<std::size_t>(n)};
+    }
+  }
+  return "0";
 }
 
 // `"key":` and the value, after a comma unless it is the first member.
