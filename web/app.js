@@ -19,6 +19,11 @@
   // Tableaux of up to this many cells are drawn, a window at a time when
   // they do not fit; a larger one is not drawn at all.
   const kMaxCells = 4000000;
+  // The page checks inputs of up to this many bytes (their UTF-8): past
+  // that, drawing what the library says of them would hold the page up, and
+  // the library's thread would run short of memory. The help says so
+  // (index.html).
+  const kMaxInput = 1048576;
   // Up to this many rows and columns the whole tableau is drawn at once;
   // beyond either, only the rows and columns in sight.
   const kWhole = 100;
@@ -31,7 +36,9 @@
   let explained = null; // the input of the explanation shown or under way
   let running = 0;      // the number of the run under way; 0: none
 
-  const { el, clear, shownName, spans, said } = window.losslessDom;
+  const { el, clear, shownName, spans, said, fold, paged } = window.losslessDom;
+  // A list longer than this folds away (as the analyses' do).
+  const kLongList = 8;
 
   // Text for assistive technology alone.
   function unseen(text) {
@@ -633,44 +640,38 @@
 
   function tuple(out, symbols) {
     const p = out.appendChild(el('p', 'tuple'));
+    // Thousands of symbols are one text node (as long sentences are, dom.js).
+    if (symbols.length > 400) {
+      p.textContent = symbols.join(' ');
+      return;
+    }
     symbols.forEach((s, k) => {
       if (k > 0) p.appendChild(document.createTextNode(' '));
       p.appendChild(symbol(s));
     });
   }
 
-  // Draws dependency preservation, the list a batch at a time while
-  // `still()` holds.
-  async function drawPreservation(still) {
-    const list = clear($('preservation'));
-    const items = el('ul');
-    for (const p of shown.preservation) {
-      const li = items.appendChild(el('li', p.preserved ? 'kept' : 'lost'));
-      const d = shown.dependencies[p.dependency].text;
-      li.appendChild(el('code', '', d));
+  // Draws dependency preservation: a long list folds, its lines built
+  // while the fold is open (dom.js).
+  function drawPreservation() {
+    const box = clear($('preservation'));
+    const all = shown.preservation;
+    const line = (k) => {
+      const p = all[k];
+      const li = el('li', p.preserved ? 'kept' : 'lost');
+      li.appendChild(el('code', '', shown.dependencies[p.dependency].text));
       li.appendChild(document.createTextNode(p.outcome));
+      return li;
+    };
+    if (all.length <= kLongList) {
+      const ul = box.appendChild(el('ul'));
+      all.forEach((_, k) => ul.appendChild(line(k)));
+    } else {
+      box.appendChild(fold('long', all.length.toLocaleString('en') +
+        ' dependencies', () => paged('ul', '', all.length, line)));
     }
     $('preservation-summary').textContent = joined(paragraphs('preservation'));
     $('preservation-section').hidden = false;
-    await moveInBatches(items, list, still);
-  }
-
-  // Moves the children of `from` into `to` a batch at a time, a frame
-  // apart, so that laying out a long list is no long task; stops when
-  // `still()` turns false.
-  async function moveInBatches(from, to, still) {
-    const batch = 200;
-    while (from.firstChild) {
-      const part = document.createDocumentFragment();
-      for (let k = 0; k < batch && from.firstChild; ++k) {
-        part.appendChild(from.firstChild);
-      }
-      to.appendChild(part);
-      if (from.firstChild) {
-        await painted();
-        if (!still()) return;
-      }
-    }
   }
 
   // The analyses, section by section (analysis.js); a suggested
@@ -678,17 +679,48 @@
   function renderAnalysis(json, element) {
     window.losslessAnalysis.draw(json, $('analysis'), element,
       (text) => {
-        input.value = text;
+        put(text);
         run(true);
         input.scrollIntoView({ behavior: 'smooth' });
       },
       (line) => {
         const text = input.value;
-        input.value = text + (text === '' || text.endsWith('\n') ? '' : '\n') +
-          line;
+        put(text + (text === '' || text.endsWith('\n') ? '' : '\n') + line);
         run(true);
       });
   }
+
+  // Puts `text` in the text area for a button (an example, a suggested
+  // decomposition, the repair) as an edit that Ctrl+Z takes back, and keeps
+  // the learner's own input for "Back to my input": the text as it was
+  // before the first such button since the learner last typed.
+  let mine = null;      // the learner's own input, while a button's is shown
+  let putting = false;  // the text area's input event is a button's
+  function put(text) {
+    if (mine === null) mine = input.value;
+    const focused = document.activeElement;
+    putting = true;
+    // A very long text goes in at once: an edit of it would be slow.
+    if (text.length + input.value.length < 200000) {
+      input.focus();
+      input.select();
+      if (!document.execCommand('insertText', false, text)) input.value = text;
+    } else {
+      input.value = text;
+    }
+    putting = false;
+    if (input.value !== text) input.value = text;
+    $('back-to-mine').hidden = mine === text;
+    if (focused && focused !== input && focused.isConnected) focused.focus();
+  }
+  $('back-to-mine').addEventListener('click', () => {
+    const text = mine;
+    put(text);
+    mine = null;
+    $('back-to-mine').hidden = true;
+    run(true, true);
+    input.focus();
+  });
 
   function drawWarnings(warnings) {
     const list = clear($('warnings'));
@@ -819,6 +851,14 @@
     if (running) library.stop();
     const text = input.value;
     explained = text;
+    window.losslessLearn.link();
+    if (text.length > kMaxInput / 4) {
+      const bytes = new Blob([text]).size;
+      if (bytes > kMaxInput) {
+        refuse(bytes);
+        return;
+      }
+    }
     const mine = ++running;
     const current = () => running === mine;
     status('Working…');
@@ -852,8 +892,7 @@
       await painted();
       if (!current()) return;
       drawOutcome();
-      await drawPreservation(current);
-      if (!current()) return;
+      drawPreservation();
       await painted();
       if (!current()) return;
       renderAnalysis(shown, $('analysis-body'));
@@ -867,6 +906,23 @@
       outdated(false);
       showVerdict('The library failed on this input: ' + e.message, 'error');
     }
+  }
+
+  // An input too long for the page: the verdict's place says so, with the
+  // numbers, and nothing of an older input stays below it.
+  function refuse(bytes) {
+    if (running) library.stop();
+    running = 0;
+    shown = null;
+    status('');
+    outdated(false);
+    drawWarnings([]);
+    for (const id of below) $(id).hidden = true;
+    $('closure-calculator').hidden = true;
+    const count = (n) => n.toLocaleString('en');
+    showVerdict('This input has ' + count(bytes) + ' bytes: the page checks ' +
+      'inputs of up to ' + count(kMaxInput) + ' bytes (1 MB). The command ' +
+      'line, lossless, checks larger ones.', 'error');
   }
 
   // Scrolls `e` into sight when it is not: on a phone the verdict lies
@@ -896,11 +952,15 @@
   $('check').addEventListener('click', () => run(true, true));
   for (const b of document.querySelectorAll('button.example')) {
     b.addEventListener('click', () => {
-      input.value = b.dataset.text;
+      put(b.dataset.text);
       run(true, true);
     });
   }
   input.addEventListener('input', () => {
+    if (putting) return;
+    // The learner's own edit: the input is theirs again.
+    mine = null;
+    $('back-to-mine').hidden = true;
     clearTimeout(timer);
     // Editing ends the run under way: its answer would be for old text.
     if (running) {

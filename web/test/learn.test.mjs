@@ -247,25 +247,46 @@ describe('the analyses say what the library says', () => {
     let text = 'A0,A1,A2,A3,A4,A5,A6,A7,A8,A9,A10,A11,A12\n';
     for (let k = 0; k < 12; ++k) text += `A${k}->A${k + 1}\n`;
     await paste(text);
-    const folded = await page.$eval('#analysis .part[data-key="cover"]', (p) => {
+    const folded = () => page.$eval('#analysis .part[data-key="cover"]', (p) => {
       const d = p.querySelector('details.long');
-      return d && { open: d.open, items: d.querySelectorAll('li').length };
+      return d && { open: d.open, items: d.querySelectorAll('li').length,
+        summary: d.querySelector('summary').textContent };
     });
-    assert.deepEqual(folded, { open: false, items: 12 });
+    // Closed, the fold holds nothing for select-all to walk; open, its
+    // lines; closed again, nothing.
+    assert.deepEqual(await folded(), { open: false, items: 0, summary: '12 lines' });
+    await page.click('#analysis .part[data-key="cover"] summary');
+    await page.waitForFunction(() => document
+      .querySelector('#analysis .part[data-key="cover"] details.long li'));
+    assert.deepEqual(await folded(), { open: true, items: 12, summary: '12 lines' });
+    const cover = json(text).sections.find((s) => s.name === 'cover');
+    assert.deepEqual((await parts()).find((p) => p.key === 'cover').lines,
+      said(cover));
+    await page.click('#analysis .part[data-key="cover"] summary');
+    await page.waitForFunction(() => !document
+      .querySelector('#analysis .part[data-key="cover"] details.long li'));
+    assert.deepEqual(await folded(), { open: false, items: 0, summary: '12 lines' });
   });
 
   test('many components fold away together', async () => {
     let text = '';
     for (let k = 0; k < 10; ++k) text += `A${k},A${k + 1}\n`;
     await paste(text);
-    const folded = await page.$eval('#analysis', (e) => {
+    const folded = () => page.$eval('#analysis', (e) => {
       const d = e.querySelector('details.components');
       return d && { open: d.open,
         parts: d.querySelectorAll('.part[data-key="component"]').length,
         outside: [...e.querySelectorAll('.part[data-key="component"]')]
           .filter((p) => !d.contains(p)).length };
     });
-    assert.deepEqual(folded, { open: false, parts: 10, outside: 0 });
+    assert.deepEqual(await folded(), { open: false, parts: 0, outside: 0 });
+    await page.click('#analysis details.components summary');
+    await page.waitForFunction(() =>
+      document.querySelector('#analysis details.components .part'));
+    assert.deepEqual(await folded(), { open: true, parts: 10, outside: 0 });
+    // Each under its tableau row's number, as the analyses number them.
+    assert.deepEqual((await parts()).filter((p) => p.key === 'component')
+      .map((p) => p.row), json(text).analysis.components.map((c) => c.component + 1));
     await paste('P,Q\nQ,R\n');
     assert.equal(await page.$('#analysis details.components'), null);
   });
@@ -403,7 +424,7 @@ describe('hidden answers', () => {
       assert.ok(shown.length >= 5);
       for (const p of shown) {
         assert.equal(p.visible, false, p.key);
-        assert.ok(p.reveal.includes(p.key), p.reveal);
+        assert.ok(p.reveal.toLowerCase().includes(p.key), p.reveal);
       }
       assert.equal(await page.$eval('#preservation', (e) => e.offsetParent), null);
       assert.equal(await page.$eval('#verdict', (e) => e.offsetParent), null);
