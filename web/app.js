@@ -852,6 +852,7 @@
     const text = input.value;
     explained = text;
     window.losslessLearn.link();
+    // Each character is one byte of UTF-8 or more.
     if (text.length > kMaxInput / 4) {
       const bytes = new Blob([text]).size;
       if (bytes > kMaxInput) {

@@ -90,15 +90,17 @@ window.losslessLearn = (function () {
   // keeps the options alone, and the page says so.
   const kMaxLink = 500000;
   function link() {
-    let f = fragment();
-    const long = f.length > kMaxLink;
+    // A link is never shorter than its input: a longer one is not built.
+    let f = input.value.length > kMaxLink ? null : fragment();
+    const long = f === null || f.length > kMaxLink;
     const note = $('link-note');
     note.hidden = !long;
     if (long) {
+      const most = kMaxLink.toLocaleString('en');
       note.textContent = 'This input is too long for a link: its link would ' +
-        'have ' + f.length.toLocaleString('en') + ' characters, more than ' +
-        'the ' + kMaxLink.toLocaleString('en') + ' a link of this page ' +
-        'carries. The address keeps the options alone.';
+        'have ' + (f === null ? 'more than ' + most : f.length.toLocaleString('en')) +
+        ' characters, and a link of this page carries up to ' + most +
+        '. The address keeps the options alone.';
       f = fragment(false);
     }
     history.replaceState(null, '', f === '#' ? location.pathname + location.search : f);

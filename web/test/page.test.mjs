@@ -590,6 +590,26 @@ describe('never frozen', () => {
       assert.equal(await page.$eval('#tableau-scroll', (e) => e.hidden), true);
     });
 
+  test('an input past the page\'s limit (a 20 MB name) is refused, with the numbers',
+    async () => {
+      await paste('P,Q\nQ,R\nP->Q\n');
+      await page.$eval('#input', (e) => { e.value = `${'N'.repeat(20 << 20)},B\n`; });
+      await page.click('#check');
+      await settled();
+      assert.equal(await page.$eval('#verdict', (e) => e.textContent),
+        'This input has 20,971,523 bytes: the page checks inputs of up to ' +
+        '1,048,576 bytes (1 MB). The command line, lossless, checks larger ones.');
+      for (const id of ['chase', 'preservation-section', 'analysis',
+        'closure-calculator']) {
+        assert.equal(await page.$eval(`#${id}`, (e) => e.hidden), true, id);
+      }
+      // Just under the limit (in bytes, not characters) is checked.
+      const s = await paste(`${'é'.repeat(524280)},B\nB,C\n`);
+      assert.equal(s.verdict, 'Not lossless');
+      assert.equal(s.analysis, true);
+      assert.equal((await paste('P,Q\nP,R\nP->Q\n')).verdict, 'Lossless');
+    });
+
   test('editing ends a run under way; the new input is the one shown',
     async () => {
       await page.$eval('#input', (e, text) => { e.value = text; }, big);
