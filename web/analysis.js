@@ -119,7 +119,12 @@ window.losslessAnalysis = (function () {
       } else if (x.kind === 'table') {
         part.appendChild(table(x));
       } else if (x.kind === 'file') {
+        // A box that scrolls sideways takes the focus, so that the keys
+        // scroll it.
         const pre = part.appendChild(el('pre', 'file'));
+        pre.tabIndex = 0;
+        pre.setAttribute('role', 'region');
+        pre.setAttribute('aria-label', 'Input file');
         for (const f of all.slice(k, end)) {
           pre.appendChild(el('span', 'line', f.shown + '\n'));
         }

@@ -131,8 +131,12 @@
 
   // Names written right to left keep to their own box.
   function bdi(text, cls) {
-    return el('bdi', cls, text);
+    const b = el('bdi', cls, text);
+    // A long name is cut with an ellipsis (style.css): the whole on hover.
+    if (text.length > kLongName) b.title = text;
+    return b;
   }
+  const kLongName = 16;
 
   // A tableau symbol: aN is distinguished and is marked so.
   function symbol(s) {
@@ -513,7 +517,6 @@
   function go(k) {
     const steps = shown.steps;
     k = Math.max(0, Math.min(steps.length, k));
-    const focused = document.activeElement;
     if (tableau.whole) {
       // Each cell on the way is changed once, to where it ends.
       const touched = new Set();
@@ -537,10 +540,6 @@
       drawWindow(true);
     }
     drawStepper();
-    // A button that has just been disabled hands its focus on.
-    if (focused && focused.disabled) {
-      (at === steps.length ? $('back') : $('next')).focus();
-    }
   }
 
   function drawStepper() {
@@ -572,8 +571,12 @@
     // The outcome is read off the final tableau.
     $('outcome').hidden = !end;
     $('outcome-later').hidden = end;
-    $('first').disabled = $('back').disabled = at === 0;
-    $('next').disabled = $('last').disabled = end;
+    // At an end its buttons do nothing, but keep the focus: a learner who
+    // presses Step again and again stays at the end, not on Back.
+    for (const [id, off] of [['first', at === 0], ['back', at === 0],
+      ['next', end], ['last', end]]) {
+      $(id).setAttribute('aria-disabled', String(off));
+    }
   }
 
   // The pass menu: each pass's first step.
@@ -696,6 +699,7 @@
   // before the first such button since the learner last typed.
   let mine = null;      // the learner's own input, while a button's is shown
   let putting = false;  // the text area's input event is a button's
+  let putText = null;   // the text the last button put there
   function put(text) {
     if (mine === null) mine = input.value;
     const focused = document.activeElement;
@@ -710,6 +714,7 @@
     }
     putting = false;
     if (input.value !== text) input.value = text;
+    putText = text;
     $('back-to-mine').hidden = mine === text;
     if (focused && focused !== input && focused.isConnected) focused.focus();
   }
@@ -796,6 +801,8 @@
   // leaves it out, null when it is too big to draw.
   function drawChase(initial) {
     $('chase').hidden = false;
+    // The last pass's line is an older chase's until the stepper says.
+    $('last-pass').hidden = true;
     const big = !shown.tableaux && initial === null;
     $('too-big').hidden = !big;
     $('tableau').hidden = big;
@@ -950,7 +957,14 @@
     const o = $('pass').selectedOptions[0];
     if (o) go(Number(o.dataset.step));
   });
-  $('check').addEventListener('click', () => run(true, true));
+  $('check').addEventListener('click', () => {
+    // Checked as changed by other means than a button: the learner's own.
+    if (mine !== null && input.value !== putText) {
+      mine = null;
+      $('back-to-mine').hidden = true;
+    }
+    run(true, true);
+  });
   for (const b of document.querySelectorAll('button.example')) {
     b.addEventListener('click', () => {
       put(b.dataset.text);

@@ -44,7 +44,10 @@ window.losslessDom = (function () {
     }
     for (const r of runs) {
       if (r.name !== undefined) {
-        out.appendChild(el('bdi', 'name', shownName(r.name)));
+        const b = out.appendChild(el('bdi', 'name', shownName(r.name)));
+        // A name too long for its line is cut with an ellipsis (style.css);
+        // hovered, it shows whole.
+        if (r.name.length > 24) b.title = r.name;
       } else if (r.break) {
         out.appendChild(document.createTextNode(' '));
       } else {

@@ -89,7 +89,7 @@ async function state() {
         line: li.querySelector('button.line')?.textContent ?? null,
         text: text(li.querySelector('span.warning-text')),
       })),
-      next: !document.getElementById('next').disabled,
+      next: document.getElementById('next').getAttribute('aria-disabled') !== 'true',
       analysis: !document.getElementById('analysis').hidden,
     };
   });
@@ -717,16 +717,27 @@ describe('keyboard and screen reader', () => {
     }
   });
 
-  test('the focus stays on a usable control when its button disables',
+  test('pressing Step past the end stays at the end, the focus on Step',
     async () => {
       const { steps } = json(file);
       await paste(textOf(file));
       await page.focus('#next');
-      for (let k = 0; k < steps.length; ++k) await page.keyboard.press('Enter');
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'back');
+      const end = `${steps.length} / ${steps.length}`;
+      for (const key of ['Enter', ' ']) {
+        await page.click('#first');
+        await page.focus('#next');
+        for (let k = 0; k < steps.length + 3; ++k) await page.keyboard.press(key);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
+        assert.equal(await page.$eval('#position', (e) => e.textContent), end);
+        assert.equal(await page.$eval('#next', (e) => e.getAttribute('aria-disabled')),
+          'true');
+      }
       await page.focus('#first');
       await page.keyboard.press('Enter');
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'first');
+      assert.equal(await page.$eval('#position', (e) => e.textContent),
+        `0 / ${steps.length}`);
     });
 
   test('the step is announced, and so is each changed cell', async () => {
