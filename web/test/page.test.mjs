@@ -610,6 +610,18 @@ describe('never frozen', () => {
       assert.equal((await paste('P,Q\nP,R\nP->Q\n')).verdict, 'Lossless');
     });
 
+  test('a lossy chase\'s last pass is not left above a too-big tableau',
+    async () => {
+      await paste('P,Q\nQ,R\nP->Q\n');
+      await page.click('#last');
+      assert.equal(await page.$eval('#last-pass', (e) => e.hidden), false);
+      let wide = '';
+      for (let i = 0; i < 2001; ++i) wide += `N${2 * i},N${2 * i + 1}\n`;
+      const s = await paste(wide);
+      assert.equal(s.tooBig, true);
+      assert.equal(s.lastPass, null);
+    });
+
   test('editing ends a run under way; the new input is the one shown',
     async () => {
       await page.$eval('#input', (e, text) => { e.value = text; }, big);
@@ -775,6 +787,18 @@ describe('keyboard and screen reader', () => {
     await paste(randomInput(600, 5));
     await page.click('#next');
     states['a tableau in windows'] = await axeFaults(page);
+    // The 2,000-line input, with every fold of the analyses open and the
+    // answers hidden.
+    await paste(randomInput(2000, 27));
+    await page.$$eval('details', (all) => { for (const d of all) d.open = true; });
+    await page.waitForFunction(() => [...document.querySelectorAll('details')]
+      .every((d) => d.children.length > 1));
+    states['the 2,000-line input, folds open'] = await axeFaults(page);
+    await page.click('#hide-answers');
+    await settled();
+    states['hidden answers'] = await axeFaults(page);
+    await page.click('#hide-answers');
+    await settled();
     await paste(textOf(file));
     states.start = await axeFaults(page);
     for (const [name, faults] of Object.entries(states)) {
@@ -911,6 +935,55 @@ describe('names', () => {
       assert.ok(found.width <= 1100, `page is ${found.width} px wide`);
       assert.ok(found.widest <= 400, `a header ${found.widest} px wide`);
     });
+});
+
+describe('names never broken inside', () => {
+  test('a long name is cut with an ellipsis, whole on hover; row labels keep ' +
+    'to one line, on a phone too', async () => {
+    const long = `Course_Teacher_${'x'.repeat(60)}`;
+    const text = `${long},A44\nA4/3,A44\nA44->${long}\n`;
+    try {
+      for (const width of [1280, 390]) {
+        await page.setViewport({ width, height: 900 });
+        const s = await paste(text);
+        assert.equal(s.verdict, 'Lossless');
+        const found = await page.evaluate(() => {
+          // One line: no taller than the type with its leading.
+          const oneLine = (e) => e.getBoundingClientRect().height <=
+            1.8 * parseFloat(getComputedStyle(e).fontSize);
+          const q = (sel) => [...document.querySelectorAll(sel)];
+          const names = q('#tableau th bdi, #analysis bdi.name');
+          const labels = q('#tableau tbody th.label');
+          const cut = q('#tableau thead th bdi[title]');
+          return {
+            names: names.length,
+            broken: names.filter((b) => !oneLine(b)).map((b) => b.textContent),
+            labels: labels.length,
+            brokenLabels: labels.filter((th) => !oneLine(th.querySelector('.row-names')))
+              .map((th) => th.textContent),
+            cut: cut.map((b) => [b.title, b.scrollWidth > b.clientWidth]),
+            width: document.documentElement.scrollWidth,
+          };
+        });
+        assert.ok(found.names > 4, `${found.names} names`);
+        assert.deepEqual(found.broken, [], `at ${width} px`);
+        assert.equal(found.labels, 2);
+        assert.deepEqual(found.brokenLabels, [], `at ${width} px`);
+        assert.deepEqual(found.cut, [[long, true]], `at ${width} px`);
+        assert.ok(found.width <= width, `page is ${found.width} px wide`);
+        // Under the pointer the whole name shows.
+        const before = await page.$eval('#tableau thead th bdi[title]',
+          (b) => b.getBoundingClientRect().width);
+        await page.hover('#tableau thead th bdi[title]');
+        const hovered = await page.$eval('#tableau thead th bdi[title]',
+          (b) => [b.getBoundingClientRect().width, b.scrollWidth <= b.clientWidth]);
+        assert.ok(hovered[0] > before && hovered[1], `${before} -> ${hovered}`);
+        await page.mouse.move(0, 0);
+      }
+    } finally {
+      await page.setViewport({ width: 1100, height: 900 });
+    }
+  });
 });
 
 describe('built without its module', () => {
