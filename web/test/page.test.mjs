@@ -610,6 +610,40 @@ describe('never frozen', () => {
       assert.equal((await paste('P,Q\nP,R\nP->Q\n')).verdict, 'Lossless');
     });
 
+  test('Ctrl+A in the text area after a 1 MB input runs no long task',
+    async (t) => {
+      // One component of 140,000 names, about 1 MB: the keys, the cover and
+      // the suggested files all name them.
+      const names = Array.from({ length: 140000 }, (_, k) => `N${k}`);
+      const text = `${names.join(',')}\nN0->N1\n`;
+      assert.ok(text.length > 1000000 && text.length < 1048576);
+      const s = await paste(text);
+      assert.equal(s.verdict, 'Lossless');
+      await page.focus('#input');
+      const long = await page.evaluate(() => new Promise((done) => {
+        const seen = [];
+        const watch = new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) seen.push(e.duration);
+        });
+        watch.observe({ type: 'longtask' });
+        // The select-all as the keys give it, then two frames.
+        document.execCommand('selectAll');
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => {
+          watch.disconnect();
+          done(seen);
+        }, 200)));
+      }));
+      await page.keyboard.down('Control');
+      await page.keyboard.press('A');
+      await page.keyboard.up('Control');
+      const selected = await page.$eval('#input', (e) =>
+        [e.selectionStart, e.selectionEnd]);
+      assert.deepEqual(selected, [0, text.length]);
+      const longest = Math.max(0, ...long);
+      t.diagnostic(`longest task at select-all ${longest.toFixed(0)} ms`);
+      assert.ok(longest < 100, `a task of ${longest} ms`);
+    });
+
   test('a lossy chase\'s last pass is not left above a too-big tableau',
     async () => {
       await paste('P,Q\nQ,R\nP->Q\n');
