@@ -190,6 +190,8 @@ window.losslessAnalysis = (function () {
         const f = body.insertBefore(sentence('p', 'schema-form', form),
           body.firstChild);
         f.dataset.of = p.dataset.label;
+        // Its colour says how far up the forms R is: only BCNF is green.
+        f.dataset.form = a?.schema_form?.form ?? '';
       }
     }
     document.dispatchEvent(new CustomEvent('lossless:analysis'));

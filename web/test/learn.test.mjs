@@ -615,6 +615,24 @@ describe('hidden means hidden', () => {
   });
 });
 
+describe('the banner of R\'s normal form', () => {
+  test('is coloured by the form: green for BCNF alone', async () => {
+    const look = async (text) => {
+      await paste(text);
+      return page.$eval('#analysis .schema-form', (e) => ({
+        form: e.dataset.form, text: e.textContent,
+        edge: getComputedStyle(e).borderLeftColor }));
+    };
+    const bcnf = await look('A,B\nA->B\n');
+    const third = await look('A,B,C\nA,B->C\nC->B\n');
+    const first = await look('P,Q\nP,R\nP->Q\n');
+    assert.deepEqual([bcnf.form, third.form, first.form], ['BCNF', '3NF', '1NF']);
+    assert.equal(first.text, 'normal form of R: 1NF');
+    assert.equal(new Set([bcnf.edge, third.edge, first.edge]).size, 3);
+    assert.equal(bcnf.edge, 'rgb(11, 110, 79)');
+  });
+});
+
 describe('the closure calculator and a new exercise', () => {
   test('an emptied X leaves no answer of the exercise before', async () => {
     await paste('P,Q\nQ,R\nP->Q\n');
