@@ -265,19 +265,23 @@
     td.dataset.row = r;
     td.dataset.col = c;
     td.appendChild(symbol(s));
-    if (changed) markChanged(td);
+    if (changed) markChanged(td, changed);
     return td;
   }
 
-  function markChanged(td) {
+  // Marks a cell the step shown changed from the symbol `from`: the old
+  // symbol shows in its corner, old → new.
+  function markChanged(td, from) {
     td.classList.add('changed');
+    const was = el('span', 'was', from + ' →');
+    was.setAttribute('aria-hidden', 'true');
+    td.insertBefore(was, td.firstChild);
     td.appendChild(unseen(' (changed)'));
   }
 
   function unmarkChanged(td) {
     td.classList.remove('changed');
-    const note = td.querySelector('.visually-hidden');
-    if (note) note.remove();
+    for (const e of td.querySelectorAll('.visually-hidden, .was')) e.remove();
   }
 
   // A table of symbol rows under the column names (the counterexample's);
@@ -293,7 +297,7 @@
       const tr = body.appendChild(el('tr'));
       const r = numbers[k];
       rowHeader(tr, r + 1, namesText(shown.components[r].names), true);
-      order.forEach((c) => cell(tr, r, c, row[c], false));
+      order.forEach((c) => cell(tr, r, c, row[c], null));
     });
   }
 
@@ -319,7 +323,7 @@
       rowHeader(tr, r + 1, namesText(comp.names), true);
       const row = rowAt(r);
       const cells = [];
-      for (const c of order) cells[c] = cell(tr, r, c, row[c], false);
+      for (const c of order) cells[c] = cell(tr, r, c, row[c], null);
       tableau.cells.push(cells);
     });
     tableau.marked = [];
@@ -379,7 +383,7 @@
     let first = null;
     for (const [r, c] of step ? step.cells : []) {
       const td = tableau.cells[r][c];
-      markChanged(td);
+      markChanged(td, step.from);
       tableau.marked.push(td);
       first = first || td;
     }
@@ -450,7 +454,7 @@
       const row = rowAt(r);
       for (let k = c0; k < c1; ++k) {
         const c = order[k];
-        cell(tr, r, c, row[c], changed.has(r * cols + c))
+        cell(tr, r, c, row[c], changed.has(r * cols + c) ? step.from : null)
           .setAttribute('aria-colindex', k + 2);
       }
       if (c1 < cols) spacer(tr, 'td', 1);
@@ -525,7 +529,7 @@
         const r = Math.floor(x / shown.columns.length);
         const c = x % shown.columns.length;
         const s = tableau.rows[r][c];
-        const sym = tableau.cells[r][c].firstChild;
+        const sym = tableau.cells[r][c].querySelector('.sym');
         sym.textContent = s;
         sym.className = s.startsWith('a') ? 'sym dist' : 'sym';
       }
@@ -568,6 +572,7 @@
     $('last-pass').hidden = !end || shown.winner !== null ||
       shown.passes === 0 || shown.components.length === 0;
     $('last-pass').textContent = stopText;
+    drawMarkLegend(step, end);
     // The outcome is read off the final tableau.
     $('outcome').hidden = !end;
     $('outcome-later').hidden = end;
@@ -577,6 +582,35 @@
       ['next', end], ['last', end]]) {
       $(id).setAttribute('aria-disabled', String(off));
     }
+  }
+
+  // What each mark in the tableau means, for the marks it shows now; those
+  // of the outcome are answers, hidden with the marks (learn.js).
+  function drawMarkLegend(step, end) {
+    const list = clear($('mark-legend'));
+    const marks = [];
+    if (step) {
+      marks.push(['agree', '', 'rows ' + (step.rows[0] + 1) + ' and ' +
+        (step.rows[1] + 1) + ': the two rows that agree on the left side']);
+      marks.push(['lhs', '', 'the columns of the left side']);
+      if (step.cells.length > 0) {
+        marks.push(['changed', '', 'a cell this step changed, old → new: every ' +
+          'cell that held ' + step.from + ' in a column of the right side ' +
+          'changes at once, as they stand for one value']);
+      }
+    }
+    if (end && shown.winner !== null) {
+      marks.push(['winner', 'outcome-mark', 'the row of distinguished symbols alone ✓']);
+    }
+    if (end && shown.counterexample) {
+      marks.push(['counter', 'outcome-mark', 'the rows of the counterexample ✗']);
+    }
+    for (const [mark, cls, text] of marks) {
+      const li = list.appendChild(el('li', cls));
+      li.appendChild(el('span', 'swatch ' + mark)).setAttribute('aria-hidden', 'true');
+      li.appendChild(document.createTextNode(text));
+    }
+    list.hidden = marks.length === 0;
   }
 
   // The pass menu: each pass's first step.

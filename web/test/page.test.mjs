@@ -971,6 +971,46 @@ describe('names', () => {
     });
 });
 
+describe('the marks say what they mean', () => {
+  test('a legend for each mark shown, in the marks\' colours; a changed cell ' +
+    'shows old → new', async () => {
+    await paste('A,B,C\nA,D\nA->D\n');
+    const legend = () => page.evaluate(() => {
+      const list = document.getElementById('mark-legend');
+      return list.hidden ? null : [...list.querySelectorAll('li')]
+        .filter((li) => li.offsetParent !== null)
+        .map((li) => [li.querySelector('.swatch').className.replace('swatch ', ''),
+          li.textContent]);
+    });
+    assert.equal(await legend(), null, 'the initial tableau has no marks');
+    await page.click('#next');
+    const marks = await legend();
+    assert.deepEqual(marks.map(([m]) => m), ['agree', 'lhs', 'changed', 'winner']);
+    assert.match(marks[0][1], /^rows 1 and 2: /);
+    assert.match(marks[2][1], /every cell that held b14 /);
+    // Each swatch is in its mark's colour.
+    const colours = await page.evaluate(() => {
+      const fill = (sel) => getComputedStyle(document.querySelector(sel)).backgroundColor;
+      return [[fill('.swatch.lhs'), fill('#tableau thead th.lhs')],
+        [fill('.swatch.changed'), fill('#tableau td.changed')],
+        [fill('.swatch.winner'), fill('#tableau tr.winner th.label')]];
+    });
+    for (const [swatch, mark] of colours) assert.equal(swatch, mark);
+    const cell = await page.$eval('#tableau td.changed', (td) =>
+      [td.querySelector('.was').textContent, td.querySelector('.sym').textContent]);
+    assert.deepEqual(cell, ['b14 →', 'a4']);
+    // The winner's mark is an answer: hidden with the answers.
+    await page.click('#hide-answers');
+    await settled();
+    await page.click('#last');
+    assert.deepEqual((await legend()).map(([m]) => m), ['agree', 'lhs', 'changed']);
+    await page.click('#hide-answers');
+    await settled();
+    await page.click('#first');
+    assert.equal(await page.$$eval('#tableau .was', (w) => w.length), 0);
+  });
+});
+
 describe('names never broken inside', () => {
   test('a long name is cut with an ellipsis, whole on hover; row labels keep ' +
     'to one line, on a phone too', async () => {
