@@ -834,6 +834,7 @@
   // `initial` is the initial tableau as rows of text when the explanation
   // leaves it out, null when it is too big to draw.
   function drawChase(initial) {
+    pausePlay();
     $('chase').hidden = false;
     // The last pass's line is an older chase's until the stepper says.
     $('last-pass').hidden = true;
@@ -982,6 +983,40 @@
     return Math.min(3000, 300 + input.value.length / 20);
   }
 
+  // Play: a step every so often (the speed menu) up to the end; any other
+  // way of stepping, or a new run, pauses it.
+  let playing = 0;
+  function pausePlay() {
+    clearInterval(playing);
+    playing = 0;
+    $('play').setAttribute('aria-pressed', 'false');
+    $('play').textContent = '▶ Play';
+  }
+  function play() {
+    if (!shown) return;
+    if (at === shown.steps.length) go(0);
+    $('play').setAttribute('aria-pressed', 'true');
+    $('play').textContent = '⏸ Pause';
+    playing = setInterval(() => {
+      if (!shown || at >= shown.steps.length) {
+        pausePlay();
+        return;
+      }
+      go(at + 1);
+      if (at === shown.steps.length) pausePlay();
+    }, Number($('speed').value));
+  }
+  $('play').addEventListener('click', () => (playing ? pausePlay() : play()));
+  $('speed').addEventListener('change', () => {
+    if (playing) {
+      pausePlay();
+      play();
+    }
+  });
+  for (const id of ['first', 'back', 'next', 'last', 'slider', 'pass']) {
+    $(id).addEventListener(id === 'slider' ? 'input' : id === 'pass' ? 'change'
+      : 'click', pausePlay);
+  }
   $('first').addEventListener('click', () => go(0));
   $('back').addEventListener('click', () => go(at - 1));
   $('next').addEventListener('click', () => go(at + 1));
@@ -1036,6 +1071,7 @@
       End: shown.steps.length }[event.key];
     if (to === undefined) return;
     event.preventDefault();
+    pausePlay();
     go(to);
   });
 

@@ -1011,6 +1011,60 @@ describe('the marks say what they mean', () => {
   });
 });
 
+describe('the projector for a lecture', () => {
+  test('the step sentence is large, the stepper sticks, the help folds away',
+    async () => {
+      await paste(textOf(join(data, 'three_passes.txt')));
+      await page.click('#next');
+      const look = () => page.evaluate(() => ({
+        size: parseFloat(getComputedStyle(document.getElementById('step-text')).fontSize),
+        stepper: getComputedStyle(document.querySelector('#chase .stepper')).position,
+        help: document.querySelector('#editor .help-side').offsetParent !== null,
+      }));
+      const before = await look();
+      await page.click('#projector');
+      try {
+        const after = await look();
+        assert.ok(after.size >= 1.4 * before.size, `${before.size} -> ${after.size}`);
+        assert.deepEqual([before.stepper, after.stepper], ['static', 'sticky']);
+        assert.deepEqual([before.help, after.help], [true, false]);
+        // Scrolled down to the tableau, Step stays in sight.
+        await page.$eval('#tableau-scroll', (e) => e.scrollIntoView());
+        await page.evaluate(() => window.scrollBy(0, 300));
+        const top = await page.$eval('#next', (e) => e.getBoundingClientRect().top);
+        assert.ok(top >= 0 && top < 120, `Step at ${top}`);
+      } finally {
+        await page.click('#projector');
+      }
+    });
+});
+
+describe('play', () => {
+  test('plays the chase to its end at the speed chosen; a step by hand pauses',
+    async () => {
+      const { steps } = json(join(data, 'three_passes.txt'));
+      assert.ok(steps.length >= 3);
+      await paste(textOf(join(data, 'three_passes.txt')));
+      await page.select('#speed', '250');
+      await page.click('#play');
+      assert.equal(await page.$eval('#play', (e) => e.getAttribute('aria-pressed')), 'true');
+      await page.waitForFunction((n) => document.getElementById('position')
+        .textContent === `${n} / ${n}`, { timeout: 250 * steps.length + 5000 },
+      steps.length);
+      assert.equal(await page.$eval('#play', (e) => e.getAttribute('aria-pressed')), 'false');
+      // From the end, Play starts again; Back pauses it where it is.
+      await page.click('#play');
+      await page.waitForFunction(() =>
+        document.getElementById('position').textContent.startsWith('1 /'));
+      await page.click('#back');
+      assert.equal(await page.$eval('#play', (e) => e.getAttribute('aria-pressed')), 'false');
+      const at = await page.$eval('#position', (e) => e.textContent);
+      await new Promise((done) => setTimeout(done, 600));
+      assert.equal(await page.$eval('#position', (e) => e.textContent), at);
+      await page.select('#speed', '1000');
+    });
+});
+
 describe('names never broken inside', () => {
   test('a long name is cut with an ellipsis, whole on hover; row labels keep ' +
     'to one line, on a phone too', async () => {
