@@ -9,7 +9,7 @@
 'use strict';
 
 window.losslessAnalysis = (function () {
-  const { el, clear, sentence } = window.losslessDom;
+  const { el, clear, sentence, fold, paged } = window.losslessDom;
   // The sections the page draws in views of its own (app.js), above this
   // one: every other section the library gives is drawn here, in its order,
   // whether or not this file knows its name. With multivalued dependencies
@@ -27,21 +27,31 @@ window.losslessAnalysis = (function () {
     return b;
   }
 
-  // A list of items, folded when long: the summary says how many there are.
-  function list(items, cls) {
-    const ul = el('ul', cls);
-    for (const item of items) ul.appendChild(item);
-    if (items.length <= kLongList) return ul;
-    const fold = el('details', 'long');
-    fold.appendChild(el('summary', '', items.length + ' lines'));
-    fold.appendChild(ul);
-    return fold;
+  // A list of `count` items that `make()` builds, folded when long: the
+  // summary says how many there are, and the items are built only while
+  // the fold is open.
+  function list(count, make, cls) {
+    const ul = () => {
+      const u = el('ul', cls);
+      for (const item of make()) u.appendChild(item);
+      return u;
+    };
+    if (count <= kLongList) return ul();
+    return fold('long', count + ' lines', () => {
+      const all = make();
+      return paged('ul', cls, all.length, (k) => all[k]);
+    });
   }
 
   // A run of entries as a list, an entry deeper than the one before it in a
   // list of its own inside that one; long lists fold.
   function entries(run) {
     const top = Math.min(...run.map((x) => x.depth));
+    const count = run.filter((x, k) => k === 0 || x.depth === top).length;
+    return list(count, () => entryItems(run, top), 'lines');
+  }
+
+  function entryItems(run, top) {
     const items = [];
     const open = []; // the <ul> of each depth below the top, innermost last
     for (const x of run) {
@@ -60,7 +70,7 @@ window.losslessAnalysis = (function () {
       }
       open.at(-1).appendChild(li);
     }
-    return list(items, 'lines');
+    return items;
   }
 
   // A table of the library's cells: the header's names, each row led by its
@@ -109,7 +119,12 @@ window.losslessAnalysis = (function () {
       } else if (x.kind === 'table') {
         part.appendChild(table(x));
       } else if (x.kind === 'file') {
+        // A box that scrolls sideways takes the focus, so that the keys
+        // scroll it.
         const pre = part.appendChild(el('pre', 'file'));
+        pre.tabIndex = 0;
+        pre.setAttribute('role', 'region');
+        pre.setAttribute('aria-label', 'Input file');
         for (const f of all.slice(k, end)) {
           pre.appendChild(el('span', 'line', f.shown + '\n'));
         }
@@ -140,29 +155,44 @@ window.losslessAnalysis = (function () {
     const a = shown.analysis;
     const sections = drawnHere(shown);
     box.hidden = sections.length === 0;
-    // Many components fold away together.
-    const count = sections.filter((s) => s.name === 'component').length;
-    let components = body;
+    // One section as a part of the view; a component's part is under its
+    // tableau row's number (its place among the analyses' components).
+    const part = (s, component) => {
+      const p = el('section', 'part');
+      p.dataset.key = s.name === 'chase' ? 'multivalued' : s.name;
+      const c = s.name === 'component' ? a?.components[component] : null;
+      const row = c ? c.component + 1 : 0;
+      if (row) p.dataset.row = row;
+      p.dataset.label = s.name === 'chase' ? 'multivalued chase'
+        : s.title ?? label({ name: p.dataset.key }, row);
+      items(p, s.items);
+      extras(p, s.name, a, load, append);
+      return p;
+    };
+    // Many components fold away together, built while the fold is open.
+    const components = sections.filter((s) => s.name === 'component');
     let component = 0;
     for (const s of sections) {
-      if (s.name === 'component' && component === 0 && count > kLongList) {
-        components = body.appendChild(el('details', 'long components'));
-        components.appendChild(el('summary', '', count + ' components'));
+      if (s.name === 'component' && components.length > kLongList) {
+        if (component++ === 0) {
+          body.appendChild(fold('long components',
+            components.length + ' components', () => paged('div',
+              'components-list', components.length,
+              (k) => part(components[k], k), 50)));
+        }
+        continue;
       }
-      const part = (s.name === 'component' ? components : body)
-        .appendChild(el('section', 'part'));
-      part.dataset.key = s.name === 'chase' ? 'multivalued' : s.name;
-      const c = s.name === 'component' ? a?.components[component++] : null;
-      const row = c ? c.component + 1 : 0;
-      if (row) part.dataset.row = row;
-      part.dataset.label = label({ name: part.dataset.key }, row);
-      items(part, s.items);
-      // The normal form of the whole schema also heads the analyses.
+      const p = body.appendChild(part(s, s.name === 'component' ? component++ : 0));
+      // The normal form of the whole schema also heads the analyses, an
+      // answer revealed with its section's.
       const form = s.items.find((x) => x.role === 'form');
       if (form) {
-        body.insertBefore(sentence('p', 'schema-form', form), body.firstChild);
+        const f = body.insertBefore(sentence('p', 'schema-form', form),
+          body.firstChild);
+        f.dataset.of = p.dataset.label;
+        // Its colour says how far up the forms R is: only BCNF is green.
+        f.dataset.form = a?.schema_form?.form ?? '';
       }
-      extras(part, s.name, a, load, append);
     }
     document.dispatchEvent(new CustomEvent('lossless:analysis'));
   }
@@ -176,7 +206,8 @@ window.losslessAnalysis = (function () {
       const file = a[name];
       const why = name === 'synthesis' ? file.grounds : file.splits;
       if (why.length > 0) {
-        part.appendChild(list(why.map((x) => el('li', 'why', x.text)), 'why'));
+        part.appendChild(list(why.length,
+          () => why.map((x) => el('li', 'why', x.text)), 'why'));
       }
       if (file.done) {
         part.appendChild(button('Check this decomposition', 'load',

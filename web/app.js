@@ -19,6 +19,11 @@
   // Tableaux of up to this many cells are drawn, a window at a time when
   // they do not fit; a larger one is not drawn at all.
   const kMaxCells = 4000000;
+  // The page checks inputs of up to this many bytes (their UTF-8): past
+  // that, drawing what the library says of them would hold the page up, and
+  // the library's thread would run short of memory. The help says so
+  // (index.html).
+  const kMaxInput = 1048576;
   // Up to this many rows and columns the whole tableau is drawn at once;
   // beyond either, only the rows and columns in sight.
   const kWhole = 100;
@@ -31,7 +36,9 @@
   let explained = null; // the input of the explanation shown or under way
   let running = 0;      // the number of the run under way; 0: none
 
-  const { el, clear, shownName, spans, said } = window.losslessDom;
+  const { el, clear, shownName, spans, said, fold, paged } = window.losslessDom;
+  // A list longer than this folds away (as the analyses' do).
+  const kLongList = 8;
 
   // Text for assistive technology alone.
   function unseen(text) {
@@ -124,8 +131,12 @@
 
   // Names written right to left keep to their own box.
   function bdi(text, cls) {
-    return el('bdi', cls, text);
+    const b = el('bdi', cls, text);
+    // A long name is cut with an ellipsis (style.css): the whole on hover.
+    if (text.length > kLongName) b.title = text;
+    return b;
   }
+  const kLongName = 16;
 
   // A tableau symbol: aN is distinguished and is marked so.
   function symbol(s) {
@@ -254,19 +265,23 @@
     td.dataset.row = r;
     td.dataset.col = c;
     td.appendChild(symbol(s));
-    if (changed) markChanged(td);
+    if (changed) markChanged(td, changed);
     return td;
   }
 
-  function markChanged(td) {
+  // Marks a cell the step shown changed from the symbol `from`: the old
+  // symbol shows in its corner, old → new.
+  function markChanged(td, from) {
     td.classList.add('changed');
+    const was = el('span', 'was', from + ' →');
+    was.setAttribute('aria-hidden', 'true');
+    td.insertBefore(was, td.firstChild);
     td.appendChild(unseen(' (changed)'));
   }
 
   function unmarkChanged(td) {
     td.classList.remove('changed');
-    const note = td.querySelector('.visually-hidden');
-    if (note) note.remove();
+    for (const e of td.querySelectorAll('.visually-hidden, .was')) e.remove();
   }
 
   // A table of symbol rows under the column names (the counterexample's);
@@ -282,7 +297,7 @@
       const tr = body.appendChild(el('tr'));
       const r = numbers[k];
       rowHeader(tr, r + 1, namesText(shown.components[r].names), true);
-      order.forEach((c) => cell(tr, r, c, row[c], false));
+      order.forEach((c) => cell(tr, r, c, row[c], null));
     });
   }
 
@@ -308,7 +323,7 @@
       rowHeader(tr, r + 1, namesText(comp.names), true);
       const row = rowAt(r);
       const cells = [];
-      for (const c of order) cells[c] = cell(tr, r, c, row[c], false);
+      for (const c of order) cells[c] = cell(tr, r, c, row[c], null);
       tableau.cells.push(cells);
     });
     tableau.marked = [];
@@ -368,7 +383,7 @@
     let first = null;
     for (const [r, c] of step ? step.cells : []) {
       const td = tableau.cells[r][c];
-      markChanged(td);
+      markChanged(td, step.from);
       tableau.marked.push(td);
       first = first || td;
     }
@@ -439,7 +454,7 @@
       const row = rowAt(r);
       for (let k = c0; k < c1; ++k) {
         const c = order[k];
-        cell(tr, r, c, row[c], changed.has(r * cols + c))
+        cell(tr, r, c, row[c], changed.has(r * cols + c) ? step.from : null)
           .setAttribute('aria-colindex', k + 2);
       }
       if (c1 < cols) spacer(tr, 'td', 1);
@@ -506,7 +521,6 @@
   function go(k) {
     const steps = shown.steps;
     k = Math.max(0, Math.min(steps.length, k));
-    const focused = document.activeElement;
     if (tableau.whole) {
       // Each cell on the way is changed once, to where it ends.
       const touched = new Set();
@@ -515,7 +529,7 @@
         const r = Math.floor(x / shown.columns.length);
         const c = x % shown.columns.length;
         const s = tableau.rows[r][c];
-        const sym = tableau.cells[r][c].firstChild;
+        const sym = tableau.cells[r][c].querySelector('.sym');
         sym.textContent = s;
         sym.className = s.startsWith('a') ? 'sym dist' : 'sym';
       }
@@ -530,10 +544,6 @@
       drawWindow(true);
     }
     drawStepper();
-    // A button that has just been disabled hands its focus on.
-    if (focused && focused.disabled) {
-      (at === steps.length ? $('back') : $('next')).focus();
-    }
   }
 
   function drawStepper() {
@@ -562,11 +572,45 @@
     $('last-pass').hidden = !end || shown.winner !== null ||
       shown.passes === 0 || shown.components.length === 0;
     $('last-pass').textContent = stopText;
+    drawMarkLegend(step, end);
     // The outcome is read off the final tableau.
     $('outcome').hidden = !end;
     $('outcome-later').hidden = end;
-    $('first').disabled = $('back').disabled = at === 0;
-    $('next').disabled = $('last').disabled = end;
+    // At an end its buttons do nothing, but keep the focus: a learner who
+    // presses Step again and again stays at the end, not on Back.
+    for (const [id, off] of [['first', at === 0], ['back', at === 0],
+      ['next', end], ['last', end]]) {
+      $(id).setAttribute('aria-disabled', String(off));
+    }
+  }
+
+  // What each mark in the tableau means, for the marks it shows now; those
+  // of the outcome are answers, hidden with the marks (learn.js).
+  function drawMarkLegend(step, end) {
+    const list = clear($('mark-legend'));
+    const marks = [];
+    if (step) {
+      marks.push(['agree', '', 'rows ' + (step.rows[0] + 1) + ' and ' +
+        (step.rows[1] + 1) + ': the two rows that agree on the left side']);
+      marks.push(['lhs', '', 'the columns of the left side']);
+      if (step.cells.length > 0) {
+        marks.push(['changed', '', 'a cell this step changed, old → new: every ' +
+          'cell that held ' + step.from + ' in a column of the right side ' +
+          'changes at once, as they stand for one value']);
+      }
+    }
+    if (end && shown.winner !== null) {
+      marks.push(['winner', 'outcome-mark', 'the row of distinguished symbols alone ✓']);
+    }
+    if (end && shown.counterexample) {
+      marks.push(['counter', 'outcome-mark', 'the rows of the counterexample ✗']);
+    }
+    for (const [mark, cls, text] of marks) {
+      const li = list.appendChild(el('li', cls));
+      li.appendChild(el('span', 'swatch ' + mark)).setAttribute('aria-hidden', 'true');
+      li.appendChild(document.createTextNode(text));
+    }
+    list.hidden = marks.length === 0;
   }
 
   // The pass menu: each pass's first step.
@@ -633,44 +677,38 @@
 
   function tuple(out, symbols) {
     const p = out.appendChild(el('p', 'tuple'));
+    // Thousands of symbols are one text node (as long sentences are, dom.js).
+    if (symbols.length > 400) {
+      p.textContent = symbols.join(' ');
+      return;
+    }
     symbols.forEach((s, k) => {
       if (k > 0) p.appendChild(document.createTextNode(' '));
       p.appendChild(symbol(s));
     });
   }
 
-  // Draws dependency preservation, the list a batch at a time while
-  // `still()` holds.
-  async function drawPreservation(still) {
-    const list = clear($('preservation'));
-    const items = el('ul');
-    for (const p of shown.preservation) {
-      const li = items.appendChild(el('li', p.preserved ? 'kept' : 'lost'));
-      const d = shown.dependencies[p.dependency].text;
-      li.appendChild(el('code', '', d));
+  // Draws dependency preservation: a long list folds, its lines built
+  // while the fold is open (dom.js).
+  function drawPreservation() {
+    const box = clear($('preservation'));
+    const all = shown.preservation;
+    const line = (k) => {
+      const p = all[k];
+      const li = el('li', p.preserved ? 'kept' : 'lost');
+      li.appendChild(el('code', '', shown.dependencies[p.dependency].text));
       li.appendChild(document.createTextNode(p.outcome));
+      return li;
+    };
+    if (all.length <= kLongList) {
+      const ul = box.appendChild(el('ul'));
+      all.forEach((_, k) => ul.appendChild(line(k)));
+    } else {
+      box.appendChild(fold('long', all.length.toLocaleString('en') +
+        ' dependencies', () => paged('ul', '', all.length, line)));
     }
     $('preservation-summary').textContent = joined(paragraphs('preservation'));
     $('preservation-section').hidden = false;
-    await moveInBatches(items, list, still);
-  }
-
-  // Moves the children of `from` into `to` a batch at a time, a frame
-  // apart, so that laying out a long list is no long task; stops when
-  // `still()` turns false.
-  async function moveInBatches(from, to, still) {
-    const batch = 200;
-    while (from.firstChild) {
-      const part = document.createDocumentFragment();
-      for (let k = 0; k < batch && from.firstChild; ++k) {
-        part.appendChild(from.firstChild);
-      }
-      to.appendChild(part);
-      if (from.firstChild) {
-        await painted();
-        if (!still()) return;
-      }
-    }
   }
 
   // The analyses, section by section (analysis.js); a suggested
@@ -678,17 +716,50 @@
   function renderAnalysis(json, element) {
     window.losslessAnalysis.draw(json, $('analysis'), element,
       (text) => {
-        input.value = text;
+        put(text);
         run(true);
         input.scrollIntoView({ behavior: 'smooth' });
       },
       (line) => {
         const text = input.value;
-        input.value = text + (text === '' || text.endsWith('\n') ? '' : '\n') +
-          line;
+        put(text + (text === '' || text.endsWith('\n') ? '' : '\n') + line);
         run(true);
       });
   }
+
+  // Puts `text` in the text area for a button (an example, a suggested
+  // decomposition, the repair) as an edit that Ctrl+Z takes back, and keeps
+  // the learner's own input for "Back to my input": the text as it was
+  // before the first such button since the learner last typed.
+  let mine = null;      // the learner's own input, while a button's is shown
+  let putting = false;  // the text area's input event is a button's
+  let putText = null;   // the text the last button put there
+  function put(text) {
+    if (mine === null) mine = input.value;
+    const focused = document.activeElement;
+    putting = true;
+    // A very long text goes in at once: an edit of it would be slow.
+    if (text.length + input.value.length < 200000) {
+      input.focus();
+      input.select();
+      if (!document.execCommand('insertText', false, text)) input.value = text;
+    } else {
+      input.value = text;
+    }
+    putting = false;
+    if (input.value !== text) input.value = text;
+    putText = text;
+    $('back-to-mine').hidden = mine === text;
+    if (focused && focused !== input && focused.isConnected) focused.focus();
+  }
+  $('back-to-mine').addEventListener('click', () => {
+    const text = mine;
+    put(text);
+    mine = null;
+    $('back-to-mine').hidden = true;
+    run(true, true);
+    input.focus();
+  });
 
   function drawWarnings(warnings) {
     const list = clear($('warnings'));
@@ -763,7 +834,10 @@
   // `initial` is the initial tableau as rows of text when the explanation
   // leaves it out, null when it is too big to draw.
   function drawChase(initial) {
+    pausePlay();
     $('chase').hidden = false;
+    // The last pass's line is an older chase's until the stepper says.
+    $('last-pass').hidden = true;
     const big = !shown.tableaux && initial === null;
     $('too-big').hidden = !big;
     $('tableau').hidden = big;
@@ -819,6 +893,15 @@
     if (running) library.stop();
     const text = input.value;
     explained = text;
+    window.losslessLearn.link();
+    // Each character is one byte of UTF-8 or more.
+    if (text.length > kMaxInput / 4) {
+      const bytes = new Blob([text]).size;
+      if (bytes > kMaxInput) {
+        refuse(bytes);
+        return;
+      }
+    }
     const mine = ++running;
     const current = () => running === mine;
     status('Working…');
@@ -852,8 +935,7 @@
       await painted();
       if (!current()) return;
       drawOutcome();
-      await drawPreservation(current);
-      if (!current()) return;
+      drawPreservation();
       await painted();
       if (!current()) return;
       renderAnalysis(shown, $('analysis-body'));
@@ -867,6 +949,23 @@
       outdated(false);
       showVerdict('The library failed on this input: ' + e.message, 'error');
     }
+  }
+
+  // An input too long for the page: the verdict's place says so, with the
+  // numbers, and nothing of an older input stays below it.
+  function refuse(bytes) {
+    if (running) library.stop();
+    running = 0;
+    shown = null;
+    status('');
+    outdated(false);
+    drawWarnings([]);
+    for (const id of below) $(id).hidden = true;
+    $('closure-calculator').hidden = true;
+    const count = (n) => n.toLocaleString('en');
+    showVerdict('This input has ' + count(bytes) + ' bytes: the page checks ' +
+      'inputs of up to ' + count(kMaxInput) + ' bytes (1 MB). The command ' +
+      'line, lossless, checks larger ones.', 'error');
   }
 
   // Scrolls `e` into sight when it is not: on a phone the verdict lies
@@ -884,6 +983,40 @@
     return Math.min(3000, 300 + input.value.length / 20);
   }
 
+  // Play: a step every so often (the speed menu) up to the end; any other
+  // way of stepping, or a new run, pauses it.
+  let playing = 0;
+  function pausePlay() {
+    clearInterval(playing);
+    playing = 0;
+    $('play').setAttribute('aria-pressed', 'false');
+    $('play').textContent = '▶ Play';
+  }
+  function play() {
+    if (!shown) return;
+    if (at === shown.steps.length) go(0);
+    $('play').setAttribute('aria-pressed', 'true');
+    $('play').textContent = '⏸ Pause';
+    playing = setInterval(() => {
+      if (!shown || at >= shown.steps.length) {
+        pausePlay();
+        return;
+      }
+      go(at + 1);
+      if (at === shown.steps.length) pausePlay();
+    }, Number($('speed').value));
+  }
+  $('play').addEventListener('click', () => (playing ? pausePlay() : play()));
+  $('speed').addEventListener('change', () => {
+    if (playing) {
+      pausePlay();
+      play();
+    }
+  });
+  for (const id of ['first', 'back', 'next', 'last', 'slider', 'pass']) {
+    $(id).addEventListener(id === 'slider' ? 'input' : id === 'pass' ? 'change'
+      : 'click', pausePlay);
+  }
   $('first').addEventListener('click', () => go(0));
   $('back').addEventListener('click', () => go(at - 1));
   $('next').addEventListener('click', () => go(at + 1));
@@ -893,14 +1026,25 @@
     const o = $('pass').selectedOptions[0];
     if (o) go(Number(o.dataset.step));
   });
-  $('check').addEventListener('click', () => run(true, true));
+  $('check').addEventListener('click', () => {
+    // Checked as changed by other means than a button: the learner's own.
+    if (mine !== null && input.value !== putText) {
+      mine = null;
+      $('back-to-mine').hidden = true;
+    }
+    run(true, true);
+  });
   for (const b of document.querySelectorAll('button.example')) {
     b.addEventListener('click', () => {
-      input.value = b.dataset.text;
+      put(b.dataset.text);
       run(true, true);
     });
   }
   input.addEventListener('input', () => {
+    if (putting) return;
+    // The learner's own edit: the input is theirs again.
+    mine = null;
+    $('back-to-mine').hidden = true;
     clearTimeout(timer);
     // Editing ends the run under way: its answer would be for old text.
     if (running) {
@@ -927,6 +1071,7 @@
       End: shown.steps.length }[event.key];
     if (to === undefined) return;
     event.preventDefault();
+    pausePlay();
     go(to);
   });
 

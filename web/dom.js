@@ -18,6 +18,9 @@ window.losslessDom = (function () {
     return e;
   }
 
+  // More runs than this in a sentence are drawn as one text node.
+  const kManyRuns = 400;
+
   // A name as the command line shows it: the empty name as "". The library
   // has already written any other unprintable byte or control as an escape.
   function shownName(n) {
@@ -29,9 +32,22 @@ window.losslessDom = (function () {
   // console text ends its line, as a blank: the page wraps for the window.
   function spans(runs) {
     const out = document.createDocumentFragment();
+    // A sentence of very many names (the keys of a schema of thousands of
+    // names) is one text node, each name isolated by the controls that do
+    // what <bdi> does: a node per name would make the page slow to lay out
+    // and to select.
+    if (runs.length > kManyRuns) {
+      out.appendChild(document.createTextNode(runs.map((r) =>
+        (r.name !== undefined ? '\u2068' + shownName(r.name) + '\u2069'
+          : r.break ? ' ' : r.text)).join('')));
+      return out;
+    }
     for (const r of runs) {
       if (r.name !== undefined) {
-        out.appendChild(el('bdi', 'name', shownName(r.name)));
+        const b = out.appendChild(el('bdi', 'name', shownName(r.name)));
+        // A name too long for its line is cut with an ellipsis (style.css);
+        // hovered, it shows whole.
+        if (r.name.length > 24) b.title = r.name;
       } else if (r.break) {
         out.appendChild(document.createTextNode(' '));
       } else {
@@ -54,5 +70,54 @@ window.losslessDom = (function () {
     return e;
   }
 
-  return { el, clear, shownName, spans, said, sentence };
+  // A fold: a <details> whose summary says `title` and whose content
+  // `build()` makes each time it opens; closing it drops the content again.
+  // The browser's select-all and find walk the content of a closed
+  // <details> too, so a long list kept in one would freeze the page at
+  // Ctrl+A. Each time it builds, the fold says so with a "lossless:fold"
+  // event, so that hidden answers stay hidden in it (learn.js).
+  function fold(cls, title, build) {
+    const d = el('details', cls);
+    d.appendChild(el('summary', '', title));
+    d.addEventListener('toggle', () => {
+      if (d.open && d.childNodes.length === 1) {
+        d.appendChild(build());
+        d.dispatchEvent(new CustomEvent('lossless:fold', { bubbles: true }));
+      } else if (!d.open) {
+        while (d.childNodes.length > 1) d.lastChild.remove();
+      }
+    });
+    return d;
+  }
+
+  // A list of `count` nodes, node k made by `at(k)`, in a `tag` of class
+  // `cls`, `size` of them at a time behind a button that shows the next
+  // ones: the whole of a very long list, open, would again make select-all
+  // walk it.
+  function paged(tag, cls, count, at, size = 200) {
+    const box = document.createDocumentFragment();
+    const list = box.appendChild(el(tag, cls));
+    let made = 0;
+    const more = el('button', 'more');
+    more.type = 'button';
+    const next = () => {
+      const to = Math.min(count, made + size);
+      const part = document.createDocumentFragment();
+      for (; made < to; ++made) part.appendChild(at(made));
+      list.appendChild(part);
+      more.hidden = made === count;
+      more.textContent = 'Show ' + Math.min(size, count - made) + ' more (' +
+        made.toLocaleString('en') + ' of ' + count.toLocaleString('en') +
+        ' shown)';
+    };
+    more.addEventListener('click', () => {
+      next();
+      more.dispatchEvent(new CustomEvent('lossless:fold', { bubbles: true }));
+    });
+    next();
+    box.appendChild(more);
+    return box;
+  }
+
+  return { el, clear, shownName, spans, said, sentence, fold, paged };
 })();

@@ -35,7 +35,10 @@ window.losslessLearn = (function () {
       <option value="bytes">in byte order</option>
       <option value="written">as written</option>
       <option value="natural">by name, A2 before A10</option>
-    </select>`;
+    </select>
+    <button type="button" id="copy-link">Copy link</button>
+    <span id="copy-said" role="status"></span>
+    <p id="link-note" hidden></p>`;
   const calculator = el('section', '');
   calculator.id = 'closure-calculator';
   calculator.hidden = true;
@@ -57,9 +60,9 @@ window.losslessLearn = (function () {
   const order = $('column-order');
 
   // The address: the input, and each option away from its default.
-  function fragment() {
+  function fragment(withInput = true) {
     const p = new URLSearchParams();
-    p.set('input', input.value);
+    if (withInput) p.set('input', input.value);
     if (mvd.checked) p.set('mvd', '1');
     if (hide.checked) p.set('hide', '1');
     if (order.value !== 'bytes') p.set('order', order.value);
@@ -81,12 +84,48 @@ window.losslessLearn = (function () {
     $('check').click();
   });
 
-  $('check').addEventListener('click', () => {
-    history.replaceState(null, '', fragment());
-  });
+  // The address says what the page shows: the page calls this as each run
+  // starts, and so does each option. A link longer than kMaxLink opens in
+  // no browser to be sure of (Chromium's stop at 2 MB): the address then
+  // keeps the options alone, and the page says so.
+  const kMaxLink = 500000;
+  function link() {
+    // A link is never shorter than its input: a longer one is not built.
+    let f = input.value.length > kMaxLink ? null : fragment();
+    const long = f === null || f.length > kMaxLink;
+    const note = $('link-note');
+    note.hidden = !long;
+    if (long) {
+      const most = kMaxLink.toLocaleString('en');
+      note.textContent = 'This input is too long for a link: its link would ' +
+        'have ' + (f === null ? 'more than ' + most : f.length.toLocaleString('en')) +
+        ' characters, and a link of this page carries up to ' + most +
+        '. The address keeps the options alone.';
+      f = fragment(false);
+    }
+    history.replaceState(null, '', f === '#' ? location.pathname + location.search : f);
+  }
   mvd.addEventListener('change', () => $('check').click());
-  order.addEventListener('change', () => page && page.redraw());
-  hide.addEventListener('change', conceal);
+  order.addEventListener('change', () => {
+    link();
+    if (page) page.redraw();
+  });
+  hide.addEventListener('change', () => {
+    link();
+    conceal();
+  });
+  $('copy-link').addEventListener('click', async () => {
+    link();
+    const said = $('copy-said');
+    try {
+      await navigator.clipboard.writeText(location.href);
+      said.textContent = $('link-note').hidden ? 'Link copied.'
+        : 'Link copied, without the input.';
+    } catch {
+      said.textContent = 'The browser did not let the page copy: copy the ' +
+        'address from its bar.';
+    }
+  });
 
   // The library call that explains the input.
   function explainName() {
@@ -124,44 +163,69 @@ window.losslessLearn = (function () {
       .concat(all.slice(shown.inside).sort(by));
   }
 
-  // Hides every answer behind a button that reveals it, when asked to.
-  function conceal() {
-    const parts = [...document.querySelectorAll('#analysis .part')];
-    // The verdict and preservation, the page's own sections, are answers too.
-    for (const [id, label] of [['preservation-section', 'preservation'],
-      ['result', 'verdict']]) {
+  // Hides every answer behind a button that reveals it, when asked to:
+  // the verdict, the outcome under the tableau, the marks of the final
+  // tableau that give it away, the step counts, preservation, every
+  // analysis (those in a fold too, as it opens) and the closure
+  // calculator's key verdict. Each is revealed on its own; its button then
+  // hides it again, and the focus stays on the control.
+  const revealed = new Set(); // the labels of the answers revealed
+  function answers() {
+    const parts = [];
+    for (const [id, label] of [['result', 'verdict'], ['counts', 'step counts'],
+      ['marks', 'marks of the outcome'], ['outcome-part', 'outcome'],
+      ['preservation-section', 'dependency preservation']]) {
       $(id).dataset.label = label;
-      parts.unshift($(id));
+      parts.push($(id));
     }
-    for (const part of parts) {
-      const hidden = hide.checked && !part.dataset.revealed;
+    return parts.concat([...document.querySelectorAll(
+      '#analysis .part, #closure-out .closure-verdict')]);
+  }
+
+  function conceal() {
+    // The control with the focus is replaced: its successor takes it.
+    const focused = document.activeElement;
+    const had = focused?.matches?.('button.reveal, button.rehide')
+      ? focused.dataset.of : null;
+    for (const part of answers()) {
+      const label = part.dataset.label;
+      const hidden = hide.checked && !revealed.has(label);
       part.classList.toggle('concealed', hidden);
-      let reveal = part.querySelector(':scope > button.reveal');
-      if (hidden && !reveal) {
-        reveal = el('button', 'reveal', 'Reveal: ' + part.dataset.label);
-        reveal.type = 'button';
-        reveal.addEventListener('click', () => {
-          part.dataset.revealed = '1';
+      let control = part.querySelector(':scope > button.reveal, :scope > button.rehide');
+      const want = !hide.checked ? null : hidden ? 'reveal' : 'rehide';
+      if (control && !control.classList.contains(want)) {
+        control.remove();
+        control = null;
+      }
+      if (want && !control) {
+        control = el('button', want, (hidden ? 'Reveal: ' : 'Hide again: ') + label);
+        control.type = 'button';
+        control.dataset.of = label;
+        control.setAttribute('aria-expanded', String(!hidden));
+        control.addEventListener('click', () => {
+          if (hidden) revealed.add(label); else revealed.delete(label);
           conceal();
         });
         // After the section's own title, when it has one.
         const title = part.querySelector(':scope > h2');
-        if (title) title.after(reveal); else part.prepend(reveal);
-      } else if (!hidden && reveal) {
-        reveal.remove();
+        if (title) title.after(control); else part.prepend(control);
+        if (had === label) control.focus();
       }
     }
-    document.querySelector('#analysis .schema-form')
-      ?.classList.toggle('concealed', hide.checked);
+    const form = document.querySelector('#analysis .schema-form');
+    form?.classList.toggle('concealed', hide.checked && !revealed.has(form.dataset.of));
+    document.body.classList.toggle('marks-hidden',
+      $('marks').classList.contains('concealed'));
   }
   // A new analysis is a new exercise: all of it hidden again.
   document.addEventListener('lossless:analysis', () => {
-    $('preservation-section').removeAttribute('data-revealed');
-    $('result').removeAttribute('data-revealed');
+    revealed.clear();
     conceal();
     calculator.hidden = false;
-    if ($('closure-x').value.trim() !== '') closure();
+    if ($('closure-x').value.trim() !== '') closure(); else clear($('closure-out'));
   });
+  // A fold of the analyses built its content, or showed more of it.
+  document.addEventListener('lossless:fold', conceal);
 
   // The closure calculator: X+ under the input's dependencies, the
   // library's sentences by kind, a step an entry of the list.
@@ -170,16 +234,23 @@ window.losslessLearn = (function () {
     const answer = JSON.parse(await call('closureStepsJson', input.value,
       $('closure-x').value, mvd.checked));
     clear(out);
+    // The last sentence says whether X is a key: an answer of its own.
+    revealed.delete('key or not');
     let list = null;
-    for (const x of answer.items) {
-      if (x.kind === 'entry') {
+    answer.items.forEach((x, k) => {
+      if (k === answer.items.length - 1 && x.kind === 'paragraph') {
+        const part = out.appendChild(el('div', 'closure-verdict'));
+        part.dataset.label = 'key or not';
+        part.appendChild(sentence('p', 'line', x));
+      } else if (x.kind === 'entry') {
         if (!list) list = out.appendChild(el('ul', 'closure-steps'));
         list.appendChild(sentence('li', 'line', x));
       } else {
         list = null;
         out.appendChild(sentence('p', 'line', x));
       }
-    }
+    });
+    conceal();
   }
   $('closure-form').addEventListener('submit', (e) => {
     e.preventDefault();
@@ -193,5 +264,5 @@ window.losslessLearn = (function () {
     loaded(into);
   }
 
-  return { call, ready, explainName, columnOrder };
+  return { call, ready, explainName, columnOrder, link };
 })();

@@ -247,25 +247,46 @@ describe('the analyses say what the library says', () => {
     let text = 'A0,A1,A2,A3,A4,A5,A6,A7,A8,A9,A10,A11,A12\n';
     for (let k = 0; k < 12; ++k) text += `A${k}->A${k + 1}\n`;
     await paste(text);
-    const folded = await page.$eval('#analysis .part[data-key="cover"]', (p) => {
+    const folded = () => page.$eval('#analysis .part[data-key="cover"]', (p) => {
       const d = p.querySelector('details.long');
-      return d && { open: d.open, items: d.querySelectorAll('li').length };
+      return d && { open: d.open, items: d.querySelectorAll('li').length,
+        summary: d.querySelector('summary').textContent };
     });
-    assert.deepEqual(folded, { open: false, items: 12 });
+    // Closed, the fold holds nothing for select-all to walk; open, its
+    // lines; closed again, nothing.
+    assert.deepEqual(await folded(), { open: false, items: 0, summary: '12 lines' });
+    await page.click('#analysis .part[data-key="cover"] summary');
+    await page.waitForFunction(() => document
+      .querySelector('#analysis .part[data-key="cover"] details.long li'));
+    assert.deepEqual(await folded(), { open: true, items: 12, summary: '12 lines' });
+    const cover = json(text).sections.find((s) => s.name === 'cover');
+    assert.deepEqual((await parts()).find((p) => p.key === 'cover').lines,
+      said(cover));
+    await page.click('#analysis .part[data-key="cover"] summary');
+    await page.waitForFunction(() => !document
+      .querySelector('#analysis .part[data-key="cover"] details.long li'));
+    assert.deepEqual(await folded(), { open: false, items: 0, summary: '12 lines' });
   });
 
   test('many components fold away together', async () => {
     let text = '';
     for (let k = 0; k < 10; ++k) text += `A${k},A${k + 1}\n`;
     await paste(text);
-    const folded = await page.$eval('#analysis', (e) => {
+    const folded = () => page.$eval('#analysis', (e) => {
       const d = e.querySelector('details.components');
       return d && { open: d.open,
         parts: d.querySelectorAll('.part[data-key="component"]').length,
         outside: [...e.querySelectorAll('.part[data-key="component"]')]
           .filter((p) => !d.contains(p)).length };
     });
-    assert.deepEqual(folded, { open: false, parts: 10, outside: 0 });
+    assert.deepEqual(await folded(), { open: false, parts: 0, outside: 0 });
+    await page.click('#analysis details.components summary');
+    await page.waitForFunction(() =>
+      document.querySelector('#analysis details.components .part'));
+    assert.deepEqual(await folded(), { open: true, parts: 10, outside: 0 });
+    // Each under its tableau row's number, as the analyses number them.
+    assert.deepEqual((await parts()).filter((p) => p.key === 'component')
+      .map((p) => p.row), json(text).analysis.components.map((c) => c.component + 1));
     await paste('P,Q\nQ,R\n');
     assert.equal(await page.$('#analysis details.components'), null);
   });
@@ -386,6 +407,80 @@ describe('the link carries the input', () => {
     await tick('mvd', false);
   });
 
+  test('every button that changes the input changes the link; back to my input',
+    async () => {
+      const linked = () => page.evaluate(() =>
+        new URLSearchParams(location.hash.slice(1)).get('input'));
+      const mine = 'A,B\nB,C\nB->C\n';
+      await paste(mine);
+      assert.equal(await linked(), mine);
+      assert.equal(await page.$eval('#back-to-mine', (e) => e.hidden), true);
+      // An example, then the repair: the link follows each.
+      const example = async (k) => {
+        await page.$$eval('button.example', (b, n) => b[n].click(), k);
+        await settled();
+      };
+      await example(0);
+      assert.equal(await linked(), 'P,Q\nP,R\nP->Q\n');
+      await example(1);
+      const lossy = await page.$eval('#input', (e) => e.value);
+      assert.equal(await linked(), lossy);
+      await page.click('#analysis button.repair');
+      await settled();
+      const repaired = await page.$eval('#input', (e) => e.value);
+      assert.notEqual(repaired, lossy);
+      assert.equal(await linked(), repaired);
+      // Back to my input: the learner's own, checked, and in the link.
+      await page.click('#back-to-mine');
+      await settled();
+      assert.equal(await page.$eval('#input', (e) => e.value), mine);
+      assert.equal(await linked(), mine);
+      assert.equal(await page.$eval('#back-to-mine', (e) => e.hidden), true);
+      // Each button's input went in as an edit: Ctrl+Z takes it back.
+      await page.focus('#input');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('z');
+      await page.keyboard.up('Control');
+      assert.equal(await page.$eval('#input', (e) => e.value), repaired);
+      await page.keyboard.down('Control');
+      await page.keyboard.press('z');
+      await page.keyboard.up('Control');
+      assert.equal(await page.$eval('#input', (e) => e.value), lossy);
+      await paste(mine);
+      assert.equal(await page.$eval('#verdict', (e) => e.textContent), 'Lossless');
+    });
+
+  test('a link too long to open is not written, and the page says so', async () => {
+    // Each é is six characters of the link.
+    const text = `${'é'.repeat(100000)},B\nB,C\n`;
+    await page.select('#column-order', 'natural');
+    try {
+      await paste(text);
+      const note = await page.$eval('#link-note', (e) => !e.hidden && e.textContent);
+      assert.match(note, /^This input is too long for a link: its link would have [\d,]+ characters, and a link of this page carries up to 500,000\./);
+      const hash = await page.evaluate(() => location.hash);
+      assert.equal(hash, '#order=natural');
+      await paste('P,Q\nP,R\nP->Q\n');
+      assert.equal(await page.$eval('#link-note', (e) => e.hidden), true);
+      assert.match(await page.evaluate(() => location.hash), /^#input=/);
+    } finally {
+      await page.select('#column-order', 'bytes');
+    }
+  });
+
+  test('copy link copies the address', async () => {
+    await chrome.browser.defaultBrowserContext()
+      .overridePermissions(server.url, ['clipboard-read', 'clipboard-write',
+        'clipboard-sanitized-write']);
+    await paste('P,Q\nQ,R\n');
+    await page.click('#copy-link');
+    await page.waitForFunction(() =>
+      document.getElementById('copy-said').textContent !== '');
+    assert.equal(await page.$eval('#copy-said', (e) => e.textContent), 'Link copied.');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
+      await page.evaluate(() => location.href));
+  });
+
   test('typing alone does not change the address', async () => {
     await paste('P,Q\nP,R\nP->Q\n');
     const before = await page.evaluate(() => location.hash);
@@ -403,7 +498,7 @@ describe('hidden answers', () => {
       assert.ok(shown.length >= 5);
       for (const p of shown) {
         assert.equal(p.visible, false, p.key);
-        assert.ok(p.reveal.includes(p.key), p.reveal);
+        assert.ok(p.reveal.toLowerCase().includes(p.key), p.reveal);
       }
       assert.equal(await page.$eval('#preservation', (e) => e.offsetParent), null);
       assert.equal(await page.$eval('#verdict', (e) => e.offsetParent), null);
@@ -430,6 +525,123 @@ describe('hidden answers', () => {
     }
     assert.ok((await parts()).every((p) => p.visible && p.reveal === null));
     assert.equal(await page.$$eval('button.reveal', (b) => b.length), 0);
+  });
+});
+
+describe('hidden means hidden', () => {
+  test('the outcome, its marks, the step counts and the key verdict hide too; ' +
+    'each control keeps the focus', async () => {
+    const seen = (sel) => page.$eval(sel, (e) => e.offsetParent !== null);
+    // The marks of the counterexample's rows: their labels' fill and the
+    // ✗ after their numbers.
+    const marks = () => page.$$eval('#tableau tbody tr.counter th.label', (ths) =>
+      ths.map((th) => [getComputedStyle(th).backgroundColor,
+        getComputedStyle(th.querySelector('.row-number'), '::after').content]));
+    await tick('hide-answers', true);
+    try {
+      // One step, and still lossy.
+      await paste('A,B\nB,C\nC,D\nB->C\n');
+      await page.click('#last');
+      for (const sel of ['#verdict', '#outcome', '#last-pass', '#position',
+        '#pass', '#slider']) {
+        assert.equal(await seen(sel), false, sel);
+      }
+      const hiddenMarks = await marks();
+      assert.ok(hiddenMarks.length >= 2, hiddenMarks.length);
+      for (const [, after] of hiddenMarks) assert.equal(after, 'none');
+      // The closure calculator shows its steps, not whether X is a key.
+      await page.$eval('#closure-x', (e) => { e.value = 'A'; });
+      await page.click('#closure-go');
+      await page.waitForFunction(() =>
+        document.querySelector('#closure-out .closure-verdict'));
+      assert.equal(await seen('#closure-out .closure-verdict p'), false);
+      assert.equal(await seen('#closure-out li'), true);
+      assert.match(await page.$eval('#closure-out .closure-verdict p',
+        (e) => e.textContent), /superkey|key/);
+      // Revealed from the keyboard, the control stays and keeps the focus,
+      // and only its own answer shows.
+      await page.focus('#outcome-part button.reveal');
+      await page.keyboard.press('Enter');
+      const focus = () => page.evaluate(() =>
+        `${document.activeElement.className}: ${document.activeElement.dataset.of}`);
+      assert.equal(await focus(), 'rehide: outcome');
+      assert.equal(await seen('#outcome'), true);
+      assert.equal(await seen('#last-pass'), true);
+      assert.equal(await seen('#position'), false);
+      assert.equal(await seen('#verdict'), false);
+      await page.keyboard.press('Enter');
+      assert.equal(await focus(), 'reveal: outcome');
+      assert.equal(await seen('#outcome'), false);
+      await page.click('#marks button.reveal');
+      const shownMarks = await marks();
+      for (const [fill, after] of shownMarks) {
+        assert.equal(after, '" ✗"');
+        assert.notEqual(fill, hiddenMarks[0][0]);
+      }
+      await page.click('#counts button.reveal');
+      assert.equal(await page.$eval('#position', (e) => e.textContent), '1 / 1');
+      await page.click('#closure-out .closure-verdict button.reveal');
+      assert.equal(await seen('#closure-out .closure-verdict p'), true);
+      // A new X is a new question: its answer is hidden again.
+      await page.click('#closure-go');
+      await page.waitForFunction(() =>
+        document.querySelector('#closure-out .closure-verdict button.reveal'));
+    } finally {
+      await page.$eval('#closure-x', (e) => { e.value = ''; });
+      await tick('hide-answers', false);
+    }
+    assert.equal(await page.$$eval('button.reveal, button.rehide', (b) => b.length), 0);
+    assert.equal(await seen('#outcome'), true);
+  });
+
+  test('a fold opened under hidden answers hides its sections too', async () => {
+    let text = '';
+    for (let k = 0; k < 10; ++k) text += `A${k},A${k + 1}\n`;
+    await tick('hide-answers', true);
+    try {
+      await paste(text);
+      await page.click('#analysis details.components summary');
+      await page.waitForFunction(() =>
+        document.querySelector('#analysis details.components .part'));
+      const inFold = (await parts()).filter((p) => p.key === 'component');
+      assert.equal(inFold.length, 10);
+      for (const p of inFold) {
+        assert.equal(p.visible, false, p.reveal);
+        assert.equal(p.reveal, `Reveal: component ${p.row}`);
+      }
+    } finally {
+      await tick('hide-answers', false);
+    }
+  });
+});
+
+describe('the banner of R\'s normal form', () => {
+  test('is coloured by the form: green for BCNF alone', async () => {
+    const look = async (text) => {
+      await paste(text);
+      return page.$eval('#analysis .schema-form', (e) => ({
+        form: e.dataset.form, text: e.textContent,
+        edge: getComputedStyle(e).borderLeftColor }));
+    };
+    const bcnf = await look('A,B\nA->B\n');
+    const third = await look('A,B,C\nA,B->C\nC->B\n');
+    const first = await look('P,Q\nP,R\nP->Q\n');
+    assert.deepEqual([bcnf.form, third.form, first.form], ['BCNF', '3NF', '1NF']);
+    assert.equal(first.text, 'normal form of R: 1NF');
+    assert.equal(new Set([bcnf.edge, third.edge, first.edge]).size, 3);
+    assert.equal(bcnf.edge, 'rgb(11, 110, 79)');
+  });
+});
+
+describe('the closure calculator and a new exercise', () => {
+  test('an emptied X leaves no answer of the exercise before', async () => {
+    await paste('P,Q\nQ,R\nP->Q\n');
+    await page.$eval('#closure-x', (e) => { e.value = 'P'; });
+    await page.click('#closure-go');
+    await page.waitForFunction(() => document.querySelector('#closure-out li'));
+    await page.$eval('#closure-x', (e) => { e.value = ''; });
+    await paste('A,B\nB,C\nB->C\n');
+    assert.equal(await page.$eval('#closure-out', (e) => e.textContent), '');
   });
 });
 

@@ -89,7 +89,7 @@ async function state() {
         line: li.querySelector('button.line')?.textContent ?? null,
         text: text(li.querySelector('span.warning-text')),
       })),
-      next: !document.getElementById('next').disabled,
+      next: document.getElementById('next').getAttribute('aria-disabled') !== 'true',
       analysis: !document.getElementById('analysis').hidden,
     };
   });
@@ -590,6 +590,72 @@ describe('never frozen', () => {
       assert.equal(await page.$eval('#tableau-scroll', (e) => e.hidden), true);
     });
 
+  test('an input past the page\'s limit (a 20 MB name) is refused, with the numbers',
+    async () => {
+      await paste('P,Q\nQ,R\nP->Q\n');
+      await page.$eval('#input', (e) => { e.value = `${'N'.repeat(20 << 20)},B\n`; });
+      await page.click('#check');
+      await settled();
+      assert.equal(await page.$eval('#verdict', (e) => e.textContent),
+        'This input has 20,971,523 bytes: the page checks inputs of up to ' +
+        '1,048,576 bytes (1 MB). The command line, lossless, checks larger ones.');
+      for (const id of ['chase', 'preservation-section', 'analysis',
+        'closure-calculator']) {
+        assert.equal(await page.$eval(`#${id}`, (e) => e.hidden), true, id);
+      }
+      // Just under the limit (in bytes, not characters) is checked.
+      const s = await paste(`${'é'.repeat(524280)},B\nB,C\n`);
+      assert.equal(s.verdict, 'Not lossless');
+      assert.equal(s.analysis, true);
+      assert.equal((await paste('P,Q\nP,R\nP->Q\n')).verdict, 'Lossless');
+    });
+
+  test('Ctrl+A in the text area after a 1 MB input runs no long task',
+    async (t) => {
+      // One component of 140,000 names, about 1 MB: the keys, the cover and
+      // the suggested files all name them.
+      const names = Array.from({ length: 140000 }, (_, k) => `N${k}`);
+      const text = `${names.join(',')}\nN0->N1\n`;
+      assert.ok(text.length > 1000000 && text.length < 1048576);
+      const s = await paste(text);
+      assert.equal(s.verdict, 'Lossless');
+      await page.focus('#input');
+      const long = await page.evaluate(() => new Promise((done) => {
+        const seen = [];
+        const watch = new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) seen.push(e.duration);
+        });
+        watch.observe({ type: 'longtask' });
+        // The select-all as the keys give it, then two frames.
+        document.execCommand('selectAll');
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => {
+          watch.disconnect();
+          done(seen);
+        }, 200)));
+      }));
+      await page.keyboard.down('Control');
+      await page.keyboard.press('A');
+      await page.keyboard.up('Control');
+      const selected = await page.$eval('#input', (e) =>
+        [e.selectionStart, e.selectionEnd]);
+      assert.deepEqual(selected, [0, text.length]);
+      const longest = Math.max(0, ...long);
+      t.diagnostic(`longest task at select-all ${longest.toFixed(0)} ms`);
+      assert.ok(longest < 100, `a task of ${longest} ms`);
+    });
+
+  test('a lossy chase\'s last pass is not left above a too-big tableau',
+    async () => {
+      await paste('P,Q\nQ,R\nP->Q\n');
+      await page.click('#last');
+      assert.equal(await page.$eval('#last-pass', (e) => e.hidden), false);
+      let wide = '';
+      for (let i = 0; i < 2001; ++i) wide += `N${2 * i},N${2 * i + 1}\n`;
+      const s = await paste(wide);
+      assert.equal(s.tooBig, true);
+      assert.equal(s.lastPass, null);
+    });
+
   test('editing ends a run under way; the new input is the one shown',
     async () => {
       await page.$eval('#input', (e, text) => { e.value = text; }, big);
@@ -697,16 +763,27 @@ describe('keyboard and screen reader', () => {
     }
   });
 
-  test('the focus stays on a usable control when its button disables',
+  test('pressing Step past the end stays at the end, the focus on Step',
     async () => {
       const { steps } = json(file);
       await paste(textOf(file));
       await page.focus('#next');
-      for (let k = 0; k < steps.length; ++k) await page.keyboard.press('Enter');
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'back');
+      const end = `${steps.length} / ${steps.length}`;
+      for (const key of ['Enter', ' ']) {
+        await page.click('#first');
+        await page.focus('#next');
+        for (let k = 0; k < steps.length + 3; ++k) await page.keyboard.press(key);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
+        assert.equal(await page.$eval('#position', (e) => e.textContent), end);
+        assert.equal(await page.$eval('#next', (e) => e.getAttribute('aria-disabled')),
+          'true');
+      }
       await page.focus('#first');
       await page.keyboard.press('Enter');
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'first');
+      assert.equal(await page.$eval('#position', (e) => e.textContent),
+        `0 / ${steps.length}`);
     });
 
   test('the step is announced, and so is each changed cell', async () => {
@@ -744,6 +821,18 @@ describe('keyboard and screen reader', () => {
     await paste(randomInput(600, 5));
     await page.click('#next');
     states['a tableau in windows'] = await axeFaults(page);
+    // The 2,000-line input, with every fold of the analyses open and the
+    // answers hidden.
+    await paste(randomInput(2000, 27));
+    await page.$$eval('details', (all) => { for (const d of all) d.open = true; });
+    await page.waitForFunction(() => [...document.querySelectorAll('details')]
+      .every((d) => d.children.length > 1));
+    states['the 2,000-line input, folds open'] = await axeFaults(page);
+    await page.click('#hide-answers');
+    await settled();
+    states['hidden answers'] = await axeFaults(page);
+    await page.click('#hide-answers');
+    await settled();
     await paste(textOf(file));
     states.start = await axeFaults(page);
     for (const [name, faults] of Object.entries(states)) {
@@ -880,6 +969,149 @@ describe('names', () => {
       assert.ok(found.width <= 1100, `page is ${found.width} px wide`);
       assert.ok(found.widest <= 400, `a header ${found.widest} px wide`);
     });
+});
+
+describe('the marks say what they mean', () => {
+  test('a legend for each mark shown, in the marks\' colours; a changed cell ' +
+    'shows old → new', async () => {
+    await paste('A,B,C\nA,D\nA->D\n');
+    const legend = () => page.evaluate(() => {
+      const list = document.getElementById('mark-legend');
+      return list.hidden ? null : [...list.querySelectorAll('li')]
+        .filter((li) => li.offsetParent !== null)
+        .map((li) => [li.querySelector('.swatch').className.replace('swatch ', ''),
+          li.textContent]);
+    });
+    assert.equal(await legend(), null, 'the initial tableau has no marks');
+    await page.click('#next');
+    const marks = await legend();
+    assert.deepEqual(marks.map(([m]) => m), ['agree', 'lhs', 'changed', 'winner']);
+    assert.match(marks[0][1], /^rows 1 and 2: /);
+    assert.match(marks[2][1], /every cell that held b14 /);
+    // Each swatch is in its mark's colour.
+    const colours = await page.evaluate(() => {
+      const fill = (sel) => getComputedStyle(document.querySelector(sel)).backgroundColor;
+      return [[fill('.swatch.lhs'), fill('#tableau thead th.lhs')],
+        [fill('.swatch.changed'), fill('#tableau td.changed')],
+        [fill('.swatch.winner'), fill('#tableau tr.winner th.label')]];
+    });
+    for (const [swatch, mark] of colours) assert.equal(swatch, mark);
+    const cell = await page.$eval('#tableau td.changed', (td) =>
+      [td.querySelector('.was').textContent, td.querySelector('.sym').textContent]);
+    assert.deepEqual(cell, ['b14 →', 'a4']);
+    // The winner's mark is an answer: hidden with the answers.
+    await page.click('#hide-answers');
+    await settled();
+    await page.click('#last');
+    assert.deepEqual((await legend()).map(([m]) => m), ['agree', 'lhs', 'changed']);
+    await page.click('#hide-answers');
+    await settled();
+    await page.click('#first');
+    assert.equal(await page.$$eval('#tableau .was', (w) => w.length), 0);
+  });
+});
+
+describe('the projector for a lecture', () => {
+  test('the step sentence is large, the stepper sticks, the help folds away',
+    async () => {
+      await paste(textOf(join(data, 'three_passes.txt')));
+      await page.click('#next');
+      const look = () => page.evaluate(() => ({
+        size: parseFloat(getComputedStyle(document.getElementById('step-text')).fontSize),
+        stepper: getComputedStyle(document.querySelector('#chase .stepper')).position,
+        help: document.querySelector('#editor .help-side').offsetParent !== null,
+      }));
+      const before = await look();
+      await page.click('#projector');
+      try {
+        const after = await look();
+        assert.ok(after.size >= 1.4 * before.size, `${before.size} -> ${after.size}`);
+        assert.deepEqual([before.stepper, after.stepper], ['static', 'sticky']);
+        assert.deepEqual([before.help, after.help], [true, false]);
+        // Scrolled down to the tableau, Step stays in sight.
+        await page.$eval('#tableau-scroll', (e) => e.scrollIntoView());
+        await page.evaluate(() => window.scrollBy(0, 300));
+        const top = await page.$eval('#next', (e) => e.getBoundingClientRect().top);
+        assert.ok(top >= 0 && top < 120, `Step at ${top}`);
+      } finally {
+        await page.click('#projector');
+      }
+    });
+});
+
+describe('play', () => {
+  test('plays the chase to its end at the speed chosen; a step by hand pauses',
+    async () => {
+      const { steps } = json(join(data, 'three_passes.txt'));
+      assert.ok(steps.length >= 3);
+      await paste(textOf(join(data, 'three_passes.txt')));
+      await page.select('#speed', '250');
+      await page.click('#play');
+      assert.equal(await page.$eval('#play', (e) => e.getAttribute('aria-pressed')), 'true');
+      await page.waitForFunction((n) => document.getElementById('position')
+        .textContent === `${n} / ${n}`, { timeout: 250 * steps.length + 5000 },
+      steps.length);
+      assert.equal(await page.$eval('#play', (e) => e.getAttribute('aria-pressed')), 'false');
+      // From the end, Play starts again; Back pauses it where it is.
+      await page.click('#play');
+      await page.waitForFunction(() =>
+        document.getElementById('position').textContent.startsWith('1 /'));
+      await page.click('#back');
+      assert.equal(await page.$eval('#play', (e) => e.getAttribute('aria-pressed')), 'false');
+      const at = await page.$eval('#position', (e) => e.textContent);
+      await new Promise((done) => setTimeout(done, 600));
+      assert.equal(await page.$eval('#position', (e) => e.textContent), at);
+      await page.select('#speed', '1000');
+    });
+});
+
+describe('names never broken inside', () => {
+  test('a long name is cut with an ellipsis, whole on hover; row labels keep ' +
+    'to one line, on a phone too', async () => {
+    const long = `Course_Teacher_${'x'.repeat(60)}`;
+    const text = `${long},A44\nA4/3,A44\nA44->${long}\n`;
+    try {
+      for (const width of [1280, 390]) {
+        await page.setViewport({ width, height: 900 });
+        const s = await paste(text);
+        assert.equal(s.verdict, 'Lossless');
+        const found = await page.evaluate(() => {
+          // One line: no taller than the type with its leading.
+          const oneLine = (e) => e.getBoundingClientRect().height <=
+            1.8 * parseFloat(getComputedStyle(e).fontSize);
+          const q = (sel) => [...document.querySelectorAll(sel)];
+          const names = q('#tableau th bdi, #analysis bdi.name');
+          const labels = q('#tableau tbody th.label');
+          const cut = q('#tableau thead th bdi[title]');
+          return {
+            names: names.length,
+            broken: names.filter((b) => !oneLine(b)).map((b) => b.textContent),
+            labels: labels.length,
+            brokenLabels: labels.filter((th) => !oneLine(th.querySelector('.row-names')))
+              .map((th) => th.textContent),
+            cut: cut.map((b) => [b.title, b.scrollWidth > b.clientWidth]),
+            width: document.documentElement.scrollWidth,
+          };
+        });
+        assert.ok(found.names > 4, `${found.names} names`);
+        assert.deepEqual(found.broken, [], `at ${width} px`);
+        assert.equal(found.labels, 2);
+        assert.deepEqual(found.brokenLabels, [], `at ${width} px`);
+        assert.deepEqual(found.cut, [[long, true]], `at ${width} px`);
+        assert.ok(found.width <= width, `page is ${found.width} px wide`);
+        // Under the pointer the whole name shows.
+        const before = await page.$eval('#tableau thead th bdi[title]',
+          (b) => b.getBoundingClientRect().width);
+        await page.hover('#tableau thead th bdi[title]');
+        const hovered = await page.$eval('#tableau thead th bdi[title]',
+          (b) => [b.getBoundingClientRect().width, b.scrollWidth <= b.clientWidth]);
+        assert.ok(hovered[0] > before && hovered[1], `${before} -> ${hovered}`);
+        await page.mouse.move(0, 0);
+      }
+    } finally {
+      await page.setViewport({ width: 1100, height: 900 });
+    }
+  });
 });
 
 describe('built without its module', () => {
