@@ -171,7 +171,9 @@ class bcnf_search {
 struct one_dep {
   mask lhs = 0;
   std::size_t rhs = 0;
-  auto operator<=>(const one_dep&) const = default;
+  bool operator<(const one_dep& o) const {
+    return std::pair(lhs, rhs) < std::pair(o.lhs, o.rhs);
+  }
 };
 
 // The closure of `x` under the dependencies of `g` flagged in `on`.
@@ -232,6 +234,7 @@ std::optional<answer_count> synthesis_answers(const model& m) {
   };
   std::vector<one_dep> deps(split.begin(), split.end());
   std::vector<std::vector<mask>> reduced;
+  reduced.reserve(deps.size());
   for (const one_dep& d : deps) {
     reduced.push_back(minimal_subsets(d.lhs, [&](mask y) {
       return step() && ((close.of(y) >> d.rhs) & 1U) != 0;

@@ -121,9 +121,11 @@ inline std::set<decomposition> synthesis(std::size_t n,
   const std::vector<std::pair<names, std::size_t>> deps(single.begin(),
                                                         single.end());
   std::vector<std::vector<names>> lefts;
-  for (const auto& [l, a] : deps) {
-    lefts.push_back(minimal_with(
-        l, [&](names y) { return ((closure(f, y) >> a) & 1U) != 0; }));
+  lefts.reserve(deps.size());
+  for (const auto& d : deps) {
+    lefts.push_back(minimal_with(d.first, [&](names y) {
+      return ((closure(f, y) >> d.second) & 1U) != 0;
+    }));
   }
   const std::vector<names> keys =
       minimal_with(all, [&](names y) { return closure(f, y) == all; });
