@@ -364,10 +364,11 @@ std::pair<std::size_t, bool> answers_in(const std::string& facts) {
 }
 
 // The exercise's correct answers for its target, by the test's own count.
-std::size_t reference_count(const read_back& r) {
+std::set<reference_answers::decomposition> reference_answers_of(
+    const read_back& r) {
   return r.target == "BCNF"
-             ? reference_answers::bcnf(r.names.size(), r.deps).size()
-             : reference_answers::synthesis(r.names.size(), r.deps).size();
+             ? reference_answers::bcnf(r.names.size(), r.deps)
+             : reference_answers::synthesis(r.names.size(), r.deps);
 }
 
 TEST(Generate, TheFactsCountTheAnswersAndUniqueKeepsOnlyOne) {
@@ -390,10 +391,25 @@ TEST(Generate, TheFactsCountTheAnswersAndUniqueKeepsOnlyOne) {
     for (const exercise& x : xs) {
       SCOPED_TRACE(x.assignment);
       read_back back = read_assignment(x.assignment);
-      const std::size_t count = reference_count(back);
+      const auto all = reference_answers_of(back);
+      const std::size_t count = all.size();
       const auto [answers, capped] = answers_in(x.facts);
       EXPECT_EQ(answers, std::min(count, kAnswerCap));
       EXPECT_EQ(capped, count >= kAnswerCap);
+      // The model answer is one of the answers counted: with "unique",
+      // the only one.
+      read_back answer = back;
+      answer.comps.clear();
+      for (std::size_t at = 0; at < x.answer.size();) {
+        const std::size_t end = x.answer.find('\n', at);
+        const std::string line = x.answer.substr(at, end - at);
+        at = end + 1;
+        if (line.find(':') == std::string::npos) {
+          answer.comps.push_back(names_in(answer, line));
+        }
+      }
+      std::sort(answer.comps.begin(), answer.comps.end());
+      EXPECT_TRUE(all.contains(answer.comps)) << x.answer;
       if (r.unique) {
         EXPECT_EQ(count, 1U);
       }
