@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "analysis_answers.h"
 #include "closure.h"
 #include "engine.h"
 #include "explanation.h"
@@ -137,10 +138,8 @@ std::optional<std::string> set(exercise_spec& spec, std::string_view key,
       spec.preserving = *b;
     } else if (key == "instance") {
       spec.instance = *b;
-    } else if (*b) {
-      return std::string(
-          "yes is not offered yet: the number of correct "
-          "answers is not counted");
+    } else {
+      spec.unique = *b;
     }
   } else if (key == "difficulty") {
     constexpr std::pair<std::string_view, difficulty> kLevels[] = {
@@ -442,6 +441,7 @@ struct judged {
   analysis found;    // of `schema`
   std::size_t passes = 0;
   std::size_t score = 0;
+  answer_count answers;  // the target's correct answers
 };
 
 std::optional<judged> judge(const exercise_spec& spec, const draft& d) {
@@ -511,6 +511,13 @@ std::optional<judged> judge(const exercise_spec& spec, const draft& d) {
   if (spec.level != difficulty::any && level_of(j.score) != spec.level) {
     return std::nullopt;
   }
+  // Counted last, as it closes every subset of each piece.
+  const std::optional<answer_count> answers =
+      answers_for(j.schema, spec.target);
+  if (!answers || (spec.unique && (answers->count != 1 || answers->capped))) {
+    return std::nullopt;
+  }
+  j.answers = *answers;
   return j;
 }
 
@@ -673,6 +680,8 @@ std::variant<std::vector<exercise>, spec_error> generated(
               ", \"number\": " + std::to_string(k) + ", \"difficulty\": \"" +
               kLevels[static_cast<std::size_t>(level_of(x.score))] +
               "\", \"score\": " + std::to_string(x.score) +
+              ", \"answers\": " + std::to_string(found->answers.count) +
+              (found->answers.capped ? ", \"answers_capped\": true" : "") +
               "},\n\"explanation\": " + json_of(explained(found->problem)) +
               "}\n";
     if (spec.instance) {

@@ -43,6 +43,8 @@ struct exercise_spec {
   std::uint64_t seed = 1;
   std::string vocabulary = "letters";  // or "courses", "staff"
   bool instance = false;               // an example relation (up to 6 names)
+  bool unique = false;  // only exercises with one correct answer for the
+                        // target (analysis_answers.h)
   // One exercise for each, named by the identifier, in place of `count`.
   std::vector<std::string> students;
 };

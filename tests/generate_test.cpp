@@ -16,9 +16,11 @@
 #include <variant>
 #include <vector>
 
+#include "analysis_answers.h"
 #include "grade.h"
 #include "input.h"
 #include "json.h"
+#include "support/answers_reference.h"
 #include "support/run.h"
 
 namespace {
@@ -348,6 +350,77 @@ TEST(Generate, AStudentsVariantDependsOnTheSeedAndTheIdentifier) {
   EXPECT_NE(one.at("alice"), other.at("alice"));
 }
 
+// The count the facts give in "generated": "answers", and whether
+// "answers_capped" is there.
+std::pair<std::size_t, bool> answers_in(const std::string& facts) {
+  const std::string member = "\"answers\": ";
+  const std::size_t at = facts.find(member);
+  EXPECT_NE(at, std::string::npos) << facts.substr(0, 200);
+  if (at == std::string::npos) {
+    return {0, false};
+  }
+  return {std::stoul(facts.substr(at + member.size())),
+          facts.find("\"answers_capped\": true") != std::string::npos};
+}
+
+// The exercise's correct answers for its target, by the test's own count.
+std::set<reference_answers::decomposition> reference_answers_of(
+    const read_back& r) {
+  return r.target == "BCNF"
+             ? reference_answers::bcnf(r.names.size(), r.deps)
+             : reference_answers::synthesis(r.names.size(), r.deps);
+}
+
+TEST(Generate, TheFactsCountTheAnswersAndUniqueKeepsOnlyOne) {
+  struct row {
+    const char* spec;
+    bool unique;
+  };
+  const row rows[] = {
+      {"names: 4-6\ncount: 30\nseed: 5\n", false},
+      {"names: 4-6\ncount: 30\nseed: 5\ntarget: 3NF\n", false},
+      {"names: 5-6\ncount: 12\nunique: yes\n", true},
+      {"names: 5-6\ncount: 12\nunique: yes\ntarget: 3NF\nkeys: 2\n", true},
+      {"names: 5-6\ncount: 8\nunique: yes\ndecomposition: lossy\n", true},
+  };
+  std::size_t several = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.spec);
+    const std::vector<exercise> xs = made(spec_or_die(r.spec));
+    ASSERT_FALSE(xs.empty());
+    for (const exercise& x : xs) {
+      SCOPED_TRACE(x.assignment);
+      read_back back = read_assignment(x.assignment);
+      const auto all = reference_answers_of(back);
+      const std::size_t count = all.size();
+      const auto [answers, capped] = answers_in(x.facts);
+      EXPECT_EQ(answers, std::min(count, kAnswerCap));
+      EXPECT_EQ(capped, count >= kAnswerCap);
+      // The model answer is one of the answers counted: with "unique",
+      // the only one.
+      read_back answer = back;
+      answer.comps.clear();
+      for (std::size_t at = 0; at < x.answer.size();) {
+        const std::size_t end = x.answer.find('\n', at);
+        const std::string line = x.answer.substr(at, end - at);
+        at = end + 1;
+        if (line.find(':') == std::string::npos) {
+          answer.comps.push_back(names_in(answer, line));
+        }
+      }
+      std::sort(answer.comps.begin(), answer.comps.end());
+      EXPECT_TRUE(all.contains(answer.comps)) << x.answer;
+      if (r.unique) {
+        EXPECT_EQ(count, 1U);
+      }
+      several += count > 1 ? 1 : 0;
+    }
+  }
+  // Without "unique" some exercises have several answers: the filter has
+  // something to keep out.
+  EXPECT_GT(several, 5U);
+}
+
 TEST(Generate, ASpecThatCannotBeReadOrMetSaysWhichKey) {
   const std::pair<const char*, const char*> rows[] = {
       {"names: 5\ncolour: red\n",
@@ -371,6 +444,7 @@ TEST(Generate, ASpecThatCannotBeReadOrMetSaysWhichKey) {
        "count"},
       {"names: 7\ninstance: yes\n",
        "\"instance\" needs at most 6 names, and \"names\" allows 7"},
+      {"unique: one\n", "spec line 1: \"unique\" takes yes or no"},
   };
   for (const auto& [text, message] : rows) {
     SCOPED_TRACE(text);
