@@ -508,13 +508,38 @@ names_found names_check(const model& r, const model& c) {
   return out;
 }
 
+// What one answer's repair may spend, in steps of its chases' work (effort,
+// engine.h), their reading included: about a millisecond, so that a class's
+// answers are graded in seconds. An answer whose repair needs more is told
+// that the repair's budget ran out, on its own line of results.
+constexpr std::size_t kRepairWork = 200'000;
+constexpr std::string_view kRepairRanOut = "; the repair's budget ran out";
+
+// The answer's own explanation, its repair within kRepairWork. When the
+// components miss names of R, the repair for R (repair_for_r) is the one
+// shown, so the answer's own is not searched for.
+explanation answer_explained(const model& c, bool holds_r) {
+  budgets spend = scaled(c);
+  spend.chase = std::min(spend.chase, kRepairWork);
+  if (!holds_r) {
+    spend.repair = 0;
+  }
+  return explained(c, spend, false);
+}
+
 // The smallest component that, added to the answer's, makes the
 // decomposition lossless for R: it holds the names no component does, and
 // as few others as will do, tried in order of size. The answer's names that
 // are not in R are left out of its components for this. Nothing when none
-// is found within kMostTries chases.
-std::optional<std::string> repair_for_r(const assignment& a, const model& c,
-                                        const names_list& missing) {
+// is found within kMostTries chases or kRepairWork steps of their work
+// (`ran_out` then).
+struct repair_hint {
+  std::optional<std::string> names;
+  bool ran_out = false;
+};
+
+repair_hint repair_for_r(const assignment& a, const model& c,
+                         const names_list& missing) {
   constexpr std::size_t kMostTries = 512;
   const model& r = a.problem;
   std::string components;
@@ -536,6 +561,7 @@ std::optional<std::string> repair_for_r(const assignment& a, const model& c,
     }
   }
   std::size_t tries = 0;
+  std::size_t work = 0;
   for (std::size_t k = 0; k <= rest.size(); ++k) {
     std::vector<std::size_t> pick(k);
     for (std::size_t i = 0; i < k; ++i) {
@@ -543,15 +569,27 @@ std::optional<std::string> repair_for_r(const assignment& a, const model& c,
     }
     for (;;) {
       if (++tries > kMostTries) {
-        return std::nullopt;
+        return {std::nullopt, true};
       }
       names_list s = missing;
       for (const std::size_t i : pick) {
         s.push_back(rest[i]);
       }
       std::sort(s.begin(), s.end());
-      if (decide(read(components + joined_raw(r, s) + "\n" + a.dependencies))) {
-        return joined(r, s);
+      const std::string text =
+          components + joined_raw(r, s) + "\n" + a.dependencies;
+      // Counted as the analysis's repair counts its chases: the reading, and
+      // the chase's own steps.
+      work += text.size();
+      if (work > kRepairWork) {
+        return {std::nullopt, true};
+      }
+      effort done;
+      const bool repaired = decide(read(text), &done);
+      work += done.merges + done.lookups + done.closure +
+              (done.passes + done.sweeps) * text.size();
+      if (repaired) {
+        return {joined(r, s), false};
       }
       // The next k of `rest`, in order.
       std::size_t i = k;
@@ -567,7 +605,7 @@ std::optional<std::string> repair_for_r(const assignment& a, const model& c,
       }
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // Lossless for R: the components hold every name of R and join back to
@@ -585,8 +623,11 @@ judged lossless_check(const assignment& a, const model& c, const explanation& e,
     if (c.comps.empty()) {
       return whole({"lossless", false, why});
     }
-    if (const auto fix = repair_for_r(a, c, missing)) {
-      why += "; adding the component " + *fix + " would make it lossless";
+    const repair_hint fix = repair_for_r(a, c, missing);
+    if (fix.names) {
+      why += "; adding the component " + *fix.names + " would make it lossless";
+    } else if (fix.ran_out) {
+      why += kRepairRanOut;
     }
     return whole({"lossless", false, why});
   }
@@ -598,6 +639,8 @@ judged lossless_check(const assignment& a, const model& c, const explanation& e,
   if (e.analyses && e.analyses->fix.finished) {
     why += "; adding the component " + joined(c, e.analyses->fix.names) +
            " would make it lossless";
+  } else if (e.analyses && e.analyses->fix.needed) {
+    why += kRepairRanOut;
   }
   return whole({"lossless", false, why});
 }
@@ -622,10 +665,10 @@ judged preservation_check(const model& c, const explanation& e) {
             share};
   }
   if (lost.empty()) {
-    return {{"preservation", false,
-             "too large to tell: not tested: " +
-                 listed(untested, untested.size())},
-            share};
+    return {
+        {"preservation", false,
+         "too large to tell: not tested: " + listed(untested, untested.size())},
+        share};
   }
   return {
       {"preservation", false, "not preserved: " + listed(lost, lost.size())},
@@ -1308,12 +1351,12 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
   answer_lines lines = sort_lines(text, a.problem, kept);
   const model c = read(lines.components + a.dependencies);
   const bool lossless = decide(c);
+  names_found names = names_check(a.problem, c);
   // R's keys, form and decompositions are the assignment's, worked out once
   // in `a.whole`: the answer's own explanation leaves them out.
-  const explanation e = explained_components(c);
+  const explanation e = answer_explained(c, names.missing.empty());
   std::vector<judged> all;
   all.push_back(whole({"read", true, "the file was read"}));
-  names_found names = names_check(a.problem, c);
   std::vector<std::string> missing_names;
   for (const attr x : names.missing) {
     missing_names.push_back(quote(a.problem.names[x]));
@@ -1348,7 +1391,8 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
 explanation answer_explanation(const assignment& a, std::string_view text) {
   std::deque<std::string> kept;
   const answer_lines lines = sort_lines(text, a.problem, kept);
-  return explained_components(read(lines.components + a.dependencies));
+  const model c = read(lines.components + a.dependencies);
+  return answer_explained(c, names_check(a.problem, c).missing.empty());
 }
 
 graded unreadable(const assignment& a, std::string_view file,
