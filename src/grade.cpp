@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <span>
 #include <utility>
 
@@ -714,25 +715,42 @@ judged components_check(const model& c) {
     return whole({"components", false, "the answer gives no component"});
   }
   std::vector<std::string> found;
+  // Each distinct set's first line, found by its names rather than by
+  // comparing with every set before it, which grows with the square of the
+  // components.
+  std::map<std::vector<attr>, std::uint32_t> first_line;
+  for (const std::uint32_t r : c.rows) {
+    const auto set = c.of(c.comps[r].set);
+    first_line.emplace(std::vector<attr>(set.begin(), set.end()),
+                       c.comps[r].line);
+  }
   for (const component& line : c.comps) {
     const auto set = c.of(line.set);
-    for (const std::uint32_t r : c.rows) {
-      const component& first = c.comps[r];
-      if (first.line == line.line) {
-        break;
-      }
-      // std::equal, not std::ranges::equal, which the page's libc++ lacks.
-      const auto other = c.of(first.set);
-      if (std::equal(other.begin(), other.end(), set.begin(), set.end())) {
-        found.push_back(joined(c, set) + " is repeated (line " +
-                        std::to_string(line.line) + ")");
-        break;
-      }
+    const auto at = first_line.find(std::vector<attr>(set.begin(), set.end()));
+    if (at != first_line.end() && at->second != line.line) {
+      found.push_back(joined(c, set) + " is repeated (line " +
+                      std::to_string(line.line) + ")");
+    }
+  }
+  // A set inside another is inside one that holds its rarest name: only
+  // those are looked at, in the order of the rows, so the first found is
+  // the first of all.
+  std::vector<std::vector<std::uint32_t>> holders(c.names.size());
+  for (const std::uint32_t s : c.rows) {
+    for (const attr x : c.of(c.comps[s].set)) {
+      holders[x].push_back(s);
     }
   }
   for (const std::uint32_t r : c.rows) {
     const auto small_set = c.of(c.comps[r].set);
-    for (const std::uint32_t s : c.rows) {
+    const std::vector<std::uint32_t>* rarest =
+        small_set.empty() ? &c.rows : &holders[small_set.front()];
+    for (const attr x : small_set) {
+      if (holders[x].size() < rarest->size()) {
+        rarest = &holders[x];
+      }
+    }
+    for (const std::uint32_t s : *rarest) {
       const auto big = c.of(c.comps[s].set);
       if (r != s && small_set.size() < big.size() &&
           std::includes(big.begin(), big.end(), small_set.begin(),

@@ -226,6 +226,12 @@ TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
        "prime"},
       {"A,B\nA,B\nA\n", "components", false,
        "A,B is repeated (line 2); A is inside A,B"},
+      // Repeats in any order of names; each set inside the first set of
+      // the rows that holds it, whichever of its names is rarest.
+      {"A,B\nC,D\nB,A\nA,C,D\nC\n", "components", false,
+       "A,B is repeated (line 3); C,D is inside A,C,D; C is inside C,D"},
+      {"A,B,C,D\nA,B,C\nB,C\nD,B\n", "components", false,
+       "A,B,C is inside A,B,C,D; B,C is inside A,B,C,D; B,D is inside A,B,C,D"},
       {"A,B\nB,C\nA,C,D\nA->B\nB->C\nC,D->A\n", "dependencies", true,
        "your dependencies are equivalent to F"},
       {"A,B\nB,C\nA,C,D\nA->B,C\nC,D->A\n", "dependencies", false,
