@@ -681,6 +681,34 @@ void BM_GradeFortyNamesRun(benchmark::State& state) {
   grade_run(state, forty_name_files());
 }
 
+// One answer of n two-name components over a chain of 200 names (random
+// pairs, so that many repeat): the components check looks up each set
+// among the others, and at n and 4n the time grows by about 4, not 16.
+std::vector<std::string> wide_answer_files(std::size_t n) {
+  std::vector<std::string> out;
+  std::string task;
+  for (std::size_t i = 0; i < 200; ++i) {
+    gen::add(task, i, gen::named("N", i));
+  }
+  task += '\n';
+  for (std::size_t i = 0; i + 1 < 200; ++i) {
+    task += gen::named("N", i) + "->" + gen::named("N", i + 1) + '\n';
+  }
+  out.push_back(file_of("grade-wide-assignment", task));
+  std::mt19937 rng(static_cast<std::uint32_t>(n));
+  std::string text;
+  for (std::size_t c = 0; c < n; ++c) {
+    text += gen::named("N", rng() % 200) + "," + gen::named("N", rng() % 200) +
+            '\n';
+  }
+  out.push_back(file_of("grade-wide-" + std::to_string(n), text));
+  return out;
+}
+
+void BM_GradeOneWideAnswerRun(benchmark::State& state) {
+  grade_run(state, wide_answer_files(static_cast<std::size_t>(state.range(0))));
+}
+
 // The output of --json on shapes whose BCNF pieces nest, in bytes per byte
 // of input ("out_per_in"): a split names its piece by number past a bound
 // linear in the input (doc/json.md), so the ratio stays flat from n to 4n.
@@ -807,6 +835,7 @@ LOSSLESS_BENCH(BM_MvdAcyclicChase)
 LOSSLESS_BENCH(BM_MvdAcyclicRun)->ArgsProduct({{0, 1, 2}, {1000, 10000}});
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeFortyNamesRun)->Iterations(1);
+LOSSLESS_BENCH(BM_GradeOneWideAnswerRun)->Arg(10000)->Arg(40000)->Iterations(1);
 LOSSLESS_BENCH(BM_JsonOfNestedPieces)
     ->Args({0, 500})
     ->Args({0, 2000})

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <span>
 #include <utility>
 
@@ -508,13 +509,38 @@ names_found names_check(const model& r, const model& c) {
   return out;
 }
 
+// What one answer's repair may spend, in steps of its chases' work (effort,
+// engine.h), their reading included: about a millisecond, so that a class's
+// answers are graded in seconds. An answer whose repair needs more is told
+// that the repair's budget ran out, on its own line of results.
+constexpr std::size_t kRepairWork = 200'000;
+constexpr std::string_view kRepairRanOut = "; the repair's budget ran out";
+
+// The answer's own explanation, its repair within kRepairWork. When the
+// components miss names of R, the repair for R (repair_for_r) is the one
+// shown, so the answer's own is not searched for.
+explanation answer_explained(const model& c, bool holds_r) {
+  budgets spend = scaled(c);
+  spend.chase = std::min(spend.chase, kRepairWork);
+  if (!holds_r) {
+    spend.repair = 0;
+  }
+  return explained(c, spend, false);
+}
+
 // The smallest component that, added to the answer's, makes the
 // decomposition lossless for R: it holds the names no component does, and
 // as few others as will do, tried in order of size. The answer's names that
 // are not in R are left out of its components for this. Nothing when none
-// is found within kMostTries chases.
-std::optional<std::string> repair_for_r(const assignment& a, const model& c,
-                                        const names_list& missing) {
+// is found within kMostTries chases or kRepairWork steps of their work
+// (`ran_out` then).
+struct repair_hint {
+  std::optional<std::string> names;
+  bool ran_out = false;
+};
+
+repair_hint repair_for_r(const assignment& a, const model& c,
+                         const names_list& missing) {
   constexpr std::size_t kMostTries = 512;
   const model& r = a.problem;
   std::string components;
@@ -536,6 +562,7 @@ std::optional<std::string> repair_for_r(const assignment& a, const model& c,
     }
   }
   std::size_t tries = 0;
+  std::size_t work = 0;
   for (std::size_t k = 0; k <= rest.size(); ++k) {
     std::vector<std::size_t> pick(k);
     for (std::size_t i = 0; i < k; ++i) {
@@ -543,15 +570,27 @@ std::optional<std::string> repair_for_r(const assignment& a, const model& c,
     }
     for (;;) {
       if (++tries > kMostTries) {
-        return std::nullopt;
+        return {std::nullopt, true};
       }
       names_list s = missing;
       for (const std::size_t i : pick) {
         s.push_back(rest[i]);
       }
       std::sort(s.begin(), s.end());
-      if (decide(read(components + joined_raw(r, s) + "\n" + a.dependencies))) {
-        return joined(r, s);
+      const std::string text =
+          components + joined_raw(r, s) + "\n" + a.dependencies;
+      // Counted as the analysis's repair counts its chases: the reading, and
+      // the chase's own steps.
+      work += text.size();
+      if (work > kRepairWork) {
+        return {std::nullopt, true};
+      }
+      effort done;
+      const bool repaired = decide(read(text), &done);
+      work += done.merges + done.lookups + done.closure +
+              (done.passes + done.sweeps) * text.size();
+      if (repaired) {
+        return {joined(r, s), false};
       }
       // The next k of `rest`, in order.
       std::size_t i = k;
@@ -567,7 +606,7 @@ std::optional<std::string> repair_for_r(const assignment& a, const model& c,
       }
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // Lossless for R: the components hold every name of R and join back to
@@ -585,8 +624,11 @@ judged lossless_check(const assignment& a, const model& c, const explanation& e,
     if (c.comps.empty()) {
       return whole({"lossless", false, why});
     }
-    if (const auto fix = repair_for_r(a, c, missing)) {
-      why += "; adding the component " + *fix + " would make it lossless";
+    const repair_hint fix = repair_for_r(a, c, missing);
+    if (fix.names) {
+      why += "; adding the component " + *fix.names + " would make it lossless";
+    } else if (fix.ran_out) {
+      why += kRepairRanOut;
     }
     return whole({"lossless", false, why});
   }
@@ -598,6 +640,8 @@ judged lossless_check(const assignment& a, const model& c, const explanation& e,
   if (e.analyses && e.analyses->fix.finished) {
     why += "; adding the component " + joined(c, e.analyses->fix.names) +
            " would make it lossless";
+  } else if (e.analyses && e.analyses->fix.needed) {
+    why += kRepairRanOut;
   }
   return whole({"lossless", false, why});
 }
@@ -671,25 +715,42 @@ judged components_check(const model& c) {
     return whole({"components", false, "the answer gives no component"});
   }
   std::vector<std::string> found;
+  // Each distinct set's first line, found by its names rather than by
+  // comparing with every set before it, which grows with the square of the
+  // components.
+  std::map<std::vector<attr>, std::uint32_t> first_line;
+  for (const std::uint32_t r : c.rows) {
+    const auto set = c.of(c.comps[r].set);
+    first_line.emplace(std::vector<attr>(set.begin(), set.end()),
+                       c.comps[r].line);
+  }
   for (const component& line : c.comps) {
     const auto set = c.of(line.set);
-    for (const std::uint32_t r : c.rows) {
-      const component& first = c.comps[r];
-      if (first.line == line.line) {
-        break;
-      }
-      // std::equal, not std::ranges::equal, which the page's libc++ lacks.
-      const auto other = c.of(first.set);
-      if (std::equal(other.begin(), other.end(), set.begin(), set.end())) {
-        found.push_back(joined(c, set) + " is repeated (line " +
-                        std::to_string(line.line) + ")");
-        break;
-      }
+    const auto at = first_line.find(std::vector<attr>(set.begin(), set.end()));
+    if (at != first_line.end() && at->second != line.line) {
+      found.push_back(joined(c, set) + " is repeated (line " +
+                      std::to_string(line.line) + ")");
+    }
+  }
+  // A set inside another is inside one that holds its rarest name: only
+  // those are looked at, in the order of the rows, so the first found is
+  // the first of all.
+  std::vector<std::vector<std::uint32_t>> holders(c.names.size());
+  for (const std::uint32_t s : c.rows) {
+    for (const attr x : c.of(c.comps[s].set)) {
+      holders[x].push_back(s);
     }
   }
   for (const std::uint32_t r : c.rows) {
     const auto small_set = c.of(c.comps[r].set);
-    for (const std::uint32_t s : c.rows) {
+    const std::vector<std::uint32_t>* rarest =
+        small_set.empty() ? &c.rows : &holders[small_set.front()];
+    for (const attr x : small_set) {
+      if (holders[x].size() < rarest->size()) {
+        rarest = &holders[x];
+      }
+    }
+    for (const std::uint32_t s : *rarest) {
       const auto big = c.of(c.comps[s].set);
       if (r != s && small_set.size() < big.size() &&
           std::includes(big.begin(), big.end(), small_set.begin(),
@@ -1308,12 +1369,12 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
   answer_lines lines = sort_lines(text, a.problem, kept);
   const model c = read(lines.components + a.dependencies);
   const bool lossless = decide(c);
+  names_found names = names_check(a.problem, c);
   // R's keys, form and decompositions are the assignment's, worked out once
   // in `a.whole`: the answer's own explanation leaves them out.
-  const explanation e = explained_components(c);
+  const explanation e = answer_explained(c, names.missing.empty());
   std::vector<judged> all;
   all.push_back(whole({"read", true, "the file was read"}));
-  names_found names = names_check(a.problem, c);
   std::vector<std::string> missing_names;
   for (const attr x : names.missing) {
     missing_names.push_back(quote(a.problem.names[x]));
@@ -1348,7 +1409,8 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
 explanation answer_explanation(const assignment& a, std::string_view text) {
   std::deque<std::string> kept;
   const answer_lines lines = sort_lines(text, a.problem, kept);
-  return explained_components(read(lines.components + a.dependencies));
+  const model c = read(lines.components + a.dependencies);
+  return answer_explained(c, names_check(a.problem, c).missing.empty());
 }
 
 graded unreadable(const assignment& a, std::string_view file,

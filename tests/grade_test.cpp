@@ -226,6 +226,12 @@ TEST(Grade, ChecksSayWhatIsWrongInAStudentsWords) {
        "prime"},
       {"A,B\nA,B\nA\n", "components", false,
        "A,B is repeated (line 2); A is inside A,B"},
+      // Repeats in any order of names; each set inside the first set of
+      // the rows that holds it, whichever of its names is rarest.
+      {"A,B\nC,D\nB,A\nA,C,D\nC\n", "components", false,
+       "A,B is repeated (line 3); C,D is inside A,C,D; C is inside C,D"},
+      {"A,B,C,D\nA,B,C\nB,C\nD,B\n", "components", false,
+       "A,B,C is inside A,B,C,D; B,C is inside A,B,C,D; B,D is inside A,B,C,D"},
       {"A,B\nB,C\nA,C,D\nA->B\nB->C\nC,D->A\n", "dependencies", true,
        "your dependencies are equivalent to F"},
       {"A,B\nB,C\nA,C,D\nA->B,C\nC,D->A\n", "dependencies", false,
@@ -1282,3 +1288,54 @@ TEST(GradeBruteForce, NormalFormsAgainstTheTargetAgree) {
 }
 
 }  // namespace
+
+// An exercise of 40 names and 300 dependencies, where a lossy answer's
+// repair may have to chase thousands of candidates: each answer's repair has
+// its own bounded work, and says so when it runs out, instead of taking tens
+// of milliseconds per answer. A small repair is still found, as before.
+TEST(Grade, EachAnswersRepairIsBoundedAndSaysWhenItRanOut) {
+  std::mt19937 rng(40);
+  const auto name = [](std::size_t i) { return gen::named("N", i); };
+  std::string text;
+  for (std::size_t i = 0; i < 40; ++i) {
+    gen::add(text, i, name(i));
+  }
+  text += '\n';
+  for (std::size_t d = 0; d < 300; ++d) {
+    const std::size_t k = 1 + rng() % 3;
+    for (std::size_t j = 0; j < k; ++j) {
+      gen::add(text, j, name(rng() % 40));
+    }
+    text += "->" + name(rng() % 40) + '\n';
+  }
+  const assignment a = task(text);
+  // Every name held, in pairs: lossy, and no small component repairs it.
+  std::string whole;
+  for (std::size_t i = 0; i < 40; i += 2) {
+    whole += name(i) + "," + name(i + 1) + "\n";
+  }
+  const graded held = grade(a, "x", whole);
+  EXPECT_TRUE(find(held, "names")->ok);
+  EXPECT_EQ(find(held, "lossless")->reason,
+            "not lossless: a relation of 20 rows satisfies F and its "
+            "components join to more; the repair's budget ran out");
+  // The answer's repair stopped on its work, a small part of what the
+  // explanation of the same decomposition spends on it.
+  const repair bounded = answer_explanation(a, whole).analyses->fix;
+  const repair full =
+      explained_components(read(whole + text.substr(text.find('\n') + 1)))
+          .analyses->fix;
+  EXPECT_TRUE(bounded.needed && !bounded.finished && bounded.out_of_work);
+  EXPECT_FALSE(full.finished);
+  EXPECT_LT(bounded.chased * 10, full.chased);
+  // Short of names of R: the repair for R runs out on its own bound too.
+  std::string short_of;
+  for (std::size_t i = 0; i < 20; i += 2) {
+    short_of += name(i) + "," + name(i + 1) + "\n";
+  }
+  EXPECT_EQ(find(grade(a, "x", short_of), "lossless")->reason,
+            "not lossless for R: no component holds \"N20\", \"N21\", "
+            "\"N22\", \"N23\", \"N24\", \"N25\", \"N26\", \"N27\", "
+            "\"N28\", \"N29\", \"N30\", \"N31\"; and 8 more; the "
+            "repair's budget ran out");
+}
