@@ -126,14 +126,43 @@ std::string blowup(int n) {
   return gen::mvd_mix(static_cast<std::size_t>(n));
 }
 
+// The same with a dependency that reads every column but K (and holds: the
+// rows that agree there agree on K too): the chase for
+// the verdict alone cannot then give the Ai and B columns one symbol for
+// every cell not distinguished, and the rows mix as in the chase shown.
+std::string blowup_read(int n) {
+  std::string lhs;
+  for (int i = 1; i <= n; ++i) {
+    lhs += gen::attr(static_cast<std::size_t>(i)) + ",";
+  }
+  return blowup(n) + lhs + "B->K\n";
+}
+
 TEST(MvdChase, StopsAtItsBudgetRatherThanGuess) {
-  EXPECT_EQ(verdict_of(blowup(3)), kLossy);
-  EXPECT_EQ(verdict_of(blowup(3), {.rows = 50}), mvd_verdict::over_budget);
-  EXPECT_EQ(verdict_of(blowup(3), {.rows = 1000, .cells = 40}),
+  EXPECT_EQ(verdict_of(blowup_read(3)), kLossy);
+  EXPECT_EQ(verdict_of(blowup_read(3), {.rows = 50}), mvd_verdict::over_budget);
+  EXPECT_EQ(verdict_of(blowup_read(3), {.rows = 1000, .cells = 40}),
             mvd_verdict::over_budget);
-  const mvd_chased full = chase_mvd(read(blowup(3), true));
+  const mvd_chased full = chase_mvd(read(blowup_read(3), true));
   // 3^4 mixes of the first three rows, and the row of B.
   EXPECT_EQ(full.rows, 82U);
+  EXPECT_EQ(verdict_of(blowup_read(3), {.work = full.work / 2}),
+            mvd_verdict::over_budget);
+  EXPECT_EQ(verdict_of(blowup_read(3), {.work = full.work}), kLossy);
+}
+
+// Without that dependency nothing reads the Ai and B columns: only whether a
+// cell is distinguished counts there, and the rows that differ only in the
+// other symbols are one. The mix of n^(n+1) rows is then 2^n rows at most, so
+// the verdict comes at any size, against a reference that needs the mix.
+TEST(MvdChase, ColumnsNoDependencyReadsKeepOnlyWhetherDistinguished) {
+  const mvd_chased small = chase_mvd(read(blowup(3), true));
+  EXPECT_EQ(small.verdict, kLossy);
+  EXPECT_EQ(reference_mvd(read(blowup(3), true), 1000), false);
+  EXPECT_LE(small.rows, 9U);
+  const mvd_chased big = chase_mvd(read(blowup(12), true));
+  EXPECT_EQ(big.verdict, kLossy);
+  EXPECT_LE(big.rows, (1U << 12) + 1);
 }
 
 // The initial tableau alone may pass the budget: then nothing is built and
@@ -1080,7 +1109,7 @@ TEST(MvdExplanation, PastTheBudgetTheVerdictIsUndecided) {
 TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
   const scratch s;
   // 9^10 rows would be needed; the budget stops the chase at a million.
-  spill(s.dir / "in.txt", blowup(9));
+  spill(s.dir / "in.txt", blowup_read(9));
   const outcome r = run(kBin, {kBin, "--mvd", "in.txt", "report.txt"}, s.dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
