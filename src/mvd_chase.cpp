@@ -512,7 +512,9 @@ class chase {
     }
     best_ = 0;
     std::vector<std::uint32_t> cells(width_);
-    for (std::size_t k = 0; k < labels.size(); ++k) {
+    // Past the budget the rest is not rewritten: the chase stops undecided.
+    for (std::size_t k = 0;
+         k < labels.size() && verdict_ != mvd_verdict::over_budget; ++k) {
       for (std::size_t c = 0; c < width_; ++c) {
         cells[c] = root(old[k * width_ + c]);
       }

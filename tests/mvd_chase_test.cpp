@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -268,6 +269,99 @@ TEST(MvdChase, AgreesWithTheReferenceOnRandomInputs) {
   EXPECT_GT(compared, 2500);
   EXPECT_GT(lossless, 300);
   EXPECT_LT(lossless, compared - 300);
+}
+
+// Larger random inputs (gen::mvd_random: 4 to 11 components over 4 to 8
+// names, functional
+// and multivalued dependencies, columns no dependency reads, functional
+// dependencies that write a component's column): the chase for the verdict
+// (cheapest first, columns kept to whether they are distinguished) and the
+// chase shown (in order, every symbol kept) against the reference.
+TEST(MvdChase, BothOrdersAgreeWithTheReferenceOnLargerRandomInputs) {
+  int compared = 0;
+  int lossless = 0;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    const std::string text = gen::mvd_random(4 + seed % 8, seed, 4 + seed % 5);
+    const model m = read(text, true);
+    const std::optional<bool> want = reference_mvd(m, 3000);
+    if (!want.has_value()) {
+      continue;
+    }
+    SCOPED_TRACE(text);
+    const mvd_chased quick = chase_mvd(m);
+    ASSERT_NE(quick.verdict, mvd_verdict::over_budget);
+    EXPECT_EQ(quick.verdict == kLossless, *want);
+    mvd_record record;
+    const mvd_chased shown = chase_mvd(m, {}, &record);
+    ASSERT_NE(shown.verdict, mvd_verdict::over_budget);
+    EXPECT_EQ(shown.verdict, quick.verdict);
+    EXPECT_EQ(record.winner != 0, *want);
+    ++compared;
+    lossless += *want ? 1 : 0;
+  }
+  EXPECT_GT(compared, 250);
+  EXPECT_GT(lossless, 40);
+  EXPECT_LT(lossless, compared - 40);
+}
+
+// The star K,Ai with K->>Ai and the chain Ai,Ai+1 with Ai->>Ai+1 are lossless
+// and cyclic for no dependency; the chase in order mixed n^n rows before it
+// found the winner (a star of 8 and a chain of 10 passed the row budget).
+// Cheapest first, the work grows as a power of n: about 4^3 times from n to
+// 4n, where the mix grew by n^(3n).
+TEST(MvdChase, StarsAndChainsOfMultivaluedDependenciesCostAPowerOfTheirSize) {
+  const auto star = [](std::size_t n) {
+    std::string text;
+    std::string deps;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += "K," + gen::attr(i) + "\n";
+      deps += "K->>" + gen::attr(i) + "\n";
+    }
+    return text + deps;
+  };
+  const auto chain = [](std::size_t n) {
+    std::string text;
+    std::string deps;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::attr(i) + "," + gen::attr(i + 1) + "\n";
+      deps += gen::attr(i) + "->>" + gen::attr(i + 1) + "\n";
+    }
+    return text + deps;
+  };
+  for (const auto& shape : {std::function<std::string(std::size_t)>(star),
+                            std::function<std::string(std::size_t)>(chain)}) {
+    const mvd_chased small = chase_mvd(read(shape(10), true));
+    const mvd_chased large = chase_mvd(read(shape(40), true));
+    SCOPED_TRACE(shape(3));
+    EXPECT_EQ(small.verdict, kLossless);
+    EXPECT_EQ(large.verdict, kLossless);
+    EXPECT_LE(large.work, 100 * small.work);
+    EXPECT_LE(large.rows, 30 * small.rows);
+  }
+  EXPECT_EQ(verdict_of(star(8)), kLossless);
+  EXPECT_EQ(verdict_of(chain(100)), kLossless);
+}
+
+// Random inputs of 300 components, which the chase in order did not finish
+// in minutes: each ends with a verdict or with the budget spent, and the
+// work it did passes its budget by no more than a few steps' worth (every
+// step counts its work and stops the chase once the budget is spent).
+TEST(MvdChase, RandomInputsOfThreeHundredComponentsEndWithinTheWorkBudget) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    const model m = read(gen::mvd_random(300, seed), true);
+    SCOPED_TRACE(seed);
+    for (const std::size_t work : {std::size_t{1'000'000}, std::size_t{0}}) {
+      mvd_budget budget;
+      budget.work = work == 0 ? budget.work / 10 : work;
+      const mvd_chased c = chase_mvd(m, budget);
+      const std::size_t slack =
+          8 * m.order.size() + m.deps.size() + 3 * m.mvds.size();
+      EXPECT_LE(c.work, budget.work + slack);
+      if (c.verdict == mvd_verdict::over_budget) {
+        EXPECT_TRUE(c.work > budget.work || c.rows >= budget.rows);
+      }
+    }
+  }
 }
 
 TEST(MvdChase, WithoutMultivaluedDependenciesAgreesWithTheFastChase) {

@@ -118,12 +118,14 @@ inline std::string mvd_mix(std::size_t n) {
 }
 
 // Random components for --mvd: `comps` components of two to four names over
-// comps/3 names, comps/2 functional dependencies (one or two names on the
-// left, one on the right) and comps/4 multivalued ones (one or two names on
-// the left, one or two on the right). Most such decompositions are cyclic.
-inline std::string mvd_random(std::size_t comps, unsigned seed) {
+// `names` names (comps/3 when 0), comps/2 functional dependencies (one or two
+// names on the left, one on the right) and comps/4 multivalued ones (one or
+// two names on the left, one or two on the right). Most such decompositions
+// are cyclic.
+inline std::string mvd_random(std::size_t comps, unsigned seed,
+                              std::size_t names = 0) {
   std::mt19937 rng(seed);
-  const std::size_t names = std::max<std::size_t>(comps / 3, 2);
+  names = std::max<std::size_t>(names == 0 ? comps / 3 : names, 2);
   auto pick = [&] { return attr(rng() % names); };
   const auto list = [&](std::size_t least, std::size_t most) {
     std::string s;
