@@ -298,7 +298,11 @@ class chase {
       record_->cells = cells_;
       record_->winner = winner_;
     }
-    return {verdict_, size(), merges_, work_};
+    // A rewrite cut short by the budget leaves fewer rows than the chase had.
+    return {
+        verdict_,
+        verdict_ == mvd_verdict::over_budget ? std::max(most_, size()) : size(),
+        merges_, work_};
   }
 
  private:
@@ -412,6 +416,7 @@ class chase {
     }
     label_.push_back(label == kNone ? next_label_++ : label);
     const auto r = static_cast<std::uint32_t>(size());
+    most_ = std::max(most_, std::size_t{r} + 1);
     cells_.insert(cells_.end(), cells.begin(), cells.end());
     rows_.fill(at, r);
     if (won(cells) && winner_ == 0) {
@@ -812,6 +817,7 @@ class chase {
   std::vector<queue> pending_;
   std::size_t best_ = 0;
   std::size_t work_ = 0;     // cells read and written, against budget_.work
+  std::size_t most_ = 0;     // the most rows the tableau has held
   std::size_t visited_ = 0;  // order_.size()
   std::size_t merges_ = 0;
   mvd_verdict verdict_ = mvd_verdict::lossy;
