@@ -749,8 +749,10 @@ void BM_TwoNameComponentsExplainRun(benchmark::State& state) {
   whole_run(state, file_of("twos" + std::to_string(n), text), "--explain");
 }
 
-// The chase with multivalued dependencies on its worst shape: gen::mvd_mix(n)
-// makes n^(n+1) + 1 rows before it can say "not lossless".
+// The chase with multivalued dependencies on gen::mvd_mix(n), whose chase in
+// order makes n^(n+1) + 1 rows before it can say "not lossless"; no
+// dependency reads the Ai columns, so the chase for the verdict keeps only
+// whether a cell there is distinguished, and makes at most 2^n + 1.
 void BM_MvdChase(benchmark::State& state) {
   const model m =
       read(gen::mvd_mix(static_cast<std::size_t>(state.range(0))), true);
@@ -806,6 +808,24 @@ void BM_MvdAcyclicRun(benchmark::State& state) {
             "--mvd");
 }
 
+// The chase for the verdict on random cyclic inputs, gen::mvd_random(n, 1)
+// (n components over n/3 names, n/2 functional and n/4 multivalued
+// dependencies): the rows it made, the work it counted, and whether it
+// decided (1) or spent its budget of work (0).
+void BM_MvdRandom(benchmark::State& state) {
+  const model m =
+      read(gen::mvd_random(static_cast<std::size_t>(state.range(0)), 1), true);
+  mvd_chased chased;
+  for (auto _ : state) {
+    chased = chase_mvd(m);
+    benchmark::DoNotOptimize(chased);
+  }
+  state.counters["rows"] = static_cast<double>(chased.rows);
+  state.counters["work"] = static_cast<double>(chased.work);
+  state.counters["decided"] =
+      chased.verdict == mvd_verdict::over_budget ? 0.0 : 1.0;
+}
+
 // Five repetitions each, reported as mean, median and spread.
 #define LOSSLESS_BENCH(fn)                                         \
   BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
@@ -833,6 +853,7 @@ LOSSLESS_BENCH(BM_MvdAcyclicChase)
     ->ArgsProduct({{0, 1, 2}, {10000}})
     ->Iterations(1);
 LOSSLESS_BENCH(BM_MvdAcyclicRun)->ArgsProduct({{0, 1, 2}, {1000, 10000}});
+LOSSLESS_BENCH(BM_MvdRandom)->Arg(50)->Arg(75)->Arg(300)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeFortyNamesRun)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeOneWideAnswerRun)->Arg(10000)->Arg(40000)->Iterations(1);
@@ -1060,8 +1081,8 @@ int main(int argc, char** argv) {
         "BM_ShortLinesRun", "BM_ShortLinesMinimalLoop");
   ratio(reporter, "hand-sized: --explain with the analyses / verdict",
         "BM_HandSizedExplain", "BM_HandSizedVerdict");
-  ratio(reporter, "multivalued chase: 6 / 5 (17.9 times the rows)",
-        "BM_MvdChase/6", "BM_MvdChase/5");
+  ratio(reporter, "multivalued chase: mvd_mix 6 / 5", "BM_MvdChase/6",
+        "BM_MvdChase/5");
   ratio(reporter, "hand-sized: analyses / whole --explain",
         "BM_HandSizedAnalysis", "BM_HandSizedExplain");
   for (const char* shape :

@@ -143,22 +143,87 @@ bool each_join(const join_columns& jd, std::size_t width, std::size_t count,
   return true;
 }
 
+// The order in which the chase visits its rows (see the class).
+enum class chase_order : std::uint8_t { made, cheapest };
+
+// With --explain, the share of the work the chase in order may take before
+// the chase starts again cheapest first.
+constexpr std::size_t kInOrderShare = 8;
+
+// The columns whose symbols no dependency reads: on no left side of a
+// dependency and in at most one part of a join dependency. Outside the
+// components, what the chase merges or copies there decides nothing, and
+// every cell can hold the column's distinguished symbol. In a component's
+// column that no functional dependency writes either, only whether a cell
+// is distinguished counts: every other cell can hold one symbol, row 1's own
+// (the chase of that tableau makes the same rows, but for the symbols there,
+// and wins when the first does).
+std::vector<std::uint32_t> blank_columns(const model& m) {
+  std::vector<bool> read(m.order.size(), false);
+  for (const dep& d : m.deps) {
+    for (const attr a : m.of(d.rhs)) {
+      const std::size_t c = index(m.colof[a]);
+      read[c] = read[c] || c < m.inside;
+    }
+  }
+  for (const std::vector<dep>* deps : {&m.deps, &m.mvds}) {
+    for (const dep& d : *deps) {
+      for (const attr a : m.of(d.lhs)) {
+        read[index(m.colof[a])] = true;
+      }
+    }
+  }
+  for (const join_dep& j : m.joins) {
+    if (!full_join(m, j)) {
+      continue;
+    }
+    std::vector<std::size_t> parts(m.order.size(), 0);
+    for (const std::vector<std::uint32_t>& part : join_columns_of(m, j).parts) {
+      for (const std::uint32_t c : part) {
+        read[c] = read[c] || ++parts[c] > 1;
+      }
+    }
+  }
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t c = 0; c < read.size(); ++c) {
+    if (!read[c]) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 // The chase's whole state. Invariants, between two visits:
 // - every cell holds the root of its symbol's class (rows are canonical), and
 //   no two rows are equal; `rows_` holds each row's number once;
-// - rows [0, visited_) are filed in `fds_` (a row per left side, and every
-//   visited row agrees with it on the right side) and in `mvds_` (by left
-//   side, the rows of its distinct heads and tails), and for every pair of
-//   them that a multivalued dependency applies to, its row is in the tableau;
-//   so is the joined row of every choice of them a join dependency joins.
-// So when every row is visited, the tableau satisfies every dependency.
+// - the rows visited, `order_` (in the order visited), are filed in `fds_`
+//   (a row per left side, and every visited row agrees with it on the right
+//   side) and in `mvds_` (by left side, the rows of its distinct heads and
+//   tails), and for every pair of them that a multivalued dependency applies
+//   to, its row is in the tableau; so is the joined row of every choice of
+//   them a join dependency joins.
+// So when every row is visited, the tableau satisfies every dependency, in
+// whatever order the rows were visited.
+//
+// In order (`chase_order::made`) the rows are visited as they were made,
+// which --explain shows. Cheapest first (`chase_order::cheapest`) visits the
+// unvisited row distinguished in most of the components' columns first, so a
+// row that wins comes after few steps, and, with `blank`, gives the cells of a
+// column that no dependency reads one or two symbols (`blank_columns`): rows
+// that differ only there are one row. That tableau decides the verdict, but
+// it is not the tableau to show.
 class chase {
  public:
-  chase(const model& m, mvd_budget budget, mvd_record* record)
-      : m_(m), budget_(budget), record_(record) {
+  chase(const model& m, mvd_budget budget, mvd_record* record,
+        chase_order order, bool blank)
+      : m_(m), budget_(budget), record_(record), order_kind_(order) {
     next_label_ = static_cast<std::uint32_t>(m.comps.size()) + 1;
     width_ = m.order.size();
     inside_ = m.inside;
+    pending_.resize(inside_ + 1);
+    if (blank) {
+      blank_ = blank_columns(m);
+    }
     for (const dep& d : m.deps) {
       fds_.push_back({columns_of(m, d, false), {}});
     }
@@ -207,12 +272,23 @@ class chase {
       for (const attr a : m_.of(m_.comps[m_.rows[k]].set)) {
         cells[index(m_.colof[a])] = index(m_.colof[a]);
       }
+      for (const std::uint32_t c : blank_) {
+        cells[c] = c < inside_ && cells[c] != c
+                       ? static_cast<std::uint32_t>(width_ + c)
+                       : c;
+      }
       add(cells, m_.rows[k] + 1);
     }
     restart();
+    if (order_kind_ == chase_order::cheapest) {
+      settle();
+    }
     while (verdict_ == mvd_verdict::lossy && visited_ < size()) {
       between_visits();
-      visit(static_cast<std::uint32_t>(visited_++));
+      const std::uint32_t r = next_row();
+      order_.push_back(r);
+      visited_ = order_.size();
+      visit(r);
     }
     if (LOSSLESS_CHECKING != 0 && verdict_ == mvd_verdict::lossy) {
       satisfied();
@@ -222,7 +298,11 @@ class chase {
       record_->cells = cells_;
       record_->winner = winner_;
     }
-    return {verdict_, size(), merges_};
+    // A rewrite cut short by the budget leaves fewer rows than the chase had.
+    return {
+        verdict_,
+        verdict_ == mvd_verdict::over_budget ? std::max(most_, size()) : size(),
+        merges_, work_};
   }
 
  private:
@@ -245,7 +325,7 @@ class chase {
   struct mvd_entry {
     by_columns cols;
     std::vector<std::uint32_t> head, tail;  // the columns of each, X in both
-    row_table groups;  // the first row of each left side's group
+    row_table groups;  // each left side's group, by its first row's cells
     std::vector<std::uint32_t> first;  // per group: its first row
     std::vector<group> all;
     row_table heads, tails;  // the visited rows of distinct heads, tails
@@ -317,6 +397,9 @@ class chase {
   // it wins or the budget is spent.
   // A new row gets `label` as its number, or the next one.
   bool add(std::span<const std::uint32_t> cells, std::uint32_t label = kNone) {
+    if (!spend(width_)) {
+      return false;
+    }
     const std::uint64_t h = hash_of(cells);
     const std::size_t at = rows_.find(h, [&](std::uint32_t r) {
       return r == kNone ||
@@ -333,6 +416,7 @@ class chase {
     }
     label_.push_back(label == kNone ? next_label_++ : label);
     const auto r = static_cast<std::uint32_t>(size());
+    most_ = std::max(most_, std::size_t{r} + 1);
     cells_.insert(cells_.end(), cells.begin(), cells.end());
     rows_.fill(at, r);
     if (won(cells) && winner_ == 0) {
@@ -340,7 +424,54 @@ class chase {
       winner_ = label_.back();
     }
     room(rows_, [&](std::uint32_t k) { return hash_of(row(k)); });
+    if (order_kind_ == chase_order::cheapest && r >= m_.rows.size()) {
+      const std::size_t score = distinguished(cells);
+      pending_[score].rows.push_back(r);
+      best_ = std::max(best_, score);
+    }
     return true;
+  }
+
+  // Counts `units` of work (cells read or written); false, with the verdict
+  // set, once the work passes its budget. Every step of the chase counts
+  // what it does, so the chase stops soon after the budget runs out.
+  bool spend(std::size_t units) {
+    work_ += units;
+    if (work_ > budget_.work) {
+      verdict_ = mvd_verdict::over_budget;
+      return false;
+    }
+    return verdict_ != mvd_verdict::over_budget;
+  }
+
+  // How many of the components' columns `cells` holds distinguished.
+  [[nodiscard]] std::size_t distinguished(
+      std::span<const std::uint32_t> cells) const {
+    std::size_t n = 0;
+    for (std::size_t c = 0; c < inside_; ++c) {
+      n += cells[c] == c ? std::size_t{1} : std::size_t{0};
+    }
+    return n;
+  }
+
+  // The row to visit next: the next one made, or, after the first rows (the
+  // components' rows, which bring the distinguished symbols, when no merge
+  // has made two of them one), the unvisited row distinguished in most
+  // columns, the one made first among those.
+  std::uint32_t next_row() {
+    if (order_kind_ == chase_order::made || visited_ < m_.rows.size()) {
+      return static_cast<std::uint32_t>(visited_);
+    }
+    while (pending_[best_].empty()) {
+      --best_;
+    }
+    queue& q = pending_[best_];
+    const std::uint32_t r = q.rows[q.head++];
+    if (q.head == q.rows.size()) {
+      q.rows.clear();
+      q.head = 0;
+    }
+    return r;
   }
 
   // Counts a step, and says whether to keep it.
@@ -355,8 +486,12 @@ class chase {
   // Files no row as visited: the tables of left sides start empty.
   void restart() {
     visited_ = 0;
+    order_.clear();
+    // The tables start small and grow as rows are filed: a restart costs
+    // what it files, not the tableau's size for every dependency.
+    work_ += fds_.size() + 3 * mvds_.size();
     for (fd_entry& e : fds_) {
-      reset(e.first, size());
+      reset(e.first, 0);
     }
     for (mvd_entry& e : mvds_) {
       reset(e.groups, 0);
@@ -377,8 +512,14 @@ class chase {
     std::vector<std::uint32_t> labels;
     labels.swap(label_);
     reset(rows_, labels.size());
+    for (queue& q : pending_) {
+      q = {};
+    }
+    best_ = 0;
     std::vector<std::uint32_t> cells(width_);
-    for (std::size_t k = 0; k < labels.size(); ++k) {
+    // Past the budget the rest is not rewritten: the chase stops undecided.
+    for (std::size_t k = 0;
+         k < labels.size() && verdict_ != mvd_verdict::over_budget; ++k) {
       for (std::size_t c = 0; c < width_; ++c) {
         cells[c] = root(old[k * width_ + c]);
       }
@@ -439,10 +580,57 @@ class chase {
 #endif
   }
 
+  // The functional dependencies alone to their fixpoint, a pass over every
+  // row at a time, rewriting the rows after a pass that merged, and then no
+  // row visited: what the rows the multivalued dependencies make of them
+  // would be made again after each merge (cheapest first only).
+  void settle() {
+    for (bool merged = true; merged && verdict_ == mvd_verdict::lossy;) {
+      restart();
+      merged = false;
+      for (std::uint32_t r = 0; r < size() && verdict_ == mvd_verdict::lossy;
+           ++r) {
+        merged = merge_fds(r) || merged;
+      }
+      if (merged) {
+        rewrite();
+      }
+    }
+    restart();
+  }
+
   void visit(std::uint32_t r) {
+    if (merge_fds(r)) {
+      rewrite();
+      if (order_kind_ == chase_order::cheapest) {
+        settle();
+      }
+      return;
+    }
+    if (verdict_ != mvd_verdict::lossy) {
+      return;
+    }
+    for (std::size_t d = 0; d < mvds_.size(); ++d) {
+      if (!pair_up(d, r)) {
+        return;
+      }
+    }
+    for (const join_entry& e : joins_) {
+      if (!join_up(e)) {
+        return;
+      }
+    }
+  }
+
+  // Files row r by every functional dependency's left side, merging its
+  // right side's symbols with the first row's there; whether any merged.
+  bool merge_fds(std::uint32_t r) {
     bool merged = false;
     for (std::size_t d = 0; d < fds_.size(); ++d) {
       fd_entry& e = fds_[d];
+      if (!spend(e.cols.lhs.size() + e.cols.rhs.size())) {
+        return merged;
+      }
       const std::size_t at = e.first.find(hash_on(r, e.cols.lhs), [&](auto s) {
         return s == kNone || agree(s, r, e.cols.lhs);
       });
@@ -472,31 +660,23 @@ class chase {
         }
       }
     }
-    if (merged) {
-      rewrite();
-      return;
-    }
-    for (std::size_t d = 0; d < mvds_.size(); ++d) {
-      if (!pair_up(d, r)) {
-        return;
-      }
-    }
-    for (const join_entry& e : joins_) {
-      if (!join_up(e, r)) {
-        return;
-      }
-    }
+    return merged;
   }
 
-  // Row r with the visited rows before it, for join dependency `e`: every
-  // choice of rows that holds r and that it joins adds its joined row.
-  // False once the chase has its verdict.
-  bool join_up(const join_entry& e, std::uint32_t r) {
+  // The row visited last with the visited rows before it, for join
+  // dependency `e`: every choice of rows that holds it and that it joins adds
+  // its joined row. False once the chase has its verdict.
+  bool join_up(const join_entry& e) {
     std::vector<std::uint32_t> made;
+    // The rows looked at count as work too, a row's columns each: the limit
+    // stops the join where the work's budget would.
+    const std::size_t before = join_work_;
+    const std::size_t left = (budget_.work - std::min(budget_.work, work_)) /
+                             std::max(width_, std::size_t{1});
     const bool done = each_join(
-        e.cols, width_, std::size_t{r} + 1, true,
-        [&](std::size_t k) { return row(static_cast<std::uint32_t>(k)); },
-        join_work_, budget_.joins,
+        e.cols, width_, visited_, true,
+        [&](std::size_t k) { return row(order_[k]); }, join_work_,
+        std::min(budget_.joins, before + left),
         [&](const std::vector<std::uint32_t>& chosen,
             const std::vector<std::uint32_t>& joined) {
           // `row` reads cells_, which add may move: the row is copied first.
@@ -507,7 +687,7 @@ class chase {
             step.join = true;
             step.dep = e.at;
             for (const std::uint32_t k : chosen) {
-              step.joined.push_back(label_[k]);
+              step.joined.push_back(label_[order_[k]]);
             }
             step.i = step.joined[0];
             step.j = step.joined.size() > 1 ? step.joined[1] : step.joined[0];
@@ -517,6 +697,10 @@ class chase {
           }
           return verdict_ == mvd_verdict::lossy;
         });
+    work_ += (join_work_ - before) * width_;
+    if (!done && join_work_ < budget_.joins) {
+      work_ = std::max(work_, budget_.work + 1);  // stopped by the work
+    }
     if (!done && verdict_ == mvd_verdict::lossy) {
       verdict_ = mvd_verdict::over_budget;
     }
@@ -527,6 +711,7 @@ class chase {
   // row already there with the same cells, or kNone when r is new there.
   std::uint32_t file(row_table& t, const std::vector<std::uint32_t>& cols,
                      std::uint32_t r) {
+    work_ += cols.size();
     const std::size_t at = t.find(hash_on(r, cols), [&](std::uint32_t s) {
       return s == kNone || agree(s, r, cols);
     });
@@ -541,6 +726,9 @@ class chase {
   // Adds the row of `head`'s head and `tail`'s tail.
   void combine(std::size_t d, std::uint32_t head, std::uint32_t tail) {
     const mvd_entry& e = mvds_[d];
+    if (!spend(width_)) {
+      return;
+    }
     made_.resize(width_);
     for (std::size_t c = 0; c < width_; ++c) {
       made_[c] = cells_[(e.cols.takes[c] ? head : tail) * width_ + c];
@@ -562,17 +750,21 @@ class chase {
   // False once the chase has its verdict.
   bool pair_up(std::size_t d, std::uint32_t r) {
     mvd_entry& e = mvds_[d];
-    // The groups table files each group's first row, and the group's number
-    // is that row's place in `first`, which ascends: rows are visited in
-    // order.
-    std::size_t g = e.first.size();
-    if (const std::uint32_t s = file(e.groups, e.cols.lhs, r); s == kNone) {
+    // The groups table files each group's number, found by its first row's
+    // cells on the left side.
+    work_ += e.cols.lhs.size();
+    const std::size_t at =
+        e.groups.find(hash_on(r, e.cols.lhs), [&](std::uint32_t k) {
+          return k == kNone || agree(e.first[k], r, e.cols.lhs);
+        });
+    std::size_t g = e.groups[at];
+    if (e.groups[at] == kNone) {
+      g = e.first.size();
+      e.groups.fill(at, static_cast<std::uint32_t>(g));
       e.first.push_back(r);
       e.all.emplace_back();
-    } else {
-      g = static_cast<std::size_t>(
-          std::lower_bound(e.first.begin(), e.first.end(), s) -
-          e.first.begin());
+      room(e.groups,
+           [&](std::uint32_t k) { return hash_on(e.first[k], e.cols.lhs); });
     }
     const bool new_head = file(e.heads, e.head, r) == kNone;
     const bool new_tail = file(e.tails, e.tail, r) == kNone;
@@ -612,14 +804,28 @@ class chase {
   row_table rows_;                     // every row, by a hash of its cells
   std::vector<fd_entry> fds_;
   std::vector<mvd_entry> mvds_;
-  std::vector<std::uint32_t> made_;  // a new row, while it is made
-  std::size_t visited_ = 0;
+  std::vector<std::uint32_t> made_;   // a new row, while it is made
+  std::vector<std::uint32_t> blank_;  // columns of few symbols (blank_columns)
+  std::vector<std::uint32_t> order_;  // the rows visited, in that order
+  // The unvisited rows by how many of the components' columns they hold
+  // distinguished (cheapest first only), and the most that any may hold.
+  struct queue {
+    std::vector<std::uint32_t> rows;  // those from `head` on are waiting
+    std::size_t head = 0;
+    [[nodiscard]] bool empty() const { return head == rows.size(); }
+  };
+  std::vector<queue> pending_;
+  std::size_t best_ = 0;
+  std::size_t work_ = 0;     // cells read and written, against budget_.work
+  std::size_t most_ = 0;     // the most rows the tableau has held
+  std::size_t visited_ = 0;  // order_.size()
   std::size_t merges_ = 0;
   mvd_verdict verdict_ = mvd_verdict::lossy;
   std::vector<std::uint32_t> label_;  // per row: its number, from 1
   std::uint32_t next_label_ = 1;
   std::uint32_t winner_ = 0;  // the number of the first row that won
   mvd_record* record_;
+  chase_order order_kind_;
 };
 
 }  // namespace
@@ -639,7 +845,28 @@ bool full_join(const model& m, const join_dep& j) {
 }
 
 mvd_chased chase_mvd(const model& m, mvd_budget budget, mvd_record* record) {
-  return chase(m, budget, record).run();
+  if (record == nullptr) {
+    return chase(m, budget, nullptr, chase_order::cheapest, true).run();
+  }
+  // The steps shown are those of the chase in order, while it stays small;
+  // past a share of the work, the chase starts again cheapest first, whose
+  // steps lead to a winner sooner. Its tableau is whole (no column blank),
+  // for the final tableau and the counterexample.
+  const mvd_record empty = *record;
+  mvd_budget small = budget;
+  small.work = budget.work / kInOrderShare;
+  const mvd_chased in_order =
+      chase(m, small, record, chase_order::made, false).run();
+  if (in_order.verdict != mvd_verdict::over_budget ||
+      in_order.work <= small.work) {
+    return in_order;
+  }
+  *record = empty;
+  budget.work -= small.work;
+  mvd_chased again =
+      chase(m, budget, record, chase_order::cheapest, false).run();
+  again.work += in_order.work;
+  return again;
 }
 
 namespace {

@@ -22,6 +22,9 @@ struct mvd_budget {
   // Rows looked at while the join dependencies' rows are matched up: a join
   // of k parts looks at up to rows^(k-1) choices per row.
   std::size_t joins = 200'000'000;
+  // Cells read and written in all, checked at every step: the chase stops
+  // within a fraction of a second of passing it.
+  std::size_t work = 250'000'000;
 };
 
 enum class mvd_verdict : std::uint8_t { lossless, lossy, over_budget };
@@ -30,6 +33,7 @@ struct mvd_chased {
   mvd_verdict verdict = mvd_verdict::lossy;
   std::size_t rows = 0;    // rows in the tableau when the chase stopped
   std::size_t merges = 0;  // symbols merged by functional dependencies
+  std::size_t work = 0;    // cells read and written (mvd_budget::work)
 };
 
 // One step of the chase, for --explain. Rows are numbered from 1: the

@@ -271,7 +271,9 @@ TEST(TreeVerdict, DecidesEachEdgeByTheBasisOfItsCommonNames) {
 // and a lone B, decided at once.
 TEST(TreeVerdict, NeedsNoBudgetWhereTheChaseRunsOut) {
   const model m = read(gen::mvd_mix(9), true);
-  EXPECT_EQ(chase_mvd(m).verdict, mvd_verdict::over_budget);
+  // The chase runs out where its tableau needs more rows than its budget.
+  EXPECT_EQ(chase_mvd(m, mvd_budget{.rows = 64}).verdict,
+            mvd_verdict::over_budget);
   EXPECT_EQ(decide_mvd(m), mvd_verdict::lossy);
   // Without B the star is lossless, K parting every leaf.
   const model star =
@@ -319,10 +321,17 @@ TEST(TreeVerdict, ALosslessStarPastTheBudgetSaysWhatHeld) {
   for (int i = 1; i <= 10; ++i) {
     text += "K->>A" + std::to_string(i) + "\nK->>B" + std::to_string(i) + "\n";
   }
-  const explanation e = explained(read(text, true));
+  const model m = read(text, true);
+  explanation e = explained(m);
   ASSERT_TRUE(e.multivalued.has_value());
-  ASSERT_EQ(e.multivalued->verdict, mvd_verdict::over_budget);
-  EXPECT_TRUE(e.lossless);
+  // The chase, visiting the rows richest in distinguished symbols first,
+  // decides this star itself now, and the join tree agrees.
+  EXPECT_EQ(e.multivalued->verdict, mvd_verdict::lossless);
+  ASSERT_TRUE(e.tree.has_value());
+  EXPECT_TRUE(e.tree->lossless);
+  // Past the chase's budget the text would say the join tree's verdict, and
+  // which of its dependencies held.
+  e.multivalued->verdict = mvd_verdict::over_budget;
   EXPECT_NE(text_of(e).find("verdict: lossless.\nThe chase passed its budget"),
             std::string::npos)
       << text_of(e);

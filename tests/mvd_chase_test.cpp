@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -133,14 +134,43 @@ std::string cyclic_blowup(int n) {
   return "X,Y\nY,W\nW,X\n" + blowup(n);
 }
 
+// The same with a dependency that reads every column but K (and holds: the
+// rows that agree there agree on K too): the chase for
+// the verdict alone cannot then give the Ai and B columns one symbol for
+// every cell not distinguished, and the rows mix as in the chase shown.
+std::string blowup_read(int n) {
+  std::string lhs;
+  for (int i = 1; i <= n; ++i) {
+    lhs += gen::attr(static_cast<std::size_t>(i)) + ",";
+  }
+  return blowup(n) + lhs + "B->K\n";
+}
+
 TEST(MvdChase, StopsAtItsBudgetRatherThanGuess) {
-  EXPECT_EQ(verdict_of(blowup(3)), kLossy);
-  EXPECT_EQ(verdict_of(blowup(3), {.rows = 50}), mvd_verdict::over_budget);
-  EXPECT_EQ(verdict_of(blowup(3), {.rows = 1000, .cells = 40}),
+  EXPECT_EQ(verdict_of(blowup_read(3)), kLossy);
+  EXPECT_EQ(verdict_of(blowup_read(3), {.rows = 50}), mvd_verdict::over_budget);
+  EXPECT_EQ(verdict_of(blowup_read(3), {.rows = 1000, .cells = 40}),
             mvd_verdict::over_budget);
-  const mvd_chased full = chase_mvd(read(blowup(3), true));
+  const mvd_chased full = chase_mvd(read(blowup_read(3), true));
   // 3^4 mixes of the first three rows, and the row of B.
   EXPECT_EQ(full.rows, 82U);
+  EXPECT_EQ(verdict_of(blowup_read(3), {.work = full.work / 2}),
+            mvd_verdict::over_budget);
+  EXPECT_EQ(verdict_of(blowup_read(3), {.work = full.work}), kLossy);
+}
+
+// Without that dependency nothing reads the Ai and B columns: only whether a
+// cell is distinguished counts there, and the rows that differ only in the
+// other symbols are one. The mix of n^(n+1) rows is then 2^n rows at most, so
+// the verdict comes at any size, against a reference that needs the mix.
+TEST(MvdChase, ColumnsNoDependencyReadsKeepOnlyWhetherDistinguished) {
+  const mvd_chased small = chase_mvd(read(blowup(3), true));
+  EXPECT_EQ(small.verdict, kLossy);
+  EXPECT_EQ(reference_mvd(read(blowup(3), true), 1000), false);
+  EXPECT_LE(small.rows, 9U);
+  const mvd_chased big = chase_mvd(read(blowup(12), true));
+  EXPECT_EQ(big.verdict, kLossy);
+  EXPECT_LE(big.rows, (1U << 12) + 1);
 }
 
 // The initial tableau alone may pass the budget: then nothing is built and
@@ -246,6 +276,99 @@ TEST(MvdChase, AgreesWithTheReferenceOnRandomInputs) {
   EXPECT_GT(compared, 2500);
   EXPECT_GT(lossless, 300);
   EXPECT_LT(lossless, compared - 300);
+}
+
+// Larger random inputs (gen::mvd_random: 4 to 11 components over 4 to 8
+// names, functional
+// and multivalued dependencies, columns no dependency reads, functional
+// dependencies that write a component's column): the chase for the verdict
+// (cheapest first, columns kept to whether they are distinguished) and the
+// chase shown (in order, every symbol kept) against the reference.
+TEST(MvdChase, BothOrdersAgreeWithTheReferenceOnLargerRandomInputs) {
+  int compared = 0;
+  int lossless = 0;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    const std::string text = gen::mvd_random(4 + seed % 8, seed, 4 + seed % 5);
+    const model m = read(text, true);
+    const std::optional<bool> want = reference_mvd(m, 3000);
+    if (!want.has_value()) {
+      continue;
+    }
+    SCOPED_TRACE(text);
+    const mvd_chased quick = chase_mvd(m);
+    ASSERT_NE(quick.verdict, mvd_verdict::over_budget);
+    EXPECT_EQ(quick.verdict == kLossless, *want);
+    mvd_record record;
+    const mvd_chased shown = chase_mvd(m, {}, &record);
+    ASSERT_NE(shown.verdict, mvd_verdict::over_budget);
+    EXPECT_EQ(shown.verdict, quick.verdict);
+    EXPECT_EQ(record.winner != 0, *want);
+    ++compared;
+    lossless += *want ? 1 : 0;
+  }
+  EXPECT_GT(compared, 250);
+  EXPECT_GT(lossless, 40);
+  EXPECT_LT(lossless, compared - 40);
+}
+
+// The star K,Ai with K->>Ai and the chain Ai,Ai+1 with Ai->>Ai+1 are lossless
+// and cyclic for no dependency; the chase in order mixed n^n rows before it
+// found the winner (a star of 8 and a chain of 10 passed the row budget).
+// Cheapest first, the work grows as a power of n: about 4^3 times from n to
+// 4n, where the mix grew by n^(3n).
+TEST(MvdChase, StarsAndChainsOfMultivaluedDependenciesCostAPowerOfTheirSize) {
+  const auto star = [](std::size_t n) {
+    std::string text;
+    std::string deps;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += "K," + gen::attr(i) + "\n";
+      deps += "K->>" + gen::attr(i) + "\n";
+    }
+    return text + deps;
+  };
+  const auto chain = [](std::size_t n) {
+    std::string text;
+    std::string deps;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::attr(i) + "," + gen::attr(i + 1) + "\n";
+      deps += gen::attr(i) + "->>" + gen::attr(i + 1) + "\n";
+    }
+    return text + deps;
+  };
+  for (const auto& shape : {std::function<std::string(std::size_t)>(star),
+                            std::function<std::string(std::size_t)>(chain)}) {
+    const mvd_chased small = chase_mvd(read(shape(10), true));
+    const mvd_chased large = chase_mvd(read(shape(40), true));
+    SCOPED_TRACE(shape(3));
+    EXPECT_EQ(small.verdict, kLossless);
+    EXPECT_EQ(large.verdict, kLossless);
+    EXPECT_LE(large.work, 100 * small.work);
+    EXPECT_LE(large.rows, 30 * small.rows);
+  }
+  EXPECT_EQ(verdict_of(star(8)), kLossless);
+  EXPECT_EQ(verdict_of(chain(100)), kLossless);
+}
+
+// Random inputs of 300 components, which the chase in order did not finish
+// in minutes: each ends with a verdict or with the budget spent, and the
+// work it did passes its budget by no more than a few steps' worth (every
+// step counts its work and stops the chase once the budget is spent).
+TEST(MvdChase, RandomInputsOfThreeHundredComponentsEndWithinTheWorkBudget) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    const model m = read(gen::mvd_random(300, seed), true);
+    SCOPED_TRACE(seed);
+    for (const std::size_t work : {std::size_t{1'000'000}, std::size_t{0}}) {
+      mvd_budget budget;
+      budget.work = work == 0 ? budget.work / 10 : work;
+      const mvd_chased c = chase_mvd(m, budget);
+      const std::size_t slack =
+          8 * m.order.size() + m.deps.size() + 3 * m.mvds.size();
+      EXPECT_LE(c.work, budget.work + slack);
+      if (c.verdict == mvd_verdict::over_budget) {
+        EXPECT_TRUE(c.work > budget.work || c.rows >= budget.rows);
+      }
+    }
+  }
 }
 
 TEST(MvdChase, WithoutMultivaluedDependenciesAgreesWithTheFastChase) {
@@ -1088,7 +1211,7 @@ TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
   const scratch s;
   // 9^10 rows would be needed and the components are cyclic; the budget stops
   // the chase at a million.
-  spill(s.dir / "in.txt", cyclic_blowup(9));
+  spill(s.dir / "in.txt", "X,Y\nY,W\nW,X\n" + blowup_read(9));
   const outcome r = run(kBin, {kBin, "--mvd", "in.txt", "report.txt"}, s.dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,

@@ -165,6 +165,37 @@ inline std::string mvd_chain(std::size_t n) {
   return text;
 }
 
+// Random components for --mvd: `comps` components of two to four names over
+// `names` names (comps/3 when 0), comps/2 functional dependencies (one or two
+// names on the left, one on the right) and comps/4 multivalued ones (one or
+// two names on the left, one or two on the right). Most such decompositions
+// are cyclic.
+inline std::string mvd_random(std::size_t comps, unsigned seed,
+                              std::size_t names = 0) {
+  std::mt19937 rng(seed);
+  names = std::max<std::size_t>(names == 0 ? comps / 3 : names, 2);
+  auto pick = [&] { return attr(rng() % names); };
+  const auto list = [&](std::size_t least, std::size_t most) {
+    std::string s;
+    const std::size_t k = least + rng() % (most - least + 1);
+    for (std::size_t j = 0; j < k; ++j) {
+      add(s, j, pick());
+    }
+    return s;
+  };
+  std::string text;
+  for (std::size_t i = 0; i < comps; ++i) {
+    text += list(2, 4) + "\n";
+  }
+  for (std::size_t i = 0; i < comps / 2; ++i) {
+    text += list(1, 2) + "->" + pick() + "\n";
+  }
+  for (std::size_t i = 0; i < comps / 4; ++i) {
+    text += list(1, 2) + "->>" + list(1, 2) + "\n";
+  }
+  return text;
+}
+
 // One component holding C and n pairs Ai, Bi, with Ai->Bi and Bi->Ai: 2^n
 // keys of n+1 names each, every name prime. The number of keys grows
 // exponentially with the input.
