@@ -1,22 +1,30 @@
 // The calls the page makes into the library, from its worker (web/worker.js):
 // the text of an input file in, JSON out, built and written by the library
 // exactly as `lossless --json` prints it (doc/json.md), or as
-// `lossless --mvd --json` does; and the closure calculator's steps. Nothing
+// `lossless --mvd --json` does; the closure calculator's steps; and for
+// practice, an exercise drawn to a spec (`lossless --generate`'s) and an
+// answer graded against it with its feedback (`lossless --grade`'s). Nothing
 // is decided or computed here.
 #include <emscripten/bind.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "closure.h"
 #include "diagnose.h"
 #include "engine.h"
 #include "explanation.h"
+#include "feedback.h"
+#include "generate.h"
+#include "grade.h"
 #include "input.h"
 #include "json.h"
 #include "json_writer.h"
+#include "spelling.h"
 #include "tableau.h"
 
 namespace {
@@ -77,9 +85,62 @@ std::string initial_json(const std::string& text, double cells) {
   return std::move(w).done();
 }
 
+// One exercise drawn to the spec `spec`, as `lossless --generate` draws the
+// first: {"assignment", "answer", "score", "level"}, or {"error"} with the
+// spec's one line.
+std::string generate_json(const std::string& spec) {
+  writer w;
+  w.open('{');
+  const auto read_spec = spec_of(spec);
+  if (const auto* wrong = std::get_if<spec_error>(&read_spec)) {
+    w.key("error").text(wrong->message).close('}');
+    return std::move(w).done();
+  }
+  exercise_spec one = *std::get_if<exercise_spec>(&read_spec);
+  one.count = 1;
+  one.students.clear();
+  const auto made = generated(one);
+  if (const auto* wrong = std::get_if<spec_error>(&made)) {
+    w.key("error").text(wrong->message).close('}');
+    return std::move(w).done();
+  }
+  const exercise& x = std::get_if<std::vector<exercise>>(&made)->front();
+  constexpr const char* kLevels[] = {"any", "easy", "medium", "hard"};
+  w.key("assignment").text(x.assignment).key("answer").text(x.answer);
+  w.key("score").number(x.score);
+  w.key("level").text(kLevels[static_cast<std::size_t>(level_of(x.score))]);
+  w.close('}');
+  return std::move(w).done();
+}
+
+// The answer `answer` graded against the assignment `task`: {"result": the
+// line `lossless --grade` writes for it, "feedback": its feedback as text},
+// or {"error"} with the assignment's slips.
+std::string grade_json(const std::string& task, const std::string& answer) {
+  std::string errors;
+  const std::optional<assignment> a = assignment_of(task, errors);
+  std::string out = "{\"";
+  if (!a) {
+    out += "error\":";
+    append_quoted(out, errors);
+    return out + "}\n";
+  }
+  const graded g = grade(*a, "answer", answer);
+  const explanation e = answer_explanation(*a, answer);
+  std::string line = json_line(g);
+  while (!line.empty() && line.back() == '\n') {
+    line.pop_back();
+  }
+  out += "feedback\":";
+  append_quoted(out, feedback(g, g.score, g.max_score, &e, medium::text));
+  return out + ",\"result\":" + line + "}\n";
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(lossless) {
+  emscripten::function("generateJson", &generate_json);
+  emscripten::function("gradeJson", &grade_json);
   emscripten::function("explainJson", &explain_json);
   emscripten::function("explainMvdJson", &explain_mvd_json);
   emscripten::function("closureStepsJson", &closure_steps_json);

@@ -59,15 +59,29 @@ window.losslessLearn = (function () {
   const hide = $('hide-answers');
   const order = $('column-order');
 
-  // The address: the input, and each option away from its default.
+  // What other parts of the page put in the address (practice's exercise):
+  // functions that give [key, value] pairs.
+  const carried = [];
+  function carry(pairs) {
+    carried.push(pairs);
+  }
+
+  // The address: the input, each option away from its default, and what
+  // the other parts carry.
   function fragment(withInput = true) {
     const p = new URLSearchParams();
     if (withInput) p.set('input', input.value);
+    for (const pairs of carried) {
+      for (const [key, value] of pairs()) p.set(key, value);
+    }
     if (mvd.checked) p.set('mvd', '1');
     if (hide.checked) p.set('hide', '1');
     if (order.value !== 'bytes') p.set('order', order.value);
     return '#' + p.toString();
   }
+
+  // The address the page was opened with, before any run rewrites it.
+  const opened = new URLSearchParams(location.hash.slice(1));
 
   function readFragment() {
     const p = new URLSearchParams(location.hash.slice(1));
@@ -264,5 +278,5 @@ window.losslessLearn = (function () {
     loaded(into);
   }
 
-  return { call, ready, explainName, columnOrder, link };
+  return { call, ready, explainName, columnOrder, link, carry, opened };
 })();

@@ -712,6 +712,107 @@ describe('multivalued dependencies', () => {
     });
 });
 
+// What `lossless --generate` writes for the spec `text`: the first
+// exercise's assignment and model answer.
+function generated(text) {
+  const dir = mkdtempSync(join(tmpdir(), 'lossless-practice-'));
+  try {
+    writeFileSync(join(dir, 'spec.txt'), text);
+    const run = spawnSync(bin, ['--generate', join(dir, 'spec.txt'),
+      join(dir, 'out')], { encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    return {
+      assignment: readFileSync(join(dir, 'out/exercise-1.txt'), 'utf8'),
+      answer: readFileSync(join(dir, 'out/exercise-1.answer.txt'), 'utf8'),
+    };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+describe('practice', () => {
+  const spec = 'names: 5\nform: 2NF\ntarget: 3NF\nseed: 17\n';
+  let own;
+  before(async () => {
+    ({ page: own } = await open(chrome.browser,
+      server.url + '#exercise=' + encodeURIComponent(spec)));
+    await own.waitForFunction(() =>
+      !document.getElementById('practice-exercise').hidden);
+  });
+  after(async () => {
+    await own?.close();
+  });
+  const grade = async (answer) => {
+    await own.$eval('#practice-answer', (e, v) => { e.value = v; }, answer);
+    await own.$eval('#practice-feedback', (e) => { e.textContent = ''; });
+    await own.click('#practice-grade');
+    await own.waitForFunction(() =>
+      document.getElementById('practice-feedback').textContent !== '');
+    return own.$eval('#practice-feedback', (e) => e.textContent);
+  };
+
+  test('a link with a spec sets the exercise the program draws for it',
+    async () => {
+      const cli = generated(spec);
+      assert.equal(await own.$eval('#practice-task', (e) => e.textContent),
+        cli.assignment);
+      // The model answer passes, graded by the library, and a wrong one
+      // gets the library's feedback on what failed.
+      assert.match(await grade(cli.answer), /every check passed/);
+      const wrong = await grade('A\n');
+      assert.doesNotMatch(wrong, /every check passed/);
+      assert.match(wrong, /^\d+(\.\d+)? of \d+ points\./);
+      assert.match(wrong, /names: missing/);
+      await own.click('#practice-model');
+      assert.equal(await own.$eval('#practice-solution', (e) => e.textContent),
+        cli.answer);
+    });
+
+  test('the worked explanation is the editor checking the exercise',
+    async () => {
+      await own.click('#practice-explain');
+      await own.waitForFunction(() => {
+        const result = document.getElementById('result');
+        return !document.getElementById('verdict').classList
+          .contains('pending') && !result.classList.contains('working');
+      });
+      const cli = generated(spec);
+      assert.equal(await own.$eval('#input', (e) => e.value),
+        cli.assignment.replace(/^target:.*\n/m, ''));
+      assert.equal(await own.$eval('#practice-task', (e) => e.textContent),
+        cli.assignment);
+    });
+
+  test('a new exercise is drawn with a new seed and goes in the link',
+    async () => {
+      const before = await own.$eval('#practice-task', (e) => e.textContent);
+      await own.select('#practice-level', 'easy');
+      await own.click('#practice-new');
+      await own.waitForFunction((was) =>
+        document.getElementById('practice-task').textContent !== was, {},
+      before);
+      const hash = await own.evaluate(() => location.hash);
+      const carried = new URLSearchParams(hash.slice(1)).get('exercise');
+      assert.match(carried, /difficulty: easy/);
+      assert.match(carried, /seed: \d+/);
+      assert.equal(await own.$eval('#practice-task', (e) => e.textContent),
+        generated(carried).assignment);
+    });
+
+  test('a spec that cannot be met says so in the library\'s words',
+    async () => {
+      await own.evaluate(() => {
+        document.getElementById('practice-spec').value = 'names: 2\nform: 1NF\n';
+      });
+      // The spec box is drawn from as it stands by New exercise, with a seed.
+      await own.click('#practice-new');
+      await own.waitForFunction(() =>
+        !document.getElementById('practice-error').hidden);
+      assert.match(await own.$eval('#practice-error', (e) => e.textContent),
+        /^no exercise 1 meets the spec in 20000 tries/);
+    });
+});
+
 describe('the page stays clean', () => {
   test('no script error', () => {
     assert.deepEqual(errors, []);
