@@ -15,7 +15,8 @@ bool blank(char c) {
 
 constexpr std::string_view kArrow = "->";
 
-attr intern(model& m, std::string_view name) {
+// The number of `name`, a new one if it is new: looked up by its hash.
+attr intern_hashed(model& m, std::string_view name) {
   make_room(m.ids, m.names.size(),
             [&](attr c) { return model::hash_of(m.names[c]); });
   const std::uint64_t h = model::hash_of(name);
@@ -27,6 +28,31 @@ attr intern(model& m, std::string_view name) {
   m.names.push_back(name);
   m.held.push_back(false);
   slot = tagged(h, id);
+  return id;
+}
+
+// The same, a short name first in `model::recent`: most files spell few
+// distinct short names very often, and one compare of a word finds such a
+// name's number without hashing its bytes. A name of up to 7 bytes is one
+// word, its bytes above its length, and no two names share a word; a slot
+// keeps the last short name filed there, and a number never changes.
+attr intern(model& m, std::string_view name) {
+  if (name.size() > 7) {
+    return intern_hashed(m, name);
+  }
+  std::uint64_t word = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    word |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i + 8);
+  }
+  if (m.recent.empty()) {
+    m.recent.assign(model::kRecent, {kEmptySlot, 0});
+  }
+  auto& [known, id] =
+      m.recent[(word * 0x9E3779B97F4A7C15U) >> (64 - model::kRecentBits)];
+  if (known != word) {
+    id = intern_hashed(m, name);
+    known = word;
+  }
   return id;
 }
 
@@ -383,12 +409,14 @@ model read(std::string_view text, bool multivalued) {
   std::size_t lines = 1;
   std::size_t arrows = 0;
   std::size_t commas = 0;
-  char before = '\n';
+  // Loops without a carried byte, which the compiler does a vector at a
+  // time.
   for (const char ch : text) {
     lines += ch == '\n' ? 1U : 0U;
     commas += ch == ',' ? 1U : 0U;
-    arrows += before == '-' && ch == '>' ? 1U : 0U;
-    before = ch;
+  }
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    arrows += text[i - 1] == '-' && text[i] == '>' ? 1U : 0U;
   }
   const std::size_t deps = std::min(arrows, lines);
   m.comps.lines_.reserve(lines - deps);
@@ -401,6 +429,7 @@ model read(std::string_view text, bool multivalued) {
   // The table that finds repeated lines is not needed once every line is
   // in: a million distinct lines hold 16 MB in it.
   std::vector<std::uint64_t>().swap(m.comps.table_);
+  std::vector<std::pair<std::uint64_t, attr>>().swap(m.recent);
   m.comps.keys_ = 0;
   settle_columns(m);
   return m;
