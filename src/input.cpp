@@ -301,6 +301,11 @@ std::uint64_t hash_of(std::span<const attr> xs) {
   return hash_table::list_hash(xs);
 }
 
+void name_store::reserve(std::size_t names, std::size_t bytes) {
+  chars_.reserve(bytes);
+  start_.reserve(names + 1);
+}
+
 void name_store::push_back(std::string_view name) {
   // Offsets are 4 bytes: more than 4 GiB of distinct names is more than this
   // tool can hold, and says so as it does when memory runs out.
@@ -420,6 +425,13 @@ model read(std::string_view text, bool multivalued) {
   }
   const std::size_t deps = std::min(arrows, lines);
   m.comps.lines_.reserve(lines - deps);
+  // So for the distinct lines and the names, at most one a line and one a
+  // comma besides: a store that grows by doubling holds its old and its new
+  // block at once, which put a one-name line's peak at half as much again.
+  // The pages of a reserve that no line fills are never touched.
+  m.comps.spellings_.reserve(lines - deps);
+  m.rows.reserve(lines - deps);
+  m.names.reserve(commas + lines + deps, text.size());
   (multivalued ? m.mvds : m.deps).reserve(deps);
   m.lists.reserve(commas + 2 * lines);
   m.lastempty =

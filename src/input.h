@@ -174,6 +174,8 @@ class name_store {
   [[nodiscard]] std::size_t size() const { return start_.size() - 1; }
   [[nodiscard]] bool empty() const { return size() == 0; }
   void push_back(std::string_view name);
+  // Room for `names` names of `bytes` bytes in all.
+  void reserve(std::size_t names, std::size_t bytes);
 
   using iterator = by_index<name_store, std::string_view>;
   [[nodiscard]] iterator begin() const { return {this, 0}; }
