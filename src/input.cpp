@@ -1,6 +1,7 @@
 #include "input.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -295,6 +296,31 @@ void settle_columns(model& m) {
   }
 }
 
+// The eight bytes of `text` from `at`, the first lowest.
+std::uint64_t word_at(std::string_view text, std::size_t at) {
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    w |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+  }
+  return w;
+}
+
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+
+// The high bit of each byte of `w` that equals `b`, and no other bit: a
+// byte of x = w ^ b's is zero exactly where it is b, and adding 0x7F to its
+// low seven bits sets its high bit unless all eight are clear. No carry
+// crosses a byte, so no byte is counted for its neighbour.
+std::uint64_t equal_bytes(std::uint64_t w, char b) {
+  const std::uint64_t x =
+      w ^ (0x0101010101010101ULL * static_cast<unsigned char>(b));
+  return ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+}
+
+std::size_t count_of(std::uint64_t high_bits) {
+  return static_cast<std::size_t>(std::popcount(high_bits));
+}
+
 }  // namespace
 
 std::uint64_t hash_of(std::span<const attr> xs) {
@@ -414,14 +440,21 @@ model read(std::string_view text, bool multivalued) {
   std::size_t lines = 1;
   std::size_t arrows = 0;
   std::size_t commas = 0;
-  // Loops without a carried byte, which the compiler does a vector at a
-  // time.
-  for (const char ch : text) {
-    lines += ch == '\n' ? 1U : 0U;
-    commas += ch == ',' ? 1U : 0U;
+  // Eight bytes at a time (see `equal_bytes`), the last few one by one.
+  std::size_t at = 0;
+  for (; at + 9 <= text.size(); at += 8) {
+    const std::uint64_t w = word_at(text, at);
+    lines += count_of(equal_bytes(w, '\n'));
+    commas += count_of(equal_bytes(w, ','));
+    arrows +=
+        count_of(equal_bytes(w, '-') & equal_bytes(word_at(text, at + 1), '>'));
   }
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    arrows += text[i - 1] == '-' && text[i] == '>' ? 1U : 0U;
+  for (; at < text.size(); ++at) {
+    lines += text[at] == '\n' ? 1U : 0U;
+    commas += text[at] == ',' ? 1U : 0U;
+    arrows += text[at] == '-' && at + 1 < text.size() && text[at + 1] == '>'
+                  ? 1U
+                  : 0U;
   }
   const std::size_t deps = std::min(arrows, lines);
   m.comps.lines_.reserve(lines - deps);
