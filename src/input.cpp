@@ -1,7 +1,6 @@
 #include "input.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -317,8 +316,12 @@ std::uint64_t equal_bytes(std::uint64_t w, char b) {
   return ~(((x & kLow7) + kLow7) | x) & ~kLow7;
 }
 
+// How many bytes of `high_bits` (equal_bytes's) have their high bit set:
+// each byte, shifted down to 0 or 1, summed into the top byte by one
+// multiply (at most 8, so no byte overflows).
 std::size_t count_of(std::uint64_t high_bits) {
-  return static_cast<std::size_t>(std::popcount(high_bits));
+  return static_cast<std::size_t>(((high_bits >> 7) * 0x0101010101010101ULL) >>
+                                  56);
 }
 
 }  // namespace
