@@ -291,10 +291,11 @@ TEST(Read, ShortAndLongNamesAreNumberedByTheirBytesAlone) {
       const std::string& a = names[round == 1 ? names.size() - 1 - k : k];
       const std::string& b = names[(k * 7919 + 1) % names.size()];
       if (round < 2) {
-        text += a + "\n";
+        text.append(a).append("\n");
         order.push_back(a);
       } else {
-        text += a + "," + b + "->" + b + "\n";
+        text.append(a).append(",").append(b).append("->").append(b).append(
+            "\n");
         order.insert(order.end(), {a, b, b});
       }
     }
