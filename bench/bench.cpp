@@ -491,6 +491,31 @@ std::string make(const char* name, std::size_t n) {
   if (shape == "many_deps") {
     return gen::many_deps(n);
   }
+  // The reader's shapes: n one-name lines N0..N(n-1); n dependencies Ai->Bj
+  // over 1,000 names a side, after one component A0,B0; and about n bytes of
+  // short lines.
+  if (shape == "one_name") {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("N", i);
+      text += '\n';
+    }
+    return text;
+  }
+  if (shape == "pair_deps") {
+    std::mt19937 rng(1);
+    std::string text = "A0,B0\n";
+    for (std::size_t i = 0; i < n; ++i) {
+      text += gen::named("A", rng() % 1000);
+      text += "->";
+      text += gen::named("B", rng() % 1000);
+      text += '\n';
+    }
+    return text;
+  }
+  if (shape == "short") {
+    return gen::short_lines(n);
+  }
   if (shape == "outside_deps") {
     return gen::outside_deps(n);
   }

@@ -4,10 +4,18 @@
 # default; doc/benchmark.md says why). Take the medians.
 #
 #   bench/peaks.sh build/lossless_bench [REPS] [SHAPE:SIZE ...]
+#
+# HOWS picks the runs of each round ("fast plain loop" by default); `program`
+# among them runs the whole program (PROGRAM, build/lossless by default) on
+# the shape's file, timed and measured by /usr/bin/time, for the reader's
+# comparison with the loop. PIN=CPU pins every run to that CPU.
 set -eu
 bench=$1
 reps=${2:-3}
 shift $(($# < 2 ? $# : 2))
+hows=${HOWS:-fast plain loop}
+program=${PROGRAM:-build/lossless}
+pin=${PIN:+taskset -c $PIN}
 if [ $# -eq 0 ]; then
   set -- fixpoint:1000 fixpoint:4000 fixpoint_long:1000 fixpoint_long:4000 \
     long_left:8192 long_left:32768 staircase:2048 staircase:8192 \
@@ -21,10 +29,21 @@ for shape_size in "$@"; do
   shape=${shape_size%%:*}
   size=${shape_size##*:}
   "$bench" --shape "$shape" "$size" write
+  file=${TMPDIR:-/tmp}/lossless-bench-$shape$size.txt
   i=0
   while [ "$i" -lt "$reps" ]; do
-    for how in fast plain loop; do
-      "$bench" --shape "$shape" "$size" "$how"
+    for how in $hows; do
+      if [ "$how" = program ]; then
+        # CPU seconds (user + system) and the peak in KiB, as the others.
+        $pin /usr/bin/time -f "%U %S %M" -o "$file.time" \
+          "$program" "$file" "$file.report" >/dev/null 2>&1 || true
+        read -r user sys kib <"$file.time"
+        awk -v s="$shape" -v n="$size" -v u="$user" -v y="$sys" -v k="$kib" \
+          'BEGIN { printf "%s %s program %.1f ms %.1f MiB\n", s, n,
+                   (u + y) * 1000, k / 1024 }'
+      else
+        $pin "$bench" --shape "$shape" "$size" "$how"
+      fi
     done
     i=$((i + 1))
   done

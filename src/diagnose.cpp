@@ -386,7 +386,8 @@ enum : std::uint8_t {
   has_nul = 2,
   leads = 4,
   has_gap = 8,
-  has_slip = 16
+  has_slip = 16,
+  has_head = 32  // ":" or "=", which end an answer's or a label's head
 };
 constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
   std::array<std::uint8_t, 256> kinds{};
@@ -402,6 +403,9 @@ constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
   }
   for (const char c : std::string_view("#%;/- \t")) {
     kinds[static_cast<unsigned char>(c)] |= leads;
+  }
+  for (const char c : std::string_view(":=")) {
+    kinds[static_cast<unsigned char>(c)] |= has_head;
   }
   return kinds;
 }();
@@ -447,6 +451,29 @@ bool plain(std::string_view line, slice names, const scan& s) {
   return !s.shorthand &&
          (kByteKinds[static_cast<unsigned char>(line[0])] & leads) == 0 &&
          byte_kinds(line) == 0 && !has_empty(s, names);
+}
+
+// Whether no check can find anything on the dependency line `line`, `d`:
+// no comment, label, answer, blank, slip or NUL, one arrow not followed by
+// ">", no empty name. Most dependency lines are such, decided in one look
+// at each byte.
+bool plain(std::string_view line, const dep& d, const scan& s) {
+  if (s.shorthand ||
+      (kByteKinds[static_cast<unsigned char>(line[0])] & leads) != 0) {
+    return false;
+  }
+  std::uint8_t kinds = 0;
+  for (const char c : line) {
+    kinds |= kByteKinds[static_cast<unsigned char>(c)];
+  }
+  if ((kinds & (has_nul | has_gap | has_slip | has_head)) != 0) {
+    return false;
+  }
+  const std::size_t arrow = line.find("->");
+  return arrow != std::string_view::npos && arrow + 2 < line.size() &&
+         line[arrow + 2] != '>' &&
+         line.find("->", arrow + 2) == std::string_view::npos &&
+         !has_empty(s, d.lhs) && !has_empty(s, d.rhs);
 }
 
 // `line` with the `size` bytes at `at` written as an arrow, trimmed around it.
@@ -1314,6 +1341,9 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
         }
       } else if (di < m.deps.size() && m.deps[di].line == n) {
         d = &m.deps[di++];
+        if (plain(line, *d, s)) {
+          return;
+        }
       } else if (mi < m.mvds.size() && m.mvds[mi].line == n) {
         look_at_multivalued(line, n, m.mvds[mi++], s, out);
         return;

@@ -15,7 +15,8 @@ bool blank(char c) {
 
 constexpr std::string_view kArrow = "->";
 
-attr intern(model& m, std::string_view name) {
+// The number of `name`, a new one if it is new: looked up by its hash.
+attr intern_hashed(model& m, std::string_view name) {
   make_room(m.ids, m.names.size(),
             [&](attr c) { return model::hash_of(m.names[c]); });
   const std::uint64_t h = model::hash_of(name);
@@ -27,6 +28,31 @@ attr intern(model& m, std::string_view name) {
   m.names.push_back(name);
   m.held.push_back(false);
   slot = tagged(h, id);
+  return id;
+}
+
+// The same, a short name first in `model::recent`: most files spell few
+// distinct short names very often, and one compare of a word finds such a
+// name's number without hashing its bytes. A name of up to 7 bytes is one
+// word, its bytes above its length, and no two names share a word; a slot
+// keeps the last short name filed there, and a number never changes.
+attr intern(model& m, std::string_view name) {
+  if (name.size() > 7) {
+    return intern_hashed(m, name);
+  }
+  std::uint64_t word = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    word |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i + 8);
+  }
+  if (m.recent.empty()) {
+    m.recent.assign(model::kRecent, {kEmptySlot, 0});
+  }
+  auto& [known, id] =
+      m.recent[(word * 0x9E3779B97F4A7C15U) >> (64 - model::kRecentBits)];
+  if (known != word) {
+    id = intern_hashed(m, name);
+    known = word;
+  }
   return id;
 }
 
@@ -269,10 +295,44 @@ void settle_columns(model& m) {
   }
 }
 
+// The eight bytes of `text` from `at`, the first lowest.
+std::uint64_t word_at(std::string_view text, std::size_t at) {
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    w |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
+  }
+  return w;
+}
+
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+
+// The high bit of each byte of `w` that equals `b`, and no other bit: a
+// byte of x = w ^ b's is zero exactly where it is b, and adding 0x7F to its
+// low seven bits sets its high bit unless all eight are clear. No carry
+// crosses a byte, so no byte is counted for its neighbour.
+std::uint64_t equal_bytes(std::uint64_t w, char b) {
+  const std::uint64_t x =
+      w ^ (0x0101010101010101ULL * static_cast<unsigned char>(b));
+  return ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+}
+
+// How many bytes of `high_bits` (equal_bytes's) have their high bit set:
+// each byte, shifted down to 0 or 1, summed into the top byte by one
+// multiply (at most 8, so no byte overflows).
+std::size_t count_of(std::uint64_t high_bits) {
+  return static_cast<std::size_t>(((high_bits >> 7) * 0x0101010101010101ULL) >>
+                                  56);
+}
+
 }  // namespace
 
 std::uint64_t hash_of(std::span<const attr> xs) {
   return hash_table::list_hash(xs);
+}
+
+void name_store::reserve(std::size_t names, std::size_t bytes) {
+  chars_.reserve(bytes);
+  start_.reserve(names + 1);
 }
 
 void name_store::push_back(std::string_view name) {
@@ -383,15 +443,31 @@ model read(std::string_view text, bool multivalued) {
   std::size_t lines = 1;
   std::size_t arrows = 0;
   std::size_t commas = 0;
-  char before = '\n';
-  for (const char ch : text) {
-    lines += ch == '\n' ? 1U : 0U;
-    commas += ch == ',' ? 1U : 0U;
-    arrows += before == '-' && ch == '>' ? 1U : 0U;
-    before = ch;
+  // Eight bytes at a time (see `equal_bytes`), the last few one by one.
+  std::size_t at = 0;
+  for (; at + 9 <= text.size(); at += 8) {
+    const std::uint64_t w = word_at(text, at);
+    lines += count_of(equal_bytes(w, '\n'));
+    commas += count_of(equal_bytes(w, ','));
+    arrows +=
+        count_of(equal_bytes(w, '-') & equal_bytes(word_at(text, at + 1), '>'));
+  }
+  for (; at < text.size(); ++at) {
+    lines += text[at] == '\n' ? 1U : 0U;
+    commas += text[at] == ',' ? 1U : 0U;
+    arrows += text[at] == '-' && at + 1 < text.size() && text[at + 1] == '>'
+                  ? 1U
+                  : 0U;
   }
   const std::size_t deps = std::min(arrows, lines);
   m.comps.lines_.reserve(lines - deps);
+  // So for the distinct lines and the names, at most one a line and one a
+  // comma besides: a store that grows by doubling holds its old and its new
+  // block at once, which put a one-name line's peak at half as much again.
+  // The pages of a reserve that no line fills are never touched.
+  m.comps.spellings_.reserve(lines - deps);
+  m.rows.reserve(lines - deps);
+  m.names.reserve(commas + lines + deps, text.size());
   (multivalued ? m.mvds : m.deps).reserve(deps);
   m.lists.reserve(commas + 2 * lines);
   m.lastempty =
@@ -401,6 +477,7 @@ model read(std::string_view text, bool multivalued) {
   // The table that finds repeated lines is not needed once every line is
   // in: a million distinct lines hold 16 MB in it.
   std::vector<std::uint64_t>().swap(m.comps.table_);
+  std::vector<std::pair<std::uint64_t, attr>>().swap(m.recent);
   m.comps.keys_ = 0;
   settle_columns(m);
   return m;

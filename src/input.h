@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "hash_table.h"
@@ -173,6 +174,8 @@ class name_store {
   [[nodiscard]] std::size_t size() const { return start_.size() - 1; }
   [[nodiscard]] bool empty() const { return size() == 0; }
   void push_back(std::string_view name);
+  // Room for `names` names of `bytes` bytes in all.
+  void reserve(std::size_t names, std::size_t bytes);
 
   using iterator = by_index<name_store, std::string_view>;
   [[nodiscard]] iterator begin() const { return {this, 0}; }
@@ -225,6 +228,12 @@ struct model {
   // The number of each name, by hash (see `probe`). No name is stored
   // twice.
   std::vector<std::uint64_t> ids;
+  // While reading: the numbers of short names last seen, by a hash of the
+  // name's bytes packed in one word with its length (kEmptySlot where
+  // none), which spares most lines of short names a lookup in `ids`.
+  static constexpr unsigned kRecentBits = 12;
+  static constexpr std::size_t kRecent = std::size_t{1} << kRecentBits;
+  std::vector<std::pair<std::uint64_t, attr>> recent;
 
   [[nodiscard]] std::span<const attr> of(slice s) const {
     return {lists.data() + s.at, s.size};

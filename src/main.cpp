@@ -2,6 +2,7 @@
 // and ends it with the verdict, `--explain INPUT` or `--json INPUT` prints
 // the explanation alone; `lossless --grade` grades answers. Status 0 after a
 // verdict, 1 on error, 2 with --status after a lossy one.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,13 @@ enum class unread { no, failed, too_big };
 
 // Reads the whole stream, at most `most` bytes of it.
 unread slurp(std::FILE* in, std::string& text, std::size_t most) {
+  // A file's size is known: one block for its text, where growing by
+  // doubling would touch (and have the kernel clear) about twice as much.
+  struct stat info {};
+  if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size > 0 && static_cast<std::size_t>(info.st_size) <= most) {
+    text.reserve(text.size() + static_cast<std::size_t>(info.st_size));
+  }
   std::vector<char> buf(1 << 16);
   std::size_t got = 0;
   while ((got = std::fread(buf.data(), 1, buf.size(), in)) > 0) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "check.h"
 #include "explain.h"
 #include "explanation.h"
+#include "input.h"
 #include "run.h"
 #include "spelling.h"
 
@@ -738,3 +740,46 @@ TEST(Rendered, BoundsEachKindNamesInNoComponentToo) {
 }
 
 }  // namespace
+
+// Most dependency lines are passed over after one look at their bytes. A
+// line one byte away from such a plain line must still be looked at in full
+// and warned about; the plain lines themselves warn of nothing.
+TEST(Diagnose, PlainDependencyLinesWarnOfNothingAndTheirNeighboursStillWarn) {
+  const std::string head = "Alpha,Beta\nBeta,Gamma,Gamma-Delta\n";
+  const auto kinds = [&](const std::string& line) {
+    const std::string text = head + line + "\n";
+    std::vector<slip> out;
+    for (const warning& w : diagnose(text, read(text))) {
+      if (w.line == 3) {
+        out.push_back(w.kind);
+      }
+    }
+    return out;
+  };
+  for (const std::string line : {"Alpha->Beta", "Alpha,Beta->Gamma",
+                                 "Alpha->Beta,Gamma", "Alpha->Gamma-Delta"}) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(kinds(line).empty());
+  }
+  const struct {
+    std::string line;
+    slip kind;
+  } warned[] = {
+      {"Alpha->>Beta", slip::multivalued},
+      {"Alpha->Beta->Gamma", slip::second_arrow},
+      {"Alpha->", slip::empty_name},
+      {"->Beta", slip::empty_name},
+      {"Alpha,,Beta->Gamma", slip::empty_name},
+      {"%Alpha->Beta", slip::comment},
+      {"--Alpha->Beta", slip::comment},
+      {"Alpha->Beta\0"s, slip::nul_byte},
+      {"Alpha->Beta;", slip::final_mark},
+      {"Alpha;Beta->Gamma", slip::semicolon},
+      {"{Alpha}->Beta", slip::brackets},
+  };
+  for (const auto& c : warned) {
+    SCOPED_TRACE(c.line);
+    const std::vector<slip> found = kinds(c.line);
+    EXPECT_NE(std::find(found.begin(), found.end(), c.kind), found.end());
+  }
+}

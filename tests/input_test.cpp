@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,88 @@ TEST(Read, RepeatedLinesAreFoundAtAnySize) {
 // It is not part of the first name: the file reads, decides and explains as
 // it does without it. Once the first line, the blanks around a name or a
 // carriage return stand between it and the start, it is a byte of a name.
+// Names of up to 7 bytes are found through a cache of packed words, longer
+// ones through the table of hashes alone. Both must number a name as its
+// bytes say: first seen first, every distinct byte string a name of its own
+// (a trailing NUL, a letter's case, a look-alike, an invisible character),
+// however often the cache's slots are taken over by other names.
+TEST(Read, ShortAndLongNamesAreNumberedByTheirBytesAlone) {
+  const std::vector<std::string> table = {
+      "A",
+      "a",
+      "A\0"s,
+      "\0A"s,
+      "AB",
+      "BA",
+      "ABCDEFG",
+      "ABCDEFGH",
+      "ABCDEFG\0"s,
+      "\xD0\x90",       // Cyrillic A, a look-alike of A
+      "A\xE2\x80\x8B",  // A and a zero-width space
+      "\xC3\xA9",
+      "e\xCC\x81",  // é composed and decomposed
+      "N1",
+      "N10",
+      "N100",
+      "1000000",
+      "10000000",
+      "\xFF\xFE",
+      "\x7F"};
+  std::vector<std::string> names = table;
+  // Far more short names than the cache has slots, so that its slots are
+  // overwritten and found again, and long names beside them.
+  for (std::size_t i = 0; i < 3 * model::kRecent; ++i) {
+    const std::string number = std::to_string(i);
+    names.push_back(std::string("x").append(number));
+    names.push_back(std::string("long_name_").append(number));
+  }
+  std::string text;
+  std::vector<std::string> order;  // every name of the text, in order
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      // Forward, backward, then pairs, as components and dependencies.
+      const std::string& a = names[round == 1 ? names.size() - 1 - k : k];
+      const std::string& b = names[(k * 7919 + 1) % names.size()];
+      if (round < 2) {
+        text.append(a).append("\n");
+        order.push_back(a);
+      } else {
+        text.append(a).append(",").append(b).append("->").append(b).append(
+            "\n");
+        order.insert(order.end(), {a, b, b});
+      }
+    }
+  }
+  const model m = read(text);
+  std::map<std::string, attr> first;
+  for (const std::string& name : order) {
+    first.emplace(name, static_cast<attr>(first.size()));
+  }
+  ASSERT_EQ(m.names.size(), first.size());
+  for (const auto& [name, id] : first) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(m.names[id], name);
+    EXPECT_EQ(m.find(name), id);
+  }
+  // Every name of every line, as the reference numbers it: the component
+  // lines come first in the text, then the dependencies.
+  std::vector<attr> seen;
+  for (const component& c : m.comps) {
+    const auto ids = m.of(c.names);
+    seen.insert(seen.end(), ids.begin(), ids.end());
+  }
+  for (const dep& d : m.deps) {
+    for (const slice side : {d.lhs, d.rhs}) {
+      const auto ids = m.of(side);
+      seen.insert(seen.end(), ids.begin(), ids.end());
+    }
+  }
+  ASSERT_EQ(seen.size(), order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    ASSERT_EQ(seen[i], first.at(order[i])) << "name " << i << " " << order[i];
+  }
+}
+
 TEST(Read, ByteOrderMarkAtTheStartIsNoPartOfTheFirstName) {
   const std::string bom = "\xEF\xBB\xBF";
   for (const std::string text :
