@@ -1185,6 +1185,8 @@ void score(graded& g, const std::vector<judged>& all, const rubric& weights,
   g.out_of = g.max_score;
 }
 
+}  // namespace
+
 std::string csv_cell(std::string_view s) {
   if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
     return std::string(s);
@@ -1198,8 +1200,6 @@ std::string csv_cell(std::string_view s) {
   }
   return out + '"';
 }
-
-}  // namespace
 
 bool graded::passed() const {
   return gradable &&

@@ -122,6 +122,10 @@ struct assignment {
 [[nodiscard]] std::size_t max_score(const assignment& a,
                                     const rubric& weights = {});
 
+// A cell of CSV: as it is, or in double quotes with each quote doubled when
+// it holds a comma, a quote or a line break.
+[[nodiscard]] std::string csv_cell(std::string_view s);
+
 // The CSV of results: a header line, then one line per answer: the file, the
 // score, the total, and for each check of kCheckNames 1 (passed), 0 (failed)
 // or nothing (not graded).

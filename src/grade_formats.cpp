@@ -95,17 +95,7 @@ std::string spreadsheet_cell(std::string_view text) {
     cell += '\'';
   }
   cell.append(text);
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) {
-    return cell;
-  }
-  std::string out = "\"";
-  for (const char ch : cell) {
-    out += ch;
-    if (ch == '"') {
-      out += '"';
-    }
-  }
-  return out + '"';
+  return csv_cell(cell);
 }
 
 std::string csv_head(bool with_feedback) {
