@@ -167,6 +167,7 @@ window.losslessAnalysis = (function () {
         : s.title ?? label({ name: p.dataset.key }, row);
       items(p, s.items);
       extras(p, s.name, a, load, append);
+      if (s.name === 'fourth') fourth(p, shown.multivalued, load);
       return p;
     };
     // Many components fold away together, built while the fold is open.
@@ -185,16 +186,37 @@ window.losslessAnalysis = (function () {
       const p = body.appendChild(part(s, s.name === 'component' ? component++ : 0));
       // The normal form of the whole schema also heads the analyses, an
       // answer revealed with its section's.
-      const form = s.items.find((x) => x.role === 'form');
+      const form = schemaForm(shown, s);
       if (form) {
         const f = body.insertBefore(sentence('p', 'schema-form', form),
           body.firstChild);
         f.dataset.of = p.dataset.label;
         // Its colour says how far up the forms R is: only BCNF is green.
-        f.dataset.form = a?.schema_form?.form ?? '';
+        f.dataset.form = shown.multivalued
+          ? (shown.multivalued.schema?.fourth ? '4NF' : 'not 4NF')
+          : a?.schema_form?.form ?? '';
       }
     }
     document.dispatchEvent(new CustomEvent('lossless:analysis'));
+  }
+
+  // The item of section `s` that says R's normal form, the one that heads
+  // the analyses: under multivalued dependencies the form they decide, 4NF,
+  // as the 4NF section says it of R (its line on the schema); else the
+  // normal form of R under the functional dependencies.
+  function schemaForm(shown, s) {
+    if (!shown.multivalued) return s.items.find((x) => x.role === 'form');
+    if (s.name !== 'fourth') return undefined;
+    return s.items.find((x) => x.kind === 'paragraph' && x.depth === 0 &&
+      x.spans[0]?.text?.startsWith('schema R: '));
+  }
+
+  // The 4NF decomposition, an input file read with multivalued
+  // dependencies, is loaded by its button as the 3NF and BCNF ones are.
+  function fourth(part, m, load) {
+    if (!m?.decomposition?.finished) return;
+    part.appendChild(button('Check this decomposition', 'load',
+      () => load(m.decomposition.text)));
   }
 
   // What the analyses add to their sections: why each suggested component

@@ -208,12 +208,64 @@
     const steps = shown.steps;
     while (at < k) {
       const s = steps[at++];
+      if (s.added) tableau.rows.push(s.added.slice());
       for (const [r, c] of s.cells) { rowAt(r)[c] = s.to; touch(r, c); }
     }
     while (at > k) {
       const s = steps[--at];
       for (const [r, c] of s.cells) { rowAt(r)[c] = s.from; touch(r, c); }
+      if (s.added) tableau.rows.pop();
     }
+  }
+
+  // The chase with multivalued dependencies as steps of the stepper: the
+  // library gives its steps (a row added, or a symbol replaced by a
+  // functional dependency) and the rows where it stopped; the page starts
+  // from the initial tableau and replays them, a row-adding step appending
+  // its row. The rows, the winner and the counterexample's rows are numbered
+  // from 1 there, as the text numbers them. Without the rows where it
+  // stopped (too big, or past its budget) or with a step past the first 100
+  // left out, there is nothing to replay, and `json` is shown as it is.
+  function multivaluedView(json) {
+    const m = json.multivalued;
+    if (!m || !json.tableaux || m.final.length === 0 || m.taken !== m.steps.length) {
+      return json;
+    }
+    const rows = json.initial.map((r) => r.slice());
+    const steps = [];
+    for (const s of m.steps) {
+      const lhs = s.join ? [] : s.multivalued
+        ? m.dependencies[s.dependency].lhs : json.dependencies[s.dependency].lhs;
+      const pair = s.rows.map((r) => r - 1);
+      if (s.multivalued) {
+        if (s.made !== rows.length + 1) return json;
+        rows.push(s.cells.slice());
+        steps.push({ rows: pair, lhs, added: s.cells, cells: [], text: s.text });
+        continue;
+      }
+      const cells = [];
+      rows.forEach((row, r) => {
+        if (row[s.column] === s.from) {
+          row[s.column] = s.to;
+          cells.push([r, s.column]);
+        }
+      });
+      steps.push({ rows: pair, lhs, cells, from: s.from, to: s.to, text: s.text });
+    }
+    // Replayed, the steps must give the library's rows: else the page shows
+    // the library's own text alone.
+    if (JSON.stringify(rows) !== JSON.stringify(m.final)) return json;
+    const ce = m.counterexample;
+    return {
+      ...json,
+      components: rows.map((_, r) => json.components[r] ?? { names: [] }),
+      steps,
+      final: m.final,
+      passes: 0,
+      winner: m.winner === null ? null : m.winner - 1,
+      counterexample: ce ? { ...ce, rows: ce.labels.map((l) => m.final[l - 1]),
+        indices: ce.labels.map((l) => l - 1) } : null,
+    };
   }
 
   // The classes of row `r` as the tableau stands.
@@ -231,7 +283,7 @@
   function leftColumns() {
     const step = at > 0 ? shown.steps[at - 1] : null;
     if (!step) return new Set();
-    const lhs = new Set(shown.dependencies[step.dependency].lhs);
+    const lhs = new Set(step.lhs ?? shown.dependencies[step.dependency].lhs);
     const out = new Set();
     shown.columns.forEach((name, c) => { if (lhs.has(name)) out.add(c); });
     return out;
@@ -317,7 +369,8 @@
     const body = table.appendChild(el('tbody'));
     tableau.cells = [];
     tableau.trs = [];
-    shown.components.forEach((comp, r) => {
+    // The rows there are now: a multivalued step may add one.
+    shown.components.slice(0, tableau.rows.length).forEach((comp, r) => {
       const tr = body.appendChild(el('tr'));
       tableau.trs.push(tr);
       rowHeader(tr, r + 1, namesText(comp.names), true);
@@ -524,7 +577,13 @@
     if (tableau.whole) {
       // Each cell on the way is changed once, to where it ends.
       const touched = new Set();
+      const had = tableau.rows.length;
       moveTo(k, (r, c) => touched.add(r * shown.columns.length + c));
+      // A row added or taken back: the table is drawn again.
+      if (tableau.rows.length !== had) {
+        buildWhole();
+        touched.clear();
+      }
       for (const x of touched) {
         const r = Math.floor(x / shown.columns.length);
         const c = x % shown.columns.length;
@@ -555,7 +614,7 @@
     $('slider').max = steps.length;
     $('slider').value = at;
     $('slider').setAttribute('aria-valuetext', at + ' of ' + steps.length);
-    if (step) $('pass').value = String(step.pass);
+    if (step && step.pass) $('pass').value = String(step.pass);
     // Before the first step: the title of the initial tableau, or, when the
     // chase takes no step, why it stopped instead.
     const stop = withRole('chase', 'end');
@@ -617,7 +676,9 @@
   function drawPasses() {
     const menu = clear($('pass'));
     const first = new Map();
-    shown.steps.forEach((s, k) => { if (!first.has(s.pass)) first.set(s.pass, k); });
+    shown.steps.forEach((s, k) => {
+      if (s.pass && !first.has(s.pass)) first.set(s.pass, k);
+    });
     for (const [pass, k] of first) {
       const o = menu.appendChild(el('option', '', 'pass ' + pass + ' (step ' + (k + 1) + ')'));
       o.value = String(pass);
@@ -929,7 +990,7 @@
       }
       await painted();
       if (!current()) return;
-      shown = next;
+      shown = multivaluedView(next);
       drawChase(initial);
       $('chase').classList.remove('outdated');
       await painted();

@@ -710,7 +710,117 @@ describe('multivalued dependencies', () => {
         await tick('mvd', false);
       }
     });
+
+  // The tableau as drawn: each row's symbols, and the rows marked.
+  const drawn = () => page.evaluate(() => {
+    const q = (s) => [...document.querySelectorAll(s)];
+    const number = (tr) => [...tr.parentNode.children].indexOf(tr);
+    return {
+      rows: q('#tableau tbody tr').map((tr) =>
+        [...tr.querySelectorAll('td .sym')].map((e) => e.textContent)),
+      text: document.getElementById('step-text').textContent,
+      position: document.getElementById('position').textContent,
+      agree: q('#tableau tr.agree').map(number),
+      winner: q('#tableau tr.winner').map(number),
+      counter: q('#tableau tr.counter').map(number),
+      changed: q('#tableau td.changed').map((td) => [+td.dataset.row, +td.dataset.col]),
+    };
+  });
+
+  // Row-adding steps, a functional step after them that replaces a symbol
+  // in two rows (one of them added), a counterexample and a winner.
+  const chased = [
+    ['tests/data/mvd_counterexample.txt', null],
+    ['examples/mvd_courses.txt', null],
+    ['functional and multivalued', 'A,B,C\nA,D\nA->>B\nB->D\n'],
+    ['a join dependency', null, 'tests/data/mvd_spj.txt'],
+  ];
+  for (const [name, inline, file = name] of chased) {
+    test(`the chase steps as the library's: ${name}`, async () => {
+      const text = inline ?? readFileSync(join(root, file), 'utf8');
+      const want = json(text, '--mvd');
+      const m = want.multivalued;
+      assert.ok(m.steps.length > 0 && m.final.length > 0);
+      await tick('mvd', true);
+      try {
+        await paste(text);
+        await page.click('#first');
+        let now = await drawn();
+        assert.deepEqual(now.rows, want.initial);
+        assert.equal(now.position, '0 / ' + m.steps.length);
+        const rows = want.initial.map((r) => r.slice());
+        for (const [k, step] of m.steps.entries()) {
+          await page.click('#next');
+          now = await drawn();
+          assert.equal(now.text, step.text);
+          assert.deepEqual(now.agree.slice().sort(),
+            step.rows.map((r) => r - 1).sort());
+          if (step.multivalued) {
+            assert.equal(step.made, rows.length + 1);
+            rows.push(step.cells);
+            assert.deepEqual(now.changed, []);
+          } else {
+            const at = rows.flatMap((r, i) => (r[step.column] === step.from
+              ? [[i, step.column]] : []));
+            assert.ok(at.length > 0);
+            for (const [i, c] of at) rows[i][c] = step.to;
+            assert.deepEqual(now.changed.slice().sort(), at.sort());
+          }
+          assert.deepEqual(now.rows, rows, `after step ${k + 1}`);
+        }
+        // The end: the library's rows, its winner or its counterexample.
+        assert.deepEqual(now.rows, m.final);
+        assert.deepEqual(now.winner, m.winner === null ? [] : [m.winner - 1]);
+        assert.deepEqual(now.counter.slice().sort(),
+          (m.counterexample?.labels ?? []).map((l) => l - 1).sort());
+        // Back at the start, the added rows are gone again.
+        await page.click('#first');
+        assert.deepEqual((await drawn()).rows, want.initial);
+        await page.click('#last');
+        assert.deepEqual((await drawn()).rows, m.final);
+      } finally {
+        await tick('mvd', false);
+      }
+    });
+  }
+
+  test('the 4NF decomposition loads with its button, and the banner says 4NF',
+    async () => {
+      const text = readFileSync(join(root, 'tests/data/mvd_counterexample.txt'),
+        'utf8');
+      const want = json(text, '--mvd');
+      const fourth = want.sections.find((s) => s.name === 'fourth');
+      const schemaLine = said(fourth).find((l) => l.startsWith('schema R: '));
+      assert.match(schemaLine, /not 4NF/);
+      const banner = () => page.$eval('#analysis .schema-form', (e) => e.textContent);
+      await paste(text);
+      assert.match(await banner(), /^normal form of R: /);
+      await tick('mvd', true);
+      try {
+        assert.equal(await banner(), schemaLine);
+        const button = await page.$('#analysis .part[data-key="fourth"] button.load');
+        assert.equal(await button.evaluate((e) => e.textContent),
+          'Check this decomposition');
+        await button.click();
+        await settled();
+        const loaded = want.multivalued.decomposition.text;
+        assert.equal(await page.$eval('#input', (e) => e.value), loaded);
+        const again = json(loaded, '--mvd');
+        assert.equal((await page.$eval('#verdict', (e) => e.textContent))
+          .toLowerCase(), again.verdict);
+        // The loaded decomposition is in 4NF, and the banner says so in the
+        // library's words.
+        const line = said(again.sections.find((s) => s.name === 'fourth'))
+          .find((l) => l.startsWith('schema R: '));
+        assert.equal(await banner(), line);
+        assert.equal(await page.$eval('#analysis .schema-form',
+          (e) => e.dataset.form), again.multivalued.schema.fourth ? '4NF' : 'not 4NF');
+      } finally {
+        await tick('mvd', false);
+      }
+    });
 });
+
 
 // What `lossless --generate` writes for the spec `text`: the first
 // exercise's assignment and model answer.
