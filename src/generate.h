@@ -1,4 +1,4 @@
-// Exercises generated to a specification (`lossless --generate SPEC OUTDIR`):
+// Exercises drawn to a teacher's request (`lossless --generate SPEC OUTDIR`):
 // a spec of `key: value` lines says what the schema must be (its names,
 // dependencies, keys and normal form, a given decomposition and whether it
 // is lossless or preserving, what the exercise asks for); each exercise

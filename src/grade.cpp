@@ -1448,9 +1448,8 @@ std::string csv_header() {
   return out + "\n";
 }
 
-std::string csv_line(const graded& g) {
-  std::string out = csv_cell(g.file);
-  out += "," + points_text(g.score) + "," + std::to_string(g.out_of);
+std::string csv_checks(const graded& g) {
+  std::string out;
   for (const std::string_view name : kCheckNames) {
     out += ',';
     const auto it =
@@ -1460,5 +1459,11 @@ std::string csv_line(const graded& g) {
       out += it->ok ? '1' : '0';
     }
   }
-  return out + "\n";
+  return out;
+}
+
+std::string csv_line(const graded& g) {
+  std::string out = csv_cell(g.file);
+  out += "," + points_text(g.score) + "," + std::to_string(g.out_of);
+  return out + csv_checks(g) + "\n";
 }

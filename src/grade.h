@@ -132,4 +132,8 @@ struct assignment {
 [[nodiscard]] std::string csv_header();
 [[nodiscard]] std::string csv_line(const graded& g);
 
+// The check columns of a CSV line: for each check of kCheckNames a comma
+// and 1 (passed), 0 (failed) or nothing (not graded).
+[[nodiscard]] std::string csv_checks(const graded& g);
+
 #endif  // LOSSLESS_GRADE_H_

@@ -111,15 +111,7 @@ std::string csv_row(const graded& g, const std::string* feedback) {
   std::string out = spreadsheet_cell(file_text(g.file));
   out.append(",").append(points_text(p.got));
   out.append(",").append(std::to_string(p.of));
-  for (const std::string_view name : kCheckNames) {
-    out += ',';
-    const auto it =
-        std::find_if(g.checks.begin(), g.checks.end(),
-                     [&](const check& c) { return c.name == name; });
-    if (it != g.checks.end()) {
-      out += it->ok ? '1' : '0';
-    }
-  }
+  out += csv_checks(g);
   if (feedback != nullptr) {
     out.append(",").append(spreadsheet_cell(*feedback));
   }

@@ -979,6 +979,35 @@ bool covers(const model& m, const relation& t,
   return true;
 }
 
+// Whether join dependency `j` holds in the picked rows of `t`: every choice
+// of them (ordinal k is picked[k]) that agrees where the parts share a name
+// joins to a tuple over the parts' names (kNone elsewhere, for an embedded
+// one) that some picked row holds. The relation is small, and so is the
+// work.
+bool join_holds(const model& m, const join_dep& j, const relation& t,
+                std::span<const std::size_t> picked) {
+  const std::size_t width = m.order.size();
+  std::size_t work = 0;
+  bool holds = true;
+  each_join(
+      join_columns_of(m, j), width, picked.size(), false,
+      [&](std::size_t k) { return t.row(picked[k]); }, work, SIZE_MAX,
+      [&](const std::vector<std::uint32_t>&,
+          const std::vector<std::uint32_t>& joined) {
+        holds = std::any_of(picked.begin(), picked.end(), [&](std::size_t r) {
+          const auto row = t.row(r);
+          for (std::size_t c = 0; c < width; ++c) {
+            if (joined[c] != kNone && joined[c] != row[c]) {
+              return false;
+            }
+          }
+          return true;
+        });
+        return holds;
+      });
+  return holds;
+}
+
 }  // namespace
 
 bool satisfies_all(const model& m, std::span<const std::uint32_t> cells,
@@ -1017,64 +1046,17 @@ bool satisfies_all(const model& m, std::span<const std::uint32_t> cells,
       }
     }
   }
-  // A choice of picked rows for a join dependency: ordinal k of it is
-  // picked[k]. The relation is small, and so is the work.
-  for (const join_dep& j : m.joins) {
-    if (!full_join(m, j)) {
-      continue;
-    }
-    std::size_t work = 0;
-    bool holds = true;
-    each_join(
-        join_columns_of(m, j), width, picked.size(), false,
-        [&](std::size_t k) { return t.row(picked[k]); }, work, SIZE_MAX,
-        [&](const std::vector<std::uint32_t>&,
-            const std::vector<std::uint32_t>& joined) {
-          holds = std::any_of(picked.begin(), picked.end(), [&](std::size_t r) {
-            return std::equal(joined.begin(), joined.end(), t.row(r).begin());
-          });
-          return holds;
-        });
-    if (!holds) {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(m.joins.begin(), m.joins.end(), [&](const join_dep& j) {
+    return !full_join(m, j) || join_holds(m, j, t, picked);
+  });
 }
 
 bool satisfies_embedded(const model& m, std::span<const std::uint32_t> cells,
                         std::span<const std::size_t> picked) {
-  const std::size_t width = m.order.size();
-  const relation t(cells, width);
-  for (const join_dep& j : m.joins) {
-    if (full_join(m, j)) {
-      continue;
-    }
-    // Every choice of picked rows that agree where the parts share a name
-    // joins to a tuple over the parts' names, which some picked row holds.
-    std::size_t work = 0;
-    bool holds = true;
-    each_join(
-        join_columns_of(m, j), width, picked.size(), false,
-        [&](std::size_t k) { return t.row(picked[k]); }, work, SIZE_MAX,
-        [&](const std::vector<std::uint32_t>&,
-            const std::vector<std::uint32_t>& joined) {
-          holds = std::any_of(picked.begin(), picked.end(), [&](std::size_t r) {
-            const auto row = t.row(r);
-            for (std::size_t c = 0; c < width; ++c) {
-              if (joined[c] != kNone && joined[c] != row[c]) {
-                return false;
-              }
-            }
-            return true;
-          });
-          return holds;
-        });
-    if (!holds) {
-      return false;
-    }
-  }
-  return true;
+  const relation t(cells, m.order.size());
+  return std::all_of(m.joins.begin(), m.joins.end(), [&](const join_dep& j) {
+    return full_join(m, j) || join_holds(m, j, t, picked);
+  });
 }
 
 mvd_counter smallest_counter(const model& m,
