@@ -5,11 +5,12 @@
 // synthesis and the BCNF decomposition with why each component is there, the
 // repair, and any section the library adds. Every sentence is the library's;
 // this file only lays them out, folds long lists away and adds the buttons
-// that load a suggestion into the input.
+// that load a suggestion into the input. A component or a dependency it
+// names lights up its row or its columns in the tableau while pointed at.
 'use strict';
 
 window.losslessAnalysis = (function () {
-  const { el, clear, sentence, fold, paged } = window.losslessDom;
+  const { el, clear, spans, fold, paged } = window.losslessDom;
   // The sections the page draws in views of its own (app.js), above this
   // one: every other section the library gives is drawn here, in its order,
   // whether or not this file knows its name. With multivalued dependencies
@@ -19,6 +20,150 @@ window.losslessAnalysis = (function () {
   const multivaluedHere = ['chase'];
   // A list longer than this is folded into a <details> that opens on a click.
   const kLongList = 8;
+
+  // ---- Pointing at a component or a dependency ----
+  //
+  // A component or a dependency that the analyses (or the preservation
+  // list) name lights up in the tableau while it is under the pointer or has
+  // the focus: the component's row, or the columns of the dependency's left
+  // side and, in another look, of its right side. One listener for the whole
+  // page finds what the element under it stands for, so that thousands of
+  // items cost no listener each; the light is a short style sheet of rules by
+  // row and column number, which also holds for the rows and columns that a
+  // tableau drawn a window at a time draws later.
+  const standsFor = new WeakMap(); // element -> { row } or { lhs, rhs }
+  let columnOf = new Map();        // name -> column number, of the tableau
+  const light = document.head.appendChild(el('style'));
+  light.id = 'pointed-light';
+  const pointLegend = el('ul', '');
+  pointLegend.id = 'point-legend';
+  pointLegend.hidden = true;
+  pointLegend.setAttribute('aria-label', 'What the light of the item pointed at means');
+  document.getElementById('mark-legend')?.after(pointLegend);
+
+  // Makes `e` stand for `what`: a tableau row ({ row }, from 0) or a
+  // dependency ({ lhs, rhs }, names); `focus`, `e` or an element in it,
+  // takes the keyboard's focus for it.
+  function points(e, what, focus = e) {
+    standsFor.set(e, what);
+    e.classList.add('points');
+    if (focus.tabIndex < 0) focus.tabIndex = 0;
+    return e;
+  }
+
+  // Lights what `what` stands for in the tableau, or nothing.
+  function lightUp(what) {
+    const rules = [];
+    const legend = [];
+    if (what && what.row !== undefined) {
+      const tr = `#tableau tbody tr[data-row="${what.row}"]`;
+      rules.push(`${tr} > th.label { background: var(--point-row) !important; ` +
+        'color: #fff !important; }',
+      `${tr} > th.label .row-number { color: #fff !important; }`,
+      `${tr} > td { background-image: var(--point-row-cells); }`);
+      legend.push(['row', 'row ' + (what.row + 1) + ': the component pointed at']);
+    } else if (what) {
+      const sides = [['lhs', what.lhs], ['rhs', what.rhs]];
+      const lit = new Set();
+      for (const [side, names] of sides) {
+        for (const name of names) {
+          const c = columnOf.get(name);
+          if (c === undefined || lit.has(c)) continue;
+          lit.add(c);
+          rules.push(`#tableau thead th[data-col="${c}"] { background: ` +
+            `var(--point-${side}) !important; color: #fff !important; }`,
+          `#tableau td[data-col="${c}"] { background-image: var(--point-${side}-cells); }`);
+        }
+      }
+      legend.push(['lhs', 'the columns of the left side of the dependency pointed at'],
+        ['rhs', 'the columns of its right side']);
+    }
+    light.textContent = rules.join('\n');
+    clear(pointLegend);
+    for (const [mark, text] of legend) {
+      const li = pointLegend.appendChild(el('li'));
+      li.appendChild(el('span', 'swatch point-' + mark)).setAttribute('aria-hidden', 'true');
+      li.appendChild(document.createTextNode(text));
+    }
+    pointLegend.hidden = rules.length === 0;
+  }
+
+  // What the pointer is over and what has the focus: the pointer's wins.
+  let underPointer = null;
+  let focused = null;
+  const pointed = (target) => target?.closest?.('.points') ?? null;
+  function relight() {
+    lightUp(standsFor.get(underPointer ?? focused));
+  }
+  document.addEventListener('pointerover', (e) => {
+    const now = pointed(e.target);
+    if (now === underPointer) return;
+    underPointer = now;
+    relight();
+  });
+  document.documentElement.addEventListener('pointerleave', () => {
+    underPointer = null;
+    relight();
+  });
+  document.addEventListener('focusin', (e) => {
+    focused = pointed(e.target);
+    relight();
+  });
+  document.addEventListener('focusout', (e) => {
+    if (pointed(e.relatedTarget) !== null) return;
+    focused = null;
+    relight();
+  });
+
+  // A sentence's runs as nodes (dom.js), each dependency in it, names on
+  // both sides of "->" (or "->>") parted by ",", as the input writes one,
+  // made to stand for its sides. A sentence of very many runs is drawn as
+  // one text node, and names none apart.
+  const kManyRuns = 400;
+  const isName = (r) => r?.name !== undefined;
+  const isText = (r, t) => r !== undefined && r.name === undefined && r.text === t;
+  function linked(runs) {
+    if (runs.length > kManyRuns) return spans(runs);
+    const out = document.createDocumentFragment();
+    // The names of a side starting at run k, and the run after them.
+    const side = (k) => {
+      const names = [runs[k].name];
+      while (isText(runs[k + 1], ',') && isName(runs[k + 2])) {
+        k += 2;
+        names.push(runs[k].name);
+      }
+      return { names, end: k + 1 };
+    };
+    let plain = 0; // the first run not drawn yet
+    for (let k = 0; k < runs.length;) {
+      if (!isName(runs[k]) || (k > 0 && isText(runs[k - 1], ','))) {
+        ++k;
+        continue;
+      }
+      const lhs = side(k);
+      const arrow = runs[lhs.end];
+      if (!(isText(arrow, '->') || isText(arrow, '->>')) || !isName(runs[lhs.end + 1])) {
+        k = lhs.end;
+        continue;
+      }
+      const rhs = side(lhs.end + 1);
+      out.appendChild(spans(runs.slice(plain, k)));
+      const dep = out.appendChild(el('span', 'dependency'));
+      dep.appendChild(spans(runs.slice(k, rhs.end)));
+      points(dep, { lhs: lhs.names, rhs: rhs.names });
+      plain = k = rhs.end;
+    }
+    out.appendChild(spans(runs.slice(plain)));
+    return out;
+  }
+
+  // An element of `tag` and `cls` holding the sentence of `item`, its
+  // dependencies standing for their sides.
+  function sentence(tag, cls, item) {
+    const e = el(tag, cls);
+    e.appendChild(linked(item.spans));
+    return e;
+  }
 
   function button(text, cls, click) {
     const b = el('button', cls, text);
@@ -153,6 +298,10 @@ window.losslessAnalysis = (function () {
   function draw(shown, box, body, load, append) {
     clear(body);
     const a = shown.analysis;
+    columnOf = new Map(shown.columns.map((name, c) => [name, c]));
+    underPointer = null;
+    focused = null;
+    lightUp(null);
     const sections = drawnHere(shown);
     box.hidden = sections.length === 0;
     // One section as a part of the view; a component's part is under its
@@ -166,6 +315,9 @@ window.losslessAnalysis = (function () {
       p.dataset.label = s.name === 'chase' ? 'multivalued chase'
         : s.title ?? label({ name: p.dataset.key }, row);
       items(p, s.items);
+      // A component's section stands for its tableau row; its heading
+      // takes the focus.
+      if (row) points(p, { row: row - 1 }, p.querySelector(':scope > h3') ?? p);
       extras(p, s.name, a, load, append);
       if (s.name === 'fourth') fourth(p, shown.multivalued, load);
       return p;
@@ -242,5 +394,5 @@ window.losslessAnalysis = (function () {
     }
   }
 
-  return { draw, drawnElsewhere };
+  return { draw, drawnElsewhere, points };
 })();

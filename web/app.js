@@ -291,6 +291,7 @@
 
   // A row's header: its number and, apart from it, its component's names.
   function rowHeader(tr, number, names, whole) {
+    tr.dataset.row = number - 1;
     const th = tr.appendChild(el('th', 'label'));
     th.scope = 'row';
     th.appendChild(unseen('Row '));
@@ -307,6 +308,7 @@
     const th = tr.appendChild(el('th', [place[c] === shown.inside ? 'outside-first' : '',
       left.has(c) ? 'lhs' : ''].join(' ').trim()));
     th.scope = 'col';
+    th.dataset.col = c;
     th.appendChild(bdi(name));
     if (left.has(c)) th.appendChild(unseen(' (left side)'));
     return th;
@@ -757,7 +759,9 @@
     const line = (k) => {
       const p = all[k];
       const li = el('li', p.preserved ? 'kept' : 'lost');
-      li.appendChild(el('code', '', shown.dependencies[p.dependency].text));
+      const d = shown.dependencies[p.dependency];
+      window.losslessAnalysis.points(li.appendChild(el('code', '', d.text)),
+        { lhs: d.lhs, rhs: d.rhs });
       li.appendChild(document.createTextNode(p.outcome));
       return li;
     };

@@ -45,7 +45,7 @@ function json(text, ...options) {
   try {
     writeFileSync(join(dir, 'input.txt'), text);
     const run = spawnSync(bin, [...options, '--json', join(dir, 'input.txt'),
-      join(dir, 'report')], { encoding: 'utf8' });
+      join(dir, 'report')], { encoding: 'utf8', maxBuffer: 1 << 28 });
     assert.equal(run.status, 0, run.stderr);
     return JSON.parse(run.stdout);
   } finally {
@@ -819,6 +819,194 @@ describe('multivalued dependencies', () => {
         await tick('mvd', false);
       }
     });
+});
+
+
+describe('the analysis points into the tableau', () => {
+  const text = 'A,B,C,D\nC,E\nA,B->C\nB->D\nD->E\n';
+
+  // The tableau's light: each column header's and each row label's fill by
+  // name or number, and the columns and rows whose cells are lit.
+  const light = () => page.evaluate(() => {
+    const q = (s) => [...document.querySelectorAll(s)];
+    const fill = (e) => getComputedStyle(e).backgroundColor;
+    const lit = (td) => getComputedStyle(td).backgroundImage !== 'none';
+    return {
+      heads: Object.fromEntries(q('#tableau thead th:not(.corner)')
+        .map((th) => [th.textContent.replace(' (left side)', ''), fill(th)])),
+      labels: q('#tableau tbody th.label').map(fill),
+      columns: [...new Set(q('#tableau td').filter(lit).map((td) => +td.dataset.col))],
+      rows: [...new Set(q('#tableau td').filter(lit).map((td) => +td.dataset.row))],
+      legend: document.getElementById('point-legend').hidden ? null
+        : document.getElementById('point-legend').textContent,
+    };
+  });
+
+  // Moves the pointer onto `handle`, in sight first.
+  async function hover(handle) {
+    await handle.evaluate((e) => e.scrollIntoView({ block: 'center' }));
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+    await handle.hover();
+  }
+
+  // The element of `selector` whose text is `said`.
+  async function find(selector, said) {
+    for (const h of await page.$$(selector)) {
+      if (await h.evaluate((e) => e.textContent) === said) return h;
+    }
+    throw new Error(`no ${selector} says ${said}`);
+  }
+
+  // Out of the way of every item, wherever the page is scrolled: the
+  // margin left of the page's sections.
+  const away = () => page.mouse.move(3, 3);
+
+  test('a dependency lights its left side\'s columns and, apart, its right ' +
+    'side\'s; leaving puts them out', async () => {
+    await paste(text);
+    await away();
+    const dark = await light();
+    assert.deepEqual([dark.columns, dark.rows, dark.legend], [[], [], null]);
+    const paper = dark.heads.A;
+    assert.ok(Object.values(dark.heads).every((x) => x === paper));
+    const columns = json(text).columns;
+    const at = (names) => names.map((n) => columns.indexOf(n)).sort();
+    // Where the analyses name dependencies: the cover, a breach, the
+    // dependencies a component implies (two in one sentence), and the
+    // preservation list.
+    const cases = [
+      ['#analysis .part[data-key="cover"] .dependency', 'B->D', ['B'], ['D']],
+      ['#analysis .part[data-key="keys"] li.breach .dependency', 'B->D', ['B'], ['D']],
+      ['#analysis .part[data-row="1"] li .dependency', 'A,B->C', ['A', 'B'], ['C']],
+      ['#preservation code', 'D->E', ['D'], ['E']],
+    ];
+    for (const [selector, said, lhs, rhs] of cases) {
+      await hover(await find(selector, said));
+      const lit = await light();
+      const left = lit.heads[lhs[0]];
+      const right = lit.heads[rhs[0]];
+      assert.ok(left !== paper && right !== paper && left !== right,
+        `${said}: ${left}, ${right}`);
+      for (const [name, fill] of Object.entries(lit.heads)) {
+        assert.equal(fill, lhs.includes(name) ? left : rhs.includes(name) ? right
+          : paper, `${said}: column ${name}`);
+      }
+      assert.deepEqual(lit.columns.sort(), at([...lhs, ...rhs]), said);
+      assert.deepEqual(lit.labels, dark.labels, `${said}: no row lit`);
+      assert.match(lit.legend, /left side/);
+      await away();
+      assert.deepEqual(await light(), dark, `${said}: left`);
+    }
+    // A list of names that is no dependency (a key) stands for nothing.
+    assert.equal(await page.$$eval('#analysis .part[data-key="keys"] li:not(.breach) ' +
+      '.dependency', (d) => d.length), 0);
+  });
+
+  test('a component lights its row; the keyboard reaches each item', async () => {
+    await paste(text);
+    await away();
+    await page.click('#next');
+    const dark = await light();
+    const heading = await page.$('#analysis .part[data-row="2"] > h3');
+    assert.equal(await heading.evaluate((e) => e.tabIndex), 0);
+    await heading.focus();
+    const lit = await light();
+    assert.deepEqual(lit.rows, [1]);
+    assert.notEqual(lit.labels[1], dark.labels[1]);
+    assert.deepEqual([lit.labels[0]], [dark.labels[0]]);
+    assert.deepEqual(lit.heads, dark.heads);
+    assert.equal(lit.legend, 'row 2: the component pointed at');
+    // Shift+Tab from component 2's heading reaches the last dependency
+    // component 1's section names (its BCNF breach's), which lights its
+    // columns, not a row.
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    const back = await light();
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'B->D');
+    assert.deepEqual(back.labels, dark.labels);
+    assert.deepEqual(back.columns.length, 2);
+    // The pointer over the component's section lights its row while the
+    // focus is elsewhere, and takes the light back when it leaves.
+    await hover(await find('#analysis .part[data-row="1"] li', 'keys: A,B'));
+    assert.deepEqual((await light()).rows, [0]);
+    await away();
+    assert.deepEqual((await light()).columns.length, 2, 'the focus\'s light again');
+    await page.$eval(':focus', (e) => e.blur());
+    assert.deepEqual(await light(), dark);
+  });
+
+  test('on a 2,000-line input: one listener for every item, cells drawn later ' +
+    'lit too, and no long task', async () => {
+    // 750 components of three names out of 250 and 1,250 dependencies.
+    const lines = [];
+    for (let i = 0; i < 750; ++i) {
+      lines.push([i, i * 7 + 1, i * 13 + 5].map((k) => `A${k % 250}`).join(','));
+    }
+    for (let k = 0; k < 1250; ++k) lines.push(`A${k % 250}->A${(k * 3 + 1) % 250}`);
+    const big = lines.join('\n') + '\n';
+    const want = json(big);
+    await paste(big);
+    await away();
+    assert.equal(await page.$eval('#tableau', (t) => t.classList.contains('windowed')),
+      true);
+    await page.$eval('#preservation details', (d) => { d.open = true; });
+    await page.$eval('#analysis .part[data-key="cover"] details', (d) => { d.open = true; });
+    await page.waitForSelector('#preservation code');
+    await page.waitForSelector('#analysis .part[data-key="cover"] .dependency');
+    // A dependency whose left side is a column in sight.
+    const drawn = await page.$$eval('#tableau thead th[data-col]', (ths) =>
+      ths.map((th) => +th.dataset.col));
+    const k = want.preservation.findIndex((p, n) => n < 200 &&
+      drawn.includes(want.columns.indexOf(want.dependencies[p.dependency].lhs[0])));
+    assert.ok(k >= 0);
+    const d = want.dependencies[want.preservation[k].dependency];
+    const c = want.columns.indexOf(d.lhs[0]);
+    const items = await page.$$('#preservation code');
+    assert.equal(await items[k].evaluate((e) => e.textContent), d.text);
+    // No listener of its own on an item, nor on the section around it.
+    const cdp = await page.createCDPSession();
+    for (const expression of [`document.querySelectorAll('#preservation code')[${k}]`,
+      'document.querySelector(\'#preservation li\')',
+      'document.querySelector(\'#analysis .part[data-key="cover"] .dependency\')',
+      'document.querySelector(\'#analysis .part\')']) {
+      const { result } = await cdp.send('Runtime.evaluate', { expression });
+      assert.ok(result.objectId, expression);
+      const { listeners } = await cdp.send('DOMDebugger.getEventListeners',
+        { objectId: result.objectId });
+      assert.deepEqual(listeners.map((l) => l.type), [], expression);
+    }
+    await cdp.detach();
+    // Pointing at many items and scrolling the tableau runs no long task.
+    await page.evaluate(() => {
+      window.longTasks = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.longTasks.push(e.duration);
+      }).observe({ type: 'longtask' });
+    });
+    for (const item of items.slice(0, 40)) await item.focus();
+    await items[k].focus();
+    const lit = () => page.$$eval(`#tableau td[data-col="${c}"]`, (tds) =>
+      tds.map((td) => getComputedStyle(td).backgroundImage !== 'none'));
+    const first = await lit();
+    assert.ok(first.length > 0 && first.every(Boolean));
+    // Scrolled far down, the window draws other rows: lit as they come.
+    const rows = await page.$$eval('#tableau td[data-col]', (tds) =>
+      tds.map((td) => +td.dataset.row));
+    await page.$eval('#tableau-scroll', (b) => { b.scrollTop = 12000; });
+    await page.waitForFunction((seen) => {
+      const td = document.querySelector('#tableau td[data-row]');
+      return td && !seen.includes(+td.dataset.row);
+    }, {}, rows);
+    const later = await lit();
+    assert.ok(later.length > 0 && later.every(Boolean));
+    await page.$eval(':focus', (e) => e.blur());
+    assert.deepEqual([...new Set(await lit())], [false]);
+    await new Promise((done) => setTimeout(done, 200));
+    const longest = Math.max(0, ...await page.evaluate(() => window.longTasks));
+    assert.ok(longest <= 100, `a task of ${longest} ms`);
+    await page.$eval('#tableau-scroll', (b) => { b.scrollTop = 0; });
+  });
 });
 
 
