@@ -54,6 +54,21 @@ window.losslessLearn = (function () {
   document.querySelector('#editor .buttons').after(options);
   $('analysis').before(calculator);
 
+  // Lecture mode (the projector, app.js) folds the editor away but for its
+  // buttons, so that the step's sentence and the tableau fit on one screen:
+  // this button, first of them, unfolds it and folds it again.
+  const unfold = el('button', '', 'Show the input');
+  unfold.type = 'button';
+  unfold.id = 'editor-toggle';
+  unfold.setAttribute('aria-expanded', 'false');
+  unfold.setAttribute('aria-controls', 'input');
+  document.querySelector('#editor .buttons').prepend(unfold);
+  unfold.addEventListener('click', () => {
+    const open = document.body.classList.toggle('editor-open');
+    unfold.setAttribute('aria-expanded', String(open));
+    unfold.textContent = open ? 'Hide the input' : 'Show the input';
+  });
+
   const input = $('input');
   const mvd = $('mvd');
   const hide = $('hide-answers');

@@ -1009,6 +1009,58 @@ describe('the analysis points into the tableau', () => {
   });
 });
 
+describe('lecture mode', () => {
+  test('the editor folds away to its buttons: the stepper, the step\'s sentence and the ' +
+    'tableau\'s first rows fit on a 1,280×720 screen', async () => {
+    const { page: own, errors: said } = await open(chrome.browser, server.url,
+      { width: 1280, height: 720 });
+    try {
+      const text = readFileSync(join(root, 'tests/data/three_passes.txt'), 'utf8');
+      await own.$eval('#input', (e, t) => { e.value = t; }, text);
+      await own.click('#check');
+      await own.waitForFunction(() =>
+        !document.getElementById('result').classList.contains('working'));
+      await own.click('#next');
+      await own.click('#projector');
+      await own.evaluate(() => window.scrollTo(0, 0));
+      const look = () => own.evaluate(() => {
+        const inSight = (e) => {
+          const r = e.getBoundingClientRect();
+          return r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight;
+        };
+        const shown = (id) => document.getElementById(id).offsetParent !== null;
+        const toggle = document.getElementById('editor-toggle');
+        return {
+          input: shown('input'),
+          check: shown('check'),
+          toggle: toggle.offsetParent !== null && toggle.getAttribute('aria-expanded'),
+          fit: ['#chase .stepper', '#step-text', '#tableau thead tr',
+            '#tableau tbody tr:nth-child(1)', '#tableau tbody tr:nth-child(2)']
+            .filter((s) => !inSight(document.querySelector(s))),
+        };
+      });
+      // Check and the examples stay, in a row with the button that unfolds
+      // the rest.
+      assert.deepEqual(await look(), { input: false, check: true, toggle: 'false',
+        fit: [] });
+      assert.notEqual(await own.$eval('#step-text', (e) => e.textContent), '');
+      await own.click('#editor-toggle');
+      const unfolded = await look();
+      assert.deepEqual([unfolded.input, unfolded.check, unfolded.toggle],
+        [true, true, 'true']);
+      await own.click('#editor-toggle');
+      assert.equal((await look()).input, false);
+      // Out of lecture mode the editor is always there, and its button not.
+      await own.click('#projector');
+      const plain = await look();
+      assert.deepEqual([plain.input, plain.toggle], [true, false]);
+      assert.deepEqual(said, []);
+    } finally {
+      await own.close();
+    }
+  });
+});
+
 
 // What `lossless --generate` writes for the spec `text`: the first
 // exercise's assignment and model answer.
