@@ -240,7 +240,8 @@
       if (s.multivalued) {
         if (s.made !== rows.length + 1) return json;
         rows.push(s.cells.slice());
-        steps.push({ rows: pair, lhs, added: s.cells, cells: [], text: s.text });
+        steps.push({ rows: pair, lhs, added: s.cells, made: rows.length - 1,
+          join: s.join === true, cells: [], text: s.text });
         continue;
       }
       const cells = [];
@@ -276,7 +277,8 @@
     const counter = shown.counterexample ? shown.counterexample.indices : [];
     return [end && shown.winner === r ? 'winner' : '',
       end && counter.includes(r) ? 'counter' : '',
-      step && step.rows.includes(r) ? 'agree' : ''].join(' ').trim();
+      step && step.rows.includes(r) ? 'agree' : '',
+      step && step.made === r ? 'added' : ''].join(' ').trim();
   }
 
   // The columns on the left of the dependency being applied.
@@ -418,6 +420,7 @@
     tableau.marked = [];
     const step = at > 0 ? shown.steps[at - 1] : null;
     const rows = new Set(step ? step.rows : []);
+    if (step && step.made !== undefined) rows.add(step.made);
     if (at === shown.steps.length) {
       if (shown.winner !== null) rows.add(shown.winner);
       for (const r of shown.counterexample ? shown.counterexample.indices : []) {
@@ -651,9 +654,17 @@
     const list = clear($('mark-legend'));
     const marks = [];
     if (step) {
-      marks.push(['agree', '', 'rows ' + (step.rows[0] + 1) + ' and ' +
-        (step.rows[1] + 1) + ': the two rows that agree on the left side']);
-      marks.push(['lhs', '', 'the columns of the left side']);
+      // A join dependency's step takes a row for each of its parts, which
+      // agree on no left side.
+      const numbers = step.rows.map((r) => String(r + 1));
+      const rows = numbers.length === 1 ? 'row ' + numbers[0] : 'rows ' +
+        numbers.slice(0, -1).join(', ') + ' and ' + numbers.at(-1);
+      marks.push(['agree', '', step.join ? rows + ': the rows the join combines, ' +
+        'one for each of its parts' : rows + ': the two rows that agree on the left side']);
+      if (leftColumns().size > 0) marks.push(['lhs', '', 'the columns of the left side']);
+      if (step.made !== undefined) {
+        marks.push(['added', '', 'row ' + (step.made + 1) + ': the row this step adds']);
+      }
       if (step.cells.length > 0) {
         marks.push(['changed', '', 'a cell this step changed, old → new: every ' +
           'cell that held ' + step.from + ' in a column of the right side ' +

@@ -819,6 +819,86 @@ describe('multivalued dependencies', () => {
         await tick('mvd', false);
       }
     });
+
+  // The mark legend as shown: each entry's mark and text.
+  const legend = () => page.$$eval('#mark-legend li', (lis) => lis.map((li) =>
+    [li.querySelector('.swatch').className.replace('swatch ', ''), li.textContent]));
+
+  test('the row a step adds is marked new in that step alone, with its legend',
+    async () => {
+      const text = readFileSync(join(root, 'tests/data/mvd_counterexample.txt'), 'utf8')
+        .replace('A->>B\n', 'A->>B\nB->D\n');
+      const m = json(text, '--mvd').multivalued;
+      assert.deepEqual(m.steps.map((x) => x.multivalued), [true, true, false]);
+      await tick('mvd', true);
+      try {
+        await paste(text);
+        await page.click('#first');
+        const seen = async () => ({
+          added: await page.$$eval('#tableau tbody tr.added', (trs) =>
+            trs.map((tr) => [...tr.parentNode.children].indexOf(tr))),
+          legend: await legend(),
+          fill: await page.evaluate(() => {
+            const tr = document.querySelector('#tableau tbody tr.added');
+            return tr && [getComputedStyle(tr.querySelector('th.label')).backgroundColor,
+              getComputedStyle(document.querySelector('#mark-legend .swatch.added'))
+                .backgroundColor,
+              getComputedStyle(tr.querySelector('th.label .row-number'), '::after')
+                .content];
+          }),
+        });
+        for (const [k, step] of m.steps.entries()) {
+          await page.click('#next');
+          const now = await seen();
+          const [i, j] = step.rows;
+          assert.equal(now.legend[0][1],
+            `rows ${i} and ${j}: the two rows that agree on the left side`);
+          if (step.multivalued) {
+            assert.deepEqual(now.added, [step.made - 1], `step ${k + 1}`);
+            assert.deepEqual(now.legend.find(([mark]) => mark === 'added'),
+              ['added', `row ${step.made}: the row this step adds`]);
+            const [label, swatch, after] = now.fill;
+            assert.equal(label, swatch);
+            assert.notEqual(label, 'rgba(0, 0, 0, 0)');
+            assert.equal(after, '" new"');
+          } else {
+            // The row added before is an old row now.
+            assert.deepEqual(now.added, [], `step ${k + 1}`);
+            assert.equal(now.legend.some(([mark]) => mark === 'added'), false);
+          }
+        }
+        // Stepping back marks the row of the step shown again; before the
+        // first step nothing is new.
+        await page.click('#back');
+        assert.deepEqual((await seen()).added, [m.steps[1].made - 1]);
+        await page.click('#first');
+        assert.deepEqual((await seen()).added, []);
+      } finally {
+        await tick('mvd', false);
+      }
+    });
+
+  test('a join\'s step names each of its rows, and no left side', async () => {
+    const text = readFileSync(join(root, 'tests/data/mvd_spj.txt'), 'utf8');
+    const step = json(text, '--mvd').multivalued.steps[0];
+    assert.equal(step.join, true);
+    assert.deepEqual(step.rows, [1, 2, 3]);
+    await tick('mvd', true);
+    try {
+      await paste(text);
+      await page.click('#first');
+      await page.click('#next');
+      assert.deepEqual(await legend(), [
+        ['agree', 'rows 1, 2 and 3: the rows the join combines, one for each of ' +
+          'its parts'],
+        ['added', `row ${step.made}: the row this step adds`],
+        ['winner', 'the row of distinguished symbols alone ✓'],
+      ]);
+      assert.equal(await page.$$eval('#tableau thead th.lhs', (t) => t.length), 0);
+    } finally {
+      await tick('mvd', false);
+    }
+  });
 });
 
 
