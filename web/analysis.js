@@ -343,10 +343,12 @@ window.losslessAnalysis = (function () {
         const f = body.insertBefore(sentence('p', 'schema-form', form),
           body.firstChild);
         f.dataset.of = p.dataset.label;
-        // Its colour says how far up the forms R is: only BCNF is green.
-        f.dataset.form = shown.multivalued
-          ? (shown.multivalued.schema?.fourth ? '4NF' : 'not 4NF')
-          : a?.schema_form?.form ?? '';
+        // Its colour says how far up the forms R is: only BCNF is green,
+        // and under multivalued dependencies only 4NF; no breach found
+        // before the budget ran out is not known to be 4NF.
+        const m = shown.multivalued?.schema;
+        f.dataset.form = !shown.multivalued ? a?.schema_form?.form ?? ''
+          : !m ? '' : !m.fourth ? 'not 4NF' : m.finished ? '4NF' : '';
       }
     }
     document.dispatchEvent(new CustomEvent('lossless:analysis'));

@@ -899,6 +899,45 @@ describe('multivalued dependencies', () => {
       await tick('mvd', false);
     }
   });
+
+  test('the 4NF banner is coloured by its result: green in 4NF, red not, grey ' +
+    'unknown', async () => {
+    const edge = () => page.$eval('#analysis .schema-form', (e) =>
+      [e.dataset.form, getComputedStyle(e).borderLeftColor]);
+    const not = readFileSync(join(root, 'tests/data/mvd_counterexample.txt'), 'utf8');
+    const fourth = readFileSync(join(root, 'tests/data/mvd_spj.txt'), 'utf8');
+    assert.equal(json(fourth, '--mvd').multivalued.schema.fourth, true);
+    // The colours of BCNF and of 1NF without multivalued dependencies.
+    await paste('A,B\nA->B\n');
+    const [, green] = await edge();
+    await paste('P,Q\nP,R\nP->Q\n');
+    const [, red] = await edge();
+    assert.notEqual(green, red);
+    await tick('mvd', true);
+    try {
+      await paste(not);
+      assert.deepEqual(await edge(), ['not 4NF', red]);
+      await paste(fourth);
+      assert.deepEqual(await edge(), ['4NF', green]);
+      // No breach found, but not every left side tried: not known to be
+      // in 4NF, the banner grey as one whose keys are not all known.
+      const unknown = await page.evaluate(async (input) => {
+        const shown = JSON.parse(await window.library.call('explainMvdJson', input));
+        shown.multivalued.schema.finished = false;
+        const box = document.body.appendChild(document.createElement('section'));
+        const body = box.appendChild(document.createElement('div'));
+        window.losslessAnalysis.draw(shown, box, body, () => {}, () => {});
+        const banner = body.querySelector('.schema-form');
+        const seen = [banner.dataset.form, getComputedStyle(banner).borderLeftColor,
+          getComputedStyle(document.querySelector('#legend')).color];
+        box.remove();
+        return seen;
+      }, fourth);
+      assert.deepEqual(unknown.slice(0, 2), ['', unknown[2]]);
+    } finally {
+      await tick('mvd', false);
+    }
+  });
 });
 
 
