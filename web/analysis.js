@@ -85,7 +85,8 @@ window.losslessAnalysis = (function () {
       li.appendChild(el('span', 'swatch point-' + mark)).setAttribute('aria-hidden', 'true');
       li.appendChild(document.createTextNode(text));
     }
-    pointLegend.hidden = rules.length === 0;
+    // A tableau too big to draw has nothing to light.
+    pointLegend.hidden = rules.length === 0 || document.getElementById('tableau').hidden;
   }
 
   // What the pointer is over and what has the focus: the pointer's wins.
