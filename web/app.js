@@ -278,7 +278,7 @@
     return [end && shown.winner === r ? 'winner' : '',
       end && counter.includes(r) ? 'counter' : '',
       step && step.rows.includes(r) ? 'agree' : '',
-      step && step.made === r ? 'added' : ''].join(' ').trim();
+      step && step.made === r ? 'added' : ''].filter(Boolean).join(' ');
   }
 
   // The columns on the left of the dependency being applied.

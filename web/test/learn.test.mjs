@@ -895,6 +895,11 @@ describe('multivalued dependencies', () => {
         ['winner', 'the row of distinguished symbols alone ✓'],
       ]);
       assert.equal(await page.$$eval('#tableau thead th.lhs', (t) => t.length), 0);
+      // The row added is the winner too: both marks show.
+      assert.deepEqual(await page.$eval(`#tableau tbody tr:nth-child(${step.made})`,
+        (tr) => [tr.className, getComputedStyle(tr.querySelector('td')).boxShadow !== 'none',
+          getComputedStyle(tr.querySelector('.row-number'), '::after').content]),
+      ['winner added', true, '" ✓ new"']);
     } finally {
       await tick('mvd', false);
     }
