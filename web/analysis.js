@@ -90,11 +90,17 @@ window.losslessAnalysis = (function () {
   }
 
   // What the pointer is over and what has the focus: the pointer's wins.
+  // The light changes only when what it stands for does, so that moving
+  // the focus among the page's other controls restyles nothing.
   let underPointer = null;
   let focused = null;
+  let lit;
   const pointed = (target) => target?.closest?.('.points') ?? null;
   function relight() {
-    lightUp(standsFor.get(underPointer ?? focused));
+    const what = standsFor.get(underPointer ?? focused);
+    if (what === lit) return;
+    lit = what;
+    lightUp(what);
   }
   document.addEventListener('pointerover', (e) => {
     const now = pointed(e.target);
@@ -302,7 +308,8 @@ window.losslessAnalysis = (function () {
     columnOf = new Map(shown.columns.map((name, c) => [name, c]));
     underPointer = null;
     focused = null;
-    lightUp(null);
+    lit = undefined;
+    lightUp(undefined);
     const sections = drawnHere(shown);
     box.hidden = sections.length === 0;
     // One section as a part of the view; a component's part is under its

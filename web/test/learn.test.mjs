@@ -1134,8 +1134,8 @@ describe('the analysis points into the tableau', () => {
 });
 
 describe('lecture mode', () => {
-  test('the editor folds away to its buttons: the stepper, the step\'s sentence and the ' +
-    'tableau\'s first rows fit on a 1,280×720 screen', async () => {
+  test('the editor folds away to its buttons: the stepper, the step\'s ' +
+    'sentence and the tableau\'s first rows fit on a 1,280×720 screen', async () => {
     const { page: own, errors: said } = await open(chrome.browser, server.url,
       { width: 1280, height: 720 });
     try {
