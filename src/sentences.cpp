@@ -665,6 +665,7 @@ section fourth(const explanation& e) {
     entry(s, holding_said(m, f));
   }
   paragraph(s, "schema R: " + fourth_line(m, *e.fourth_schema));
+  mark(s, block_role::form);
   heading(s, words(std::string("4NF decomposition, ") +
                    (e.fourth_lossless ? "lossless" : "not lossless") +
                    ", as an input file:"));

@@ -369,8 +369,7 @@ window.losslessAnalysis = (function () {
   function schemaForm(shown, s) {
     if (!shown.multivalued) return s.items.find((x) => x.role === 'form');
     if (s.name !== 'fourth') return undefined;
-    return s.items.find((x) => x.kind === 'paragraph' && x.depth === 0 &&
-      x.spans[0]?.text?.startsWith('schema R: '));
+    return s.items.find((x) => x.role === 'form');
   }
 
   // The 4NF decomposition, an input file read with multivalued
