@@ -237,7 +237,7 @@ std::vector<std::uint32_t> first_lines(const model& m) {
   for (const component& c : m.comps) {
     see(c.names, c.line);
   }
-  for (const std::vector<dep>* all : {&m.deps, &m.mvds}) {
+  for (const dep_lines* all : {&m.deps, &m.mvds}) {
     for (const dep& d : *all) {
       see(d.lhs, d.line);
       see(d.rhs, d.line);
@@ -1329,6 +1329,7 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
       const component* comp = nullptr;
       component here{};
       const dep* d = nullptr;
+      dep there{};
       const std::size_t index = ci;
       if (ci < m.comps.size() && m.comps[ci].line == n) {
         here = m.comps[ci++];
@@ -1340,7 +1341,8 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
           return;
         }
       } else if (di < m.deps.size() && m.deps[di].line == n) {
-        d = &m.deps[di++];
+        there = m.deps[di++];
+        d = &there;
         if (plain(line, *d, s)) {
           return;
         }

@@ -330,6 +330,12 @@ std::uint64_t hash_of(std::span<const attr> xs) {
   return hash_table::list_hash(xs);
 }
 
+void dep_lines::push_back(const dep& d) {
+  LOSSLESS_EXPECT(d.rhs.at == d.lhs.at + d.lhs.size,
+                  "a dependency's right side right after its left side");
+  lines_.push_back({d.lhs.at, d.lhs.size, d.rhs.size, d.line});
+}
+
 void name_store::reserve(std::size_t names, std::size_t bytes) {
   chars_.reserve(bytes);
   start_.reserve(names + 1);

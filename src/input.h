@@ -193,6 +193,35 @@ struct dep {
   std::uint32_t line;  // its line number, from 1
 };
 
+// Every dependency line of one kind, in input order, 16 bytes a line where a
+// `dep` takes 20: a line's right side is read into `model::lists` right after
+// its left side, so one offset and the two sizes give both. Handed out by
+// value, as `dep`s.
+class dep_lines {
+ public:
+  struct entry {
+    std::uint32_t at, left, right, line;
+  };
+
+  [[nodiscard]] dep operator[](std::size_t i) const {
+    const entry e = lines_[i];
+    return {{e.at, e.left}, {e.at + e.left, e.right}, e.line};
+  }
+  [[nodiscard]] std::size_t size() const { return lines_.size(); }
+  [[nodiscard]] bool empty() const { return lines_.empty(); }
+  [[nodiscard]] dep back() const { return (*this)[lines_.size() - 1]; }
+  void reserve(std::size_t n) { lines_.reserve(n); }
+  // Files `d`, whose right side's list follows its left side's.
+  void push_back(const dep& d);
+
+  using iterator = by_index<dep_lines, dep>;
+  [[nodiscard]] iterator begin() const { return {this, 0}; }
+  [[nodiscard]] iterator end() const { return {this, lines_.size()}; }
+
+ private:
+  std::vector<entry> lines_;
+};
+
 // One join dependency *(R1; R2; ...; Rk), read with --mvd: each part's names
 // as written, none of them empty.
 struct join_dep {
@@ -209,9 +238,9 @@ struct model {
   std::vector<std::uint32_t> rows;  // the first component line of each
                                     // distinct set, in input order: a
                                     // repeated component is chased once
-  std::vector<dep> deps;            // in input order
-  std::vector<dep> mvds;  // the multivalued dependencies X ->> Y, in input
-                          // order: filled only when read with them
+  dep_lines deps;                   // in input order
+  dep_lines mvds;  // the multivalued dependencies X ->> Y, in input
+                   // order: filled only when read with them
   std::vector<join_dep> joins;  // the join dependencies, in input order:
                                 // filled only when read with --mvd
   std::vector<attr> outside;    // dependency names no component holds, in
