@@ -333,7 +333,14 @@ std::uint64_t hash_of(std::span<const attr> xs) {
 void dep_lines::push_back(const dep& d) {
   LOSSLESS_EXPECT(d.rhs.at == d.lhs.at + d.lhs.size,
                   "a dependency's right side right after its left side");
-  lines_.push_back({d.lhs.at, d.lhs.size, d.rhs.size, d.line});
+  std::uint32_t sizes = d.lhs.size << 16 | d.rhs.size;
+  if (d.lhs.size >= kWide >> 16 || d.rhs.size > 0xFFFFU) {
+    // Their numbers stay below the top bit: `model::lists` holds at most
+    // 2^32 names, and each such line more than 32,767 of them.
+    sizes = kWide | static_cast<std::uint32_t>(wide_.size());
+    wide_.push_back({d.lhs.size, d.rhs.size});
+  }
+  lines_.push_back({d.lhs.at, d.line, sizes});
 }
 
 void name_store::reserve(std::size_t names, std::size_t bytes) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnose.h"
 #include "engine.h"
 #include "explain.h"
 #include "explanation.h"
@@ -242,6 +243,87 @@ TEST(Read, RepeatedLinesAreFoundAtAnySize) {
   EXPECT_EQ(m.comps[3000].names.at, m.comps[507].names.at);
   EXPECT_EQ(m.comps[3000].set.at, m.comps[7].set.at);
   EXPECT_EQ(m.rows.size(), 501U);
+}
+
+// A dependency line keeps both sides' sizes in one word unless a side is
+// long (32,768 names on the left, 65,536 on the right), when they are kept
+// aside. Lines on both sides of those bounds, between components, blank
+// lines and multivalued lines, read back with the names and the line numbers
+// they were written with, and the warnings about them point at their lines.
+TEST(Read, DependencyLinesKeepTheirSidesAndLinesAtAnyLength) {
+  const auto list = [](const std::string& prefix, std::size_t n) {
+    names out;
+    for (std::size_t i = 0; i < n; ++i) {
+      out.push_back(prefix + std::to_string(i));
+    }
+    return out;
+  };
+  const auto joined = [](const names& xs) {
+    std::string out;
+    for (const std::string& x : xs) {
+      out += (out.empty() ? "" : ",") + x;
+    }
+    return out;
+  };
+  struct expected {
+    std::uint32_t line;
+    sides written;
+  };
+  const std::size_t lengths[][2] = {{1, 1},         {32767, 1}, {32768, 1},
+                                    {1, 65535},     {1, 65536}, {32768, 65536},
+                                    {32767, 65535}, {3, 2}};
+  std::string text = "A0,A1,A2\n";
+  std::uint32_t line = 1;
+  std::vector<expected> deps;
+  std::vector<expected> mvds;
+  for (const auto& [left, right] : lengths) {
+    const std::string tag = std::to_string(deps.size());
+    const sides d{list("A", left), list("R" + tag + "_", right)};
+    const sides mvd{list("M" + tag + "_", right % 7 + 1), {"A0"}};
+    text += "\nC" + tag + "\n" + joined(d.lhs) + "->" + joined(d.rhs) + "\n" +
+            joined(mvd.lhs) + " ->> A0\n";
+    line += 4;
+    deps.push_back({line - 1, d});
+    mvds.push_back({line, mvd});
+  }
+  text += "A0,,A1->A2\n";  // an empty name, after every long line
+  ++line;
+  deps.push_back({line, {{"A0", "", "A1"}, {"A2"}}});
+
+  const model m = read(text, true);
+  const auto check = [&](const dep_lines& read_back,
+                         const std::vector<expected>& want) {
+    ASSERT_EQ(read_back.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      const dep d = read_back[i];
+      EXPECT_EQ(d.line, want[i].line);
+      EXPECT_EQ(d.rhs.at, d.lhs.at + d.lhs.size);
+      EXPECT_EQ(names_of(m, m.of(d.lhs)), want[i].written.lhs);
+      EXPECT_EQ(names_of(m, m.of(d.rhs)), want[i].written.rhs);
+    }
+  };
+  check(m.deps, deps);
+  check(m.mvds, mvds);
+
+  // Each dependency's right side is outside every component: the first
+  // name of each is reported on its line, and the empty name on the last.
+  std::map<std::string, std::uint32_t> outside;
+  std::vector<std::uint32_t> empty;
+  for (const warning& w : diagnose(text, m)) {
+    if (w.kind == slip::empty_name) {
+      empty.push_back(w.line);
+    } else if (w.kind == slip::outside) {
+      outside[w.text] = w.line;
+    }
+  }
+  EXPECT_EQ(empty, std::vector<std::uint32_t>{line});
+  for (std::size_t i = 0; i + 1 < deps.size(); ++i) {
+    const std::string first = "dependency attribute \"R" + std::to_string(i) +
+                              "_0\" is in no component";
+    ASSERT_EQ(outside.count(first), 1U) << first;
+    EXPECT_EQ(outside[first], deps[i].line) << first;
+  }
 }
 
 // Editors that save UTF-8 may put a byte-order mark before the first line.
