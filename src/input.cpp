@@ -31,6 +31,21 @@ attr intern_hashed(model& m, std::string_view name) {
   return id;
 }
 
+// The number of a name of up to 7 bytes, `word` its bytes above its length
+// (see `intern`), first looked up in `model::recent`.
+attr intern_short(model& m, std::string_view name, std::uint64_t word) {
+  if (m.recent.empty()) {
+    m.recent.assign(model::kRecent, {kEmptySlot, 0});
+  }
+  auto& [known, id] =
+      m.recent[(word * 0x9E3779B97F4A7C15U) >> (64 - model::kRecentBits)];
+  if (known != word) {
+    id = intern_hashed(m, name);
+    known = word;
+  }
+  return id;
+}
+
 // The same, a short name first in `model::recent`: most files spell few
 // distinct short names very often, and one compare of a word finds such a
 // name's number without hashing its bytes. A name of up to 7 bytes is one
@@ -44,16 +59,7 @@ attr intern(model& m, std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     word |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i + 8);
   }
-  if (m.recent.empty()) {
-    m.recent.assign(model::kRecent, {kEmptySlot, 0});
-  }
-  auto& [known, id] =
-      m.recent[(word * 0x9E3779B97F4A7C15U) >> (64 - model::kRecentBits)];
-  if (known != word) {
-    id = intern_hashed(m, name);
-    known = word;
-  }
-  return id;
+  return intern_short(m, name, word);
 }
 
 // Appends the numbers of `names` to the model's lists.
@@ -64,6 +70,58 @@ slice append(model& m, const std::vector<std::string_view>& names) {
     m.lists.push_back(intern(m, name));
   }
   return s;
+}
+
+// Appends the numbers of the names of `part`, split at every comma and each
+// trimmed, to the model's lists: explode, trim and intern in one pass over
+// the bytes, with no list of pieces between and a short name's word (see
+// `intern`) packed on the way, which halves the time of a dependency line.
+slice append_split(model& m, std::string_view part) {
+  const auto at = static_cast<std::uint32_t>(m.lists.size());
+  for (std::size_t start = 0;;) {
+    while (start < part.size() && blank(part[start])) {
+      ++start;
+    }
+    std::size_t stop = start;
+    std::size_t last = start;  // one past the last byte not a blank
+    std::uint64_t bytes = 0;   // the first 7 bytes from start, blanks too
+    for (; stop < part.size() && part[stop] != ','; ++stop) {
+      const char c = part[stop];
+      if (!blank(c)) {
+        last = stop + 1;
+      }
+      if (stop - start < 7) {
+        bytes |= std::uint64_t{static_cast<unsigned char>(c)}
+                 << (8 * (stop - start));
+      }
+    }
+    const std::string_view name = part.substr(start, last - start);
+    if (name.size() > 7) {
+      m.lists.push_back(intern_hashed(m, name));
+    } else {
+      // The name's bytes alone, above its length.
+      const std::uint64_t mine =
+          name.empty() ? 0
+                       : bytes & (~std::uint64_t{0} >> (64 - 8 * name.size()));
+      m.lists.push_back(intern_short(m, name, mine << 8 | name.size()));
+    }
+    if (stop == part.size()) {
+      break;
+    }
+    start = stop + 1;
+  }
+  return {at, static_cast<std::uint32_t>(m.lists.size() - at)};
+}
+
+// Where the first arrow of `s` begins, or npos: a loop of its own, as most
+// lines are short and a call of memchr costs as much as the bytes it looks at.
+std::size_t arrow_in(std::string_view s) {
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    if (s[i] == '-' && s[i + 1] == '>') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
 }
 
 // Not std::ranges::equal: the page's build (Emscripten 3.1.6's libc++) has no
@@ -412,8 +470,8 @@ std::optional<std::vector<std::vector<std::string_view>>> join_parts(
 void classify(std::string_view line, std::uint32_t number, model& m) {
   // One buffer for the pieces of every line: reading allocates per name, not
   // per line.
-  thread_local std::vector<std::string_view> left, right;
-  const std::size_t arrow = line.find(kArrow);
+  thread_local std::vector<std::string_view> left;
+  const std::size_t arrow = arrow_in(line);
   if (m.multivalued && arrow == std::string_view::npos) {
     if (const auto parts = join_parts(line); parts.has_value()) {
       join_dep j;
@@ -436,11 +494,10 @@ void classify(std::string_view line, std::uint32_t number, model& m) {
   if (multivalued) {
     rest.remove_prefix(1);
   }
-  rest = rest.substr(0, rest.find(kArrow));
-  explode(rest, ",", right);
-  explode(line.substr(0, arrow), ",", left);
-  const slice lhs = append(m, left);
-  const slice rhs = append(m, right);
+  rest = rest.substr(0, arrow_in(rest));
+  // The left side's names first: names are numbered as first seen.
+  const slice lhs = append_split(m, line.substr(0, arrow));
+  const slice rhs = append_split(m, rest);
   (multivalued ? m.mvds : m.deps).push_back(dep{lhs, rhs, number});
 }
 

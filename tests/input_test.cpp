@@ -369,15 +369,21 @@ TEST(Read, ShortAndLongNamesAreNumberedByTheirBytesAlone) {
   std::vector<std::string> order;  // every name of the text, in order
   for (int round = 0; round < 3; ++round) {
     for (std::size_t k = 0; k < names.size(); ++k) {
-      // Forward, backward, then pairs, as components and dependencies.
+      // Forward, backward, then pairs, as components and dependencies,
+      // every other one with blanks around its names.
       const std::string& a = names[round == 1 ? names.size() - 1 - k : k];
       const std::string& b = names[(k * 7919 + 1) % names.size()];
       if (round < 2) {
         text.append(a).append("\n");
         order.push_back(a);
-      } else {
+      } else if (k % 2 == 0) {
         text.append(a).append(",").append(b).append("->").append(b).append(
             "\n");
+        order.insert(order.end(), {a, b, b});
+      } else {
+        // Blanks and tabs around the names are no part of them.
+        text.append(" \t").append(a).append("  ,\t").append(b).append(" -> ");
+        text.append(b).append("\t \n");
         order.insert(order.end(), {a, b, b});
       }
     }
