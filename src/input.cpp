@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -353,12 +354,12 @@ void settle_columns(model& m) {
   }
 }
 
-// The eight bytes of `text` from `at`, the first lowest.
+// The eight bytes of `text` from `at`, as one load: the counts below look
+// at every byte of a word alike, and at bytes at the same place in two
+// words, so which byte is lowest does not matter.
 std::uint64_t word_at(std::string_view text, std::size_t at) {
   std::uint64_t w = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    w |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
-  }
+  std::memcpy(&w, text.data() + at, sizeof w);
   return w;
 }
 
