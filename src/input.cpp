@@ -76,7 +76,7 @@ slice append(model& m, const std::vector<std::string_view>& names) {
 // Appends the numbers of the names of `part`, split at every comma and each
 // trimmed, to the model's lists: explode, trim and intern in one pass over
 // the bytes, with no list of pieces between and a short name's word (see
-// `intern`) packed on the way, which halves the time of a dependency line.
+// `intern`) packed on the way.
 slice append_split(model& m, std::string_view part) {
   const auto at = static_cast<std::uint32_t>(m.lists.size());
   for (std::size_t start = 0;;) {
