@@ -87,6 +87,13 @@ TEST(Classify, SortsLinesIntoComponentsAndDependencies) {
       {"P - > Q", {{"P - > Q"}}, {}},
       {"   ", {{""}}, {}},  // blanks only: one empty name
       {"P,P,", {{"P", "P", ""}}, {}},
+      // A side's names are split, trimmed and packed in one pass: blanks
+      // inside a name stay, a name of blanks is empty, and a short name's
+      // bytes end where its blanks begin, at 7 bytes or fewer.
+      {"A B ,\t, C->D", {}, {{{"A B", "", "C"}, {"D"}}}},
+      {" A  B  C ->D", {}, {{{"A  B  C"}, {"D"}}}},
+      {"ABCDEFG \t->ABCDEFGH  ", {}, {{{"ABCDEFG"}, {"ABCDEFGH"}}}},
+      {"\t->\t, ", {}, {{{""}, {"", ""}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line));
