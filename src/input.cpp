@@ -513,22 +513,28 @@ model read(std::string_view text, bool multivalued) {
   // lines kept 100 MB more at the peak of the run.
   std::size_t lines = 1;
   std::size_t arrows = 0;
+  std::size_t forks = 0;  // arrows followed by ">", counted when multivalued
   std::size_t commas = 0;
   // Eight bytes at a time (see `equal_bytes`), the last few one by one.
   std::size_t at = 0;
-  for (; at + 9 <= text.size(); at += 8) {
+  for (; at + 10 <= text.size(); at += 8) {
     const std::uint64_t w = word_at(text, at);
     lines += count_of(equal_bytes(w, '\n'));
     commas += count_of(equal_bytes(w, ','));
-    arrows +=
-        count_of(equal_bytes(w, '-') & equal_bytes(word_at(text, at + 1), '>'));
+    const std::uint64_t arrow =
+        equal_bytes(w, '-') & equal_bytes(word_at(text, at + 1), '>');
+    arrows += count_of(arrow);
+    if (multivalued) {
+      forks += count_of(arrow & equal_bytes(word_at(text, at + 2), '>'));
+    }
   }
   for (; at < text.size(); ++at) {
     lines += text[at] == '\n' ? 1U : 0U;
     commas += text[at] == ',' ? 1U : 0U;
-    arrows += text[at] == '-' && at + 1 < text.size() && text[at + 1] == '>'
-                  ? 1U
-                  : 0U;
+    if (text[at] == '-' && at + 1 < text.size() && text[at + 1] == '>') {
+      ++arrows;
+      forks += multivalued && at + 2 < text.size() && text[at + 2] == '>';
+    }
   }
   const std::size_t deps = std::min(arrows, lines);
   m.comps.lines_.reserve(lines - deps);
@@ -539,7 +545,10 @@ model read(std::string_view text, bool multivalued) {
   m.comps.spellings_.reserve(lines - deps);
   m.rows.reserve(lines - deps);
   m.names.reserve(commas + lines + deps, text.size());
-  (multivalued ? m.mvds : m.deps).reserve(deps);
+  // Each kind of dependency its own: every "->>" may be a multivalued one,
+  // every other arrow a functional one.
+  m.deps.reserve(std::min(arrows - forks, lines));
+  m.mvds.reserve(std::min(forks, lines));
   m.lists.reserve(commas + 2 * lines);
   m.lastempty =
       each_line(text, [&](std::string_view line, std::uint32_t number) {
