@@ -32,19 +32,32 @@ attr intern_hashed(model& m, std::string_view name) {
   return id;
 }
 
-// The number of a name of up to 7 bytes, `word` its bytes above its length
-// (see `intern`), first looked up in `model::recent`.
-attr intern_short(model& m, std::string_view name, std::uint64_t word) {
+// What `intern_short` does when `model::recent` does not know the name: a
+// call of its own, so that the lookup that finds it, nearly every time, is
+// a few instructions that need no registers saved.
+[[gnu::noinline]] attr intern_missed(model& m, std::string_view name,
+                                     std::uint64_t word) {
   if (m.recent.empty()) {
     m.recent.assign(model::kRecent, {kEmptySlot, 0});
   }
   auto& [known, id] =
       m.recent[(word * 0x9E3779B97F4A7C15U) >> (64 - model::kRecentBits)];
-  if (known != word) {
-    id = intern_hashed(m, name);
-    known = word;
-  }
+  id = intern_hashed(m, name);
+  known = word;
   return id;
+}
+
+// The number of a name of up to 7 bytes, `word` its bytes above its length
+// (see `intern`), first looked up in `model::recent`.
+attr intern_short(model& m, std::string_view name, std::uint64_t word) {
+  if (!m.recent.empty()) {
+    const auto& [known, id] =
+        m.recent[(word * 0x9E3779B97F4A7C15U) >> (64 - model::kRecentBits)];
+    if (known == word) {
+      return id;
+    }
+  }
+  return intern_missed(m, name, word);
 }
 
 // The same, a short name first in `model::recent`: most files spell few
