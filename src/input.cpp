@@ -89,35 +89,26 @@ slice append(model& m, const std::vector<std::string_view>& names) {
 // Appends the numbers of the names of `part`, split at every comma and each
 // trimmed, to the model's lists: explode, trim and intern in one pass over
 // the bytes, with no list of pieces between and a short name's word (see
-// `intern`) packed on the way.
+// `intern`) packed on the way. Blanks around a name are rare, and such a
+// name is trimmed and interned apart.
 slice append_split(model& m, std::string_view part) {
   const auto at = static_cast<std::uint32_t>(m.lists.size());
   for (std::size_t start = 0;;) {
-    while (start < part.size() && blank(part[start])) {
-      ++start;
-    }
     std::size_t stop = start;
-    std::size_t last = start;  // one past the last byte not a blank
-    std::uint64_t bytes = 0;   // the first 7 bytes from start, blanks too
+    std::uint64_t bytes = 0;  // the piece's first 7 bytes
     for (; stop < part.size() && part[stop] != ','; ++stop) {
-      const char c = part[stop];
-      if (!blank(c)) {
-        last = stop + 1;
-      }
       if (stop - start < 7) {
-        bytes |= std::uint64_t{static_cast<unsigned char>(c)}
+        bytes |= std::uint64_t{static_cast<unsigned char>(part[stop])}
                  << (8 * (stop - start));
       }
     }
-    const std::string_view name = part.substr(start, last - start);
-    if (name.size() > 7) {
-      m.lists.push_back(intern_hashed(m, name));
+    const std::string_view piece = part.substr(start, stop - start);
+    if (!piece.empty() && (blank(piece.front()) || blank(piece.back()))) {
+      m.lists.push_back(intern(m, trim(piece)));
+    } else if (piece.size() > 7) {
+      m.lists.push_back(intern_hashed(m, piece));
     } else {
-      // The name's bytes alone, above its length.
-      const std::uint64_t mine =
-          name.empty() ? 0
-                       : bytes & (~std::uint64_t{0} >> (64 - 8 * name.size()));
-      m.lists.push_back(intern_short(m, name, mine << 8 | name.size()));
+      m.lists.push_back(intern_short(m, piece, bytes << 8 | piece.size()));
     }
     if (stop == part.size()) {
       break;
