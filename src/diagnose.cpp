@@ -237,7 +237,7 @@ std::vector<std::uint32_t> first_lines(const model& m) {
   for (const component& c : m.comps) {
     see(c.names, c.line);
   }
-  for (const std::vector<dep>* all : {&m.deps, &m.mvds}) {
+  for (const dep_lines* all : {&m.deps, &m.mvds}) {
     for (const dep& d : *all) {
       see(d.lhs, d.line);
       see(d.rhs, d.line);
@@ -462,17 +462,22 @@ bool plain(std::string_view line, const dep& d, const scan& s) {
       (kByteKinds[static_cast<unsigned char>(line[0])] & leads) != 0) {
     return false;
   }
+  // The arrows are counted on the same look at each byte (two never
+  // overlap): one, not followed by ">", is the line's only arrow.
   std::uint8_t kinds = 0;
-  for (const char c : line) {
-    kinds |= kByteKinds[static_cast<unsigned char>(c)];
+  std::size_t arrows = 0;
+  std::size_t arrow = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    kinds |= kByteKinds[static_cast<unsigned char>(line[i])];
+    if (line[i] == '>' && i > 0 && line[i - 1] == '-') {
+      ++arrows;
+      arrow = i - 1;
+    }
   }
   if ((kinds & (has_nul | has_gap | has_slip | has_head)) != 0) {
     return false;
   }
-  const std::size_t arrow = line.find("->");
-  return arrow != std::string_view::npos && arrow + 2 < line.size() &&
-         line[arrow + 2] != '>' &&
-         line.find("->", arrow + 2) == std::string_view::npos &&
+  return arrows == 1 && arrow + 2 < line.size() && line[arrow + 2] != '>' &&
          !has_empty(s, d.lhs) && !has_empty(s, d.rhs);
 }
 
@@ -1329,6 +1334,7 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
       const component* comp = nullptr;
       component here{};
       const dep* d = nullptr;
+      dep there{};
       const std::size_t index = ci;
       if (ci < m.comps.size() && m.comps[ci].line == n) {
         here = m.comps[ci++];
@@ -1340,7 +1346,8 @@ std::vector<warning> diagnose(std::string_view text, const model& m) {
           return;
         }
       } else if (di < m.deps.size() && m.deps[di].line == n) {
-        d = &m.deps[di++];
+        there = m.deps[di++];
+        d = &there;
         if (plain(line, *d, s)) {
           return;
         }

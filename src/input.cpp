@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -31,6 +32,34 @@ attr intern_hashed(model& m, std::string_view name) {
   return id;
 }
 
+// What `intern_short` does when `model::recent` does not know the name: a
+// call of its own, so that the lookup that finds it, nearly every time, is
+// a few instructions that need no registers saved.
+[[gnu::noinline]] attr intern_missed(model& m, std::string_view name,
+                                     std::uint64_t word) {
+  if (m.recent.empty()) {
+    m.recent.assign(model::kRecent, {kEmptySlot, 0});
+  }
+  auto& [known, id] =
+      m.recent[(word * 0x9E3779B97F4A7C15U) >> (64 - model::kRecentBits)];
+  id = intern_hashed(m, name);
+  known = word;
+  return id;
+}
+
+// The number of a name of up to 7 bytes, `word` its bytes above its length
+// (see `intern`), first looked up in `model::recent`.
+attr intern_short(model& m, std::string_view name, std::uint64_t word) {
+  if (!m.recent.empty()) {
+    const auto& [known, id] =
+        m.recent[(word * 0x9E3779B97F4A7C15U) >> (64 - model::kRecentBits)];
+    if (known == word) {
+      return id;
+    }
+  }
+  return intern_missed(m, name, word);
+}
+
 // The same, a short name first in `model::recent`: most files spell few
 // distinct short names very often, and one compare of a word finds such a
 // name's number without hashing its bytes. A name of up to 7 bytes is one
@@ -44,16 +73,7 @@ attr intern(model& m, std::string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     word |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i + 8);
   }
-  if (m.recent.empty()) {
-    m.recent.assign(model::kRecent, {kEmptySlot, 0});
-  }
-  auto& [known, id] =
-      m.recent[(word * 0x9E3779B97F4A7C15U) >> (64 - model::kRecentBits)];
-  if (known != word) {
-    id = intern_hashed(m, name);
-    known = word;
-  }
-  return id;
+  return intern_short(m, name, word);
 }
 
 // Appends the numbers of `names` to the model's lists.
@@ -64,6 +84,49 @@ slice append(model& m, const std::vector<std::string_view>& names) {
     m.lists.push_back(intern(m, name));
   }
   return s;
+}
+
+// Appends the numbers of the names of `part`, split at every comma and each
+// trimmed, to the model's lists: explode, trim and intern in one pass over
+// the bytes, with no list of pieces between and a short name's word (see
+// `intern`) packed on the way. Blanks around a name are rare, and such a
+// name is trimmed and interned apart.
+slice append_split(model& m, std::string_view part) {
+  const auto at = static_cast<std::uint32_t>(m.lists.size());
+  for (std::size_t start = 0;;) {
+    std::size_t stop = start;
+    std::uint64_t bytes = 0;  // the piece's first 7 bytes
+    for (; stop < part.size() && part[stop] != ','; ++stop) {
+      if (stop - start < 7) {
+        bytes |= std::uint64_t{static_cast<unsigned char>(part[stop])}
+                 << (8 * (stop - start));
+      }
+    }
+    const std::string_view piece = part.substr(start, stop - start);
+    if (!piece.empty() && (blank(piece.front()) || blank(piece.back()))) {
+      m.lists.push_back(intern(m, trim(piece)));
+    } else if (piece.size() > 7) {
+      m.lists.push_back(intern_hashed(m, piece));
+    } else {
+      m.lists.push_back(intern_short(m, piece, bytes << 8 | piece.size()));
+    }
+    if (stop == part.size()) {
+      break;
+    }
+    start = stop + 1;
+  }
+  return {at, static_cast<std::uint32_t>(m.lists.size() - at)};
+}
+
+// Where the first arrow of `s` begins, or npos: a loop of its own, as most
+// lines are short and a call of memchr costs as much as the bytes it looks at.
+std::size_t arrow_in(std::string_view s) {
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    if (s[i] == '-' && s[i + 1] == '>') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
 }
 
 // Not std::ranges::equal: the page's build (Emscripten 3.1.6's libc++) has no
@@ -295,12 +358,12 @@ void settle_columns(model& m) {
   }
 }
 
-// The eight bytes of `text` from `at`, the first lowest.
+// The eight bytes of `text` from `at`, as one load: the counts below look
+// at every byte of a word alike, and at bytes at the same place in two
+// words, so which byte is lowest does not matter.
 std::uint64_t word_at(std::string_view text, std::size_t at) {
   std::uint64_t w = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    w |= std::uint64_t{static_cast<unsigned char>(text[at + i])} << (8 * i);
-  }
+  std::memcpy(&w, text.data() + at, sizeof w);
   return w;
 }
 
@@ -328,6 +391,19 @@ std::size_t count_of(std::uint64_t high_bits) {
 
 std::uint64_t hash_of(std::span<const attr> xs) {
   return hash_table::list_hash(xs);
+}
+
+void dep_lines::push_back(const dep& d) {
+  LOSSLESS_EXPECT(d.rhs.at == d.lhs.at + d.lhs.size,
+                  "a dependency's right side right after its left side");
+  std::uint32_t sizes = d.lhs.size << 16 | d.rhs.size;
+  if (d.lhs.size >= kWide >> 16 || d.rhs.size > 0xFFFFU) {
+    // Their numbers stay below the top bit: `model::lists` holds at most
+    // 2^32 names, and each such line more than 32,767 of them.
+    sizes = kWide | static_cast<std::uint32_t>(wide_.size());
+    wide_.push_back({d.lhs.size, d.rhs.size});
+  }
+  lines_.push_back({d.lhs.at, d.line, sizes});
 }
 
 void name_store::reserve(std::size_t names, std::size_t bytes) {
@@ -399,8 +475,8 @@ std::optional<std::vector<std::vector<std::string_view>>> join_parts(
 void classify(std::string_view line, std::uint32_t number, model& m) {
   // One buffer for the pieces of every line: reading allocates per name, not
   // per line.
-  thread_local std::vector<std::string_view> left, right;
-  const std::size_t arrow = line.find(kArrow);
+  thread_local std::vector<std::string_view> left;
+  const std::size_t arrow = arrow_in(line);
   if (m.multivalued && arrow == std::string_view::npos) {
     if (const auto parts = join_parts(line); parts.has_value()) {
       join_dep j;
@@ -423,11 +499,10 @@ void classify(std::string_view line, std::uint32_t number, model& m) {
   if (multivalued) {
     rest.remove_prefix(1);
   }
-  rest = rest.substr(0, rest.find(kArrow));
-  explode(rest, ",", right);
-  explode(line.substr(0, arrow), ",", left);
-  const slice lhs = append(m, left);
-  const slice rhs = append(m, right);
+  rest = rest.substr(0, arrow_in(rest));
+  // The left side's names first: names are numbered as first seen.
+  const slice lhs = append_split(m, line.substr(0, arrow));
+  const slice rhs = append_split(m, rest);
   (multivalued ? m.mvds : m.deps).push_back(dep{lhs, rhs, number});
 }
 
@@ -442,22 +517,28 @@ model read(std::string_view text, bool multivalued) {
   // lines kept 100 MB more at the peak of the run.
   std::size_t lines = 1;
   std::size_t arrows = 0;
+  std::size_t forks = 0;  // arrows followed by ">", counted when multivalued
   std::size_t commas = 0;
   // Eight bytes at a time (see `equal_bytes`), the last few one by one.
   std::size_t at = 0;
-  for (; at + 9 <= text.size(); at += 8) {
+  for (; at + 10 <= text.size(); at += 8) {
     const std::uint64_t w = word_at(text, at);
     lines += count_of(equal_bytes(w, '\n'));
     commas += count_of(equal_bytes(w, ','));
-    arrows +=
-        count_of(equal_bytes(w, '-') & equal_bytes(word_at(text, at + 1), '>'));
+    const std::uint64_t arrow =
+        equal_bytes(w, '-') & equal_bytes(word_at(text, at + 1), '>');
+    arrows += count_of(arrow);
+    if (multivalued) {
+      forks += count_of(arrow & equal_bytes(word_at(text, at + 2), '>'));
+    }
   }
   for (; at < text.size(); ++at) {
     lines += text[at] == '\n' ? 1U : 0U;
     commas += text[at] == ',' ? 1U : 0U;
-    arrows += text[at] == '-' && at + 1 < text.size() && text[at + 1] == '>'
-                  ? 1U
-                  : 0U;
+    if (text[at] == '-' && at + 1 < text.size() && text[at + 1] == '>') {
+      ++arrows;
+      forks += multivalued && at + 2 < text.size() && text[at + 2] == '>';
+    }
   }
   const std::size_t deps = std::min(arrows, lines);
   m.comps.lines_.reserve(lines - deps);
@@ -468,7 +549,10 @@ model read(std::string_view text, bool multivalued) {
   m.comps.spellings_.reserve(lines - deps);
   m.rows.reserve(lines - deps);
   m.names.reserve(commas + lines + deps, text.size());
-  (multivalued ? m.mvds : m.deps).reserve(deps);
+  // Each kind of dependency its own: every "->>" may be a multivalued one,
+  // every other arrow a functional one.
+  m.deps.reserve(std::min(arrows - forks, lines));
+  m.mvds.reserve(std::min(forks, lines));
   m.lists.reserve(commas + 2 * lines);
   m.lastempty =
       each_line(text, [&](std::string_view line, std::uint32_t number) {

@@ -193,6 +193,46 @@ struct dep {
   std::uint32_t line;  // its line number, from 1
 };
 
+// Every dependency line of one kind, in input order, handed out by value as
+// `dep`s: 12 bytes a line where a `dep` takes 20. A line's right side is read
+// into `model::lists` right after its left side, so one offset gives both,
+// and the two sizes share one word: the left's below 32,768 names in its high
+// half, the right's below 65,536 in its low half. A line with a longer side
+// (rare, and then its names cost far more than the line) keeps its sizes
+// aside, by number, under the word's top bit.
+class dep_lines {
+ public:
+  struct entry {
+    std::uint32_t at, line, sizes;
+  };
+  struct wide {
+    std::uint32_t left, right;
+  };
+  static constexpr std::uint32_t kWide = 0x80000000U;
+
+  [[nodiscard]] dep operator[](std::size_t i) const {
+    const entry e = lines_[i];
+    wide w{e.sizes >> 16, e.sizes & 0xFFFFU};
+    if ((e.sizes & kWide) != 0) {
+      w = wide_[e.sizes & ~kWide];
+    }
+    return {{e.at, w.left}, {e.at + w.left, w.right}, e.line};
+  }
+  [[nodiscard]] std::size_t size() const { return lines_.size(); }
+  [[nodiscard]] bool empty() const { return lines_.empty(); }
+  void reserve(std::size_t n) { lines_.reserve(n); }
+  // Files `d`, whose right side's list follows its left side's.
+  void push_back(const dep& d);
+
+  using iterator = by_index<dep_lines, dep>;
+  [[nodiscard]] iterator begin() const { return {this, 0}; }
+  [[nodiscard]] iterator end() const { return {this, lines_.size()}; }
+
+ private:
+  std::vector<entry> lines_;
+  std::vector<wide> wide_;  // the sizes of lines with a longer side
+};
+
 // One join dependency *(R1; R2; ...; Rk), read with --mvd: each part's names
 // as written, none of them empty.
 struct join_dep {
@@ -209,9 +249,9 @@ struct model {
   std::vector<std::uint32_t> rows;  // the first component line of each
                                     // distinct set, in input order: a
                                     // repeated component is chased once
-  std::vector<dep> deps;            // in input order
-  std::vector<dep> mvds;  // the multivalued dependencies X ->> Y, in input
-                          // order: filled only when read with them
+  dep_lines deps;                   // in input order
+  dep_lines mvds;  // the multivalued dependencies X ->> Y, in input
+                   // order: filled only when read with them
   std::vector<join_dep> joins;  // the join dependencies, in input order:
                                 // filled only when read with --mvd
   std::vector<attr> outside;    // dependency names no component holds, in

@@ -166,7 +166,7 @@ std::vector<std::uint32_t> blank_columns(const model& m) {
       read[c] = read[c] || c < m.inside;
     }
   }
-  for (const std::vector<dep>* deps : {&m.deps, &m.mvds}) {
+  for (const dep_lines* deps : {&m.deps, &m.mvds}) {
     for (const dep& d : *deps) {
       for (const attr a : m.of(d.lhs)) {
         read[index(m.colof[a])] = true;

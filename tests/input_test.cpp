@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnose.h"
 #include "engine.h"
 #include "explain.h"
 #include "explanation.h"
@@ -86,6 +87,13 @@ TEST(Classify, SortsLinesIntoComponentsAndDependencies) {
       {"P - > Q", {{"P - > Q"}}, {}},
       {"   ", {{""}}, {}},  // blanks only: one empty name
       {"P,P,", {{"P", "P", ""}}, {}},
+      // A side's names are split, trimmed and packed in one pass: blanks
+      // inside a name stay, a name of blanks is empty, and a short name's
+      // bytes end where its blanks begin, at 7 bytes or fewer.
+      {"A B ,\t, C->D", {}, {{{"A B", "", "C"}, {"D"}}}},
+      {" A  B  C ->D", {}, {{{"A  B  C"}, {"D"}}}},
+      {"ABCDEFG \t->ABCDEFGH  ", {}, {{{"ABCDEFG"}, {"ABCDEFGH"}}}},
+      {"\t->\t, ", {}, {{{""}, {"", ""}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line));
@@ -244,6 +252,87 @@ TEST(Read, RepeatedLinesAreFoundAtAnySize) {
   EXPECT_EQ(m.rows.size(), 501U);
 }
 
+// A dependency line keeps both sides' sizes in one word unless a side is
+// long (32,768 names on the left, 65,536 on the right), when they are kept
+// aside. Lines on both sides of those bounds, between components, blank
+// lines and multivalued lines, read back with the names and the line numbers
+// they were written with, and the warnings about them point at their lines.
+TEST(Read, DependencyLinesKeepTheirSidesAndLinesAtAnyLength) {
+  const auto list = [](const std::string& prefix, std::size_t n) {
+    names out;
+    for (std::size_t i = 0; i < n; ++i) {
+      out.push_back(prefix + std::to_string(i));
+    }
+    return out;
+  };
+  const auto joined = [](const names& xs) {
+    std::string out;
+    for (const std::string& x : xs) {
+      out += (out.empty() ? "" : ",") + x;
+    }
+    return out;
+  };
+  struct expected {
+    std::uint32_t line;
+    sides written;
+  };
+  const std::size_t lengths[][2] = {{1, 1},         {32767, 1}, {32768, 1},
+                                    {1, 65535},     {1, 65536}, {32768, 65536},
+                                    {32767, 65535}, {3, 2}};
+  std::string text = "A0,A1,A2\n";
+  std::uint32_t line = 1;
+  std::vector<expected> deps;
+  std::vector<expected> mvds;
+  for (const auto& [left, right] : lengths) {
+    const std::string tag = std::to_string(deps.size());
+    const sides d{list("A", left), list("R" + tag + "_", right)};
+    const sides mvd{list("M" + tag + "_", right % 7 + 1), {"A0"}};
+    text += "\nC" + tag + "\n" + joined(d.lhs) + "->" + joined(d.rhs) + "\n" +
+            joined(mvd.lhs) + " ->> A0\n";
+    line += 4;
+    deps.push_back({line - 1, d});
+    mvds.push_back({line, mvd});
+  }
+  text += "A0,,A1->A2\n";  // an empty name, after every long line
+  ++line;
+  deps.push_back({line, {{"A0", "", "A1"}, {"A2"}}});
+
+  const model m = read(text, true);
+  const auto check = [&](const dep_lines& read_back,
+                         const std::vector<expected>& want) {
+    ASSERT_EQ(read_back.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      const dep d = read_back[i];
+      EXPECT_EQ(d.line, want[i].line);
+      EXPECT_EQ(d.rhs.at, d.lhs.at + d.lhs.size);
+      EXPECT_EQ(names_of(m, m.of(d.lhs)), want[i].written.lhs);
+      EXPECT_EQ(names_of(m, m.of(d.rhs)), want[i].written.rhs);
+    }
+  };
+  check(m.deps, deps);
+  check(m.mvds, mvds);
+
+  // Each dependency's right side is outside every component: the first
+  // name of each is reported on its line, and the empty name on the last.
+  std::map<std::string, std::uint32_t> outside;
+  std::vector<std::uint32_t> empty;
+  for (const warning& w : diagnose(text, m)) {
+    if (w.kind == slip::empty_name) {
+      empty.push_back(w.line);
+    } else if (w.kind == slip::outside) {
+      outside[w.text] = w.line;
+    }
+  }
+  EXPECT_EQ(empty, std::vector<std::uint32_t>{line});
+  for (std::size_t i = 0; i + 1 < deps.size(); ++i) {
+    const std::string first = "dependency attribute \"R" + std::to_string(i) +
+                              "_0\" is in no component";
+    ASSERT_EQ(outside.count(first), 1U) << first;
+    EXPECT_EQ(outside[first], deps[i].line) << first;
+  }
+}
+
 // Editors that save UTF-8 may put a byte-order mark before the first line.
 // It is not part of the first name: the file reads, decides and explains as
 // it does without it. Once the first line, the blanks around a name or a
@@ -287,15 +376,21 @@ TEST(Read, ShortAndLongNamesAreNumberedByTheirBytesAlone) {
   std::vector<std::string> order;  // every name of the text, in order
   for (int round = 0; round < 3; ++round) {
     for (std::size_t k = 0; k < names.size(); ++k) {
-      // Forward, backward, then pairs, as components and dependencies.
+      // Forward, backward, then pairs, as components and dependencies,
+      // every other one with blanks around its names.
       const std::string& a = names[round == 1 ? names.size() - 1 - k : k];
       const std::string& b = names[(k * 7919 + 1) % names.size()];
       if (round < 2) {
         text.append(a).append("\n");
         order.push_back(a);
-      } else {
+      } else if (k % 2 == 0) {
         text.append(a).append(",").append(b).append("->").append(b).append(
             "\n");
+        order.insert(order.end(), {a, b, b});
+      } else {
+        // Blanks and tabs around the names are no part of them.
+        text.append(" \t").append(a).append("  ,\t").append(b).append(" -> ");
+        text.append(b).append("\t \n");
         order.insert(order.end(), {a, b, b});
       }
     }

@@ -1485,7 +1485,7 @@ TEST(FourthNormalForm, TheFileReadsBackToTheSameDependencies) {
     }
     return s;
   };
-  const auto sides = [&](const model& m, const std::vector<dep>& deps) {
+  const auto sides = [&](const model& m, const dep_lines& deps) {
     std::vector<std::vector<std::string>> out;
     for (const dep& d : deps) {
       for (const slice side : {d.lhs, d.rhs}) {
