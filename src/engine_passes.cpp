@@ -2,6 +2,7 @@
 // after the shortcut and before lay-out: they read the input's tables and
 // count_, and store no cell of the engine's until they hand over.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -226,6 +227,11 @@ struct engine::flat_chase {
     ++turn;
     firsts.clear();
     keys.clear();
+    // On a short left side, the roots of the last row looked up, and the
+    // first row filed under them: rows that agree often come in runs.
+    const bool short_side = lhs.size() <= kInline;
+    std::array<std::uint32_t, kInline> last{};
+    row last_first = kNone;
     for (row r = 0; r < rows; ++r) {
       // The roots and their hash, unless the row holds an own item there
       // and agrees with none.
@@ -243,8 +249,15 @@ struct engine::flat_chase {
       if (k.size() < lhs.size()) {
         continue;
       }
-      h = hash_table::list_done(h);
-      const row other = first_agreeing(r, k, h, lhs.size());
+      row other = last_first;
+      if (!short_side || other == kNone ||
+          !std::equal(k.begin(), k.end(), last.begin())) {
+        other = first_agreeing(r, k, hash_table::list_done(h), lhs.size());
+        if (short_side) {
+          std::copy(k.begin(), k.end(), last.begin());
+          last_first = other;
+        }
+      }
       if (other == r) {
         continue;
       }
