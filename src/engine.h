@@ -43,9 +43,14 @@ inline constexpr std::size_t kPassWork = 16;
 // 31st, took 2.9 times as long in passes as in the chase proper.
 inline constexpr std::size_t kPassFill = 20;
 
-// The passes' union-find numbers its nodes in 32 bits: a tableau of more
-// cells (8 GiB of them) is left to the chase proper.
+// The most cells plain passes take: a tableau of more (4 to 8 GiB of them)
+// is left to the chase proper.
 inline constexpr std::size_t kPassCells = std::size_t{1} << 31;
+
+// A cell of the passes' union-find names its parent by the parent's row: in
+// 16 bits over at most this many rows, half the plain chase's 4 bytes a
+// cell, and in 32 bits over more.
+inline constexpr std::size_t kNarrowRows = 65534;
 
 // A tableau of more than kDenseCells cells and at most this many, once the
 // chase has merged a 64th of its cells, keeps per column bits of the rows
@@ -70,6 +75,7 @@ struct strategy {
   std::size_t pass_work = kPassWork;      // 0: no plain passes
   std::size_t pass_cells = kPassCells;    // most cells for plain passes
   std::size_t pass_fill = kPassFill;      // 0: passes whatever the filling
+  std::size_t narrow_rows = kNarrowRows;  // most rows for 16-bit cells
   std::size_t sweep_from = kDenseCells + 1;  // least cells for sweeps
   std::size_t sweep_after = kSweepLater;     // merges before sweeping starts
   std::size_t sweep_pause = kSweepPause;     // batches a sweep pauses for
