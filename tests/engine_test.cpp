@@ -84,6 +84,12 @@ TEST(Engine, AgreesWithTheTableauOnKnownCases) {
       {"P,Q\nQ,R\nZ->P\nQ->Z\n", true},
       {"A,B\nA,C\nB,C,D\nB,C->D\nA->C\n", true},
       {"P,Q\nP,Q\nP,R\nP->Q\n", true},
+      // K is held by every component: the passes give it no cells, and
+      // read it on no left side and write it on no right side.
+      {"K,A\nK,B\nK->A\n", true},
+      {"K,A\nK,B\nA->K\n", false},
+      {"K,A\nK,B\nK,A->B\nK->A\n", true},
+      {"K,A,C\nK,B\nK,C->B\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
