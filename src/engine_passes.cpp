@@ -124,8 +124,12 @@ struct engine::flat_chase {
   // apart: a row, or kDist for the column's distinguished item, halving the
   // path on the way.
   static Node root(Node* col, std::size_t n, Node x) {
+    return root_from(col, n, x, col[x * n]);
+  }
+
+  // The same, with p the cell's value, read already.
+  static Node root_from(Node* col, std::size_t n, Node x, Node p) {
     for (;;) {
-      const Node p = col[x * n];
       if (p == x || p == kOwn) {
         return x;
       }
@@ -141,6 +145,7 @@ struct engine::flat_chase {
         return kDist;
       }
       x = g;
+      p = col[x * n];
     }
   }
 
@@ -258,19 +263,19 @@ struct engine::flat_chase {
         if (c >= n) {
           continue;  // distinguished in every row
         }
-        if (nodes[at_row + c] == kOwn) {
+        const Node v = nodes[at_row + c];
+        if (v == kOwn) {
           open = false;
           break;
         }
-        k.push_back(root(nodes + c, n, x));
+        k.push_back(root_from(nodes + c, n, x, v));
         h = hash_table::list_step(h, k.back());
       }
       if (!open) {
         continue;
       }
       row other = last_first;
-      if (!short_side || other == kNone ||
-          !std::equal(k.begin(), k.end(), last.begin())) {
+      if (!short_side || other == kNone || !same(k, last.data())) {
         other = first_agreeing(r, k, hash_table::list_done(h), k.size());
         if (short_side) {
           std::copy(k.begin(), k.end(), last.begin());
