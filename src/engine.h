@@ -34,13 +34,17 @@ inline constexpr std::size_t kPassWork = 16;
 // the passes could fill at least a kPassFill-th of it (see `filling`): a few
 // long or wide dependencies over a few hundred rows, which passes settle in
 // one or two, where the chase proper would pay its bookkeeping for every
-// cell. The passes cost 4 bytes a cell and a read of every cell a pass, the
-// chase proper its bookkeeping per merged cell. Measured on 1,024 rows in G
-// blocks that each fill their own slice of 32,768 columns (a G-th of the
-// cells): the passes took 0.5 times the plain chase's time whatever G, at
-// its memory; the chase proper 1.6 times at G = 8 and 1.15 times at G = 16,
-// 0.8 times from G = 20 on, with 0.6 times the memory. The hub, a 23rd to a
-// 31st, took 2.9 times as long in passes as in the chase proper.
+// cell. The passes cost 2 bytes a cell (see kNarrowRows) and a read of
+// every cell a pass, the chase proper its bookkeeping per merged cell.
+// Measured with 4-byte cells on 1,024 rows in G blocks that each fill their
+// own slice of 32,768 columns (a G-th of the cells): the passes took 0.5
+// times the plain chase's time whatever G, at its memory; the chase proper
+// 1.6 times at G = 8 and 1.15 times at G = 16, 0.8 times from G = 20 on,
+// with 0.6 times the memory. The hub, a 23rd to a 31st, took 2.9 times as
+// long in passes as in the chase proper. With 2-byte cells the passes take
+// half the plain chase's memory and the hub 1.5 times as long in passes,
+// and G = 32 three times as long in the chase proper: a share alone no
+// longer parts the two (doc/benchmark.md, "No cliff at 2^25 cells").
 inline constexpr std::size_t kPassFill = 20;
 
 // The most cells plain passes take: a tableau of more (4 to 8 GiB of them)
