@@ -39,9 +39,10 @@ struct engine::flat_chase {
   engine& e;
   std::vector<std::uint32_t> slot;  // column -> used column, or kNone
   std::size_t used = 0;
-  // A size_t, not a uint32_t like the nodes: the hot loops write nodes, and
-  // only a type those writes cannot alias stays in a register (long left
-  // sides ran a sixth slower with it reloaded at every cell).
+  // The used columns that have cells, the stride of a row in `up`. A
+  // size_t, not a Node like the cells: the hot loops write cells, and only
+  // a type those writes cannot alias stays in a register (long left sides
+  // ran a sixth slower with it reloaded at every cell).
   std::size_t width = 0;
   std::size_t rows = 0;
   std::vector<Node> up;
