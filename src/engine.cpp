@@ -83,6 +83,7 @@ engine::engine(const model& m, effort& work, const strategy& how)
       pass_work_(how.pass_work),
       pass_cells_(how.pass_cells),
       pass_fill_(how.pass_fill),
+      narrow_rows_(how.narrow_rows),
       sweep_from_(how.sweep_from),
       sweep_later_(how.sweep_after),
       sweep_pause_(std::max<std::size_t>(1, how.sweep_pause)),

@@ -34,18 +34,27 @@ inline constexpr std::size_t kPassWork = 16;
 // the passes could fill at least a kPassFill-th of it (see `filling`): a few
 // long or wide dependencies over a few hundred rows, which passes settle in
 // one or two, where the chase proper would pay its bookkeeping for every
-// cell. The passes cost 4 bytes a cell and a read of every cell a pass, the
-// chase proper its bookkeeping per merged cell. Measured on 1,024 rows in G
-// blocks that each fill their own slice of 32,768 columns (a G-th of the
-// cells): the passes took 0.5 times the plain chase's time whatever G, at
-// its memory; the chase proper 1.6 times at G = 8 and 1.15 times at G = 16,
-// 0.8 times from G = 20 on, with 0.6 times the memory. The hub, a 23rd to a
-// 31st, took 2.9 times as long in passes as in the chase proper.
+// cell. The passes cost 2 bytes a cell (see kNarrowRows) and a read of
+// every cell a pass, the chase proper its bookkeeping per merged cell.
+// Measured with 4-byte cells on 1,024 rows in G blocks that each fill their
+// own slice of 32,768 columns (a G-th of the cells): the passes took 0.5
+// times the plain chase's time whatever G, at its memory; the chase proper
+// 1.6 times at G = 8 and 1.15 times at G = 16, 0.8 times from G = 20 on,
+// with 0.6 times the memory. The hub, a 23rd to a 31st, took 2.9 times as
+// long in passes as in the chase proper. With 2-byte cells the passes take
+// half the plain chase's memory and the hub 1.5 times as long in passes,
+// and G = 32 three times as long in the chase proper: a share alone no
+// longer parts the two (doc/benchmark.md, "No cliff at 2^25 cells").
 inline constexpr std::size_t kPassFill = 20;
 
-// The passes' union-find numbers its nodes in 32 bits: a tableau of more
-// cells (8 GiB of them) is left to the chase proper.
+// The most cells plain passes take: a tableau of more (4 to 8 GiB of them)
+// is left to the chase proper.
 inline constexpr std::size_t kPassCells = std::size_t{1} << 31;
+
+// A cell of the passes' union-find names its parent by the parent's row: in
+// 16 bits over at most this many rows, half the plain chase's 4 bytes a
+// cell, and in 32 bits over more.
+inline constexpr std::size_t kNarrowRows = 65534;
 
 // A tableau of more than kDenseCells cells and at most this many, once the
 // chase has merged a 64th of its cells, keeps per column bits of the rows
@@ -70,6 +79,7 @@ struct strategy {
   std::size_t pass_work = kPassWork;      // 0: no plain passes
   std::size_t pass_cells = kPassCells;    // most cells for plain passes
   std::size_t pass_fill = kPassFill;      // 0: passes whatever the filling
+  std::size_t narrow_rows = kNarrowRows;  // most rows for 16-bit cells
   std::size_t sweep_from = kDenseCells + 1;  // least cells for sweeps
   std::size_t sweep_after = kSweepLater;     // merges before sweeping starts
   std::size_t sweep_pause = kSweepPause;     // batches a sweep pauses for

@@ -2,6 +2,7 @@
 // after the shortcut and before lay-out: they read the input's tables and
 // count_, and store no cell of the engine's until they hand over.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,25 +16,36 @@ namespace fast_chase {
 
 // The passes' own state: one flat union-find over the cells of the columns
 // that bundles use ("used" columns, numbered 0 to used - 1 in their slot).
+// A used column that every row's component holds is distinguished in every
+// row from the start, and so it stays: it takes the slots from `width` on,
+// and has no cells, as no row can disagree there or gain it.
 //
-// Node s < used is used column s's distinguished item; node used + r * used
-// + s is row r's cell in used column s. up[x] is x for a root, kNone for a
-// cell that still holds its row's own item (a root of its own, which no
-// other node points to), and otherwise a node of the same used column
-// (another cell, or the column's distinguished item), closer to the root.
-// A column's distinguished item is always the root of its class.
+// A node is a cell, and names its parent by row alone, as a parent always
+// lies in the same column: up[r * width + s], for row r's cell in used
+// column s < width, is kOwn while the cell still holds its row's own item (a
+// root of its own, which no other cell points to), kDist when its parent is the
+// column's distinguished item (a root kept in no cell), r itself for a
+// root, and otherwise the row of another cell of the column, closer to the
+// root. A Node of 16 bits holds a tableau of up to kNarrowRows rows, which
+// halves the passes' memory against 32 bits a cell.
 // sharing[s] counts the rows whose cell in used column s is not their own
 // item; base[r] counts the components' columns row r holds outside the used
-// ones.
+// ones that have cells.
+template <class Node>
 struct engine::flat_chase {
+  static constexpr Node kOwn = static_cast<Node>(~Node{0});
+  static constexpr Node kDist = static_cast<Node>(kOwn - 1);
+
   engine& e;
   std::vector<std::uint32_t> slot;  // column -> used column, or kNone
-  // A size_t, not a uint32_t like the nodes: the hot loops write nodes, and
-  // only a type those writes cannot alias stays in a register (long left
-  // sides ran a sixth slower with it reloaded at every cell).
   std::size_t used = 0;
+  // The used columns that have cells, the stride of a row in `up`. A
+  // size_t, not a Node like the cells: the hot loops write cells, and only
+  // a type those writes cannot alias stays in a register (long left sides
+  // ran a sixth slower with it reloaded at every cell).
+  std::size_t width = 0;
   std::size_t rows = 0;
-  std::vector<std::uint32_t> up;
+  std::vector<Node> up;
   std::vector<std::uint32_t> sharing;
   std::vector<std::uint32_t> base;
   std::vector<std::uint32_t> held;  // used columns that components hold
@@ -51,21 +63,19 @@ struct engine::flat_chase {
   std::vector<std::uint64_t> filed;
   unsigned shift = 64;
   std::vector<first> firsts;
-  std::vector<std::uint32_t> keys;   // the first rows' roots, one by one
-  std::vector<std::uint32_t> spare;  // storage for the roots of a row
+  std::vector<Node> keys;   // the first rows' roots, one by one
+  std::vector<Node> spare;  // storage for the roots of a row
   std::uint32_t turn = 0;
 
-  explicit flat_chase(engine& owner) : e(owner) {
-    slot.assign(e.cols_, kNone);
-    for (const attr c : e.bundles_.arena) {
-      if (slot[c] == kNone) {
-        slot[c] = static_cast<std::uint32_t>(used++);
-      }
-    }
-    rows = e.count_.size();
-  }
+  flat_chase(engine& owner, std::vector<std::uint32_t> slots,
+             std::size_t used_columns, std::size_t with_cells)
+      : e(owner),
+        slot(std::move(slots)),
+        used(used_columns),
+        width(with_cells),
+        rows(owner.count_.size()) {}
 
-  [[nodiscard]] std::size_t cells() const { return rows * used; }
+  [[nodiscard]] std::size_t cells() const { return rows * width; }
 
   // Sets up the union-find with each component's cells distinguished. While
   // the passes run, the bundles' arena holds used columns, not attributes,
@@ -78,24 +88,23 @@ struct engine::flat_chase {
     for (attr& c : e.bundles_.arena) {
       c = slot[c];
     }
-    up.assign(used + cells(), kNone);
-    for (std::uint32_t s = 0; s < used; ++s) {
-      up[s] = s;
-    }
+    up.assign(cells(), kOwn);
     sharing.assign(used, 0);
     base.resize(rows);
     for (row r = 0; r < rows; ++r) {
       base[r] = static_cast<std::uint32_t>(e.count_[r]);
       for (const attr c : e.set(r)) {
         if (slot[c] != kNone) {
-          up[cell(r, slot[c])] = slot[c];
           ++sharing[slot[c]];
+        }
+        if (slot[c] < width) {
+          up[cell(r, slot[c])] = kDist;
           --base[r];
         }
       }
     }
     for (attr c = 0; c < e.cols_; ++c) {
-      if (e.m_.held[c] && slot[c] != kNone) {
+      if (e.m_.held[c] && slot[c] < width) {
         held.push_back(slot[c]);
       }
     }
@@ -108,36 +117,49 @@ struct engine::flat_chase {
     return {e.bundles_.arena.data() + from, n};
   }
 
-  [[nodiscard]] std::uint32_t cell(row r, std::uint32_t s) const {
-    return static_cast<std::uint32_t>(used + r * used + s);
+  [[nodiscard]] std::size_t cell(std::size_t r, std::uint32_t s) const {
+    return r * width + s;
   }
 
-  [[nodiscard]] bool own(std::uint32_t x) const { return up[x] == kNone; }
+  // The root of row x's cell in the column whose cells start at `col`, n
+  // apart: a row, or kDist for the column's distinguished item, halving the
+  // path on the way.
+  static Node root(Node* col, std::size_t n, Node x) {
+    return root_from(col, n, x, col[x * n]);
+  }
 
-  // The root of x in `nodes` (up's), halving the path on the way.
-  static std::uint32_t root(std::uint32_t* nodes, std::uint32_t x) {
+  // The same, with p the cell's value, read already.
+  static Node root_from(Node* col, std::size_t n, Node x, Node p) {
     for (;;) {
-      const std::uint32_t p = nodes[x];
-      if (p == x || p == kNone) {
+      if (p == x || p == kOwn) {
         return x;
       }
-      const std::uint32_t g = nodes[p];  // p has a child, so it is not own
+      if (p == kDist) {
+        return kDist;
+      }
+      const Node g = col[p * n];  // p has a child, so it is not own
       if (g == p) {
         return p;
       }
-      nodes[x] = g;
+      col[x * n] = g;
+      if (g == kDist) {
+        return kDist;
+      }
       x = g;
+      p = col[x * n];
     }
   }
 
-  std::uint32_t find(std::uint32_t x) { return root(up.data(), x); }
+  Node find(row r, std::uint32_t s) {
+    return root(up.data() + s, width, static_cast<Node>(r));
+  }
 
   // Whether some row is all distinguished.
   bool won() {
     for (row r = 0; r < rows; ++r) {
       std::size_t have = base[r];
       for (const std::uint32_t s : held) {
-        have += find(cell(r, s)) == s ? 1U : 0U;
+        have += find(r, s) == kDist ? 1U : 0U;
       }
       if (have == e.m_.inside) {
         return true;
@@ -150,8 +172,7 @@ struct engine::flat_chase {
   // loop of its own: one of two names, compared for every row of a
   // staircase of 131,072 steps, spent a fifth of the passes' time in calls
   // to memcmp, which a long left side still takes the fastest way.
-  static bool same(const std::vector<std::uint32_t>& key,
-                   const std::uint32_t* theirs) {
+  static bool same(const std::vector<Node>& key, const Node* theirs) {
     if (key.size() > kInline) {
       return std::equal(key.begin(), key.end(), theirs);
     }
@@ -165,8 +186,8 @@ struct engine::flat_chase {
 
   // The first row filed under the roots `key` (of hash h) of this turn's
   // bundle, with a left side of n columns; r itself when it is the first.
-  row first_agreeing(row r, const std::vector<std::uint32_t>& key,
-                     std::uint64_t h, std::size_t n) {
+  row first_agreeing(row r, const std::vector<Node>& key, std::uint64_t h,
+                     std::size_t n) {
     const std::size_t i = hash_table::probe(
         filed.size(), hash_table::home(h, shift), [&](std::size_t j) {
           if (filed[j] >> 32 != turn) {
@@ -184,28 +205,28 @@ struct engine::flat_chase {
     return r;
   }
 
-  // Equates nodes x and y of used column s, cells of two rows: a union of
-  // the chase. Returns whether it changed anything; `grew` is set when a
-  // cell joined a distinguished item.
-  bool equate(std::uint32_t* nodes, std::uint32_t x, std::uint32_t y,
-              std::uint32_t s, bool& grew) {
-    bool a_own = nodes[x] == kNone;
-    bool b_own = nodes[y] == kNone;
+  // Equates the cells of rows x and y in used column s, whose cells start
+  // at `col`, n apart: a union of the chase. Returns whether it changed
+  // anything; `grew` is set when a cell joined a distinguished item.
+  bool equate(Node* col, std::size_t n, Node x, Node y, std::uint32_t s,
+              bool& grew) {
+    bool a_own = col[x * n] == kOwn;
+    bool b_own = col[y * n] == kOwn;
     sharing[s] += (a_own ? 1U : 0U) + (b_own ? 1U : 0U);
-    std::uint32_t a = a_own ? x : root(nodes, x);
-    std::uint32_t b = b_own ? y : root(nodes, y);
+    Node a = a_own ? x : root(col, n, x);
+    Node b = b_own ? y : root(col, n, y);
     if (a == b) {
       return false;
     }
-    if (b < used) {
+    if (b == kDist) {
       std::swap(a, b);  // a column's distinguished item stays root
       std::swap(a_own, b_own);
     }
-    nodes[b] = a;
+    col[b * n] = a;
     if (a_own) {
-      nodes[a] = a;  // a root now, no longer an own item
+      col[a * n] = a;  // a root now, no longer an own item
     }
-    grew = grew || a < used;
+    grew = grew || a == kDist;
     return true;
   }
 
@@ -218,41 +239,58 @@ struct engine::flat_chase {
     // The hot loops work on locals: the nodes through a pointer, the row's
     // roots in a vector of this call's, which the compiler keeps in
     // registers (members cost long left sides a tenth more).
-    std::uint32_t* const nodes = up.data();
-    const std::size_t n = used;
-    std::vector<std::uint32_t> k;
+    Node* const nodes = up.data();
+    const std::size_t n = width;
+    std::vector<Node> k;
     k.swap(spare);
     bool changed = false;
     ++turn;
     firsts.clear();
     keys.clear();
+    // On a short left side, the roots of the last row looked up, and the
+    // first row filed under them: rows that agree often come in runs.
+    const bool short_side = lhs.size() <= kInline;
+    std::array<Node, kInline> last{};
+    row last_first = kNone;
     for (row r = 0; r < rows; ++r) {
       // The roots and their hash, unless the row holds an own item there
       // and agrees with none.
-      const std::size_t at_row = n + r * n;
+      const auto x = static_cast<Node>(r);
+      const std::size_t at_row = r * n;
       k.clear();
       std::uint64_t h = lhs.size();
+      bool open = true;
       for (const std::uint32_t c : lhs) {
-        const auto x = static_cast<std::uint32_t>(at_row + c);
-        if (nodes[x] == kNone) {
+        if (c >= n) {
+          continue;  // distinguished in every row
+        }
+        const Node v = nodes[at_row + c];
+        if (v == kOwn) {
+          open = false;
           break;
         }
-        k.push_back(root(nodes, x));
+        k.push_back(root_from(nodes + c, n, x, v));
         h = hash_table::list_step(h, k.back());
       }
-      if (k.size() < lhs.size()) {
+      if (!open) {
         continue;
       }
-      h = hash_table::list_done(h);
-      const row other = first_agreeing(r, k, h, lhs.size());
+      row other = last_first;
+      if (!short_side || other == kNone || !same(k, last.data())) {
+        other = first_agreeing(r, k, hash_table::list_done(h), k.size());
+        if (short_side) {
+          std::copy(k.begin(), k.end(), last.begin());
+          last_first = other;
+        }
+      }
       if (other == r) {
         continue;
       }
-      const std::size_t at_other = n + other * n;
+      const auto y = static_cast<Node>(other);
       for (const std::uint32_t s : rhs) {
-        changed = equate(nodes, static_cast<std::uint32_t>(at_other + s),
-                         static_cast<std::uint32_t>(at_row + s), s, grew) ||
-                  changed;
+        if (s < n) {
+          changed = equate(nodes + s, n, y, x, s, grew) || changed;
+        }
       }
     }
     k.swap(spare);
@@ -283,23 +321,28 @@ struct engine::flat_chase {
     }
     e.build_holders();
     e.build_readers();
-    // A root of used column s is s itself or the cell of some row there:
+    // A root of used column s is kDist or the cell of some row there:
     // class_of[row of the root] is its class, for one column at a time.
     std::vector<item_id> class_of(rows, kNone);
     for (row r = 0; r < rows; ++r) {
       e.count_[r] = base[r];
     }
-    for (std::uint32_t s = 0; s < used; ++s) {
+    for (auto s = static_cast<std::uint32_t>(width); s < used; ++s) {
+      for (row r = 0; r < rows; ++r) {
+        e.put(r, column_of[s], column_of[s]);
+      }
+    }
+    for (std::uint32_t s = 0; s < width; ++s) {
       const attr c = column_of[s];
       std::fill(class_of.begin(), class_of.end(), kNone);
       for (row r = 0; r < rows; ++r) {
-        if (own(cell(r, s))) {
+        if (up[cell(r, s)] == kOwn) {
           continue;
         }
-        const std::uint32_t root = find(cell(r, s));
+        const Node root = find(r, s);
         item_id k = c;
-        if (root >= used) {
-          item_id& known = class_of[(root - used) / used];
+        if (root != kDist) {
+          item_id& known = class_of[root];
           if (known == kNone) {
             known = static_cast<item_id>(e.classes_.size());
             e.classes_.emplace_back();
@@ -316,6 +359,43 @@ struct engine::flat_chase {
     }
   }
 
+  // The passes from lay-out on, within `budget` cells read (see
+  // `engine::passes`): the verdict, or undecided once handed over.
+  outcome run(std::size_t budget) {
+    lay_out();
+    const bool checking = LOSSLESS_CHECKING != 0 || e.check_every_ != 0;
+    for (;;) {
+      bool changed = false;
+      bool grew = false;
+      for (std::size_t d = 0; d < e.bundles_.size(); ++d) {
+        if (idle(d)) {
+          continue;
+        }
+        const auto& sides = e.bundles_.at[d];
+        const std::size_t cost = rows * (sides.nl + sides.nr + 1);
+        if (cost > budget) {
+          if (checking) {
+            check();
+          }
+          hand_over();
+          return outcome::undecided;
+        }
+        budget -= cost;
+        changed = pass_bundle(d, grew) || changed;
+      }
+      e.work_.passes += 1;
+      if (checking) {
+        check();
+      }
+      if (grew && won()) {
+        return outcome::lossless;
+      }
+      if (!changed) {
+        return outcome::lossy;
+      }
+    }
+  }
+
   // The union-find's invariants (see above), aborting on the first broken.
   void check() const {
     auto expect = [](bool ok, const char* what) {
@@ -323,26 +403,28 @@ struct engine::flat_chase {
         broken(what, "the passes", 0);
       }
     };
-    for (std::uint32_t s = 0; s < used; ++s) {
-      expect(up[s] == s, "a used column's distinguished item is a root");
-    }
-    std::vector<std::uint32_t> shared(used, 0);
+    expect(rows <= kDist, "every row has a node of its own");
+    std::vector<std::uint32_t> shared(used, static_cast<std::uint32_t>(rows));
+    std::fill(shared.begin(),
+              shared.begin() + static_cast<std::ptrdiff_t>(width), 0U);
     for (row r = 0; r < rows; ++r) {
-      for (std::uint32_t s = 0; s < used; ++s) {
-        std::uint32_t x = cell(r, s);
-        if (own(x)) {
+      for (std::uint32_t s = 0; s < width; ++s) {
+        if (up[cell(r, s)] == kOwn) {
           continue;
         }
         ++shared[s];
-        // Follow the parents: each is a node of column s, and the walk ends
-        // at a root within as many steps as there are nodes.
+        // Follow the parents: each is a row's cell of column s, not an own
+        // item, and the walk ends at a root within as many steps as there
+        // are rows.
+        std::size_t x = r;
         std::size_t steps = 0;
-        while (up[x] != x) {
-          x = up[x];
-          expect(x != kNone, "no node points to a cell of an own item");
-          expect(x == s || (x >= used && (x - used) % used == s),
-                 "a parent lies in the same column");
-          expect(++steps <= rows + 1, "parents lead to a root");
+        for (Node p = up[cell(x, s)]; p != x && p != kDist;
+             p = up[cell(x, s)]) {
+          expect(p < rows, "a parent is a row of the tableau");
+          x = p;
+          expect(up[cell(x, s)] != kOwn,
+                 "no cell points to a cell of an own item");
+          expect(++steps <= rows, "parents lead to a root");
         }
       }
     }
@@ -418,9 +500,22 @@ std::size_t engine::filling() const {
 // way where a pass is cheap and could fill a pass_fill_-th of it (see
 // kPassFill and `filling`).
 engine::outcome engine::passes() {
-  flat_chase flat(*this);
-  const std::size_t cells = flat.cells();
-  if (flat.used == 0 || cells > pass_cells_) {
+  // Used columns get slots in the order bundles use them, those every row
+  // holds last (see `flat_chase`).
+  const std::size_t rows = count_.size();
+  std::vector<std::uint32_t> slot(cols_, kNone);  // column -> used column
+  std::size_t used = 0;
+  std::size_t width = 0;
+  for (const bool everywhere : {false, true}) {
+    for (const attr c : bundles_.arena) {
+      if (slot[c] == kNone && (holders_.size(c) == rows) == everywhere) {
+        slot[c] = static_cast<std::uint32_t>(used++);
+      }
+    }
+    width = everywhere ? width : used;
+  }
+  const std::size_t cells = rows * used;
+  if (used == 0 || cells > pass_cells_) {
     return outcome::undecided;
   }
   if (cells > dense_cells_) {
@@ -431,46 +526,21 @@ engine::outcome engine::passes() {
     // stores those alone.
     std::size_t pass = 0;
     for (const bundles::side_pair& sides : bundles_.at) {
-      pass += flat.rows * (sides.nl + sides.nr + 1);
+      pass += rows * (sides.nl + sides.nr + 1);
     }
     if (2 * pass > pass_work_ * cells ||
         (pass_fill_ != 0 && filling() < cells / pass_fill_)) {
       return outcome::undecided;
     }
   }
-  flat.lay_out();
-  std::size_t budget = pass_work_ * cells;
-  const bool checking = LOSSLESS_CHECKING != 0 || check_every_ != 0;
-  for (;;) {
-    bool changed = false;
-    bool grew = false;
-    for (std::size_t d = 0; d < bundles_.size(); ++d) {
-      if (flat.idle(d)) {
-        continue;
-      }
-      const std::size_t cost =
-          flat.rows * (bundles_.at[d].nl + bundles_.at[d].nr + 1);
-      if (cost > budget) {
-        if (checking) {
-          flat.check();
-        }
-        flat.hand_over();
-        return outcome::undecided;
-      }
-      budget -= cost;
-      changed = flat.pass_bundle(d, grew) || changed;
-    }
-    work_.passes += 1;
-    if (checking) {
-      flat.check();
-    }
-    if (grew && flat.won()) {
-      return outcome::lossless;
-    }
-    if (!changed) {
-      return outcome::lossy;
-    }
+  static_assert(kNarrowRows <= flat_chase<std::uint16_t>::kDist,
+                "a row's number in 16 bits is neither kOwn nor kDist");
+  if (rows <= std::min(narrow_rows_, kNarrowRows)) {
+    flat_chase<std::uint16_t> flat(*this, std::move(slot), used, width);
+    return flat.run(pass_work_ * cells);
   }
+  flat_chase<std::uint32_t> flat(*this, std::move(slot), used, width);
+  return flat.run(pass_work_ * cells);
 }
 
 }  // namespace fast_chase

@@ -358,6 +358,7 @@ class engine {
 
   // engine_passes.cpp: the plain passes over a small tableau, with their
   // own state.
+  template <class Node>
   struct flat_chase;
   outcome passes();
   [[nodiscard]] std::size_t filling() const;
@@ -516,6 +517,7 @@ class engine {
   std::size_t pass_work_;
   std::size_t pass_cells_;
   std::size_t pass_fill_;  // 0: no filling gate
+  std::size_t narrow_rows_;
   std::size_t sweep_from_;
   std::size_t sweep_later_;
   std::size_t sweep_pause_;  // at least 1

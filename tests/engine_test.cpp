@@ -24,7 +24,8 @@ bool reference(const std::string& text) {
 // settles in plain passes over dense rows: they must all agree. With little
 // work allowed, the passes stop early and hand their classes over; with
 // every tableau counted large and no share to fill, the passes take every
-// one whose pass is cheap (about a quarter of the random inputs). Each
+// one whose pass is cheap (about a quarter of the random inputs); with no
+// row counted few, the passes' cells take 32 bits instead of 16. Each
 // checks the chase's invariants after every step (see `checked`).
 const strategy kWays[] = {
     {},
@@ -37,6 +38,8 @@ const strategy kWays[] = {
     {.pass_work = 1, .sweep_from = 0, .sweep_after = 0},
     {.pass_work = 0, .sweep_from = 0, .sweep_after = 3, .sweep_pause = 1},
     {.dense_cells = 0, .pass_fill = 0},
+    {.narrow_rows = 0},
+    {.pass_work = 1, .narrow_rows = 0},
 };
 
 // The strategies of kWays, each checking its state after every step: a
@@ -81,6 +84,12 @@ TEST(Engine, AgreesWithTheTableauOnKnownCases) {
       {"P,Q\nQ,R\nZ->P\nQ->Z\n", true},
       {"A,B\nA,C\nB,C,D\nB,C->D\nA->C\n", true},
       {"P,Q\nP,Q\nP,R\nP->Q\n", true},
+      // K is held by every component: the passes give it no cells, and
+      // read it on no left side and write it on no right side.
+      {"K,A\nK,B\nK->A\n", true},
+      {"K,A\nK,B\nA->K\n", false},
+      {"K,A\nK,B\nK,A->B\nK->A\n", true},
+      {"K,A,C\nK,B\nK,C->B\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
