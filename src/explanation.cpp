@@ -391,7 +391,27 @@ explanation explained_components(const model& m) {
   return explained(m, scaled(m), false);
 }
 
+namespace {
+
+// The explanation, with what `known` holds handed in.
+explanation explained_from(const model& m, const budgets& spend,
+                           bool whole_schema, const known_of_f& known);
+
+}  // namespace
+
 explanation explained(const model& m, const budgets& spend, bool whole_schema) {
+  return explained_from(m, spend, whole_schema, known_of_f{});
+}
+
+explanation explained_components(const model& m, const budgets& spend,
+                                 const known_of_f& known) {
+  return explained_from(m, spend, false, known);
+}
+
+namespace {
+
+explanation explained_from(const model& m, const budgets& spend,
+                           bool whole_schema, const known_of_f& known) {
   explanation e;
   e.source = m;
   e.given = spend;
@@ -478,11 +498,22 @@ explanation explained(const model& m, const budgets& spend, bool whole_schema) {
     e.passes = 0;
     fourth_forms(m, e);
   }
-  e.preservation = preserve(m);
-  e.analyses = whole_schema ? analyse(m, spend, e.lossless)
-                            : analyse_components(m, spend, e.lossless);
+  // The test's closures are the same sets under any dependencies
+  // equivalent to F, and so is its budget, counted in closures.
+  e.preservation = known.same != nullptr
+                       ? preserve(m, *known.same, preservation_budget(m))
+                       : preserve(m);
+  if (whole_schema) {
+    e.analyses = analyse(m, spend, e.lossless);
+  } else if (known.cover != nullptr) {
+    e.analyses = analyse_components(m, spend, e.lossless, *known.cover);
+  } else {
+    e.analyses = analyse_components(m, spend, e.lossless);
+  }
   return e;
 }
+
+}  // namespace
 
 explanation explained(std::string_view text) {
   const model m = read(text);

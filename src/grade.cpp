@@ -519,13 +519,25 @@ constexpr std::string_view kRepairRanOut = "; the repair's budget ran out";
 // The answer's own explanation, its repair within kRepairWork. When the
 // components miss names of R, the repair for R (repair_for_r) is the one
 // shown, so the answer's own is not searched for.
-explanation answer_explained(const model& c, bool holds_r) {
+// With the assignment's shared pieces, F's minimal cover in the answer's
+// numbers and closures under it stand for those the explanation would work
+// out again: the same explanation.
+explanation answer_explained(const assignment& a, const model& c,
+                             bool holds_r) {
   budgets spend = scaled(c);
   spend.chase = std::min(spend.chase, kRepairWork);
   if (!holds_r) {
     spend.repair = 0;
   }
-  return explained(c, spend, false);
+  if (!a.shared) {
+    return explained(c, spend, false);
+  }
+  const std::vector<rule> cover = a.shared->cover.cover_of(c);
+  closer same(c.names.size());
+  for (const rule& f : cover) {
+    same.add(f.lhs, {&f.rhs, 1});
+  }
+  return explained_components(c, spend, known_of_f{&cover, &same});
 }
 
 // The smallest component that, added to the answer's, makes the
@@ -771,6 +783,9 @@ judged components_check(const model& c) {
 // first, then the answer's.
 check dependencies_check(const assignment& a, const std::string& own) {
   const model d = read(a.dependencies + own);
+  // F read first numbers its names as F alone does: the shared closures
+  // under F serve unless the answer's dependencies name more.
+  const bool shared = a.shared && d.names.size() == a.shared->f.names.size();
   dep_sides f, g;
   for (std::size_t k = 0; k < d.deps.size(); ++k) {
     dep_sides& to = k < a.problem.deps.size() ? f : g;
@@ -779,7 +794,11 @@ check dependencies_check(const assignment& a, const std::string& own) {
     to.lhs.emplace_back(l.begin(), l.end());
     to.rhs.emplace_back(r.begin(), r.end());
   }
-  closer fi(d.names.size(), f);
+  std::optional<closer> own_fi;
+  if (!shared) {
+    own_fi.emplace(d.names.size(), f);
+  }
+  closer& fi = shared ? a.shared->of_f : *own_fi;
   closer gi(d.names.size(), g);
   std::vector<std::string> why;
   for (std::size_t k = 0; k < g.lhs.size(); ++k) {
@@ -884,8 +903,11 @@ struct subject {
 };
 
 // The component of the answer (or R itself) a reason line names.
+// The closures under F in the answer's numbers are made the first time a
+// reason names a component (`fc`).
 std::optional<subject> subject_of(const reserved& r, const subject& whole,
-                                  const model& c, const analysis& a, closer& fc,
+                                  const model& c, const analysis& a,
+                                  std::optional<closer>& fc,
                                   std::vector<std::string>& why) {
   if (r.of.empty()) {
     return whole;
@@ -894,7 +916,10 @@ std::optional<subject> subject_of(const reserved& r, const subject& whole,
   const names_list want = names_in(c, r.of, unknown);
   for (const part& p : a.parts) {
     if (unknown.empty() && sorted(p.names) == want) {
-      return subject{&c, &p, &fc};
+      if (!fc) {
+        fc.emplace(c);
+      }
+      return subject{&c, &p, &*fc};
     }
   }
   why.push_back("line " + std::to_string(r.line) + ": " + quote(r.of) +
@@ -1115,8 +1140,12 @@ std::string_view not_given(std::string_view name) {
 void reason_checks(const assignment& a, const model& c, const analysis& ca,
                    const std::vector<reserved>& reasons, const rubric& weights,
                    std::vector<judged>& out) {
-  closer fw(a.schema);
-  closer fc(c);
+  std::optional<closer> own_fw;
+  if (!a.shared) {
+    own_fw.emplace(a.schema);
+  }
+  closer& fw = a.shared ? a.shared->whole : *own_fw;
+  std::optional<closer> fc;
   const subject whole{&a.schema, a.whole.parts.data(), &fw};
   const std::pair<std::string_view, std::string_view> kinds[] = {
       {"keys", "keys"}, {"cover", "cover"}, {"nf", "claims"}};
@@ -1297,6 +1326,9 @@ std::optional<rubric> rubric_of(std::string_view text, std::string& error) {
   return ok ? std::optional<rubric>(std::move(r)) : std::nullopt;
 }
 
+shared_of_f::shared_of_f(const model& schema, const std::string& dependencies)
+    : cover(schema), whole(schema), f(read(dependencies)), of_f(f) {}
+
 std::optional<assignment> assignment_of(std::string_view text,
                                         std::string& errors) {
   assignment a;
@@ -1346,6 +1378,7 @@ std::optional<assignment> assignment_of(std::string_view text,
   }
   a.schema = read(joined_raw(a.problem, all) + "\n" + a.dependencies);
   a.whole = analyse(a.schema, scaled(a.schema), true);
+  a.shared = std::make_shared<shared_of_f>(a.schema, a.dependencies);
   return a;
 }
 
@@ -1368,11 +1401,11 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
   std::deque<std::string> kept;  // the reasons' texts as meant
   answer_lines lines = sort_lines(text, a.problem, kept);
   const model c = read(lines.components + a.dependencies);
-  const bool lossless = decide(c);
   names_found names = names_check(a.problem, c);
   // R's keys, form and decompositions are the assignment's, worked out once
   // in `a.whole`: the answer's own explanation leaves them out.
-  const explanation e = answer_explained(c, names.missing.empty());
+  const explanation e = answer_explained(a, c, names.missing.empty());
+  const bool lossless = e.lossless;
   std::vector<judged> all;
   all.push_back(whole({"read", true, "the file was read"}));
   std::vector<std::string> missing_names;
@@ -1410,7 +1443,7 @@ explanation answer_explanation(const assignment& a, std::string_view text) {
   std::deque<std::string> kept;
   const answer_lines lines = sort_lines(text, a.problem, kept);
   const model c = read(lines.components + a.dependencies);
-  return answer_explained(c, names_check(a.problem, c).missing.empty());
+  return answer_explained(a, c, names_check(a.problem, c).missing.empty());
 }
 
 graded unreadable(const assignment& a, std::string_view file,

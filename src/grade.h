@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "diagnose.h"
 #include "explanation.h"
 #include "input.h"
+#include "preserve.h"
 
 // One check of an answer.
 struct check {
@@ -86,6 +88,19 @@ struct rubric {
 [[nodiscard]] std::optional<rubric> rubric_of(std::string_view text,
                                               std::string& error);
 
+// What grading needs of F alone, worked out once for an assignment and
+// shared by all its answers. Each answer's model numbers the names its own
+// way (its components' names first), so what is kept is F's: its minimal
+// cover for any numbering (shared_cover), closures under F over R's names,
+// and closures under F as an answer's own dependencies are read after it.
+struct shared_of_f {
+  shared_of_f(const model& schema, const std::string& dependencies);
+  shared_cover cover;
+  closer whole;  // under F, numbered as `assignment::schema`
+  model f;       // F alone, as `assignment::dependencies` reads
+  closer of_f;   // under F, numbered as `f`
+};
+
 // The exercise: R and F, what is known of them once, and the target.
 struct assignment {
   model problem;                      // as read, its reserved lines left out
@@ -93,6 +108,9 @@ struct assignment {
   std::string dependencies;           // F as lines of an input file
   model schema;                       // R as one component, and F
   analysis whole;                     // its analyses: the keys of R, its form
+  // Shared by every answer, which grading fills in as it goes; none: each
+  // answer works out F's pieces on its own (the same results, slower).
+  std::shared_ptr<shared_of_f> shared;
 };
 
 // Reads an assignment. Its slips are errors: they come back in `errors` as
