@@ -551,58 +551,24 @@ struct repair_hint {
   bool ran_out = false;
 };
 
-repair_hint repair_for_r(const assignment& a, const model& c,
-                         const names_list& missing) {
-  constexpr std::size_t kMostTries = 512;
-  const model& r = a.problem;
-  std::string components;
-  for (const component& k : c.comps) {
-    names_list in_r;
-    for (const attr y : c.of(k.names)) {
-      if (const auto x = r.find(c.names[y])) {
-        in_r.push_back(*x);
-      }
-    }
-    if (!in_r.empty()) {
-      components += joined_raw(r, in_r) + "\n";
-    }
-  }
-  names_list rest;
-  for (attr x = 0; x < r.names.size(); ++x) {
-    if (!std::binary_search(missing.begin(), missing.end(), x)) {
-      rest.push_back(x);
-    }
-  }
-  std::size_t tries = 0;
-  std::size_t work = 0;
+// Calls `f(s)` with each candidate of the repair for R in turn, until it
+// returns false: the missing names with k of the `rest`, for k from 0 up,
+// each k in order.
+template <class F>
+void each_candidate(const names_list& missing, const names_list& rest, F&& f) {
   for (std::size_t k = 0; k <= rest.size(); ++k) {
     std::vector<std::size_t> pick(k);
     for (std::size_t i = 0; i < k; ++i) {
       pick[i] = i;
     }
     for (;;) {
-      if (++tries > kMostTries) {
-        return {std::nullopt, true};
-      }
       names_list s = missing;
       for (const std::size_t i : pick) {
         s.push_back(rest[i]);
       }
       std::sort(s.begin(), s.end());
-      const std::string text =
-          components + joined_raw(r, s) + "\n" + a.dependencies;
-      // Counted as the analysis's repair counts its chases: the reading, and
-      // the chase's own steps.
-      work += text.size();
-      if (work > kRepairWork) {
-        return {std::nullopt, true};
-      }
-      effort done;
-      const bool repaired = decide(read(text), &done);
-      work += done.merges + done.lookups + done.closure +
-              (done.passes + done.sweeps) * text.size();
-      if (repaired) {
-        return {joined(r, s), false};
+      if (!f(s)) {
+        return;
       }
       // The next k of `rest`, in order.
       std::size_t i = k;
@@ -618,7 +584,248 @@ repair_hint repair_for_r(const assignment& a, const model& c,
       }
     }
   }
-  return {};
+}
+
+// The chase of a few rows over R's names under F, in its plainest form:
+// each dependency, for each two rows that agree on its left side, makes
+// them agree on its right side, until nothing changes. The chase ends in
+// the same tableau whatever the order, so a row may be added to a chased
+// tableau and the chase taken on from there: a new row is looked at with
+// every dependency against each other row, and two rows that come to agree
+// on a column are tried with the dependencies that have that column on
+// their left. Where two rows agree is kept as bits, so that
+// a dependency is tried on them by a test of its left side's bits. It
+// tells whether a candidate of the repair for R repairs the answer, as the
+// program's chase would, without that chase's count of work.
+class small_chase {
+ public:
+  explicit small_chase(const shared_of_f& f) : f_(&f), words_(f.words) {}
+  // For each row, the dependencies whose left side it is distinguished on
+  // all of: the only ones a new row can agree with it on, its other
+  // symbols being its own.
+  [[nodiscard]] std::vector<std::vector<std::size_t>> on_zeros() const {
+    std::vector<std::vector<std::size_t>> out(rows_.size());
+    std::vector<std::uint64_t> zeros(words_);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+      std::fill(zeros.begin(), zeros.end(), 0);
+      for (std::size_t x = 0; x < rows_[i].size(); ++x) {
+        if (rows_[i][x] == 0) {
+          zeros[x / 64] |= std::uint64_t{1} << (x % 64);
+        }
+      }
+      for (std::size_t d = 0; d < f_->sides.lhs.size(); ++d) {
+        const std::uint64_t* lhs = &f_->lhs_bits[d * words_];
+        bool in = true;
+        for (std::size_t w = 0; w < words_ && in; ++w) {
+          in = (lhs[w] & ~zeros[w]) == 0;
+        }
+        if (in) {
+          out[i].push_back(d);
+        }
+      }
+    }
+    return out;
+  }
+  // A row distinguished (0) on `held`, a symbol of its own elsewhere; with
+  // `near` (on_zeros of the rows before it), only those dependencies are
+  // tried on it and each row before it at first.
+  void add(const names_list& held,
+           const std::vector<std::vector<std::size_t>>* near = nullptr) {
+    const std::size_t n = f_->uses.size();
+    std::vector<std::uint32_t>& row = rows_.emplace_back(n);
+    for (std::uint32_t& cell : row) {
+      cell = next_++;
+    }
+    for (const attr x : held) {
+      row[x] = 0;
+    }
+    const std::size_t r = rows_.size() - 1;
+    // The pairs (i, r) for i < r follow those before them, in order.
+    for (std::size_t i = 0; i < r; ++i) {
+      same_.resize(same_.size() + words_, 0);
+      std::uint64_t* bits = &same_[same_.size() - words_];
+      for (std::size_t x = 0; x < n; ++x) {
+        if (rows_[i][x] == row[x]) {
+          bits[x / 64] |= std::uint64_t{1} << (x % 64);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < r; ++i) {
+      if (near != nullptr) {
+        for (const std::size_t d : (*near)[i]) {
+          apply(d, i, r);
+        }
+        continue;
+      }
+      for (std::size_t d = 0; d < f_->sides.lhs.size(); ++d) {
+        apply(d, i, r);
+      }
+    }
+    settle();
+  }
+  // Whether some row is distinguished everywhere.
+  [[nodiscard]] bool lossless() const {
+    return std::any_of(rows_.begin(), rows_.end(), [](const auto& row) {
+      return std::all_of(row.begin(), row.end(),
+                         [](std::uint32_t cell) { return cell == 0; });
+    });
+  }
+
+ private:
+  // Where rows i < j agree: the bits of their pair.
+  std::uint64_t* agreed(std::size_t i, std::size_t j) {
+    return &same_[(j * (j - 1) / 2 + i) * words_];
+  }
+  // The pairs of rows that came to agree on a column, each tried with the
+  // dependencies that have the column on their left: agreement only grows
+  // (a merge never parts two equal symbols), so a dependency once satisfied
+  // by two rows stays so, and only a new agreement can make it apply.
+  void settle() {
+    while (!fresh_.empty()) {
+      const agreement a = fresh_.back();
+      fresh_.pop_back();
+      for (const std::size_t d : f_->uses[a.column]) {
+        apply(d, a.i, a.j);
+      }
+    }
+  }
+  // Rows i < j made to agree on dependency d's right side when they agree
+  // on its left.
+  void apply(std::size_t d, std::size_t i, std::size_t j) {
+    const std::uint64_t* bits = agreed(i, j);
+    const std::uint64_t* lhs = &f_->lhs_bits[d * words_];
+    for (std::size_t w = 0; w < words_; ++w) {
+      if ((lhs[w] & ~bits[w]) != 0) {
+        return;
+      }
+    }
+    for (const attr y : f_->sides.rhs[d]) {
+      const std::uint32_t p = rows_[i][y];
+      const std::uint32_t q = rows_[j][y];
+      if (p != q) {
+        merge(y, std::min(p, q), std::max(p, q));
+      }
+    }
+  }
+  // Symbol `high` becomes `low` in column y; each pair of rows that comes
+  // to agree there is kept to be tried.
+  void merge(attr y, std::uint32_t low, std::uint32_t high) {
+    for (std::vector<std::uint32_t>& row : rows_) {
+      row[y] = row[y] == high ? low : row[y];
+    }
+    const std::uint64_t bit = std::uint64_t{1} << (y % 64);
+    for (std::size_t j = 1; j < rows_.size(); ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        std::uint64_t& word = agreed(i, j)[y / 64];
+        if ((word & bit) == 0 && rows_[i][y] == rows_[j][y]) {
+          word |= bit;
+          fresh_.push_back({static_cast<std::uint32_t>(i),
+                            static_cast<std::uint32_t>(j), y});
+        }
+      }
+    }
+  }
+
+  struct agreement {
+    std::uint32_t i, j;
+    attr column;
+  };
+  const shared_of_f* f_;
+  std::size_t words_;
+  std::vector<std::vector<std::uint32_t>> rows_;
+  std::vector<std::uint64_t> same_;  // per pair of rows, `words_` words
+  std::uint32_t next_ = 1;
+  std::vector<agreement> fresh_;
+};
+
+constexpr std::size_t kMostTries = 512;
+
+// Whether the repair for R must run out, whatever its chases' work: no
+// candidate repairs the answer before kMostTries tries, or before the
+// reading alone of the candidates up to the first that does passes
+// kRepairWork. Told by the small chase, far cheaper than the program's on
+// the few rows of an answer: when the repair would run out after chasing
+// candidate after candidate, none of them is chased.
+bool must_run_out(const assignment& a, const std::vector<names_list>& in_r,
+                  std::size_t components, const names_list& missing,
+                  const names_list& rest) {
+  const model& r = a.problem;
+  small_chase answer(*a.shared);
+  for (const names_list& k : in_r) {
+    answer.add(k);
+  }
+  const std::vector<std::vector<std::size_t>> near = answer.on_zeros();
+  std::size_t tries = 0;
+  std::size_t reading = 0;
+  bool out = false;
+  each_candidate(missing, rest, [&](const names_list& s) {
+    reading += components + joined_raw(r, s).size() + 1 + a.dependencies.size();
+    if (++tries > kMostTries || reading > kRepairWork) {
+      out = true;
+      return false;
+    }
+    small_chase with = answer;
+    with.add(s, &near);
+    return !with.lossless();
+  });
+  return out;
+}
+
+repair_hint repair_for_r(const assignment& a, const model& c,
+                         const names_list& missing) {
+  const model& r = a.problem;
+  std::string components;
+  std::vector<names_list> held;
+  for (const component& k : c.comps) {
+    names_list in_r;
+    for (const attr y : c.of(k.names)) {
+      if (const auto x = r.find(c.names[y])) {
+        in_r.push_back(*x);
+      }
+    }
+    if (!in_r.empty()) {
+      components += joined_raw(r, in_r) + "\n";
+      held.push_back(std::move(in_r));
+    }
+  }
+  names_list rest;
+  for (attr x = 0; x < r.names.size(); ++x) {
+    if (!std::binary_search(missing.begin(), missing.end(), x)) {
+      rest.push_back(x);
+    }
+  }
+  if (a.shared && must_run_out(a, held, components.size(), missing, rest)) {
+    ++a.shared->ran_out_unchased;
+    return {std::nullopt, true};
+  }
+  std::size_t tries = 0;
+  std::size_t work = 0;
+  std::optional<repair_hint> found;
+  each_candidate(missing, rest, [&](const names_list& s) {
+    if (++tries > kMostTries) {
+      found = repair_hint{std::nullopt, true};
+      return false;
+    }
+    const std::string text =
+        components + joined_raw(r, s) + "\n" + a.dependencies;
+    // Counted as the analysis's repair counts its chases: the reading, and
+    // the chase's own steps.
+    work += text.size();
+    if (work > kRepairWork) {
+      found = repair_hint{std::nullopt, true};
+      return false;
+    }
+    effort done;
+    const bool repaired = decide(read(text), &done);
+    work += done.merges + done.lookups + done.closure +
+            (done.passes + done.sweeps) * text.size();
+    if (repaired) {
+      found = repair_hint{joined(r, s), false};
+      return false;
+    }
+    return true;
+  });
+  return found.value_or(repair_hint{});
 }
 
 // Lossless for R: the components hold every name of R and join back to
@@ -1326,8 +1533,25 @@ std::optional<rubric> rubric_of(std::string_view text, std::string& error) {
   return ok ? std::optional<rubric>(std::move(r)) : std::nullopt;
 }
 
-shared_of_f::shared_of_f(const model& schema, const std::string& dependencies)
-    : cover(schema), whole(schema), f(read(dependencies)), of_f(f) {}
+shared_of_f::shared_of_f(const model& problem, const model& schema,
+                         const std::string& dependencies)
+    : cover(schema),
+      whole(schema),
+      f(read(dependencies)),
+      of_f(f),
+      sides(sides_of(problem)),
+      uses(problem.names.size()),
+      words((problem.names.size() + 63) / 64),
+      lhs_bits(sides.lhs.size() * words, 0) {
+  for (std::size_t d = 0; d < sides.lhs.size(); ++d) {
+    for (const attr x : sides.lhs[d]) {
+      if (uses[x].empty() || uses[x].back() != d) {
+        uses[x].push_back(d);
+      }
+      lhs_bits[d * words + x / 64] |= std::uint64_t{1} << (x % 64);
+    }
+  }
+}
 
 std::optional<assignment> assignment_of(std::string_view text,
                                         std::string& errors) {
@@ -1378,7 +1602,7 @@ std::optional<assignment> assignment_of(std::string_view text,
   }
   a.schema = read(joined_raw(a.problem, all) + "\n" + a.dependencies);
   a.whole = analyse(a.schema, scaled(a.schema), true);
-  a.shared = std::make_shared<shared_of_f>(a.schema, a.dependencies);
+  a.shared = std::make_shared<shared_of_f>(a.problem, a.schema, a.dependencies);
   return a;
 }
 

@@ -92,13 +92,25 @@ struct rubric {
 // shared by all its answers. Each answer's model numbers the names its own
 // way (its components' names first), so what is kept is F's: its minimal
 // cover for any numbering (shared_cover), closures under F over R's names,
-// and closures under F as an answer's own dependencies are read after it.
+// closures under F as an answer's own dependencies are read after it, and
+// F's sides for the repair for R's own small chase.
 struct shared_of_f {
-  shared_of_f(const model& schema, const std::string& dependencies);
+  shared_of_f(const model& problem, const model& schema,
+              const std::string& dependencies);
   shared_cover cover;
-  closer whole;  // under F, numbered as `assignment::schema`
-  model f;       // F alone, as `assignment::dependencies` reads
-  closer of_f;   // under F, numbered as `f`
+  closer whole;     // under F, numbered as `assignment::schema`
+  model f;          // F alone, as `assignment::dependencies` reads
+  closer of_f;      // under F, numbered as `f`
+  dep_sides sides;  // F, numbered as `assignment::problem`
+  std::vector<std::vector<std::size_t>> uses;  // per name of R, the
+                                               // dependencies with it on
+                                               // their left
+  std::size_t words;                           // 64 names a word
+  std::vector<std::uint64_t> lhs_bits;  // per dependency, its left side's
+                                        // names, `words` words
+  // Answers whose repair for R the small chase told would run out, so that
+  // none of its candidates was chased: an effort counter for tests.
+  std::size_t ran_out_unchased = 0;
 };
 
 // The exercise: R and F, what is known of them once, and the target.

@@ -1526,3 +1526,53 @@ TEST(GradeShared, FsCoverIsWorkedOutOncePerAssignment) {
   EXPECT_GT(many.unshared, 3 * few.unshared);
   EXPECT_LT(many.work, 2 * few.unshared / 10);
 }
+
+// On an exercise of 40 names and 300 dependencies, where most answers' repair
+// for R runs out and the shared small chase tells so before any candidate is
+// chased by the program's chase, grading with the shared pieces and without
+// them still agrees byte for byte: the hints found and the repairs that ran
+// out are the same.
+TEST(GradeShared, TheRepairForRRunsOutWhereItDidAndFindsWhatItFound) {
+  std::mt19937 rng(40);
+  const auto name = [](std::size_t i) { return gen::named("N", i); };
+  std::string text;
+  for (std::size_t i = 0; i < 40; ++i) {
+    gen::add(text, i, name(i));
+  }
+  text += '\n';
+  for (std::size_t d = 0; d < 300; ++d) {
+    const std::size_t k = 1 + rng() % 3;
+    for (std::size_t j = 0; j < k; ++j) {
+      gen::add(text, j, name(rng() % 40));
+    }
+    text += "->" + name(rng() % 40) + '\n';
+  }
+  const assignment shared = task(text + "target: 3NF\n");
+  assignment alone = shared;
+  alone.shared.reset();
+  std::size_t ran_out = 0;
+  std::size_t found = 0;
+  for (int a = 0; a < 60; ++a) {
+    std::string answer;
+    const std::size_t comps = 3 + rng() % 4;
+    for (std::size_t c = 0; c < comps; ++c) {
+      const std::size_t k = 2 + rng() % 5;
+      for (std::size_t j = 0; j < k; ++j) {
+        gen::add(answer, j, name(rng() % 40));
+      }
+      answer += '\n';
+    }
+    const graded x = grade(shared, "a", answer);
+    ASSERT_EQ(jsonl_row(x, nullptr),
+              jsonl_row(grade(alone, "a", answer), nullptr))
+        << answer;
+    const std::string& why = find(x, "lossless")->reason;
+    ran_out += why.ends_with("the repair's budget ran out") ? 1U : 0U;
+    found += why.ends_with("would make it lossless") ? 1U : 0U;
+  }
+  // Both ways occur, and most that ran out were told so without a chase.
+  EXPECT_GT(ran_out, 10U);
+  EXPECT_GT(found, 10U);
+  EXPECT_GT(shared.shared->ran_out_unchased * 2, ran_out);
+  EXPECT_LE(shared.shared->ran_out_unchased, ran_out);
+}
