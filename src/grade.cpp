@@ -740,13 +740,19 @@ class small_chase {
 
 constexpr std::size_t kMostTries = 512;
 
-// Whether the repair for R must run out, whatever its chases' work: no
-// candidate repairs the answer before kMostTries tries, or before the
-// reading alone of the candidates up to the first that does passes
-// kRepairWork. Told by the small chase, far cheaper than the program's on
-// the few rows of an answer: when the repair would run out after chasing
-// candidate after candidate, none of them is chased.
-bool must_run_out(const assignment& a, const std::vector<names_list>& in_r,
+// What the small chase foretells of the repair for R, far cheaper than the
+// program's chase on the few rows of an answer: that it must run out,
+// whatever its chases' work, when no candidate repairs the answer within
+// kMostTries tries or before the reading alone of the candidates up to the
+// first that does passes kRepairWork; otherwise the reading of each
+// candidate up to that one, so that the repair can stop as soon as its work
+// and the reading still ahead pass the budget.
+struct foretold {
+  bool out = false;
+  std::vector<std::size_t> reading;
+};
+
+foretold foretell(const assignment& a, const std::vector<names_list>& in_r,
                   std::size_t components, const names_list& missing,
                   const names_list& rest) {
   const model& r = a.problem;
@@ -755,20 +761,21 @@ bool must_run_out(const assignment& a, const std::vector<names_list>& in_r,
     answer.add(k);
   }
   const std::vector<std::vector<std::size_t>> near = answer.on_zeros();
-  std::size_t tries = 0;
+  foretold f;
   std::size_t reading = 0;
-  bool out = false;
   each_candidate(missing, rest, [&](const names_list& s) {
-    reading += components + joined_raw(r, s).size() + 1 + a.dependencies.size();
-    if (++tries > kMostTries || reading > kRepairWork) {
-      out = true;
+    f.reading.push_back(components + joined_raw(r, s).size() + 1 +
+                        a.dependencies.size());
+    reading += f.reading.back();
+    if (f.reading.size() > kMostTries || reading > kRepairWork) {
+      f.out = true;
       return false;
     }
     small_chase with = answer;
     with.add(s, &near);
     return !with.lossless();
   });
-  return out;
+  return f;
 }
 
 repair_hint repair_for_r(const assignment& a, const model& c,
@@ -794,18 +801,30 @@ repair_hint repair_for_r(const assignment& a, const model& c,
       rest.push_back(x);
     }
   }
-  if (a.shared && must_run_out(a, held, components.size(), missing, rest)) {
-    ++a.shared->ran_out_unchased;
-    return {std::nullopt, true};
+  // The reading of the candidates still ahead, up to the first that
+  // repairs the answer, when the small chase has told it.
+  std::size_t ahead = 0;
+  std::vector<std::size_t> reading;
+  if (a.shared) {
+    foretold f = foretell(a, held, components.size(), missing, rest);
+    if (f.out) {
+      ++a.shared->ran_out_unchased;
+      return {std::nullopt, true};
+    }
+    reading = std::move(f.reading);
+    for (const std::size_t n : reading) {
+      ahead += n;
+    }
   }
   std::size_t tries = 0;
   std::size_t work = 0;
   std::optional<repair_hint> found;
   each_candidate(missing, rest, [&](const names_list& s) {
-    if (++tries > kMostTries) {
+    if (++tries > kMostTries || work + ahead > kRepairWork) {
       found = repair_hint{std::nullopt, true};
       return false;
     }
+    ahead -= tries <= reading.size() ? reading[tries - 1] : 0;
     const std::string text =
         components + joined_raw(r, s) + "\n" + a.dependencies;
     // Counted as the analysis's repair counts its chases: the reading, and
