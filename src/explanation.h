@@ -141,6 +141,9 @@ struct explanation {
 struct known_of_f {
   const std::vector<rule>* cover = nullptr;
   closer* same = nullptr;
+  // false: the verdict alone, for a caller that shows no chase: no
+  // tableaux, steps or counterexample (`tableaux` false).
+  bool shown = true;
 };
 
 // explained(m, spend, false) with what `known` holds handed in rather than

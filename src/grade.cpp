@@ -522,8 +522,8 @@ constexpr std::string_view kRepairRanOut = "; the repair's budget ran out";
 // With the assignment's shared pieces, F's minimal cover in the answer's
 // numbers and closures under it stand for those the explanation would work
 // out again: the same explanation.
-explanation answer_explained(const assignment& a, const model& c,
-                             bool holds_r) {
+explanation answer_explained(const assignment& a, const model& c, bool holds_r,
+                             bool shown = true) {
   budgets spend = scaled(c);
   spend.chase = std::min(spend.chase, kRepairWork);
   if (!holds_r) {
@@ -537,7 +537,7 @@ explanation answer_explained(const assignment& a, const model& c,
   for (const rule& f : cover) {
     same.add(f.lhs, {&f.rhs, 1});
   }
-  return explained_components(c, spend, known_of_f{&cover, &same});
+  return explained_components(c, spend, known_of_f{&cover, &same, shown});
 }
 
 // The smallest component that, added to the answer's, makes the
@@ -1647,7 +1647,10 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
   names_found names = names_check(a.problem, c);
   // R's keys, form and decompositions are the assignment's, worked out once
   // in `a.whole`: the answer's own explanation leaves them out.
-  const explanation e = answer_explained(a, c, names.missing.empty());
+  // The counterexample's rows are told only when the components hold
+  // every name of R: otherwise the verdict alone is wanted of the chase.
+  const explanation e =
+      answer_explained(a, c, names.missing.empty(), names.missing.empty());
   const bool lossless = e.lossless;
   std::vector<judged> all;
   all.push_back(whole({"read", true, "the file was read"}));
