@@ -171,12 +171,23 @@ std::vector<rule> shared_cover::cover_of(const model& m) {
       back[at->second] = x;
     }
   }
-  // The split dependencies in m's numbers are the schema's, one for one,
-  // each left side in m's column order: a side's order decides which of
-  // its names the reduction leaves out first, so each order met is
-  // reduced once and remembered.
-  std::vector<rule> g = split_rules(m);
-  LOSSLESS_EXPECT(g.size() == split_.size(), "the same F, split the same way");
+  // The split dependencies in m's numbers are the schema's, one for one
+  // (split_rules(m) would find the same, each left side in m's column
+  // order, as F's lines are the same), each left side in that order: a side's
+  // order decides which of its names the reduction leaves out first, so each
+  // order met is reduced once and remembered.
+  std::vector<rule> g;
+  g.reserve(split_.size());
+  for (const rule& f : split_) {
+    rule& mine = g.emplace_back();
+    for (const attr x : f.lhs) {
+      mine.lhs.push_back(back[x]);
+    }
+    std::sort(mine.lhs.begin(), mine.lhs.end(), [&](attr x, attr y) {
+      return index(m.colof[x]) < index(m.colof[y]);
+    });
+    mine.rhs = back[f.rhs];
+  }
   std::vector<std::pair<names_list, attr>> sides;
   sides.reserve(g.size());
   for (std::size_t i = 0; i < g.size(); ++i) {

@@ -599,17 +599,18 @@ void each_candidate(const names_list& missing, const names_list& rest, F&& f) {
 // program's chase would, without that chase's count of work.
 class small_chase {
  public:
-  explicit small_chase(const shared_of_f& f) : f_(&f), words_(f.words) {}
+  explicit small_chase(const shared_of_f& f)
+      : f_(&f), words_(f.words), n_(f.uses.size()) {}
   // For each row, the dependencies whose left side it is distinguished on
   // all of: the only ones a new row can agree with it on, its other
   // symbols being its own.
   [[nodiscard]] std::vector<std::vector<std::size_t>> on_zeros() const {
-    std::vector<std::vector<std::size_t>> out(rows_.size());
+    std::vector<std::vector<std::size_t>> out(rows());
     std::vector<std::uint64_t> zeros(words_);
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
+    for (std::size_t i = 0; i < rows(); ++i) {
       std::fill(zeros.begin(), zeros.end(), 0);
-      for (std::size_t x = 0; x < rows_[i].size(); ++x) {
-        if (rows_[i][x] == 0) {
+      for (std::size_t x = 0; x < n_; ++x) {
+        if (cell(i, x) == 0) {
           zeros[x / 64] |= std::uint64_t{1} << (x % 64);
         }
       }
@@ -631,21 +632,20 @@ class small_chase {
   // tried on it and each row before it at first.
   void add(const names_list& held,
            const std::vector<std::vector<std::size_t>>* near = nullptr) {
-    const std::size_t n = f_->uses.size();
-    std::vector<std::uint32_t>& row = rows_.emplace_back(n);
-    for (std::uint32_t& cell : row) {
-      cell = next_++;
+    const std::size_t r = rows();
+    cells_.resize(cells_.size() + n_);
+    for (std::size_t x = 0; x < n_; ++x) {
+      cell(r, x) = next_++;
     }
     for (const attr x : held) {
-      row[x] = 0;
+      cell(r, x) = 0;
     }
-    const std::size_t r = rows_.size() - 1;
     // The pairs (i, r) for i < r follow those before them, in order.
     for (std::size_t i = 0; i < r; ++i) {
       same_.resize(same_.size() + words_, 0);
       std::uint64_t* bits = &same_[same_.size() - words_];
-      for (std::size_t x = 0; x < n; ++x) {
-        if (rows_[i][x] == row[x]) {
+      for (std::size_t x = 0; x < n_; ++x) {
+        if (cell(i, x) == cell(r, x)) {
           bits[x / 64] |= std::uint64_t{1} << (x % 64);
         }
       }
@@ -665,13 +665,24 @@ class small_chase {
   }
   // Whether some row is distinguished everywhere.
   [[nodiscard]] bool lossless() const {
-    return std::any_of(rows_.begin(), rows_.end(), [](const auto& row) {
-      return std::all_of(row.begin(), row.end(),
-                         [](std::uint32_t cell) { return cell == 0; });
-    });
+    for (std::size_t r = 0; r < rows(); ++r) {
+      const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(r * n_);
+      if (std::all_of(row, row + static_cast<std::ptrdiff_t>(n_),
+                      [](std::uint32_t c) { return c == 0; })) {
+        return true;
+      }
+    }
+    return false;
   }
 
  private:
+  [[nodiscard]] std::size_t rows() const { return cells_.size() / n_; }
+  std::uint32_t& cell(std::size_t r, std::size_t x) {
+    return cells_[r * n_ + x];
+  }
+  [[nodiscard]] std::uint32_t cell(std::size_t r, std::size_t x) const {
+    return cells_[r * n_ + x];
+  }
   // Where rows i < j agree: the bits of their pair.
   std::uint64_t* agreed(std::size_t i, std::size_t j) {
     return &same_[(j * (j - 1) / 2 + i) * words_];
@@ -700,8 +711,8 @@ class small_chase {
       }
     }
     for (const attr y : f_->sides.rhs[d]) {
-      const std::uint32_t p = rows_[i][y];
-      const std::uint32_t q = rows_[j][y];
+      const std::uint32_t p = cell(i, y);
+      const std::uint32_t q = cell(j, y);
       if (p != q) {
         merge(y, std::min(p, q), std::max(p, q));
       }
@@ -710,14 +721,15 @@ class small_chase {
   // Symbol `high` becomes `low` in column y; each pair of rows that comes
   // to agree there is kept to be tried.
   void merge(attr y, std::uint32_t low, std::uint32_t high) {
-    for (std::vector<std::uint32_t>& row : rows_) {
-      row[y] = row[y] == high ? low : row[y];
+    for (std::size_t r = 0; r < rows(); ++r) {
+      std::uint32_t& c = cell(r, y);
+      c = c == high ? low : c;
     }
     const std::uint64_t bit = std::uint64_t{1} << (y % 64);
-    for (std::size_t j = 1; j < rows_.size(); ++j) {
+    for (std::size_t j = 1; j < rows(); ++j) {
       for (std::size_t i = 0; i < j; ++i) {
         std::uint64_t& word = agreed(i, j)[y / 64];
-        if ((word & bit) == 0 && rows_[i][y] == rows_[j][y]) {
+        if ((word & bit) == 0 && cell(i, y) == cell(j, y)) {
           word |= bit;
           fresh_.push_back({static_cast<std::uint32_t>(i),
                             static_cast<std::uint32_t>(j), y});
@@ -732,8 +744,9 @@ class small_chase {
   };
   const shared_of_f* f_;
   std::size_t words_;
-  std::vector<std::vector<std::uint32_t>> rows_;
-  std::vector<std::uint64_t> same_;  // per pair of rows, `words_` words
+  std::size_t n_;                     // the names of R: a row's cells
+  std::vector<std::uint32_t> cells_;  // the rows, one after another
+  std::vector<std::uint64_t> same_;   // per pair of rows, `words_` words
   std::uint32_t next_ = 1;
   std::vector<agreement> fresh_;
 };
