@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <span>
 #include <utility>
@@ -590,7 +591,8 @@ void each_candidate(const names_list& missing, const names_list& rest, F&& f) {
 // each dependency, for each two rows that agree on its left side, makes
 // them agree on its right side, until nothing changes. The chase ends in
 // the same tableau whatever the order, so a row may be added to a chased
-// tableau and the chase taken on from there: a new row is looked at with
+// tableau, or a row distinguished on more names, and the chase taken on
+// from there: a new row is looked at with
 // every dependency against each other row, and two rows that come to agree
 // on a column are tried with the dependencies that have that column on
 // their left. Where two rows agree is kept as bits, so that
@@ -601,37 +603,8 @@ class small_chase {
  public:
   explicit small_chase(const shared_of_f& f)
       : f_(&f), words_(f.words), n_(f.uses.size()) {}
-  // For each row, the dependencies whose left side it is distinguished on
-  // all of: the only ones a new row can agree with it on, its other
-  // symbols being its own.
-  [[nodiscard]] std::vector<std::vector<std::size_t>> on_zeros() const {
-    std::vector<std::vector<std::size_t>> out(rows());
-    std::vector<std::uint64_t> zeros(words_);
-    for (std::size_t i = 0; i < rows(); ++i) {
-      std::fill(zeros.begin(), zeros.end(), 0);
-      for (std::size_t x = 0; x < n_; ++x) {
-        if (cell(i, x) == 0) {
-          zeros[x / 64] |= std::uint64_t{1} << (x % 64);
-        }
-      }
-      for (std::size_t d = 0; d < f_->sides.lhs.size(); ++d) {
-        const std::uint64_t* lhs = &f_->lhs_bits[d * words_];
-        bool in = true;
-        for (std::size_t w = 0; w < words_ && in; ++w) {
-          in = (lhs[w] & ~zeros[w]) == 0;
-        }
-        if (in) {
-          out[i].push_back(d);
-        }
-      }
-    }
-    return out;
-  }
-  // A row distinguished (0) on `held`, a symbol of its own elsewhere; with
-  // `near` (on_zeros of the rows before it), only those dependencies are
-  // tried on it and each row before it at first.
-  void add(const names_list& held,
-           const std::vector<std::vector<std::size_t>>* near = nullptr) {
+  // A row distinguished (0) on `held`, a symbol of its own elsewhere.
+  void add(const names_list& held) {
     const std::size_t r = rows();
     cells_.resize(cells_.size() + n_);
     for (std::size_t x = 0; x < n_; ++x) {
@@ -651,14 +624,19 @@ class small_chase {
       }
     }
     for (std::size_t i = 0; i < r; ++i) {
-      if (near != nullptr) {
-        for (const std::size_t d : (*near)[i]) {
-          apply(d, i, r);
-        }
-        continue;
-      }
       for (std::size_t d = 0; d < f_->sides.lhs.size(); ++d) {
         apply(d, i, r);
+      }
+    }
+    settle();
+  }
+  // Row r made distinguished on `names` too: the chase of a row that held
+  // them from the start ends in the same tableau, as its symbols there
+  // are then made 0 with every symbol they were merged with.
+  void distinguish(std::size_t r, std::span<const attr> names) {
+    for (const attr x : names) {
+      if (cell(r, x) != 0) {
+        merge(x, 0, cell(r, x));
       }
     }
     settle();
@@ -769,13 +747,17 @@ foretold foretell(const assignment& a, const std::vector<names_list>& in_r,
                   std::size_t components, const names_list& missing,
                   const names_list& rest) {
   const model& r = a.problem;
+  // The answer's rows and one for the missing names, chased once: each
+  // candidate is that row distinguished on its names of `rest` too.
   small_chase answer(*a.shared);
   for (const names_list& k : in_r) {
     answer.add(k);
   }
-  const std::vector<std::vector<std::size_t>> near = answer.on_zeros();
+  answer.add(missing);
+  const std::size_t last = in_r.size();
   foretold f;
   std::size_t reading = 0;
+  names_list more;
   each_candidate(missing, rest, [&](const names_list& s) {
     f.reading.push_back(components + joined_raw(r, s).size() + 1 +
                         a.dependencies.size());
@@ -784,8 +766,14 @@ foretold foretell(const assignment& a, const std::vector<names_list>& in_r,
       f.out = true;
       return false;
     }
+    more.clear();
+    std::set_difference(s.begin(), s.end(), missing.begin(), missing.end(),
+                        std::back_inserter(more));
+    if (more.empty()) {
+      return !answer.lossless();
+    }
     small_chase with = answer;
-    with.add(s, &near);
+    with.distinguish(last, more);
     return !with.lossless();
   });
   return f;
