@@ -1576,3 +1576,28 @@ TEST(GradeShared, TheRepairForRRunsOutWhereItDidAndFindsWhatItFound) {
   EXPECT_GT(shared.shared->ran_out_unchased * 2, ran_out);
   EXPECT_LE(shared.shared->ran_out_unchased, ran_out);
 }
+
+// R of more names than one word of bits holds: the small chase's bits of
+// agreement span words, and still agree with the program's chase.
+TEST(GradeShared, ManyNamesAgreeWithAndWithoutTheSharedPieces) {
+  std::mt19937 rng(70);
+  for (const std::size_t n : {63U, 64U, 65U, 130U}) {
+    const std::string text = random_exercise(rng, n, 2 * n);
+    const assignment shared = task(text);
+    assignment alone = shared;
+    alone.shared.reset();
+    for (int k = 0; k < 12; ++k) {
+      std::string answer;
+      for (int c = 0; c < 4; ++c) {
+        for (std::size_t j = 0; j < 6; ++j) {
+          gen::add(answer, j, gen::attr(rng() % n));
+        }
+        answer += '\n';
+      }
+      ASSERT_EQ(jsonl_row(grade(shared, "a", answer), nullptr),
+                jsonl_row(grade(alone, "a", answer), nullptr))
+          << n << "\n"
+          << answer;
+    }
+  }
+}
