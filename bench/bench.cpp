@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -629,10 +630,11 @@ std::vector<std::string> grading_files() {
 }
 
 // An exercise over 40 names and 300 random dependencies of one to three
-// names on the left, and 1,000 answers of three to six components of two to
-// six names each, now and then with a key or a claim.
-std::vector<std::string> forty_name_files() {
-  static std::vector<std::string> paths = [] {
+// names on the left, and 10,000 answers of three to six components of two to
+// six names each, now and then with a key or a claim: the exercise, then the
+// answers. The first 1,000 are the same whatever the count.
+const std::vector<std::string>& forty_name_all() {
+  static const std::vector<std::string> paths = [] {
     std::vector<std::string> out;
     std::mt19937 rng(40);
     const auto name = [](std::size_t i) { return gen::named("N", i); };
@@ -649,7 +651,7 @@ std::vector<std::string> forty_name_files() {
       task += "->" + name(rng() % 40) + '\n';
     }
     out.push_back(file_of("grade40-assignment", task + "target: 3NF\n"));
-    for (int a = 0; a < 1000; ++a) {
+    for (int a = 0; a < 10000; ++a) {
       std::string text;
       const std::size_t comps = 3 + rng() % 4;
       for (std::size_t c = 0; c < comps; ++c) {
@@ -701,9 +703,18 @@ void BM_GradeTenThousandRun(benchmark::State& state) {
   grade_run(state, grading_files());
 }
 
-// One whole run over the 1,000 answers to the 40-name exercise.
+// The 40-name exercise and its first `n` answers.
+std::vector<std::string> forty_name_files(std::size_t n) {
+  const std::vector<std::string>& all = forty_name_all();
+  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(
+                                         std::min(n + 1, all.size()))};
+}
+
+// One whole run over the first n answers to the 40-name exercise: the
+// assignment's own work is done once, so from 1,000 to 10,000 answers the
+// time grows by about 10, each answer paying for its components alone.
 void BM_GradeFortyNamesRun(benchmark::State& state) {
-  grade_run(state, forty_name_files());
+  grade_run(state, forty_name_files(static_cast<std::size_t>(state.range(0))));
 }
 
 // One answer of n two-name components over a chain of 200 names (random
@@ -880,7 +891,7 @@ LOSSLESS_BENCH(BM_MvdAcyclicChase)
 LOSSLESS_BENCH(BM_MvdAcyclicRun)->ArgsProduct({{0, 1, 2}, {1000, 10000}});
 LOSSLESS_BENCH(BM_MvdRandom)->Arg(50)->Arg(75)->Arg(300)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
-LOSSLESS_BENCH(BM_GradeFortyNamesRun)->Iterations(1);
+LOSSLESS_BENCH(BM_GradeFortyNamesRun)->Arg(1000)->Arg(10000)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeOneWideAnswerRun)->Arg(10000)->Arg(40000)->Iterations(1);
 LOSSLESS_BENCH(BM_JsonOfNestedPieces)
     ->Args({0, 500})

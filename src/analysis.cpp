@@ -199,7 +199,7 @@ namespace {
 
 // `analyse`, with or without the sections of R alone (analyse_components).
 analysis analysed(const model& m, const budgets& spend, bool lossless,
-                  bool whole_schema) {
+                  bool whole_schema, const std::vector<rule>* given_cover) {
   analysis a;
   a.given = spend;
   a.schema = m.order;
@@ -213,7 +213,8 @@ analysis analysed(const model& m, const budgets& spend, bool lossless,
   }
   const std::size_t n = m.names.size();
   const std::size_t unit = kCheap * closure_cost(m);
-  a.cover = minimal_cover(m);
+  a.cover =
+      given_cover != nullptr ? *given_cover : minimal_cover(m, &a.cover_work);
   closer gi = closer_of(n, a.cover);
   if (whole_schema) {
     meter keys{spend.keys, unit};
@@ -259,10 +260,15 @@ analysis analysed(const model& m, const budgets& spend, bool lossless,
 }  // namespace
 
 analysis analyse(const model& m, const budgets& spend, bool lossless) {
-  return analysed(m, spend, lossless, true);
+  return analysed(m, spend, lossless, true, nullptr);
 }
 
 analysis analyse_components(const model& m, const budgets& spend,
                             bool lossless) {
-  return analysed(m, spend, lossless, false);
+  return analysed(m, spend, lossless, false, nullptr);
+}
+
+analysis analyse_components(const model& m, const budgets& spend, bool lossless,
+                            const std::vector<rule>& cover) {
+  return analysed(m, spend, lossless, false, &cover);
 }

@@ -8,14 +8,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "input.h"
+#include "preserve.h"
 
-class closer;
 namespace analysing {
 struct meter;
 }
@@ -171,6 +173,9 @@ struct analysis {
   // The work of the closures under the minimal cover that every section
   // shares (closer::work): an effort counter for tests of growth.
   std::size_t closure_work = 0;
+  // The work of the closures that worked out the minimal cover; 0 when it
+  // was handed in (analyse_components).
+  std::size_t cover_work = 0;
 
   [[nodiscard]] const decomposition& of(decomposition_kind k) const {
     return suggested[static_cast<std::size_t>(k)];
@@ -215,6 +220,51 @@ extern const std::array<decomposition_row, kDecompositionKinds> kDecompositions;
 // and shares them among all its answers.
 [[nodiscard]] analysis analyse_components(const model& m, const budgets& spend,
                                           bool lossless);
+
+// The same with the minimal cover of m's dependencies handed in: `cover`
+// is what minimal_cover would give, worked out once for many inputs of one
+// F (shared_cover).
+[[nodiscard]] analysis analyse_components(const model& m, const budgets& spend,
+                                          bool lossless,
+                                          const std::vector<rule>& cover);
+
+// The minimal cover of one F for many inputs that read it, each numbering
+// the names its own way: grading reads every answer's components with the
+// assignment's F. The cover of such an input is the one minimal_cover gives
+// it, rule for rule, but the closures behind it are taken once: the split
+// dependencies' closures for the schema, a left side's reduction once for
+// each order of its names met (the order decides which name goes first),
+// and the redundant ones once for each set of reduced sides.
+class shared_cover {
+ public:
+  // F as `schema` reads it: every name of F is a name of the schema.
+  explicit shared_cover(const model& schema);
+  // minimal_cover(m), for an `m` whose dependencies are the schema's, line
+  // for line and name for name.
+  [[nodiscard]] std::vector<rule> cover_of(const model& m);
+  // Effort counters for tests of growth: the times the redundant
+  // dependencies were worked out, the left sides reduced, and the work of
+  // every closure taken (closer::work).
+  [[nodiscard]] std::size_t covers() const { return covers_; }
+  [[nodiscard]] std::size_t reductions() const { return reductions_; }
+  [[nodiscard]] std::size_t work() const;
+
+ private:
+  std::size_t names_;
+  std::vector<rule> split_;  // in the schema's numbers, sides ascending
+  closer same_;              // closures under them
+  std::map<std::string, attr, std::less<>> number_;  // the schema's numbers
+  // A split dependency's number and its left side in an order met, to the
+  // side reduced (in that order).
+  std::map<std::pair<std::size_t, names_list>, names_list> reduced_;
+  // The reduced split dependencies as sets, to the ones that stand: at
+  // most kMostKept sets.
+  static constexpr std::size_t kMostKept = 64;
+  std::map<std::vector<std::pair<names_list, attr>>, std::vector<bool>> kept_;
+  std::size_t covers_ = 0;
+  std::size_t reductions_ = 0;
+  std::size_t work_ = 0;
+};
 
 // The text of an input file made of the components `comps` and the
 // dependencies of `m` as written, which `read` gives back name for name (a

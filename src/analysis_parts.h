@@ -102,7 +102,9 @@ using cover_set = std::set<std::pair<names_list, attr>>;
 // Drops every dependency of `fds` that the others still standing imply, in
 // order; false when the budget ran out first (then `fds` is still
 // equivalent).
-bool drop_redundant(std::size_t n, std::vector<rule>& fds, meter& spend);
+// The work of its closures is added to `work` when given.
+bool drop_redundant(std::size_t n, std::vector<rule>& fds, meter& spend,
+                    std::size_t* work = nullptr);
 
 // Drops every component that another holds (of two equal ones, the later).
 [[nodiscard]] std::vector<names_list> without_contained(
@@ -116,7 +118,9 @@ void settle(const model& m, decomposition& d, const std::vector<rule>& cover);
 
 // The techniques, in the order `analyse` runs them; `gi` holds the closures
 // under the minimal cover.
-[[nodiscard]] std::vector<rule> minimal_cover(const model& m);
+// The minimal cover; the work of its closures is added to `work` when given.
+[[nodiscard]] std::vector<rule> minimal_cover(const model& m,
+                                              std::size_t* work = nullptr);
 [[nodiscard]] keyset keys_of_schema(const model& m, const std::vector<rule>& g,
                                     closer& gi, meter& spend);
 [[nodiscard]] part analyse_part(const model& m, std::uint32_t row,

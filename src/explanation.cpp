@@ -391,64 +391,90 @@ explanation explained_components(const model& m) {
   return explained(m, scaled(m), false);
 }
 
+namespace {
+
+// The explanation, with what `known` holds handed in.
+explanation explained_from(const model& m, const budgets& spend,
+                           bool whole_schema, const known_of_f& known);
+
+}  // namespace
+
 explanation explained(const model& m, const budgets& spend, bool whole_schema) {
+  return explained_from(m, spend, whole_schema, known_of_f{});
+}
+
+explanation explained_components(const model& m, const budgets& spend,
+                                 const known_of_f& known) {
+  return explained_from(m, spend, false, known);
+}
+
+namespace {
+
+explanation explained_from(const model& m, const budgets& spend,
+                           bool whole_schema, const known_of_f& known) {
   explanation e;
   e.source = m;
   e.given = spend;
-  trace t = follow(m, spend.trace);
-  e.finished = t.finished;
-  // A finished chase reaches the fast chase's verdict; one that stopped
-  // early leaves it to the fast chase.
-  e.lossless = t.finished ? t.winner.has_value() : decide(m);
-  e.winner = t.winner;
-  e.passes = t.passes;
-  e.steps.reserve(t.steps.size());
-  for (const traced_step& s : t.steps) {
-    e.steps.push_back({s.pass, s.what.dep, s.what.i, s.what.j, s.what.col,
-                       s.what.what.from, s.what.what.to, s.at,
-                       s.what.what.cells});
-  }
-  e.changed = std::move(t.changed);
-  const std::size_t rows = m.comps.size();
-  const std::size_t columns = m.order.size();
-  const auto row_of = [&](std::size_t r) {
-    std::vector<item> row;
-    for (std::size_t c = 0; c < columns; ++c) {
-      row.push_back(t.cells.at(r, c));
+  if (!known.shown) {
+    // The verdict alone: no chase is shown, nor a counterexample.
+    e.lossless = decide(m);
+    e.tableaux = false;
+  } else {
+    trace t = follow(m, spend.trace);
+    e.finished = t.finished;
+    // A finished chase reaches the fast chase's verdict; one that stopped
+    // early leaves it to the fast chase.
+    e.lossless = t.finished ? t.winner.has_value() : decide(m);
+    e.winner = t.winner;
+    e.passes = t.passes;
+    e.steps.reserve(t.steps.size());
+    for (const traced_step& s : t.steps) {
+      e.steps.push_back({s.pass, s.what.dep, s.what.i, s.what.j, s.what.col,
+                         s.what.what.from, s.what.what.to, s.at,
+                         s.what.what.cells});
     }
-    return row;
-  };
-  e.tableaux = rows <= kMaxShown && columns <= kMaxShown;
-  if (e.tableaux) {
-    e.initial = build(m).rows;
-    for (std::size_t r = 0; r < rows; ++r) {
-      e.final.push_back(row_of(r));
-    }
-  }
-  if (!e.lossless && rows > 0 && e.finished) {
-    std::vector<std::vector<std::uint32_t>> patterns(rows);
-    for (std::uint32_t c = 0; c < t.holders.size(); ++c) {
-      for (const std::uint32_t r : t.holders[c]) {
-        patterns[r].push_back(c);
+    e.changed = std::move(t.changed);
+    const std::size_t rows = m.comps.size();
+    const std::size_t columns = m.order.size();
+    const auto row_of = [&](std::size_t r) {
+      std::vector<item> row;
+      for (std::size_t c = 0; c < columns; ++c) {
+        row.push_back(t.cells.at(r, c));
       }
-    }
-    std::vector<std::vector<std::uint32_t>> sets;
-    for (const component& c : m.comps) {
-      std::vector<std::uint32_t>& set = sets.emplace_back();
-      for (const attr x : m.of(c.set)) {
-        set.push_back(index(m.colof[x]));
-      }
-      std::sort(set.begin(), set.end());
-    }
-    counterexample found = smallest_cover(patterns, sets);
-    // Like the tableaux, the tuples are left out when too big to show: the
-    // rows' numbers say which they are.
+      return row;
+    };
+    e.tableaux = rows <= kMaxShown && columns <= kMaxShown;
     if (e.tableaux) {
-      for (const std::size_t r : found.rows) {
-        found.tuples.push_back(row_of(r));
+      e.initial = build(m).rows;
+      for (std::size_t r = 0; r < rows; ++r) {
+        e.final.push_back(row_of(r));
       }
     }
-    e.counter = std::move(found);
+    if (!e.lossless && rows > 0 && e.finished) {
+      std::vector<std::vector<std::uint32_t>> patterns(rows);
+      for (std::uint32_t c = 0; c < t.holders.size(); ++c) {
+        for (const std::uint32_t r : t.holders[c]) {
+          patterns[r].push_back(c);
+        }
+      }
+      std::vector<std::vector<std::uint32_t>> sets;
+      for (const component& c : m.comps) {
+        std::vector<std::uint32_t>& set = sets.emplace_back();
+        for (const attr x : m.of(c.set)) {
+          set.push_back(index(m.colof[x]));
+        }
+        std::sort(set.begin(), set.end());
+      }
+      counterexample found = smallest_cover(patterns, sets);
+      // Like the tableaux, the tuples are left out when too big to show: the
+      // rows' numbers say which they are.
+      if (e.tableaux) {
+        for (const std::size_t r : found.rows) {
+          found.tuples.push_back(row_of(r));
+        }
+      }
+      e.counter = std::move(found);
+    }
   }
   if (m.adds_rows()) {
     e.mvd.most = kMaxMvdSteps;
@@ -478,11 +504,22 @@ explanation explained(const model& m, const budgets& spend, bool whole_schema) {
     e.passes = 0;
     fourth_forms(m, e);
   }
-  e.preservation = preserve(m);
-  e.analyses = whole_schema ? analyse(m, spend, e.lossless)
-                            : analyse_components(m, spend, e.lossless);
+  // The test's closures are the same sets under any dependencies
+  // equivalent to F, and so is its budget, counted in closures.
+  e.preservation = known.same != nullptr
+                       ? preserve(m, *known.same, preservation_budget(m))
+                       : preserve(m);
+  if (whole_schema) {
+    e.analyses = analyse(m, spend, e.lossless);
+  } else if (known.cover != nullptr) {
+    e.analyses = analyse_components(m, spend, e.lossless, *known.cover);
+  } else {
+    e.analyses = analyse_components(m, spend, e.lossless);
+  }
   return e;
 }
+
+}  // namespace
 
 explanation explained(std::string_view text) {
   const model m = read(text);

@@ -134,6 +134,24 @@ struct explanation {
 [[nodiscard]] explanation explained(const model& m, const budgets& spend,
                                     bool whole_schema);
 
+// What a caller that explains many inputs of one F hands in, worked out
+// once for them all (grading's answers): the minimal cover of m's
+// dependencies (shared_cover, analysis.h), and closures over m's names
+// equivalent to them, for preservation.
+struct known_of_f {
+  const std::vector<rule>* cover = nullptr;
+  closer* same = nullptr;
+  // false: the verdict alone, for a caller that shows no chase: no
+  // tableaux, steps or counterexample (`tableaux` false).
+  bool shown = true;
+};
+
+// explained(m, spend, false) with what `known` holds handed in rather than
+// worked out: the same explanation.
+[[nodiscard]] explanation explained_components(const model& m,
+                                               const budgets& spend,
+                                               const known_of_f& known);
+
 // Within the budgets scaled to `m`, without the analyses of R alone: what
 // grading needs of an answer, whose R and F are the assignment's.
 [[nodiscard]] explanation explained_components(const model& m);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <span>
 #include <utility>
@@ -519,13 +520,25 @@ constexpr std::string_view kRepairRanOut = "; the repair's budget ran out";
 // The answer's own explanation, its repair within kRepairWork. When the
 // components miss names of R, the repair for R (repair_for_r) is the one
 // shown, so the answer's own is not searched for.
-explanation answer_explained(const model& c, bool holds_r) {
+// With the assignment's shared pieces, F's minimal cover in the answer's
+// numbers and closures under it stand for those the explanation would work
+// out again: the same explanation.
+explanation answer_explained(const assignment& a, const model& c, bool holds_r,
+                             bool shown = true) {
   budgets spend = scaled(c);
   spend.chase = std::min(spend.chase, kRepairWork);
   if (!holds_r) {
     spend.repair = 0;
   }
-  return explained(c, spend, false);
+  if (!a.shared) {
+    return explained(c, spend, false);
+  }
+  const std::vector<rule> cover = a.shared->cover.cover_of(c);
+  closer same(c.names.size());
+  for (const rule& f : cover) {
+    same.add(f.lhs, {&f.rhs, 1});
+  }
+  return explained_components(c, spend, known_of_f{&cover, &same, shown});
 }
 
 // The smallest component that, added to the answer's, makes the
@@ -539,58 +552,24 @@ struct repair_hint {
   bool ran_out = false;
 };
 
-repair_hint repair_for_r(const assignment& a, const model& c,
-                         const names_list& missing) {
-  constexpr std::size_t kMostTries = 512;
-  const model& r = a.problem;
-  std::string components;
-  for (const component& k : c.comps) {
-    names_list in_r;
-    for (const attr y : c.of(k.names)) {
-      if (const auto x = r.find(c.names[y])) {
-        in_r.push_back(*x);
-      }
-    }
-    if (!in_r.empty()) {
-      components += joined_raw(r, in_r) + "\n";
-    }
-  }
-  names_list rest;
-  for (attr x = 0; x < r.names.size(); ++x) {
-    if (!std::binary_search(missing.begin(), missing.end(), x)) {
-      rest.push_back(x);
-    }
-  }
-  std::size_t tries = 0;
-  std::size_t work = 0;
+// Calls `f(s)` with each candidate of the repair for R in turn, until it
+// returns false: the missing names with k of the `rest`, for k from 0 up,
+// each k in order.
+template <class F>
+void each_candidate(const names_list& missing, const names_list& rest, F&& f) {
   for (std::size_t k = 0; k <= rest.size(); ++k) {
     std::vector<std::size_t> pick(k);
     for (std::size_t i = 0; i < k; ++i) {
       pick[i] = i;
     }
     for (;;) {
-      if (++tries > kMostTries) {
-        return {std::nullopt, true};
-      }
       names_list s = missing;
       for (const std::size_t i : pick) {
         s.push_back(rest[i]);
       }
       std::sort(s.begin(), s.end());
-      const std::string text =
-          components + joined_raw(r, s) + "\n" + a.dependencies;
-      // Counted as the analysis's repair counts its chases: the reading, and
-      // the chase's own steps.
-      work += text.size();
-      if (work > kRepairWork) {
-        return {std::nullopt, true};
-      }
-      effort done;
-      const bool repaired = decide(read(text), &done);
-      work += done.merges + done.lookups + done.closure +
-              (done.passes + done.sweeps) * text.size();
-      if (repaired) {
-        return {joined(r, s), false};
+      if (!f(s)) {
+        return;
       }
       // The next k of `rest`, in order.
       std::size_t i = k;
@@ -606,7 +585,267 @@ repair_hint repair_for_r(const assignment& a, const model& c,
       }
     }
   }
-  return {};
+}
+
+// The chase of a few rows over R's names under F, in its plainest form:
+// each dependency, for each two rows that agree on its left side, makes
+// them agree on its right side, until nothing changes. The chase ends in
+// the same tableau whatever the order, so a row may be added to a chased
+// tableau, or a row distinguished on more names, and the chase taken on
+// from there: a new row is looked at with
+// every dependency against each other row, and two rows that come to agree
+// on a column are tried with the dependencies that have that column on
+// their left. Where two rows agree is kept as bits, so that
+// a dependency is tried on them by a test of its left side's bits. It
+// tells whether a candidate of the repair for R repairs the answer, as the
+// program's chase would, without that chase's count of work.
+class small_chase {
+ public:
+  explicit small_chase(const shared_of_f& f)
+      : f_(&f), words_(f.words), n_(f.uses.size()) {}
+  // A row distinguished (0) on `held`, a symbol of its own elsewhere.
+  void add(const names_list& held) {
+    const std::size_t r = rows();
+    cells_.resize(cells_.size() + n_);
+    for (std::size_t x = 0; x < n_; ++x) {
+      cell(r, x) = next_++;
+    }
+    for (const attr x : held) {
+      cell(r, x) = 0;
+    }
+    // The pairs (i, r) for i < r follow those before them, in order.
+    for (std::size_t i = 0; i < r; ++i) {
+      same_.resize(same_.size() + words_, 0);
+      std::uint64_t* bits = &same_[same_.size() - words_];
+      for (std::size_t x = 0; x < n_; ++x) {
+        if (cell(i, x) == cell(r, x)) {
+          bits[x / 64] |= std::uint64_t{1} << (x % 64);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < r; ++i) {
+      for (std::size_t d = 0; d < f_->sides.lhs.size(); ++d) {
+        apply(d, i, r);
+      }
+    }
+    settle();
+  }
+  // Row r made distinguished on `names` too: the chase of a row that held
+  // them from the start ends in the same tableau, as its symbols there
+  // are then made 0 with every symbol they were merged with.
+  void distinguish(std::size_t r, std::span<const attr> names) {
+    for (const attr x : names) {
+      if (cell(r, x) != 0) {
+        merge(x, 0, cell(r, x));
+      }
+    }
+    settle();
+  }
+  // Whether some row is distinguished everywhere.
+  [[nodiscard]] bool lossless() const {
+    for (std::size_t r = 0; r < rows(); ++r) {
+      const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(r * n_);
+      if (std::all_of(row, row + static_cast<std::ptrdiff_t>(n_),
+                      [](std::uint32_t c) { return c == 0; })) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  [[nodiscard]] std::size_t rows() const { return cells_.size() / n_; }
+  std::uint32_t& cell(std::size_t r, std::size_t x) {
+    return cells_[r * n_ + x];
+  }
+  [[nodiscard]] std::uint32_t cell(std::size_t r, std::size_t x) const {
+    return cells_[r * n_ + x];
+  }
+  // Where rows i < j agree: the bits of their pair.
+  std::uint64_t* agreed(std::size_t i, std::size_t j) {
+    return &same_[(j * (j - 1) / 2 + i) * words_];
+  }
+  // The pairs of rows that came to agree on a column, each tried with the
+  // dependencies that have the column on their left: agreement only grows
+  // (a merge never parts two equal symbols), so a dependency once satisfied
+  // by two rows stays so, and only a new agreement can make it apply.
+  void settle() {
+    while (!fresh_.empty()) {
+      const agreement a = fresh_.back();
+      fresh_.pop_back();
+      for (const std::size_t d : f_->uses[a.column]) {
+        apply(d, a.i, a.j);
+      }
+    }
+  }
+  // Rows i < j made to agree on dependency d's right side when they agree
+  // on its left.
+  void apply(std::size_t d, std::size_t i, std::size_t j) {
+    const std::uint64_t* bits = agreed(i, j);
+    const std::uint64_t* lhs = &f_->lhs_bits[d * words_];
+    for (std::size_t w = 0; w < words_; ++w) {
+      if ((lhs[w] & ~bits[w]) != 0) {
+        return;
+      }
+    }
+    for (const attr y : f_->sides.rhs[d]) {
+      const std::uint32_t p = cell(i, y);
+      const std::uint32_t q = cell(j, y);
+      if (p != q) {
+        merge(y, std::min(p, q), std::max(p, q));
+      }
+    }
+  }
+  // Symbol `high` becomes `low` in column y; each pair of rows that comes
+  // to agree there is kept to be tried.
+  void merge(attr y, std::uint32_t low, std::uint32_t high) {
+    for (std::size_t r = 0; r < rows(); ++r) {
+      std::uint32_t& c = cell(r, y);
+      c = c == high ? low : c;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << (y % 64);
+    for (std::size_t j = 1; j < rows(); ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        std::uint64_t& word = agreed(i, j)[y / 64];
+        if ((word & bit) == 0 && cell(i, y) == cell(j, y)) {
+          word |= bit;
+          fresh_.push_back({static_cast<std::uint32_t>(i),
+                            static_cast<std::uint32_t>(j), y});
+        }
+      }
+    }
+  }
+
+  struct agreement {
+    std::uint32_t i, j;
+    attr column;
+  };
+  const shared_of_f* f_;
+  std::size_t words_;
+  std::size_t n_;                     // the names of R: a row's cells
+  std::vector<std::uint32_t> cells_;  // the rows, one after another
+  std::vector<std::uint64_t> same_;   // per pair of rows, `words_` words
+  std::uint32_t next_ = 1;
+  std::vector<agreement> fresh_;
+};
+
+constexpr std::size_t kMostTries = 512;
+
+// What the small chase foretells of the repair for R, far cheaper than the
+// program's chase on the few rows of an answer: that it must run out,
+// whatever its chases' work, when no candidate repairs the answer within
+// kMostTries tries or before the reading alone of the candidates up to the
+// first that does passes kRepairWork; otherwise the reading of each
+// candidate up to that one, so that the repair can stop as soon as its work
+// and the reading still ahead pass the budget.
+struct foretold {
+  bool out = false;
+  std::vector<std::size_t> reading;
+};
+
+foretold foretell(const assignment& a, const std::vector<names_list>& in_r,
+                  std::size_t components, const names_list& missing,
+                  const names_list& rest) {
+  const model& r = a.problem;
+  // The answer's rows and one for the missing names, chased once: each
+  // candidate is that row distinguished on its names of `rest` too.
+  small_chase answer(*a.shared);
+  for (const names_list& k : in_r) {
+    answer.add(k);
+  }
+  answer.add(missing);
+  const std::size_t last = in_r.size();
+  foretold f;
+  std::size_t reading = 0;
+  names_list more;
+  each_candidate(missing, rest, [&](const names_list& s) {
+    f.reading.push_back(components + joined_raw(r, s).size() + 1 +
+                        a.dependencies.size());
+    reading += f.reading.back();
+    if (f.reading.size() > kMostTries || reading > kRepairWork) {
+      f.out = true;
+      return false;
+    }
+    more.clear();
+    std::set_difference(s.begin(), s.end(), missing.begin(), missing.end(),
+                        std::back_inserter(more));
+    if (more.empty()) {
+      return !answer.lossless();
+    }
+    small_chase with = answer;
+    with.distinguish(last, more);
+    return !with.lossless();
+  });
+  return f;
+}
+
+repair_hint repair_for_r(const assignment& a, const model& c,
+                         const names_list& missing) {
+  const model& r = a.problem;
+  std::string components;
+  std::vector<names_list> held;
+  for (const component& k : c.comps) {
+    names_list in_r;
+    for (const attr y : c.of(k.names)) {
+      if (const auto x = r.find(c.names[y])) {
+        in_r.push_back(*x);
+      }
+    }
+    if (!in_r.empty()) {
+      components += joined_raw(r, in_r) + "\n";
+      held.push_back(std::move(in_r));
+    }
+  }
+  names_list rest;
+  for (attr x = 0; x < r.names.size(); ++x) {
+    if (!std::binary_search(missing.begin(), missing.end(), x)) {
+      rest.push_back(x);
+    }
+  }
+  // The reading of the candidates still ahead, up to the first that
+  // repairs the answer, when the small chase has told it.
+  std::size_t ahead = 0;
+  std::vector<std::size_t> reading;
+  if (a.shared) {
+    foretold f = foretell(a, held, components.size(), missing, rest);
+    if (f.out) {
+      ++a.shared->ran_out_unchased;
+      return {std::nullopt, true};
+    }
+    reading = std::move(f.reading);
+    for (const std::size_t n : reading) {
+      ahead += n;
+    }
+  }
+  std::size_t tries = 0;
+  std::size_t work = 0;
+  std::optional<repair_hint> found;
+  each_candidate(missing, rest, [&](const names_list& s) {
+    if (++tries > kMostTries || work + ahead > kRepairWork) {
+      found = repair_hint{std::nullopt, true};
+      return false;
+    }
+    ahead -= tries <= reading.size() ? reading[tries - 1] : 0;
+    const std::string text =
+        components + joined_raw(r, s) + "\n" + a.dependencies;
+    // Counted as the analysis's repair counts its chases: the reading, and
+    // the chase's own steps.
+    work += text.size();
+    if (work > kRepairWork) {
+      found = repair_hint{std::nullopt, true};
+      return false;
+    }
+    effort done;
+    const bool repaired = decide(read(text), &done);
+    work += done.merges + done.lookups + done.closure +
+            (done.passes + done.sweeps) * text.size();
+    if (repaired) {
+      found = repair_hint{joined(r, s), false};
+      return false;
+    }
+    return true;
+  });
+  return found.value_or(repair_hint{});
 }
 
 // Lossless for R: the components hold every name of R and join back to
@@ -771,6 +1010,9 @@ judged components_check(const model& c) {
 // first, then the answer's.
 check dependencies_check(const assignment& a, const std::string& own) {
   const model d = read(a.dependencies + own);
+  // F read first numbers its names as F alone does: the shared closures
+  // under F serve unless the answer's dependencies name more.
+  const bool shared = a.shared && d.names.size() == a.shared->f.names.size();
   dep_sides f, g;
   for (std::size_t k = 0; k < d.deps.size(); ++k) {
     dep_sides& to = k < a.problem.deps.size() ? f : g;
@@ -779,7 +1021,11 @@ check dependencies_check(const assignment& a, const std::string& own) {
     to.lhs.emplace_back(l.begin(), l.end());
     to.rhs.emplace_back(r.begin(), r.end());
   }
-  closer fi(d.names.size(), f);
+  std::optional<closer> own_fi;
+  if (!shared) {
+    own_fi.emplace(d.names.size(), f);
+  }
+  closer& fi = shared ? a.shared->of_f : *own_fi;
   closer gi(d.names.size(), g);
   std::vector<std::string> why;
   for (std::size_t k = 0; k < g.lhs.size(); ++k) {
@@ -884,8 +1130,11 @@ struct subject {
 };
 
 // The component of the answer (or R itself) a reason line names.
+// The closures under F in the answer's numbers are made the first time a
+// reason names a component (`fc`).
 std::optional<subject> subject_of(const reserved& r, const subject& whole,
-                                  const model& c, const analysis& a, closer& fc,
+                                  const model& c, const analysis& a,
+                                  std::optional<closer>& fc,
                                   std::vector<std::string>& why) {
   if (r.of.empty()) {
     return whole;
@@ -894,7 +1143,10 @@ std::optional<subject> subject_of(const reserved& r, const subject& whole,
   const names_list want = names_in(c, r.of, unknown);
   for (const part& p : a.parts) {
     if (unknown.empty() && sorted(p.names) == want) {
-      return subject{&c, &p, &fc};
+      if (!fc) {
+        fc.emplace(c);
+      }
+      return subject{&c, &p, &*fc};
     }
   }
   why.push_back("line " + std::to_string(r.line) + ": " + quote(r.of) +
@@ -1115,8 +1367,12 @@ std::string_view not_given(std::string_view name) {
 void reason_checks(const assignment& a, const model& c, const analysis& ca,
                    const std::vector<reserved>& reasons, const rubric& weights,
                    std::vector<judged>& out) {
-  closer fw(a.schema);
-  closer fc(c);
+  std::optional<closer> own_fw;
+  if (!a.shared) {
+    own_fw.emplace(a.schema);
+  }
+  closer& fw = a.shared ? a.shared->whole : *own_fw;
+  std::optional<closer> fc;
   const subject whole{&a.schema, a.whole.parts.data(), &fw};
   const std::pair<std::string_view, std::string_view> kinds[] = {
       {"keys", "keys"}, {"cover", "cover"}, {"nf", "claims"}};
@@ -1297,6 +1553,26 @@ std::optional<rubric> rubric_of(std::string_view text, std::string& error) {
   return ok ? std::optional<rubric>(std::move(r)) : std::nullopt;
 }
 
+shared_of_f::shared_of_f(const model& problem, const model& schema,
+                         const std::string& dependencies)
+    : cover(schema),
+      whole(schema),
+      f(read(dependencies)),
+      of_f(f),
+      sides(sides_of(problem)),
+      uses(problem.names.size()),
+      words((problem.names.size() + 63) / 64),
+      lhs_bits(sides.lhs.size() * words, 0) {
+  for (std::size_t d = 0; d < sides.lhs.size(); ++d) {
+    for (const attr x : sides.lhs[d]) {
+      if (uses[x].empty() || uses[x].back() != d) {
+        uses[x].push_back(d);
+      }
+      lhs_bits[d * words + x / 64] |= std::uint64_t{1} << (x % 64);
+    }
+  }
+}
+
 std::optional<assignment> assignment_of(std::string_view text,
                                         std::string& errors) {
   assignment a;
@@ -1346,6 +1622,7 @@ std::optional<assignment> assignment_of(std::string_view text,
   }
   a.schema = read(joined_raw(a.problem, all) + "\n" + a.dependencies);
   a.whole = analyse(a.schema, scaled(a.schema), true);
+  a.shared = std::make_shared<shared_of_f>(a.problem, a.schema, a.dependencies);
   return a;
 }
 
@@ -1368,11 +1645,14 @@ graded grade(const assignment& a, std::string_view file, std::string_view text,
   std::deque<std::string> kept;  // the reasons' texts as meant
   answer_lines lines = sort_lines(text, a.problem, kept);
   const model c = read(lines.components + a.dependencies);
-  const bool lossless = decide(c);
   names_found names = names_check(a.problem, c);
   // R's keys, form and decompositions are the assignment's, worked out once
   // in `a.whole`: the answer's own explanation leaves them out.
-  const explanation e = answer_explained(c, names.missing.empty());
+  // The counterexample's rows are told only when the components hold
+  // every name of R: otherwise the verdict alone is wanted of the chase.
+  const explanation e =
+      answer_explained(a, c, names.missing.empty(), names.missing.empty());
+  const bool lossless = e.lossless;
   std::vector<judged> all;
   all.push_back(whole({"read", true, "the file was read"}));
   std::vector<std::string> missing_names;
@@ -1410,7 +1690,7 @@ explanation answer_explanation(const assignment& a, std::string_view text) {
   std::deque<std::string> kept;
   const answer_lines lines = sort_lines(text, a.problem, kept);
   const model c = read(lines.components + a.dependencies);
-  return answer_explained(c, names_check(a.problem, c).missing.empty());
+  return answer_explained(a, c, names_check(a.problem, c).missing.empty());
 }
 
 graded unreadable(const assignment& a, std::string_view file,

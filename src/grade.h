@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "diagnose.h"
 #include "explanation.h"
 #include "input.h"
+#include "preserve.h"
 
 // One check of an answer.
 struct check {
@@ -86,6 +88,31 @@ struct rubric {
 [[nodiscard]] std::optional<rubric> rubric_of(std::string_view text,
                                               std::string& error);
 
+// What grading needs of F alone, worked out once for an assignment and
+// shared by all its answers. Each answer's model numbers the names its own
+// way (its components' names first), so what is kept is F's: its minimal
+// cover for any numbering (shared_cover), closures under F over R's names,
+// closures under F as an answer's own dependencies are read after it, and
+// F's sides for the repair for R's own small chase.
+struct shared_of_f {
+  shared_of_f(const model& problem, const model& schema,
+              const std::string& dependencies);
+  shared_cover cover;
+  closer whole;     // under F, numbered as `assignment::schema`
+  model f;          // F alone, as `assignment::dependencies` reads
+  closer of_f;      // under F, numbered as `f`
+  dep_sides sides;  // F, numbered as `assignment::problem`
+  std::vector<std::vector<std::size_t>> uses;  // per name of R, the
+                                               // dependencies with it on
+                                               // their left
+  std::size_t words;                           // 64 names a word
+  std::vector<std::uint64_t> lhs_bits;  // per dependency, its left side's
+                                        // names, `words` words
+  // Answers whose repair for R the small chase told would run out, so that
+  // none of its candidates was chased: an effort counter for tests.
+  std::size_t ran_out_unchased = 0;
+};
+
 // The exercise: R and F, what is known of them once, and the target.
 struct assignment {
   model problem;                      // as read, its reserved lines left out
@@ -93,6 +120,9 @@ struct assignment {
   std::string dependencies;           // F as lines of an input file
   model schema;                       // R as one component, and F
   analysis whole;                     // its analyses: the keys of R, its form
+  // Shared by every answer, which grading fills in as it goes; none: each
+  // answer works out F's pieces on its own (the same results, slower).
+  std::shared_ptr<shared_of_f> shared;
 };
 
 // Reads an assignment. Its slips are errors: they come back in `errors` as

@@ -18,6 +18,7 @@
 
 #include "explanation.h"
 #include "gen.h"
+#include "grade_formats.h"
 #include "input.h"
 #include "json.h"
 #include "reference.h"
@@ -1338,4 +1339,265 @@ TEST(Grade, EachAnswersRepairIsBoundedAndSaysWhenItRanOut) {
             "\"N22\", \"N23\", \"N24\", \"N25\", \"N26\", \"N27\", "
             "\"N28\", \"N29\", \"N30\", \"N31\"; and 8 more; the "
             "repair's budget ran out");
+}
+
+namespace {
+
+// A random exercise over `n` names A0.. and `deps` dependencies of one to
+// three names on the left, with a target now and then.
+std::string random_exercise(std::mt19937& rng, std::size_t n,
+                            std::size_t deps) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    gen::add(text, i, gen::attr(i));
+  }
+  text += '\n';
+  for (std::size_t d = 0; d < deps; ++d) {
+    const std::size_t k = 1 + rng() % 3;
+    for (std::size_t j = 0; j < k; ++j) {
+      gen::add(text, j, gen::attr(rng() % n));
+    }
+    text += "->" + gen::attr(rng() % n) + '\n';
+  }
+  constexpr std::string_view kTargets[] = {"", "target: 3NF\n",
+                                           "target: BCNF\n", "target: 2NF\n"};
+  return text + std::string(kTargets[rng() % 4]);
+}
+
+// A random answer to it: two to five components, now and then a name not
+// in R or a name left out, its own dependencies (F itself, others, or ones
+// with a new name), keys, a cover and claims, some about a component.
+std::string random_answer(std::mt19937& rng, std::size_t n,
+                          const std::string& f) {
+  std::string text;
+  std::vector<std::string> comps;
+  const std::size_t count = 2 + rng() % 4;
+  for (std::size_t c = 0; c < count; ++c) {
+    std::string line;
+    const std::size_t k = 1 + rng() % 4;
+    for (std::size_t j = 0; j < k; ++j) {
+      gen::add(line, j, rng() % 12 == 0 ? "Z9" : gen::attr(rng() % n));
+    }
+    comps.push_back(line);
+    text += line + '\n';
+  }
+  const std::string a = gen::attr(rng() % n);
+  const std::string b = gen::attr(rng() % n);
+  switch (rng() % 5) {
+    case 0:
+      text += f;
+      break;
+    case 1:
+      text += a + "->" + b + '\n';
+      break;
+    case 2:
+      text += a + ",Q7->" + b + '\n';
+      break;
+    default:
+      break;
+  }
+  if (rng() % 3 == 0) {
+    text += "keys: " + a + "; " + a + "," + b + '\n';
+  }
+  if (rng() % 3 == 0) {
+    text += "keys " + comps[0] + ": " + a + '\n';
+  }
+  if (rng() % 3 == 0) {
+    text += "cover: " + a + "->" + b + "; " + b + "->" + a + '\n';
+  }
+  if (rng() % 3 == 0) {
+    text += "nf " + comps[rng() % comps.size()] + ": 2NF because " + a + "->" +
+            b + '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+// The pieces of F an assignment shares with its answers change nothing: on
+// random exercises and answers (names outside R, names left out, their own
+// dependencies, reasons about R and about components), grading with them
+// and without them gives the same line, byte for byte, and the same
+// explanation's cover and preservation, however many answers came before.
+TEST(GradeShared, SharedAndUnsharedGradingAgreeByteForByte) {
+  std::mt19937 rng(2027);
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t n = 4 + rng() % 9;
+    const std::string text = random_exercise(rng, n, 2 + rng() % (3 * n));
+    const assignment shared = task(text);
+    ASSERT_TRUE(shared.shared);
+    assignment alone = task(text);
+    alone.shared.reset();
+    const std::string f = shared.dependencies;
+    for (int k = 0; k < 25; ++k) {
+      const std::string answer = random_answer(rng, n, f);
+      const graded x = grade(shared, "a", answer);
+      const graded y = grade(alone, "a", answer);
+      ASSERT_EQ(jsonl_row(x, nullptr), jsonl_row(y, nullptr)) << text << "---\n"
+                                                              << answer;
+      const explanation ex = answer_explanation(shared, answer);
+      const explanation ey = answer_explanation(alone, answer);
+      ASSERT_EQ(ex.analyses->cover, ey.analyses->cover) << text << answer;
+      ASSERT_EQ(ex.preservation, ey.preservation) << text << answer;
+      EXPECT_EQ(ex.analyses->cover_work, 0U);
+    }
+  }
+}
+
+// Whatever the order of an answer's columns, the shared cover is the one
+// minimal_cover gives its model: F's left sides whose reduction depends on
+// which name goes first (A0,A1->A2 with A0->A2 and A1->A2 keeps A1->A2 or
+// A0->A2), read after components that put the names in either order.
+TEST(GradeShared, TheCoverFollowsEachAnswersOrderOfNames) {
+  const assignment a =
+      task("A0,A1,A2,A3\nA0,A1->A2\nA0->A3\nA3->A2\nA1->A3\nA2,A3->A0\n");
+  for (const std::string answer :
+       {"A0,A1\nA2,A3\n", "A1,A3\nA0,A2\n", "A3,A2\nA1,A0\n", "A2\nA1\n",
+        "Z9,A3\nA1,A2\n"}) {
+    assignment alone = a;
+    alone.shared.reset();
+    EXPECT_EQ(answer_explanation(a, answer).analyses->cover,
+              answer_explanation(alone, answer).analyses->cover)
+        << answer;
+    EXPECT_EQ(jsonl_row(grade(a, "a", answer), nullptr),
+              jsonl_row(grade(alone, "a", answer), nullptr));
+  }
+}
+
+// The cover of F is worked out once for the assignment, not once per
+// answer: over N and 4N answers on one exercise the shared pieces do the
+// same work, where an answer graded without them pays the whole cover
+// every time (its cover's work, 4 times as much over 4 times the answers).
+TEST(GradeShared, FsCoverIsWorkedOutOncePerAssignment) {
+  std::string text;
+  for (std::size_t i = 0; i < 30; ++i) {
+    gen::add(text, i, gen::attr(i));
+  }
+  text += '\n';
+  // A chain over A0..A14, and pairs of A15..A29, which give nothing alone,
+  // each giving a name of the chain: no left side reduces, whatever the
+  // order of its names, and none is redundant.
+  for (std::size_t i = 0; i < 15; ++i) {
+    if (i + 1 < 15) {
+      text += gen::attr(i) + "->" + gen::attr(i + 1) + '\n';
+    }
+    text += gen::attr(15 + i) + "," + gen::attr(15 + (i + 1) % 15) + "->" +
+            gen::attr(i) + '\n';
+  }
+  std::mt19937 rng(5);
+  std::vector<std::string> answers;
+  for (int k = 0; k < 40; ++k) {
+    std::string answer;
+    for (int c = 0; c < 4; ++c) {
+      answer += gen::attr(rng() % 30) + "," + gen::attr(rng() % 30) + "," +
+                gen::attr(rng() % 30) + '\n';
+    }
+    answers.push_back(answer);
+  }
+  struct spent {
+    std::size_t covers, reductions, work, unshared;
+  };
+  const auto over = [&](std::size_t count) {
+    const assignment a = task(text);
+    assignment alone = a;
+    alone.shared.reset();
+    spent s{0, 0, 0, 0};
+    for (std::size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(jsonl_row(grade(a, "a", answers[k]), nullptr),
+                jsonl_row(grade(alone, "a", answers[k]), nullptr));
+      s.unshared += answer_explanation(alone, answers[k]).analyses->cover_work;
+    }
+    s.covers = a.shared->cover.covers();
+    s.reductions = a.shared->cover.reductions();
+    s.work = a.shared->cover.work();
+    return s;
+  };
+  const spent few = over(10);
+  const spent many = over(40);
+  // One set of reduced sides, its redundant dependencies found once; each
+  // two-name side reduced at most once for each of its two orders.
+  EXPECT_EQ(few.covers, 1U);
+  EXPECT_EQ(many.covers, 1U);
+  EXPECT_LE(many.reductions, 30U);
+  EXPECT_LT(many.work, 2 * few.work);
+  // Without the shared pieces every answer works the cover out again: 4
+  // times the answers, about 4 times the work, where the shared pieces'
+  // over 40 answers are less than two answers' own.
+  EXPECT_GT(many.unshared, 3 * few.unshared);
+  EXPECT_LT(many.work, 2 * few.unshared / 10);
+}
+
+// On an exercise of 40 names and 300 dependencies, where most answers' repair
+// for R runs out and the shared small chase tells so before any candidate is
+// chased by the program's chase, grading with the shared pieces and without
+// them still agrees byte for byte: the hints found and the repairs that ran
+// out are the same.
+TEST(GradeShared, TheRepairForRRunsOutWhereItDidAndFindsWhatItFound) {
+  std::mt19937 rng(40);
+  const auto name = [](std::size_t i) { return gen::named("N", i); };
+  std::string text;
+  for (std::size_t i = 0; i < 40; ++i) {
+    gen::add(text, i, name(i));
+  }
+  text += '\n';
+  for (std::size_t d = 0; d < 300; ++d) {
+    const std::size_t k = 1 + rng() % 3;
+    for (std::size_t j = 0; j < k; ++j) {
+      gen::add(text, j, name(rng() % 40));
+    }
+    text += "->" + name(rng() % 40) + '\n';
+  }
+  const assignment shared = task(text + "target: 3NF\n");
+  assignment alone = shared;
+  alone.shared.reset();
+  std::size_t ran_out = 0;
+  std::size_t found = 0;
+  for (int a = 0; a < 60; ++a) {
+    std::string answer;
+    const std::size_t comps = 3 + rng() % 4;
+    for (std::size_t c = 0; c < comps; ++c) {
+      const std::size_t k = 2 + rng() % 5;
+      for (std::size_t j = 0; j < k; ++j) {
+        gen::add(answer, j, name(rng() % 40));
+      }
+      answer += '\n';
+    }
+    const graded x = grade(shared, "a", answer);
+    ASSERT_EQ(jsonl_row(x, nullptr),
+              jsonl_row(grade(alone, "a", answer), nullptr))
+        << answer;
+    const std::string& why = find(x, "lossless")->reason;
+    ran_out += why.ends_with("the repair's budget ran out") ? 1U : 0U;
+    found += why.ends_with("would make it lossless") ? 1U : 0U;
+  }
+  // Both ways occur, and most that ran out were told so without a chase.
+  EXPECT_GT(ran_out, 10U);
+  EXPECT_GT(found, 10U);
+  EXPECT_GT(shared.shared->ran_out_unchased * 2, ran_out);
+  EXPECT_LE(shared.shared->ran_out_unchased, ran_out);
+}
+
+// R of more names than one word of bits holds: the small chase's bits of
+// agreement span words, and still agree with the program's chase.
+TEST(GradeShared, ManyNamesAgreeWithAndWithoutTheSharedPieces) {
+  std::mt19937 rng(70);
+  for (const std::size_t n : {63U, 64U, 65U, 130U}) {
+    const std::string text = random_exercise(rng, n, 2 * n);
+    const assignment shared = task(text);
+    assignment alone = shared;
+    alone.shared.reset();
+    for (int k = 0; k < 12; ++k) {
+      std::string answer;
+      for (int c = 0; c < 4; ++c) {
+        for (std::size_t j = 0; j < 6; ++j) {
+          gen::add(answer, j, gen::attr(rng() % n));
+        }
+        answer += '\n';
+      }
+      ASSERT_EQ(jsonl_row(grade(shared, "a", answer), nullptr),
+                jsonl_row(grade(alone, "a", answer), nullptr))
+          << n << "\n"
+          << answer;
+    }
+  }
 }
