@@ -415,13 +415,7 @@ describe('the page and the command-line tool agree on every golden input', () =>
 // the rest dependencies with one to three names on the left, every name on
 // some right side.
 function randomInput(lines, seed) {
-  let s = seed >>> 0;
-  const next = () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(s ^ (s >>> 15), s | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return (t ^ (t >>> 14)) >>> 0;
-  };
+  const next = numbers(seed);
   const comps = Math.round((lines * 3) / 8);
   const names = Math.round(comps / 3);
   const pick = () => `A${next() % names}`;
@@ -433,6 +427,57 @@ function randomInput(lines, seed) {
     out.push(`${some(1 + (next() % 3))}->${k < names ? `A${k}` : pick()}`);
   }
   return `${out.join('\n')}\n`;
+}
+
+// Pseudo-random 32-bit numbers from the seed `seed`, the same every run.
+function numbers(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(s ^ (s >>> 15), s | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return (t ^ (t >>> 14)) >>> 0;
+  };
+}
+
+// A dense input from the seed `seed`: `n` components over the names N0 to
+// N(n-1), component i holding Ni and about half of the others, and `n`
+// dependencies of two names on the left and three on the right. Its
+// tableau, n by n, is as large as the page draws whole.
+function denseInput(n, seed) {
+  const next = numbers(seed);
+  const out = [];
+  for (let i = 0; i < n; ++i) {
+    const names = [];
+    for (let j = 0; j < n; ++j) if (j === i || next() % 2 === 0) names.push(`N${j}`);
+    out.push(names.join(','));
+  }
+  for (let i = 0; i < n; ++i) {
+    out.push(`N${i},N${next() % n}->N${(i + 1) % n},N${next() % n},N${next() % n}`);
+  }
+  return `${out.join('\n')}\n`;
+}
+
+// Watches the page's thread for long tasks (50 ms or more) from now on;
+// the promise that `longTasks` then gives resolves, two frames and a
+// little later (a task is reported after it ends), to their durations.
+function watchLongTasks() {
+  return page.evaluate(() => {
+    const seen = [];
+    const watch = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) seen.push(e.duration);
+    });
+    watch.observe({ type: 'longtask' });
+    window.longTasksSeen = () => new Promise((done) => requestAnimationFrame(() =>
+      requestAnimationFrame(() => setTimeout(() => {
+        watch.disconnect();
+        done(seen);
+      }, 200))));
+  });
+}
+
+function longTasks() {
+  return page.evaluate(() => window.longTasksSeen());
 }
 
 // The median of `n` runs of the command-line tool's plain verdict on `text`,
@@ -576,6 +621,59 @@ describe('never frozen', () => {
     assert.equal(await page.$eval('#step-text', (e) => e.textContent),
       want.steps[99].text);
   });
+
+  test('a dense 100 by 100 tableau: no task of 100 ms or more after Check, ' +
+    'and every row drawn whole', async (t) => {
+    const text = denseInput(100, 7);
+    const want = jsonOfText(text);
+    assert.equal(want.tableaux, true);
+    assert.deepEqual([want.components.length, want.columns.length], [100, 100]);
+    assert.ok(want.steps.length > 0);
+    await paste('P,Q\nP,R\nP->Q\n');
+    await page.$eval('#input', (e, v) => { e.value = v; }, text);
+    await watchLongTasks();
+    await page.click('#check');
+    await settled();
+    const long = await longTasks();
+    const longest = Math.max(0, ...long);
+    t.diagnostic(`longest task after Check ${longest.toFixed(0)} ms`);
+    assert.ok(longest < 100, `a task of ${longest} ms`);
+    const s = await state();
+    assert.equal(s.verdict.toLowerCase(), want.verdict);
+    assert.equal(s.labels.length, 100);
+    assert.deepEqual(s.tableau, want.initial);
+    await page.click('#last');
+    assert.deepEqual((await state()).tableau, want.final);
+  });
+
+  test('a step taken while the rows of a large tableau still go in finds its cells',
+    async () => {
+      const text = denseInput(100, 7);
+      const want = jsonOfText(text);
+      const had = errors.length;
+      await paste('P,Q\nP,R\nP->Q\n');
+      await page.$eval('#input', (e, v) => { e.value = v; }, text);
+      // Step as soon as some rows, not all, are in.
+      const rowsAtStep = await page.evaluate(() => new Promise((done) => {
+        const body = () => document.querySelector('#tableau tbody');
+        const watch = new MutationObserver(() => {
+          const n = body()?.rows.length ?? 0;
+          if (n > 0 && n < 100) {
+            watch.disconnect();
+            document.getElementById('next').click();
+            done(n);
+          }
+        });
+        watch.observe(document.getElementById('tableau'), { childList: true, subtree: true });
+        document.getElementById('check').click();
+      }));
+      assert.ok(rowsAtStep < 100, `${rowsAtStep} rows`);
+      const now = await state();
+      assert.equal(now.tableau.length, 100);
+      checkStep({ tableau: want.initial }, now, want.steps[0]);
+      assert.equal(now.stepText, want.steps[0].text);
+      assert.deepEqual(errors.slice(had), []);
+    });
 
   test('a tableau past what the page draws says so, with the numbers',
     async () => {
