@@ -742,6 +742,38 @@ describe('never frozen', () => {
       assert.ok(longest < 100, `a task of ${longest} ms`);
     });
 
+  test('Ctrl+A, the keys themselves, in the text area of an input of thousands ' +
+    'of lines runs no long task, before a Check and after', async (t) => {
+    // 8,000 lines, about 0.1 MB, put in and not checked.
+    const lines = [];
+    for (let k = 0; k < 4000; ++k) lines.push(`A${k % 300},B${k % 71},C${k}`, `A${k % 300}->B${k % 71}`);
+    const unchecked = `${lines.join('\n')}\n`;
+    // 1 MB: one component of 140,000 names over 20,000 lines, the others
+    // empty, checked.
+    const names = Array.from({ length: 140000 }, (_, k) => `N${k}`);
+    const checked = `${names.join(',')}\nN0->N1${'\n'.repeat(20000)}`;
+    assert.ok(checked.length > 1000000 && checked.length < 1048576);
+    await paste('P,Q\nP,R\nP->Q\n');
+    for (const [what, text, check] of [['0.1 MB, unchecked', unchecked, false],
+      ['1 MB, checked', checked, true]]) {
+      if (check) {
+        assert.equal((await paste(text)).verdict, 'Lossless');
+      } else {
+        await page.$eval('#input', (e, v) => { e.value = v; }, text);
+      }
+      await page.click('#input');
+      await watchLongTasks();
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyA');
+      await page.keyboard.up('Control');
+      const longest = Math.max(0, ...await longTasks());
+      t.diagnostic(`${what}: longest task at Ctrl+A ${longest.toFixed(0)} ms`);
+      assert.deepEqual(await page.$eval('#input', (e) =>
+        [e.selectionStart, e.selectionEnd]), [0, text.length], what);
+      assert.ok(longest < 100, `${what}: a task of ${longest} ms`);
+    }
+  });
+
   test('a lossy chase\'s last pass is not left above a too-big tableau',
     async () => {
       await paste('P,Q\nQ,R\nP->Q\n');
