@@ -1101,6 +1101,51 @@ describe('names', () => {
     });
 });
 
+describe('a sentence of very many names', () => {
+  test('lays out in no long task; a right-to-left name in it keeps its place',
+    async (t) => {
+      const seen = await page.evaluate(() => new Promise((done) => {
+        // "keys: אב,12,N0,N1,...": 40,000 names, drawn as one text node.
+        const names = ['\u05d0\u05d1', '12'];
+        for (let k = 0; k < 40000; ++k) names.push(`N${k}`);
+        const runs = [{ text: 'keys: ' }];
+        names.forEach((n, k) => {
+          if (k > 0) runs.push({ text: ',' });
+          runs.push({ name: n });
+        });
+        const p = document.getElementById('analysis-body')
+          .appendChild(document.createElement('p'));
+        const long = [];
+        const watch = new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) long.push(e.duration);
+        });
+        watch.observe({ type: 'longtask' });
+        p.appendChild(window.losslessDom.spans(runs));
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => {
+          watch.disconnect();
+          const node = p.firstChild;
+          const at = (s) => {
+            const r = document.createRange();
+            const k = node.data.indexOf(s);
+            r.setStart(node, k);
+            r.setEnd(node, k + s.length);
+            return r.getBoundingClientRect();
+          };
+          const rtl = at('\u05d0\u05d1');
+          const digits = at('12');
+          done({ nodes: p.childNodes.length, long, inOrder: rtl.top === digits.top &&
+            rtl.right <= digits.left, text: node.data.slice(0, 12) });
+          p.remove();
+        }, 200)));
+      }));
+      const longest = Math.max(0, ...seen.long);
+      t.diagnostic(`longest task ${longest.toFixed(0)} ms`);
+      assert.equal(seen.nodes, 1);
+      assert.equal(seen.inOrder, true, 'the Hebrew name stays before 12');
+      assert.ok(longest < 100, `a task of ${longest} ms`);
+    });
+});
+
 describe('the marks say what they mean', () => {
   test('a legend for each mark shown, in the marks\' colours; a changed cell ' +
     'shows old → new', async () => {
