@@ -1073,6 +1073,48 @@ describe('on a phone', () => {
     });
 });
 
+describe('the repair', () => {
+  // Its sentence, which the text wraps over two lines, is one paragraph of
+  // the page, whole: finished (with the button that adds its component),
+  // cut short by its budget, and on a phone, where the page wraps it again.
+  let unfinished = '';
+  for (let i = 0; i < 40; ++i) unfinished += `A${i},A${i + 1}\n`;
+  for (let i = 0; i < 38; i += 3) unfinished += `A${i}->A${i + 2}\n`;
+  const cases = [
+    ['finished', 'P,Q\nQ,R\nP->Q\n', { width: 1100, height: 900 }],
+    ['finished, on a phone', 'P,Q\nQ,R\nP->Q\n', { width: 360, height: 740 }],
+    ['out of its budget', unfinished, { width: 1100, height: 900 }],
+  ];
+  for (const [what, text, viewport] of cases) {
+    test(`is one paragraph: ${what}`, async () => {
+      const want = jsonOfText(text);
+      const item = want.sections.find((x) => x.name === 'repair').items;
+      assert.equal(item.length, 1);
+      assert.ok(item[0].spans.some((x) => x.break), 'the text wraps it');
+      await page.setViewport(viewport);
+      try {
+        await paste(text);
+        const part = await page.$eval('#analysis .part[data-key="repair"]', (p) => ({
+          children: [...p.children].map((e) => [e.tagName, e.textContent]),
+          lines: [...p.querySelectorAll('p.line')].map((e) => {
+            const box = e.getBoundingClientRect();
+            return { text: e.textContent, width: box.width };
+          }),
+        }));
+        const sentence = item[0].spans.map((x) => ('name' in x ? x.name
+          : x.break ? ' ' : x.text)).join('');
+        assert.equal(part.lines.length, 1);
+        assert.equal(part.lines[0].text, sentence);
+        assert.ok(part.lines[0].width <= viewport.width);
+        assert.deepEqual(part.children.map(([tag]) => tag),
+          want.analysis.repair.line ? ['P', 'BUTTON'] : ['P']);
+      } finally {
+        await page.setViewport({ width: 1100, height: 900 });
+      }
+    });
+  }
+});
+
 describe('names', () => {
   test('a right-to-left override stays in its name; a long name wraps',
     async () => {
