@@ -191,8 +191,8 @@
     rows: [],       // arrays of symbols, or undefined until needed
     texts: null,    // the initial rows as text, for a tableau drawn in windows
     whole: true,    // drawn whole, not a window at a time
-    cells: null,    // drawn whole: the td of each cell
-    trs: null,      // drawn whole: the tr of each row
+    cells: null,    // drawn whole: the td of each cell of the rows made
+    trs: null,      // drawn whole: the tr of each row, once made (wholeRow)
     marked: [],     // the elements highlighted now
   };
 
