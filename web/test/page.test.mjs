@@ -658,9 +658,10 @@ describe('never frozen', () => {
         const body = () => document.querySelector('#tableau tbody');
         const watch = new MutationObserver(() => {
           const n = body()?.rows.length ?? 0;
-          if (n > 0 && n < 100) {
+          if (n > 0 && n < 100) document.getElementById('next').click();
+          // All at once, the test fails here and does not wait on.
+          if (n > 0) {
             watch.disconnect();
-            document.getElementById('next').click();
             done(n);
           }
         });
