@@ -191,8 +191,8 @@
     rows: [],       // arrays of symbols, or undefined until needed
     texts: null,    // the initial rows as text, for a tableau drawn in windows
     whole: true,    // drawn whole, not a window at a time
-    cells: null,    // drawn whole: the td of each cell
-    trs: null,      // drawn whole: the tr of each row
+    cells: null,    // drawn whole: the td of each cell of the rows made
+    trs: null,      // drawn whole: the tr of each row, once made (wholeRow)
     marked: [],     // the elements highlighted now
   };
 
@@ -358,8 +358,15 @@
   }
 
   // The whole tableau, drawn once per explanation; stepping then changes
-  // only the cells and marks that differ.
-  function buildWhole() {
+  // only the cells and marks that differ. Its columns' widths are those of
+  // the header and of a row of each column's longest symbol, so that the
+  // rows need not be laid out to find them. `later`: the rows past the
+  // first few are put in a few at a time, a frame apart (attachRows), as a
+  // table of thousands of cells takes longer to lay out and paint than a
+  // frame; else all at once. Each row's elements are made when first
+  // needed (wholeRow), so a step taken before all are in still finds its
+  // cells.
+  function buildWhole(later) {
     const table = clear($('tableau'));
     table.className = '';
     table.style.width = '';
@@ -372,26 +379,74 @@
     table.appendChild(el('thead')).appendChild(head);
     const body = table.appendChild(el('tbody'));
     tableau.cells = [];
-    tableau.trs = [];
     // The rows there are now: a multivalued step may add one.
-    shown.components.slice(0, tableau.rows.length).forEach((comp, r) => {
-      const tr = body.appendChild(el('tr'));
-      tableau.trs.push(tr);
-      rowHeader(tr, r + 1, namesText(comp.names), true);
-      const row = rowAt(r);
-      const cells = [];
-      for (const c of order) cells[c] = cell(tr, r, c, row[c], null);
-      tableau.cells.push(cells);
-    });
+    tableau.trs = new Array(tableau.rows.length);
     tableau.marked = [];
-    fixWidths(table);
+    fixWidths(table, body);
+    const first = later ? Math.min(tableau.trs.length, rowsAtOnce()) : tableau.trs.length;
+    appendRows(body, 0, first);
+    return first < tableau.trs.length ? attachRows(body, first) : Promise.resolve();
   }
 
-  // Sets the columns' widths to those the table first takes, with room to
-  // spare, and lays it out at fixed widths from then on: a step's new
-  // symbols then change the cells they are in, not the layout of the whole
-  // table, which takes long on a large one.
-  function fixWidths(table) {
+  // The elements of row `r` of the tableau drawn whole, made when first
+  // asked for from the row as it stands.
+  function wholeRow(r) {
+    if (tableau.trs[r]) return tableau.trs[r];
+    const tr = tableau.trs[r] = el('tr');
+    rowHeader(tr, r + 1, namesText(shown.components[r].names), true);
+    const row = rowAt(r);
+    const cells = tableau.cells[r] = [];
+    for (const c of order) cells[c] = cell(tr, r, c, row[c], null);
+    return tr;
+  }
+
+  function wholeCell(r, c) {
+    wholeRow(r);
+    return tableau.cells[r][c];
+  }
+
+  // About this many cells are put in the tableau at a time.
+  function rowsAtOnce() {
+    return Math.max(1, Math.floor(1500 / Math.max(1, shown.columns.length)));
+  }
+
+  function appendRows(body, from, to) {
+    const part = document.createDocumentFragment();
+    for (let r = from; r < to; ++r) part.appendChild(wholeRow(r));
+    body.appendChild(part);
+  }
+
+  // Puts rows `from` on into `body` a few at a time, a frame apart, for as
+  // long as `body` is the tableau's.
+  async function attachRows(body, from) {
+    const trs = tableau.trs;
+    for (let r = from; r < trs.length;) {
+      await painted();
+      if (tableau.trs !== trs || !body.isConnected) return;
+      const to = Math.min(trs.length, r + rowsAtOnce());
+      appendRows(body, r, to);
+      r = to;
+    }
+    hintScroll();
+  }
+
+  // Sets the columns' widths to those the header and a row of each
+  // column's longest symbol take, with room to spare, and lays the table
+  // out at fixed widths: a step's new symbols then change the cells they
+  // are in, not the layout of the whole table, which takes long on a large
+  // one. A chase only ever puts a symbol of a column in its column, so none
+  // is wider than the longest there at the start.
+  function fixWidths(table, body) {
+    const longest = (texts) => texts.reduce((a, b) => (b.length > a.length ? b : a), '');
+    const probe = body.appendChild(el('tr'));
+    const rows = tableau.rows.length;
+    rowHeader(probe, rows, longest(shown.components.slice(0, rows)
+      .map((comp) => namesText(comp.names))), true);
+    for (const c of order) {
+      const s = longest(Array.from({ length: rows }, (_, r) => rowAt(r)[c]));
+      probe.appendChild(el('td', place[c] === shown.inside ? 'outside-first' : ''))
+        .appendChild(symbol(s));
+    }
     const group = el('colgroup');
     let total = 0;
     for (const th of table.tHead.rows[0].cells) {
@@ -399,6 +454,7 @@
       group.appendChild(el('col')).style.width = w + 'px';
       total += w;
     }
+    probe.remove();
     table.insertBefore(group, table.firstChild);
     table.style.width = total + 'px';
     table.classList.add('fixed');
@@ -428,8 +484,9 @@
       }
     }
     for (const r of rows) {
-      tableau.trs[r].className = rowClass(r);
-      tableau.marked.push(tableau.trs[r]);
+      const tr = wholeRow(r);
+      tr.className = rowClass(r);
+      tableau.marked.push(tr);
     }
     const heads = $('tableau').querySelectorAll('thead th:not(.corner)');
     for (const c of leftColumns()) {
@@ -440,7 +497,7 @@
     }
     let first = null;
     for (const [r, c] of step ? step.cells : []) {
-      const td = tableau.cells[r][c];
+      const td = wholeCell(r, c);
       markChanged(td, step.from);
       tableau.marked.push(td);
       first = first || td;
@@ -593,7 +650,7 @@
         const r = Math.floor(x / shown.columns.length);
         const c = x % shown.columns.length;
         const s = tableau.rows[r][c];
-        const sym = tableau.cells[r][c].querySelector('.sym');
+        const sym = wholeCell(r, c).querySelector('.sym');
         sym.textContent = s;
         sym.className = s.startsWith('a') ? 'sym dist' : 'sym';
       }
@@ -947,14 +1004,16 @@
       return;
     }
     drawPasses();
+    let attached = Promise.resolve();
     if (tableau.whole) {
-      buildWhole();
+      attached = buildWhole(true);
       markWhole();
     } else {
       drawWindow(true);
     }
     drawStepper();
     requestAnimationFrame(hintScroll);
+    return attached;
   }
 
   // Explains the text area's input: the verdict and warnings first, then
@@ -1006,8 +1065,9 @@
       await painted();
       if (!current()) return;
       shown = multivaluedView(next);
-      drawChase(initial);
+      const attached = drawChase(initial);
       $('chase').classList.remove('outdated');
+      await attached;
       await painted();
       if (!current()) return;
       drawOutcome();

@@ -27,19 +27,31 @@ window.losslessDom = (function () {
     return n === '' ? '""' : n;
   }
 
+  // Whether a name could change the order of the text around it: it holds
+  // a letter or digit written right to left (Hebrew, Arabic and the other
+  // scripts of those blocks) or a control of the text's direction. Any other
+  // name, in the page's left-to-right sentences, shows the same isolated or
+  // not.
+  const kTurns = new RegExp('[\u0590-\u08ff\ufb1d-\ufdff\ufe70-\ufeff' +
+    '\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069' +
+    '\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]', 'u');
+
   // A sentence's runs as nodes: words as text, a name in a <bdi> (a name
   // written right to left keeps to its own box), and a break, where the
   // console text ends its line, as a blank: the page wraps for the window.
   function spans(runs) {
     const out = document.createDocumentFragment();
     // A sentence of very many names (the keys of a schema of thousands of
-    // names) is one text node, each name isolated by the controls that do
-    // what <bdi> does: a node per name would make the page slow to lay out
-    // and to select.
+    // names) is one text node: a node per name would make the page slow to
+    // lay out and to select. A name that could turn the text around it is
+    // isolated by the controls that do what <bdi> does; the others are not,
+    // as Chromium lays out a line of many isolates in a time that grows
+    // with their square (140,000 names: 18 s).
     if (runs.length > kManyRuns) {
       out.appendChild(document.createTextNode(runs.map((r) =>
-        (r.name !== undefined ? '\u2068' + shownName(r.name) + '\u2069'
-          : r.break ? ' ' : r.text)).join('')));
+        (r.name === undefined ? (r.break ? ' ' : r.text)
+          : kTurns.test(r.name) ? '\u2068' + shownName(r.name) + '\u2069'
+            : shownName(r.name))).join('')));
       return out;
     }
     for (const r of runs) {

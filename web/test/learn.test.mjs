@@ -552,7 +552,12 @@ describe('hidden means hidden', () => {
       // The closure calculator shows its steps, not whether X is a key.
       await page.$eval('#closure-x', (e) => { e.value = 'A'; });
       await page.click('#closure-go');
+      // The answer for A: not one still there from before, nor one for the X
+      // an earlier test left, which the Check above asked for and which may
+      // land after this click (and replace what it shows).
       await page.waitForFunction(() =>
+        document.querySelector('#closure-out .line')?.textContent ===
+          'closure of A, dependency by dependency:' &&
         document.querySelector('#closure-out .closure-verdict'));
       assert.equal(await seen('#closure-out .closure-verdict p'), false);
       assert.equal(await seen('#closure-out li'), true);
@@ -583,9 +588,10 @@ describe('hidden means hidden', () => {
       await page.click('#closure-out .closure-verdict button.reveal');
       assert.equal(await seen('#closure-out .closure-verdict p'), true);
       // A new X is a new question: its answer is hidden again.
+      await page.$eval('#closure-out .closure-verdict', (e) => { e.dataset.old = 'yes'; });
       await page.click('#closure-go');
-      await page.waitForFunction(() =>
-        document.querySelector('#closure-out .closure-verdict button.reveal'));
+      await page.waitForFunction(() => document.querySelector(
+        '#closure-out .closure-verdict:not([data-old]) button.reveal'));
     } finally {
       await page.$eval('#closure-x', (e) => { e.value = ''; });
       await tick('hide-answers', false);

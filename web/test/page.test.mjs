@@ -415,13 +415,7 @@ describe('the page and the command-line tool agree on every golden input', () =>
 // the rest dependencies with one to three names on the left, every name on
 // some right side.
 function randomInput(lines, seed) {
-  let s = seed >>> 0;
-  const next = () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = Math.imul(s ^ (s >>> 15), s | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return (t ^ (t >>> 14)) >>> 0;
-  };
+  const next = numbers(seed);
   const comps = Math.round((lines * 3) / 8);
   const names = Math.round(comps / 3);
   const pick = () => `A${next() % names}`;
@@ -433,6 +427,57 @@ function randomInput(lines, seed) {
     out.push(`${some(1 + (next() % 3))}->${k < names ? `A${k}` : pick()}`);
   }
   return `${out.join('\n')}\n`;
+}
+
+// Pseudo-random 32-bit numbers from the seed `seed`, the same every run.
+function numbers(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = Math.imul(s ^ (s >>> 15), s | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return (t ^ (t >>> 14)) >>> 0;
+  };
+}
+
+// A dense input from the seed `seed`: `n` components over the names N0 to
+// N(n-1), component i holding Ni and about half of the others, and `n`
+// dependencies of two names on the left and three on the right. Its
+// tableau, n by n, is as large as the page draws whole.
+function denseInput(n, seed) {
+  const next = numbers(seed);
+  const out = [];
+  for (let i = 0; i < n; ++i) {
+    const names = [];
+    for (let j = 0; j < n; ++j) if (j === i || next() % 2 === 0) names.push(`N${j}`);
+    out.push(names.join(','));
+  }
+  for (let i = 0; i < n; ++i) {
+    out.push(`N${i},N${next() % n}->N${(i + 1) % n},N${next() % n},N${next() % n}`);
+  }
+  return `${out.join('\n')}\n`;
+}
+
+// Watches the page's thread for long tasks (50 ms or more) from now on;
+// the promise that `longTasks` then gives resolves, two frames and a
+// little later (a task is reported after it ends), to their durations.
+function watchLongTasks() {
+  return page.evaluate(() => {
+    const seen = [];
+    const watch = new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) seen.push(e.duration);
+    });
+    watch.observe({ type: 'longtask' });
+    window.longTasksSeen = () => new Promise((done) => requestAnimationFrame(() =>
+      requestAnimationFrame(() => setTimeout(() => {
+        watch.disconnect();
+        done(seen);
+      }, 200))));
+  });
+}
+
+function longTasks() {
+  return page.evaluate(() => window.longTasksSeen());
 }
 
 // The median of `n` runs of the command-line tool's plain verdict on `text`,
@@ -577,6 +622,60 @@ describe('never frozen', () => {
       want.steps[99].text);
   });
 
+  test('a dense 100 by 100 tableau: no task of 100 ms or more after Check, ' +
+    'and every row drawn whole', async (t) => {
+    const text = denseInput(100, 7);
+    const want = jsonOfText(text);
+    assert.equal(want.tableaux, true);
+    assert.deepEqual([want.components.length, want.columns.length], [100, 100]);
+    assert.ok(want.steps.length > 0);
+    await paste('P,Q\nP,R\nP->Q\n');
+    await page.$eval('#input', (e, v) => { e.value = v; }, text);
+    await watchLongTasks();
+    await page.click('#check');
+    await settled();
+    const long = await longTasks();
+    const longest = Math.max(0, ...long);
+    t.diagnostic(`longest task after Check ${longest.toFixed(0)} ms`);
+    assert.ok(longest < 100, `a task of ${longest} ms`);
+    const s = await state();
+    assert.equal(s.verdict.toLowerCase(), want.verdict);
+    assert.equal(s.labels.length, 100);
+    assert.deepEqual(s.tableau, want.initial);
+    await page.click('#last');
+    assert.deepEqual((await state()).tableau, want.final);
+  });
+
+  test('a step taken while the rows of a large tableau still go in finds its cells',
+    async () => {
+      const text = denseInput(100, 7);
+      const want = jsonOfText(text);
+      const had = errors.length;
+      await paste('P,Q\nP,R\nP->Q\n');
+      await page.$eval('#input', (e, v) => { e.value = v; }, text);
+      // Step as soon as some rows, not all, are in.
+      const rowsAtStep = await page.evaluate(() => new Promise((done) => {
+        const body = () => document.querySelector('#tableau tbody');
+        const watch = new MutationObserver(() => {
+          const n = body()?.rows.length ?? 0;
+          if (n > 0 && n < 100) document.getElementById('next').click();
+          // All at once, the test fails here and does not wait on.
+          if (n > 0) {
+            watch.disconnect();
+            done(n);
+          }
+        });
+        watch.observe(document.getElementById('tableau'), { childList: true, subtree: true });
+        document.getElementById('check').click();
+      }));
+      assert.ok(rowsAtStep < 100, `${rowsAtStep} rows`);
+      const now = await state();
+      assert.equal(now.tableau.length, 100);
+      checkStep({ tableau: want.initial }, now, want.steps[0]);
+      assert.equal(now.stepText, want.steps[0].text);
+      assert.deepEqual(errors.slice(had), []);
+    });
+
   test('a tableau past what the page draws says so, with the numbers',
     async () => {
       let wide = '';
@@ -643,6 +742,38 @@ describe('never frozen', () => {
       t.diagnostic(`longest task at select-all ${longest.toFixed(0)} ms`);
       assert.ok(longest < 100, `a task of ${longest} ms`);
     });
+
+  test('Ctrl+A, the keys themselves, in the text area of an input of thousands ' +
+    'of lines runs no long task, before a Check and after', async (t) => {
+    // 8,000 lines, about 0.1 MB, put in and not checked.
+    const lines = [];
+    for (let k = 0; k < 4000; ++k) lines.push(`A${k % 300},B${k % 71},C${k}`, `A${k % 300}->B${k % 71}`);
+    const unchecked = `${lines.join('\n')}\n`;
+    // 1 MB: one component of 140,000 names over 20,000 lines, the others
+    // empty, checked.
+    const names = Array.from({ length: 140000 }, (_, k) => `N${k}`);
+    const checked = `${names.join(',')}\nN0->N1${'\n'.repeat(20000)}`;
+    assert.ok(checked.length > 1000000 && checked.length < 1048576);
+    await paste('P,Q\nP,R\nP->Q\n');
+    for (const [what, text, check] of [['0.1 MB, unchecked', unchecked, false],
+      ['1 MB, checked', checked, true]]) {
+      if (check) {
+        assert.equal((await paste(text)).verdict, 'Lossless');
+      } else {
+        await page.$eval('#input', (e, v) => { e.value = v; }, text);
+      }
+      await page.click('#input');
+      await watchLongTasks();
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyA');
+      await page.keyboard.up('Control');
+      const longest = Math.max(0, ...await longTasks());
+      t.diagnostic(`${what}: longest task at Ctrl+A ${longest.toFixed(0)} ms`);
+      assert.deepEqual(await page.$eval('#input', (e) =>
+        [e.selectionStart, e.selectionEnd]), [0, text.length], what);
+      assert.ok(longest < 100, `${what}: a task of ${longest} ms`);
+    }
+  });
 
   test('a lossy chase\'s last pass is not left above a too-big tableau',
     async () => {
@@ -943,6 +1074,48 @@ describe('on a phone', () => {
     });
 });
 
+describe('the repair', () => {
+  // Its sentence, which the text wraps over two lines, is one paragraph of
+  // the page, whole: finished (with the button that adds its component),
+  // cut short by its budget, and on a phone, where the page wraps it again.
+  let unfinished = '';
+  for (let i = 0; i < 40; ++i) unfinished += `A${i},A${i + 1}\n`;
+  for (let i = 0; i < 38; i += 3) unfinished += `A${i}->A${i + 2}\n`;
+  const cases = [
+    ['finished', 'P,Q\nQ,R\nP->Q\n', { width: 1100, height: 900 }],
+    ['finished, on a phone', 'P,Q\nQ,R\nP->Q\n', { width: 360, height: 740 }],
+    ['out of its budget', unfinished, { width: 1100, height: 900 }],
+  ];
+  for (const [what, text, viewport] of cases) {
+    test(`is one paragraph: ${what}`, async () => {
+      const want = jsonOfText(text);
+      const item = want.sections.find((x) => x.name === 'repair').items;
+      assert.equal(item.length, 1);
+      assert.ok(item[0].spans.some((x) => x.break), 'the text wraps it');
+      await page.setViewport(viewport);
+      try {
+        await paste(text);
+        const part = await page.$eval('#analysis .part[data-key="repair"]', (p) => ({
+          children: [...p.children].map((e) => [e.tagName, e.textContent]),
+          lines: [...p.querySelectorAll('p.line')].map((e) => {
+            const box = e.getBoundingClientRect();
+            return { text: e.textContent, width: box.width };
+          }),
+        }));
+        const sentence = item[0].spans.map((x) => ('name' in x ? x.name
+          : x.break ? ' ' : x.text)).join('');
+        assert.equal(part.lines.length, 1);
+        assert.equal(part.lines[0].text, sentence);
+        assert.ok(part.lines[0].width <= viewport.width);
+        assert.deepEqual(part.children.map(([tag]) => tag),
+          want.analysis.repair.line ? ['P', 'BUTTON'] : ['P']);
+      } finally {
+        await page.setViewport({ width: 1100, height: 900 });
+      }
+    });
+  }
+});
+
 describe('names', () => {
   test('a right-to-left override stays in its name; a long name wraps',
     async () => {
@@ -968,6 +1141,51 @@ describe('names', () => {
       assert.ok(found.names >= 4 + 2);
       assert.ok(found.width <= 1100, `page is ${found.width} px wide`);
       assert.ok(found.widest <= 400, `a header ${found.widest} px wide`);
+    });
+});
+
+describe('a sentence of very many names', () => {
+  test('lays out in no long task; a right-to-left name in it keeps its place',
+    async (t) => {
+      const seen = await page.evaluate(() => new Promise((done) => {
+        // "keys: אב,12,N0,N1,...": 40,000 names, drawn as one text node.
+        const names = ['\u05d0\u05d1', '12'];
+        for (let k = 0; k < 40000; ++k) names.push(`N${k}`);
+        const runs = [{ text: 'keys: ' }];
+        names.forEach((n, k) => {
+          if (k > 0) runs.push({ text: ',' });
+          runs.push({ name: n });
+        });
+        const p = document.getElementById('analysis-body')
+          .appendChild(document.createElement('p'));
+        const long = [];
+        const watch = new PerformanceObserver((list) => {
+          for (const e of list.getEntries()) long.push(e.duration);
+        });
+        watch.observe({ type: 'longtask' });
+        p.appendChild(window.losslessDom.spans(runs));
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => {
+          watch.disconnect();
+          const node = p.firstChild;
+          const at = (s) => {
+            const r = document.createRange();
+            const k = node.data.indexOf(s);
+            r.setStart(node, k);
+            r.setEnd(node, k + s.length);
+            return r.getBoundingClientRect();
+          };
+          const rtl = at('\u05d0\u05d1');
+          const digits = at('12');
+          done({ nodes: p.childNodes.length, long, inOrder: rtl.top === digits.top &&
+            rtl.right <= digits.left, text: node.data.slice(0, 12) });
+          p.remove();
+        }, 200)));
+      }));
+      const longest = Math.max(0, ...seen.long);
+      t.diagnostic(`longest task ${longest.toFixed(0)} ms`);
+      assert.equal(seen.nodes, 1);
+      assert.equal(seen.inOrder, true, 'the Hebrew name stays before 12');
+      assert.ok(longest < 100, `a task of ${longest} ms`);
     });
 });
 

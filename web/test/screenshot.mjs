@@ -30,9 +30,12 @@ try {
   await page.$eval('#input', (e, t) => { e.value = t; },
     readFileSync(join(root, 'examples/bcnf.txt'), 'utf8'));
   await page.click('#check');
+  await page.waitForFunction(
+    () => !document.getElementById('result').classList.contains('working'));
   await page.$eval('#closure-x', (e) => { e.value = 'A,C'; });
   await page.click('#closure-go');
-  await page.waitForSelector('#closure-out .line');
+  await page.waitForFunction(() => document.querySelector('#closure-out .line')
+    ?.textContent === 'closure of A,C, dependency by dependency:');
   await page.$$eval('#analysis details', (ds) => ds.forEach((d) => { d.open = true; }));
   const box = await page.evaluate(() => {
     const top = document.getElementById('closure-calculator').getBoundingClientRect();
