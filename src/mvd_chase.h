@@ -25,6 +25,11 @@ struct mvd_budget {
   // Cells read and written in all, checked at every step: the chase stops
   // within a fraction of a second of passing it.
   std::size_t work = 250'000'000;
+  // For the verdict alone (no `mvd_record`): whether the chase of what is
+  // distinguished runs first, on an eighth of the work, and the number of
+  // rows at which the chase first folds its tableau (0 for never).
+  bool distinguished_first = true;
+  std::size_t fold_from = 4096;
 };
 
 enum class mvd_verdict : std::uint8_t { lossless, lossy, over_budget };
