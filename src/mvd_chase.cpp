@@ -780,108 +780,10 @@ class chase {
     if (!afford(4 * cells_.size())) {
       return;
     }
-    std::vector<std::uint64_t> sums(count, 0);
-    row_table by_sum;
-    reset(by_sum, count);
-    for (std::uint32_t r = 0; r < count; ++r) {
-      for (const std::uint32_t s : row(r)) {
-        sums[r] += share(s);
-      }
-      by_sum.fill(
-          by_sum.find(sums[r], [](std::uint32_t k) { return k == kNone; }), r);
-    }
-    // Whether row r with y in place of its symbol x of column c is a row.
-    const auto has_image = [&](std::uint32_t r, std::uint32_t c,
-                               std::uint32_t x, std::uint32_t y) {
-      const auto cells = row(r);
-      work_ += width_;
-      const std::size_t at =
-          by_sum.find(sums[r] - share(x) + share(y), [&](std::uint32_t k) {
-            if (k == kNone) {
-              return true;
-            }
-            const auto other = row(k);
-            for (std::uint32_t d = 0; d < width_; ++d) {
-              if (other[d] != (d == c ? y : cells[d])) {
-                return false;
-              }
-            }
-            return true;
-          });
-      return by_sum[at] != kNone;
-    };
-    // The rows that hold each symbol, a symbol's rows together.
-    std::vector<std::uint32_t> start(parent_.size() + 1, 0);
-    for (const std::uint32_t s : cells_) {
-      ++start[s + 1];
-    }
-    for (std::size_t s = 0; s + 1 < start.size(); ++s) {
-      start[s + 1] += start[s];
-    }
-    std::vector<std::uint32_t> holders(cells_.size());
-    {
-      std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
-      for (std::uint32_t r = 0; r < count; ++r) {
-        for (const std::uint32_t s : row(r)) {
-          holders[at[s]++] = r;
-        }
-      }
-    }
+    const fold_index ix = index_rows();
     folded_.assign(parent_.size(), false);
-    // Per column, the rows that agree everywhere else, chained by a hash of
-    // the row with c in place of its cell there.
-    std::vector<std::uint64_t> keys(count);
-    std::vector<std::uint32_t> next(count);
-    row_table groups;
     for (std::uint32_t c = 0; c < width_ && afford(2 * count); ++c) {
-      reset(groups, count);
-      for (std::uint32_t r = 0; r < count; ++r) {
-        keys[r] = sums[r] - share(cells_[r * width_ + c]) + share(c);
-        const std::size_t at = groups.find(keys[r], [&](std::uint32_t k) {
-          return k == kNone || keys[k] == keys[r];
-        });
-        next[r] = kNone;
-        if (groups[at] == kNone) {
-          groups.fill(at, r);
-        } else {
-          next[r] = next[groups[at]];
-          next[groups[at]] = r;
-        }
-      }
-      for (std::uint32_t r = 0; r < count && !over(); ++r) {
-        const std::uint32_t x = cells_[r * width_ + c];
-        if (x == c || holders[start[x]] != r) {
-          continue;  // distinguished, or not x's first row
-        }
-        const std::uint32_t head =
-            groups[groups.find(keys[r], [&](std::uint32_t k) {
-              return k == kNone || keys[k] == keys[r];
-            })];
-        // The symbols y that row r's fellows hold in c, c first: up to
-        // kFoldTries of them are tried on every row of x.
-        std::vector<std::uint32_t>& tries = tries_;
-        tries.clear();
-        for (std::uint32_t k = head; k != kNone && tries.size() < kFoldTries;
-             k = next[k]) {
-          const std::uint32_t y = cells_[k * width_ + c];
-          if (y != x && !folded_[y]) {
-            tries.push_back(y);
-          }
-        }
-        std::stable_partition(tries.begin(), tries.end(),
-                              [&](std::uint32_t y) { return y == c; });
-        for (const std::uint32_t y : tries) {
-          std::uint32_t h = start[x];
-          while (h < start[x + 1] && !over() &&
-                 has_image(holders[h], c, x, y)) {
-            ++h;
-          }
-          if (h == start[x + 1]) {
-            folded_[x] = true;
-            break;
-          }
-        }
-      }
+      fold_column(ix, c);
     }
     if (over()) {
       return;
@@ -899,16 +801,134 @@ class chase {
     if (left > count - count / kFoldDrops) {
       return;
     }
-    ++folds_;
+    for (std::uint32_t r = 0; r < count; ++r) {
+      gone[r] = gone[r] || dead_[r];
+    }
+    keep_only(gone, left);
+  }
+
+  // The rows by the sum of their cells' shares, and the rows that hold each
+  // symbol, a symbol's rows together (`holders` from `start[s]`).
+  struct fold_index {
+    std::vector<std::uint64_t> sums;
+    row_table by_sum;
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> holders;
+  };
+
+  fold_index index_rows() const {
+    const std::size_t count = size();
+    fold_index ix;
+    ix.sums.assign(count, 0);
+    reset(ix.by_sum, count);
+    for (std::uint32_t r = 0; r < count; ++r) {
+      for (const std::uint32_t s : row(r)) {
+        ix.sums[r] += share(s);
+      }
+      ix.by_sum.fill(ix.by_sum.find(ix.sums[r],
+                                    [](std::uint32_t k) { return k == kNone; }),
+                     r);
+    }
+    ix.start.assign(parent_.size() + 1, 0);
+    for (const std::uint32_t s : cells_) {
+      ++ix.start[s + 1];
+    }
+    for (std::size_t s = 0; s + 1 < ix.start.size(); ++s) {
+      ix.start[s + 1] += ix.start[s];
+    }
+    ix.holders.resize(cells_.size());
+    std::vector<std::uint32_t> at(ix.start.begin(), ix.start.end() - 1);
+    for (std::uint32_t r = 0; r < count; ++r) {
+      for (const std::uint32_t s : row(r)) {
+        ix.holders[at[s]++] = r;
+      }
+    }
+    return ix;
+  }
+
+  // Whether row r with y in place of its symbol x of column c is a row.
+  bool has_image(const fold_index& ix, std::uint32_t r, std::uint32_t c,
+                 std::uint32_t x, std::uint32_t y) {
+    const auto cells = row(r);
+    work_ += width_;
+    const std::size_t at =
+        ix.by_sum.find(ix.sums[r] - share(x) + share(y), [&](std::uint32_t k) {
+          if (k == kNone) {
+            return true;
+          }
+          const auto other = row(k);
+          for (std::uint32_t d = 0; d < width_; ++d) {
+            if (other[d] != (d == c ? y : cells[d])) {
+              return false;
+            }
+          }
+          return true;
+        });
+    return ix.by_sum[at] != kNone;
+  }
+
+  // Marks in `folded_` the symbols of column c that fold: for each, the
+  // symbols its first row's fellows (the rows that agree with it everywhere
+  // but in c, chained by the hash of the row with c in place of its cell)
+  // hold in c, c first, up to kFoldTries of them, each tried on every row.
+  void fold_column(const fold_index& ix, std::uint32_t c) {
+    const std::size_t count = size();
+    keys_.resize(count);
+    next_.resize(count);
+    reset(groups_, count);
+    const auto find = [&](std::uint32_t r) {
+      return groups_.find(keys_[r], [&](std::uint32_t k) {
+        return k == kNone || keys_[k] == keys_[r];
+      });
+    };
+    for (std::uint32_t r = 0; r < count; ++r) {
+      keys_[r] = ix.sums[r] - share(cells_[r * width_ + c]) + share(c);
+      const std::size_t at = find(r);
+      next_[r] = kNone;
+      if (groups_[at] == kNone) {
+        groups_.fill(at, r);
+      } else {
+        next_[r] = next_[groups_[at]];
+        next_[groups_[at]] = r;
+      }
+    }
+    for (std::uint32_t r = 0; r < count && !over(); ++r) {
+      const std::uint32_t x = cells_[r * width_ + c];
+      if (x == c || ix.holders[ix.start[x]] != r) {
+        continue;  // distinguished, or not x's first row
+      }
+      tries_.clear();
+      for (std::uint32_t k = groups_[find(r)];
+           k != kNone && tries_.size() < kFoldTries; k = next_[k]) {
+        const std::uint32_t y = cells_[k * width_ + c];
+        if (y != x && !folded_[y]) {
+          tries_.push_back(y);
+        }
+      }
+      std::stable_partition(tries_.begin(), tries_.end(),
+                            [&](std::uint32_t y) { return y == c; });
+      for (const std::uint32_t y : tries_) {
+        std::uint32_t h = ix.start[x];
+        while (h < ix.start[x + 1] && !over() &&
+               has_image(ix, ix.holders[h], c, x, y)) {
+          ++h;
+        }
+        if (h == ix.start[x + 1]) {
+          folded_[x] = true;
+          break;
+        }
+      }
+    }
+  }
+
+  // Keeps the `left` rows not `gone`, in their order, and visits them again.
+  void keep_only(const std::vector<bool>& gone, std::size_t left) {
+    const std::size_t count = size();
     std::vector<std::uint32_t> old;
     old.swap(cells_);
     std::vector<std::uint32_t> labels;
     labels.swap(label_);
     reset(rows_, left);
-    for (std::uint32_t r = 0; r < count; ++r) {
-      gone[r] = gone[r] || dead_[r];
-    }
-    dead_.clear();
     forget_shapes(left);
     for (queue& q : pending_) {
       q = {};
@@ -1217,6 +1237,9 @@ class chase {
   std::uint32_t winner_ = 0;          // the number of the first row that won
   std::vector<bool> folded_;          // per symbol, while folding
   std::vector<std::uint32_t> tries_;  // the symbols a fold tries
+  std::vector<std::uint64_t> keys_;   // per row, while a column folds
+  std::vector<std::uint32_t> next_;   // per row: the next of its group
+  row_table groups_;                  // a row of each group, by keys_
   bool dominating_ = false;           // whether rows held by others are dropped
   std::vector<std::uint32_t> kept_;   // the columns some dependency reads
   std::vector<std::uint32_t> dim_;    // the components' columns of `blank_`
@@ -1229,7 +1252,6 @@ class chase {
   std::size_t cursor_ = 0;   // the first rows, visited by place (cheapest)
   bool folding_ = false;     // whether `fold` drops rows (verdict only)
   std::size_t fold_at_ = 0;  // the size at which to fold next
-  std::size_t folds_ = 0;
   mvd_record* record_;
   chase_order order_kind_;
 };
