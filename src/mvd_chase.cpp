@@ -974,11 +974,15 @@ class chase {
 
   // Every row visited and no verdict: every functional dependency holds, as
   // each row agrees on the right side with the first row filed for its left
-  // side. It costs a visit of every row.
+  // side. A row held by another (`dead_`) is not visited: the row that
+  // holds it answers for it. It costs a visit of every row.
   void satisfied() {
 #if LOSSLESS_CHECKING
     for (fd_entry& e : fds_) {
       for (std::uint32_t r = 0; r < size(); ++r) {
+        if (dead_[r]) {
+          continue;
+        }
         const std::uint32_t s =
             e.first[e.first.find(hash_on(r, e.cols.lhs), [&](auto k) {
               return k == kNone || agree(k, r, e.cols.lhs);
