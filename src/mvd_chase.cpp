@@ -155,6 +155,10 @@ constexpr std::size_t kInOrderShare = 8;
 // the verdict alone, before the chase of every symbol.
 constexpr std::size_t kDistinguishedShare = 8;
 
+// The most words the rows of the chase of what is distinguished may take
+// (32 MiB): past them it stops undecided.
+constexpr std::size_t kDistinguishedWords = std::size_t{1} << 22;
+
 // How many rows of its shape a new row is weighed against (chase::held).
 constexpr std::size_t kShapeLooks = 64;
 
@@ -1285,7 +1289,10 @@ class distinguished_chase {
     }
     for (const dep& d : m.deps) {
       for (const attr a : m.of(d.rhs)) {
-        fd f{mask_of(m, d.lhs), index(m.colof[a])};
+        fd f{{}, index(m.colof[a])};
+        for (const attr l : m.of(d.lhs)) {
+          f.lhs.push_back(index(m.colof[l]));
+        }
         fds_.push_back(std::move(f));
       }
     }
@@ -1363,7 +1370,7 @@ class distinguished_chase {
 
  private:
   struct fd {
-    std::vector<std::uint64_t> lhs;
+    std::vector<std::uint32_t> lhs;  // columns, not a mask: there may be many
     std::size_t col;
   };
   struct mvd {
@@ -1412,6 +1419,14 @@ class distinguished_chase {
     return contains(at(r), part);
   }
 
+  // Whether `bits` holds each of `cols`.
+  bool has_all(const std::uint64_t* bits,
+               const std::vector<std::uint32_t>& cols) {
+    work_ += cols.size();
+    return std::all_of(cols.begin(), cols.end(),
+                       [&](std::uint32_t c) { return has(bits, c); });
+  }
+
   // Adds to `bits` the column of every enabled functional dependency whose
   // left side it holds, until none is new; whether any was.
   bool close(std::uint64_t* bits) {
@@ -1420,7 +1435,7 @@ class distinguished_chase {
       again = false;
       for (std::size_t f = 0; f < fds_.size(); ++f) {
         if (enabled_[f] && !has(bits, fds_[f].col) &&
-            contains(bits, fds_[f].lhs.data())) {
+            has_all(bits, fds_[f].lhs)) {
           set(bits, fds_[f].col);
           again = grew = true;
         }
@@ -1439,7 +1454,7 @@ class distinguished_chase {
       bool any = false;
       for (std::size_t f = 0; f < fds_.size(); ++f) {
         if (!enabled_[f] && has(at(g), fds_[f].col) &&
-            contains(at(g), fds_[f].lhs.data())) {
+            has_all(at(g), fds_[f].lhs)) {
           enabled_[f] = any = true;
         }
       }
@@ -1455,6 +1470,9 @@ class distinguished_chase {
 
   // Adds `row`, closed, unless a row holds it; drops the rows it holds.
   void insert(std::vector<std::uint64_t> row) {
+    if (bits_.size() + words_ > kDistinguishedWords) {
+      work_ = std::max(work_, limit_ + 1);  // out of room: undecided
+    }
     if (work_ > limit_) {
       return;
     }
