@@ -562,9 +562,10 @@ class chase {
     return true;
   }
 
-  // Whether a row of the shape whose first row is `head` holds `cells`,
-  // among the first kShapeLooks live ones (the newest after the first),
-  // taking the dropped ones out of the list on the way.
+  // Whether a row of the shape whose first row is `head` holds the row being
+  // added (its `mark` in `marks_`), among the first kShapeLooks live ones
+  // (the newest after the first), taking the dropped ones out of the list on
+  // the way.
   bool held(std::uint32_t head) {
     std::size_t looks = 0;
     for (std::uint32_t k = head, before = kNone;
