@@ -889,7 +889,12 @@ LOSSLESS_BENCH(BM_MvdAcyclicChase)
     ->ArgsProduct({{0, 1, 2}, {10000}})
     ->Iterations(1);
 LOSSLESS_BENCH(BM_MvdAcyclicRun)->ArgsProduct({{0, 1, 2}, {1000, 10000}});
-LOSSLESS_BENCH(BM_MvdRandom)->Arg(50)->Arg(75)->Arg(300)->Iterations(1);
+LOSSLESS_BENCH(BM_MvdRandom)
+    ->Arg(50)
+    ->Arg(75)
+    ->Arg(250)
+    ->Arg(300)
+    ->Iterations(1);
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeFortyNamesRun)->Arg(1000)->Arg(10000)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeOneWideAnswerRun)->Arg(10000)->Arg(40000)->Iterations(1);

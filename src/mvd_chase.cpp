@@ -1,6 +1,7 @@
 #include "mvd_chase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -150,27 +151,39 @@ enum class chase_order : std::uint8_t { made, cheapest };
 // the chase starts again cheapest first.
 constexpr std::size_t kInOrderShare = 8;
 
+// The share of the work the chase of what is distinguished may take, for
+// the verdict alone, before the chase of every symbol.
+constexpr std::size_t kDistinguishedShare = 8;
+
+// The most words the rows of the chase of what is distinguished may take
+// (32 MiB): past them it stops undecided.
+constexpr std::size_t kDistinguishedWords = std::size_t{1} << 22;
+
+// How many rows of its shape a new row is weighed against (chase::held).
+constexpr std::size_t kShapeLooks = 64;
+
+// A fold is kept when it drops at least one row in this many.
+constexpr std::size_t kFoldDrops = 4;
+
+// How many symbols a fold tries for each symbol it may fold (chase::fold).
+constexpr std::size_t kFoldTries = 8;
+
 // The columns whose symbols no dependency reads: on no left side of a
-// dependency and in at most one part of a join dependency. Outside the
-// components, what the chase merges or copies there decides nothing, and
-// every cell can hold the column's distinguished symbol. In a component's
-// column that no functional dependency writes either, only whether a cell
-// is distinguished counts: every other cell can hold one symbol, row 1's own
-// (the chase of that tableau makes the same rows, but for the symbols there,
-// and wins when the first does).
+// dependency that matters and in at most one part of a join dependency. A
+// functional dependency matters when it writes a column of the components or
+// a column some dependency that matters reads; one that does not only ever
+// merges symbols no rule looks at. Outside the components, what the chase
+// merges or copies in such a column decides nothing, and every cell can hold
+// the column's distinguished symbol. In a component's column that no
+// functional dependency writes either, only whether a cell is distinguished
+// counts: every other cell can hold one symbol, row 1's own (the chase of
+// that tableau makes the same rows, but for the symbols there, and wins when
+// the first does).
 std::vector<std::uint32_t> blank_columns(const model& m) {
   std::vector<bool> read(m.order.size(), false);
-  for (const dep& d : m.deps) {
-    for (const attr a : m.of(d.rhs)) {
-      const std::size_t c = index(m.colof[a]);
-      read[c] = read[c] || c < m.inside;
-    }
-  }
-  for (const dep_lines* deps : {&m.deps, &m.mvds}) {
-    for (const dep& d : *deps) {
-      for (const attr a : m.of(d.lhs)) {
-        read[index(m.colof[a])] = true;
-      }
+  for (const dep& d : m.mvds) {
+    for (const attr a : m.of(d.lhs)) {
+      read[index(m.colof[a])] = true;
     }
   }
   for (const join_dep& j : m.joins) {
@@ -182,6 +195,33 @@ std::vector<std::uint32_t> blank_columns(const model& m) {
       for (const std::uint32_t c : part) {
         read[c] = read[c] || ++parts[c] > 1;
       }
+    }
+  }
+  // The functional dependencies that matter, until no more do.
+  std::vector<bool> matters(m.deps.size(), false);
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t f = 0; f < m.deps.size(); ++f) {
+      const dep& d = m.deps[f];
+      if (matters[f]) {
+        continue;
+      }
+      for (const attr a : m.of(d.rhs)) {
+        const std::size_t c = index(m.colof[a]);
+        matters[f] = matters[f] || c < m.inside || read[c];
+      }
+      if (matters[f]) {
+        more = true;
+        for (const attr a : m.of(d.lhs)) {
+          read[index(m.colof[a])] = true;
+        }
+      }
+    }
+  }
+  for (std::size_t f = 0; f < m.deps.size(); ++f) {
+    for (const attr a : m.of(m.deps[f].rhs)) {
+      const std::size_t c = index(m.colof[a]);
+      read[c] = read[c] || (matters[f] && c < m.inside);
     }
   }
   std::vector<std::uint32_t> out;
@@ -223,6 +263,22 @@ class chase {
     pending_.resize(inside_ + 1);
     if (blank) {
       blank_ = blank_columns(m);
+      folding_ = budget.fold_from != 0;
+      fold_at_ = budget.fold_from;
+      std::vector<bool> is_blank(width_, false);
+      for (const std::uint32_t c : blank_) {
+        is_blank[c] = true;
+        if (c < inside_) {
+          dim_.push_back(c);
+        }
+      }
+      for (std::uint32_t c = 0; c < width_; ++c) {
+        if (!is_blank[c]) {
+          kept_.push_back(c);
+        }
+      }
+      dominating_ = !dim_.empty();
+      dim_words_ = (dim_.size() + 63) / 64;
     }
     for (const dep& d : m.deps) {
       fds_.push_back({columns_of(m, d, false), {}});
@@ -264,6 +320,7 @@ class chase {
       parent_[s] = static_cast<std::uint32_t>(s);
     }
     reset(rows_, count);
+    forget_shapes(count);
     std::vector<std::uint32_t> cells(width_);
     for (std::size_t k = 0; k < count; ++k) {
       for (std::size_t c = 0; c < width_; ++c) {
@@ -283,9 +340,16 @@ class chase {
     if (order_kind_ == chase_order::cheapest) {
       settle();
     }
-    while (verdict_ == mvd_verdict::lossy && visited_ < size()) {
+    while (verdict_ == mvd_verdict::lossy) {
+      if (folding_ && size() >= fold_at_) {
+        fold();
+        continue;
+      }
       between_visits();
       const std::uint32_t r = next_row();
+      if (r == kNone) {
+        break;
+      }
       order_.push_back(r);
       visited_ = order_.size();
       visit(r);
@@ -410,6 +474,16 @@ class chase {
     if (rows_[at] != kNone) {
       return false;
     }
+    std::size_t shape = 0;
+    if (dominating_) {
+      shape = shapes_.find(hash_kept(cells), [&](std::uint32_t k) {
+        return k == kNone || same_shape(k, cells);
+      });
+      mark(cells);
+      if (held(shapes_[shape])) {
+        return false;
+      }
+    }
     if (size() + 1 > budget_.rows || cells_.size() + width_ > budget_.cells) {
       verdict_ = mvd_verdict::over_budget;
       return false;
@@ -419,6 +493,10 @@ class chase {
     most_ = std::max(most_, std::size_t{r} + 1);
     cells_.insert(cells_.end(), cells.begin(), cells.end());
     rows_.fill(at, r);
+    dead_.push_back(false);
+    if (dominating_) {
+      file_shape(shape, r);
+    }
     if (won(cells) && winner_ == 0) {
       verdict_ = mvd_verdict::lossless;
       winner_ = label_.back();
@@ -432,6 +510,112 @@ class chase {
     return true;
   }
 
+  // Rows that agree on every column some dependency reads (`kept_`) and
+  // differ only in columns no dependency reads (`dim_`, the components'
+  // ones of `blank_`, where a cell is distinguished or not) make the same
+  // rows of every other column: no rule looks at the columns that tell them
+  // apart, nor writes there. Of two such rows, the one distinguished
+  // wherever the other is holds it: every row the chase makes with the
+  // other, it makes with the first as well, distinguished in as many of
+  // those columns or more. So the held row is dropped (`dead_`), and not
+  // visited, for the verdict and for a tableau that satisfies the
+  // dependencies alike: the rows left hold a row for each one the full
+  // chase has, on the kept columns the same and distinguished at least
+  // where it is.
+  [[nodiscard]] std::uint64_t hash_kept(
+      std::span<const std::uint32_t> cells) const {
+    std::uint64_t h = kept_.size();
+    for (const std::uint32_t c : kept_) {
+      h = hash_table::list_step(h, cells[c]);
+    }
+    return hash_table::list_done(h);
+  }
+
+  [[nodiscard]] bool same_shape(std::uint32_t k,
+                                std::span<const std::uint32_t> cells) const {
+    const auto other = row(k);
+    return std::all_of(kept_.begin(), kept_.end(),
+                       [&](std::uint32_t c) { return other[c] == cells[c]; });
+  }
+
+  // The columns of `dim_` in which `cells` is distinguished, a bit each,
+  // into `marks_` (dim_words_ words).
+  void mark(std::span<const std::uint32_t> cells) {
+    marks_.assign(dim_words_, 0);
+    for (std::size_t k = 0; k < dim_.size(); ++k) {
+      if (cells[dim_[k]] == dim_[k]) {
+        marks_[k / 64] |= std::uint64_t{1} << (k % 64);
+      }
+    }
+  }
+
+  // Whether row k is distinguished in every column of `dim_` that the row of
+  // `bits` is.
+  bool holds(std::uint32_t k, const std::uint64_t* bits) {
+    work_ += dim_words_;
+    const std::uint64_t* own = dims_.data() + std::size_t{k} * dim_words_;
+    for (std::size_t w = 0; w < dim_words_; ++w) {
+      if ((bits[w] & ~own[w]) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Whether a row of the shape whose first row is `head` holds the row being
+  // added (its `mark` in `marks_`), among the first kShapeLooks live ones
+  // (the newest after the first), taking the dropped ones out of the list on
+  // the way.
+  bool held(std::uint32_t head) {
+    std::size_t looks = 0;
+    for (std::uint32_t k = head, before = kNone;
+         k != kNone && looks < kShapeLooks; k = same_[k]) {
+      if (dead_[k] && before != kNone) {
+        same_[before] = same_[k];
+        continue;
+      }
+      ++looks;
+      if (!dead_[k] && holds(k, marks_.data())) {
+        return true;
+      }
+      before = k;
+    }
+    return false;
+  }
+
+  // Files new row r with the rows of its shape (slot `at` of `shapes_`),
+  // dropping those it holds among the first kShapeLooks.
+  void file_shape(std::size_t at, std::uint32_t r) {
+    same_.push_back(kNone);
+    dims_.insert(dims_.end(), marks_.begin(), marks_.end());
+    const std::uint32_t head = shapes_[at];
+    if (head == kNone) {
+      shapes_.fill(at, r);
+      room(shapes_, [&](std::uint32_t k) { return hash_kept(row(k)); });
+      return;
+    }
+    std::size_t looks = 0;
+    for (std::uint32_t k = head; k != kNone && looks < kShapeLooks;
+         k = same_[k]) {
+      if (!dead_[k]) {
+        ++looks;
+        dead_[k] = holds(r, dims_.data() + std::size_t{k} * dim_words_);
+      }
+    }
+    same_[r] = same_[head];
+    same_[head] = r;
+  }
+
+  // Empties the table of shapes, for a tableau of `count` rows.
+  void forget_shapes(std::size_t count) {
+    dead_.clear();
+    same_.clear();
+    dims_.clear();
+    if (dominating_) {
+      reset(shapes_, count);
+    }
+  }
+
   // Counts `units` of work (cells read or written); false, with the verdict
   // set, once the work passes its budget. Every step of the chase counts
   // what it does, so the chase stops soon after the budget runs out.
@@ -442,6 +626,26 @@ class chase {
       return false;
     }
     return verdict_ != mvd_verdict::over_budget;
+  }
+
+  // Counts `units` of work to be done in one go, unless they would pass the
+  // budget: then the chase stops first, the budget spent.
+  bool afford(std::size_t units) {
+    if (work_ + units > budget_.work) {
+      work_ = std::max(work_, budget_.work + 1);
+      verdict_ = mvd_verdict::over_budget;
+      return false;
+    }
+    work_ += units;
+    return verdict_ != mvd_verdict::over_budget;
+  }
+
+  // Whether the work has passed its budget, which stops the chase.
+  [[nodiscard]] bool over() {
+    if (work_ > budget_.work) {
+      verdict_ = mvd_verdict::over_budget;
+    }
+    return verdict_ == mvd_verdict::over_budget;
   }
 
   // How many of the components' columns `cells` holds distinguished.
@@ -458,20 +662,35 @@ class chase {
   // components' rows, which bring the distinguished symbols, when no merge
   // has made two of them one), the unvisited row distinguished in most
   // columns, the one made first among those.
+  // A row another one holds (`dead_`) is passed over; kNone when every row
+  // is visited.
   std::uint32_t next_row() {
-    if (order_kind_ == chase_order::made || visited_ < m_.rows.size()) {
-      return static_cast<std::uint32_t>(visited_);
+    if (order_kind_ == chase_order::made) {
+      return visited_ < size() ? static_cast<std::uint32_t>(visited_) : kNone;
     }
-    while (pending_[best_].empty()) {
-      --best_;
+    while (cursor_ < m_.rows.size() && cursor_ < size()) {
+      const auto r = static_cast<std::uint32_t>(cursor_++);
+      if (!dead_[r]) {
+        return r;
+      }
     }
-    queue& q = pending_[best_];
-    const std::uint32_t r = q.rows[q.head++];
-    if (q.head == q.rows.size()) {
-      q.rows.clear();
-      q.head = 0;
+    for (;;) {
+      while (best_ > 0 && pending_[best_].empty()) {
+        --best_;
+      }
+      queue& q = pending_[best_];
+      if (q.empty()) {
+        return kNone;
+      }
+      const std::uint32_t r = q.rows[q.head++];
+      if (q.head == q.rows.size()) {
+        q.rows.clear();
+        q.head = 0;
+      }
+      if (!dead_[r]) {
+        return r;
+      }
     }
-    return r;
   }
 
   // Counts a step, and says whether to keep it.
@@ -486,6 +705,7 @@ class chase {
   // Files no row as visited: the tables of left sides start empty.
   void restart() {
     visited_ = 0;
+    cursor_ = 0;
     order_.clear();
     // The tables start small and grow as rows are filed: a restart costs
     // what it files, not the tableau's size for every dependency.
@@ -512,6 +732,9 @@ class chase {
     std::vector<std::uint32_t> labels;
     labels.swap(label_);
     reset(rows_, labels.size());
+    std::vector<bool> dead;
+    dead.swap(dead_);
+    forget_shapes(labels.size());
     for (queue& q : pending_) {
       q = {};
     }
@@ -520,6 +743,9 @@ class chase {
     // Past the budget the rest is not rewritten: the chase stops undecided.
     for (std::size_t k = 0;
          k < labels.size() && verdict_ != mvd_verdict::over_budget; ++k) {
+      if (dead[k]) {
+        continue;  // held by a row that stays, whatever the merge
+      }
       for (std::size_t c = 0; c < width_; ++c) {
         cells[c] = root(old[k * width_ + c]);
       }
@@ -529,6 +755,196 @@ class chase {
     if (LOSSLESS_CHECKING != 0) {
       canonical();
     }
+  }
+
+  // A cell's share of a row's sum hash (`fold`): every symbol scattered
+  // over 64 bits, so that a row's hash with one cell changed is its hash
+  // less the old share and plus the new one.
+  static std::uint64_t share(std::uint32_t s) {
+    return hash_table::list_done((s + 1) * hash_table::kGolden);
+  }
+
+  // Drops the rows a fold of the tableau onto its other rows does without
+  // (verdict only). A symbol x of column c other than c is folded onto a
+  // symbol y of column c when every row that holds x, with y in its place,
+  // is a row of the tableau too. Mapping x to y then maps the tableau onto
+  // its rows without x, every other symbol fixed (the distinguished ones
+  // too): the two tableaux map into each other, so every relation that
+  // satisfies the dependencies and holds an image of one holds an image of
+  // the other, and the chase of either wins just when the chase of the other
+  // does. Symbols are folded one after the other, each checked on the whole
+  // tableau and onto a symbol not folded before it: a row without the
+  // symbols folded before keeps its image without them, so each fold holds
+  // on what the ones before it left. A folded symbol is in no row any more,
+  // so the chase never makes its rows again. The rows left are visited
+  // again.
+  void fold() {
+    const std::size_t count = size();
+    fold_at_ = 2 * count;
+    // A fold reads the tableau a few times over.
+    if (!afford(4 * cells_.size())) {
+      return;
+    }
+    const fold_index ix = index_rows();
+    folded_.assign(parent_.size(), false);
+    for (std::uint32_t c = 0; c < width_ && afford(2 * count); ++c) {
+      fold_column(ix, c);
+    }
+    if (over()) {
+      return;
+    }
+    std::vector<bool> gone(count, false);
+    std::size_t left = 0;
+    for (std::uint32_t r = 0; r < count; ++r) {
+      for (const std::uint32_t x : row(r)) {
+        gone[r] = gone[r] || folded_[x];
+      }
+      left += gone[r] ? std::size_t{0} : std::size_t{1};
+    }
+    // Visiting the rows left again costs the chase its place: a fold that
+    // drops few rows is not worth it.
+    if (left > count - count / kFoldDrops) {
+      return;
+    }
+    for (std::uint32_t r = 0; r < count; ++r) {
+      gone[r] = gone[r] || dead_[r];
+    }
+    keep_only(gone, left);
+  }
+
+  // The rows by the sum of their cells' shares, and the rows that hold each
+  // symbol, a symbol's rows together (`holders` from `start[s]`).
+  struct fold_index {
+    std::vector<std::uint64_t> sums;
+    row_table by_sum;
+    std::vector<std::uint32_t> start;
+    std::vector<std::uint32_t> holders;
+  };
+
+  fold_index index_rows() const {
+    const std::size_t count = size();
+    fold_index ix;
+    ix.sums.assign(count, 0);
+    reset(ix.by_sum, count);
+    for (std::uint32_t r = 0; r < count; ++r) {
+      for (const std::uint32_t s : row(r)) {
+        ix.sums[r] += share(s);
+      }
+      ix.by_sum.fill(ix.by_sum.find(ix.sums[r],
+                                    [](std::uint32_t k) { return k == kNone; }),
+                     r);
+    }
+    ix.start.assign(parent_.size() + 1, 0);
+    for (const std::uint32_t s : cells_) {
+      ++ix.start[s + 1];
+    }
+    for (std::size_t s = 0; s + 1 < ix.start.size(); ++s) {
+      ix.start[s + 1] += ix.start[s];
+    }
+    ix.holders.resize(cells_.size());
+    std::vector<std::uint32_t> at(ix.start.begin(), ix.start.end() - 1);
+    for (std::uint32_t r = 0; r < count; ++r) {
+      for (const std::uint32_t s : row(r)) {
+        ix.holders[at[s]++] = r;
+      }
+    }
+    return ix;
+  }
+
+  // Whether row r with y in place of its symbol x of column c is a row.
+  bool has_image(const fold_index& ix, std::uint32_t r, std::uint32_t c,
+                 std::uint32_t x, std::uint32_t y) {
+    const auto cells = row(r);
+    work_ += width_;
+    const std::size_t at =
+        ix.by_sum.find(ix.sums[r] - share(x) + share(y), [&](std::uint32_t k) {
+          if (k == kNone) {
+            return true;
+          }
+          const auto other = row(k);
+          for (std::uint32_t d = 0; d < width_; ++d) {
+            if (other[d] != (d == c ? y : cells[d])) {
+              return false;
+            }
+          }
+          return true;
+        });
+    return ix.by_sum[at] != kNone;
+  }
+
+  // Marks in `folded_` the symbols of column c that fold: for each, the
+  // symbols its first row's fellows (the rows that agree with it everywhere
+  // but in c, chained by the hash of the row with c in place of its cell)
+  // hold in c, c first, up to kFoldTries of them, each tried on every row.
+  void fold_column(const fold_index& ix, std::uint32_t c) {
+    const std::size_t count = size();
+    keys_.resize(count);
+    next_.resize(count);
+    reset(groups_, count);
+    const auto find = [&](std::uint32_t r) {
+      return groups_.find(keys_[r], [&](std::uint32_t k) {
+        return k == kNone || keys_[k] == keys_[r];
+      });
+    };
+    for (std::uint32_t r = 0; r < count; ++r) {
+      keys_[r] = ix.sums[r] - share(cells_[r * width_ + c]) + share(c);
+      const std::size_t at = find(r);
+      next_[r] = kNone;
+      if (groups_[at] == kNone) {
+        groups_.fill(at, r);
+      } else {
+        next_[r] = next_[groups_[at]];
+        next_[groups_[at]] = r;
+      }
+    }
+    for (std::uint32_t r = 0; r < count && !over(); ++r) {
+      const std::uint32_t x = cells_[r * width_ + c];
+      if (x == c || ix.holders[ix.start[x]] != r) {
+        continue;  // distinguished, or not x's first row
+      }
+      tries_.clear();
+      for (std::uint32_t k = groups_[find(r)];
+           k != kNone && tries_.size() < kFoldTries; k = next_[k]) {
+        const std::uint32_t y = cells_[k * width_ + c];
+        if (y != x && !folded_[y]) {
+          tries_.push_back(y);
+        }
+      }
+      std::stable_partition(tries_.begin(), tries_.end(),
+                            [&](std::uint32_t y) { return y == c; });
+      for (const std::uint32_t y : tries_) {
+        std::uint32_t h = ix.start[x];
+        while (h < ix.start[x + 1] && !over() &&
+               has_image(ix, ix.holders[h], c, x, y)) {
+          ++h;
+        }
+        if (h == ix.start[x + 1]) {
+          folded_[x] = true;
+          break;
+        }
+      }
+    }
+  }
+
+  // Keeps the `left` rows not `gone`, in their order, and visits them again.
+  void keep_only(const std::vector<bool>& gone, std::size_t left) {
+    const std::size_t count = size();
+    std::vector<std::uint32_t> old;
+    old.swap(cells_);
+    std::vector<std::uint32_t> labels;
+    labels.swap(label_);
+    reset(rows_, left);
+    forget_shapes(left);
+    for (queue& q : pending_) {
+      q = {};
+    }
+    best_ = 0;
+    for (std::uint32_t r = 0; r < count; ++r) {
+      if (!gone[r]) {
+        add({old.data() + r * width_, width_}, labels[r]);
+      }
+    }
+    restart();
   }
 
   // The invariants that hold between two visits (see the class), the part
@@ -563,11 +979,15 @@ class chase {
 
   // Every row visited and no verdict: every functional dependency holds, as
   // each row agrees on the right side with the first row filed for its left
-  // side. It costs a visit of every row.
+  // side. A row held by another (`dead_`) is not visited: the row that
+  // holds it answers for it. It costs a visit of every row.
   void satisfied() {
 #if LOSSLESS_CHECKING
     for (fd_entry& e : fds_) {
       for (std::uint32_t r = 0; r < size(); ++r) {
+        if (dead_[r]) {
+          continue;
+        }
         const std::uint32_t s =
             e.first[e.first.find(hash_on(r, e.cols.lhs), [&](auto k) {
               return k == kNone || agree(k, r, e.cols.lhs);
@@ -823,9 +1243,290 @@ class chase {
   mvd_verdict verdict_ = mvd_verdict::lossy;
   std::vector<std::uint32_t> label_;  // per row: its number, from 1
   std::uint32_t next_label_ = 1;
-  std::uint32_t winner_ = 0;  // the number of the first row that won
+  std::uint32_t winner_ = 0;          // the number of the first row that won
+  std::vector<bool> folded_;          // per symbol, while folding
+  std::vector<std::uint32_t> tries_;  // the symbols a fold tries
+  std::vector<std::uint64_t> keys_;   // per row, while a column folds
+  std::vector<std::uint32_t> next_;   // per row: the next of its group
+  row_table groups_;                  // a row of each group, by keys_
+  bool dominating_ = false;           // whether rows held by others are dropped
+  std::vector<std::uint32_t> kept_;   // the columns some dependency reads
+  std::vector<std::uint32_t> dim_;    // the components' columns of `blank_`
+  row_table shapes_;                  // a row of each shape, by hash_kept
+  std::vector<std::uint32_t> same_;   // per row: the next row of its shape
+  std::vector<bool> dead_;            // per row: held by another row
+  std::size_t dim_words_ = 0;
+  std::vector<std::uint64_t> dims_;   // per row: `mark` of its cells
+  std::vector<std::uint64_t> marks_;  // `mark` of the row being added
+  std::size_t cursor_ = 0;   // the first rows, visited by place (cheapest)
+  bool folding_ = false;     // whether `fold` drops rows (verdict only)
+  std::size_t fold_at_ = 0;  // the size at which to fold next
   mvd_record* record_;
   chase_order order_kind_;
+};
+
+// The chase of what is distinguished alone, a quick way to a win before the
+// chase of every symbol (verdict only). A row here is the set of columns a
+// row of the chased tableau is distinguished in, at least: the components'
+// rows, then for X ->> Y and two rows that hold X the row of the first's
+// columns in X and Y and the second's elsewhere, and for X -> A the column
+// A added to every row that holds X once some row holds X and A (two rows
+// distinguished on X agree there, so the chased tableau makes them agree on
+// A). Each such row stands for a row of the chased tableau that is
+// distinguished in those columns or more, so when one holds every column
+// of the components the chase wins too. Other symbols are taken as all
+// different, which loses the rows that agree on them: a chase here that
+// does not win decides nothing, and the full chase runs. A row that
+// another row holds is dropped: whatever it would make, the larger row
+// makes with as many columns or more. Join dependencies are left out,
+// which can only keep this chase from a win it would have.
+class distinguished_chase {
+ public:
+  distinguished_chase(const model& m, std::size_t limit)
+      : width_(m.order.size()), words_((width_ + 63) / 64), limit_(limit) {
+    inside_ = mask_of(m, {});
+    for (std::size_t c = 0; c < m.inside; ++c) {
+      set(inside_.data(), c);
+    }
+    for (const dep& d : m.deps) {
+      for (const attr a : m.of(d.rhs)) {
+        fd f{{}, index(m.colof[a])};
+        for (const attr l : m.of(d.lhs)) {
+          f.lhs.push_back(index(m.colof[l]));
+        }
+        fds_.push_back(std::move(f));
+      }
+    }
+    enabled_.assign(fds_.size(), false);
+    for (const dep& d : m.mvds) {
+      mvd v{mask_of(m, d.lhs), mask_of(m, d.lhs)};
+      for (const attr a : m.of(d.rhs)) {
+        set(v.takes.data(), index(m.colof[a]));
+      }
+      mvds_.push_back(std::move(v));
+    }
+    std::vector<std::uint64_t> row(words_, 0);
+    for (const std::uint32_t k : m.rows) {
+      std::fill(row.begin(), row.end(), 0);
+      for (const attr a : m.of(m.comps[k].set)) {
+        set(row.data(), index(m.colof[a]));
+      }
+      insert(row);
+    }
+  }
+
+  // Chases until a row holds every component's column (true), nothing is
+  // new, or the work passes the limit.
+  bool wins() {
+    std::vector<std::uint64_t> made(words_);
+    std::vector<std::uint64_t> found;  // the rows a visit makes
+    std::vector<std::pair<std::size_t, std::size_t>> order;  // size, place
+    while (!won_ && work_ <= limit_) {
+      const std::size_t r = next();
+      if (r == kNone) {
+        return false;
+      }
+      done_[r] = true;
+      found.clear();
+      for (const mvd& v : mvds_) {
+        if (!holds(r, v.lhs.data())) {
+          continue;
+        }
+        for (std::size_t q = 0; q < done_.size() && work_ <= limit_; ++q) {
+          if (!alive_[q] || !done_[q] || !holds(q, v.lhs.data())) {
+            continue;
+          }
+          for (const auto& [a, b] : {std::pair{r, q}, std::pair{q, r}}) {
+            for (std::size_t w = 0; w < words_; ++w) {
+              made[w] = (at(a)[w] & v.takes[w]) | (at(b)[w] & ~v.takes[w]);
+            }
+            // Most rows made are one of the two again, or less: the rows
+            // are closed, so such a row adds nothing.
+            if (!contains(at(a), made.data()) &&
+                !contains(at(b), made.data())) {
+              found.insert(found.end(), made.begin(), made.end());
+            }
+          }
+        }
+      }
+      // The largest first, so that the smaller ones it holds are dropped
+      // on their first look.
+      order.clear();
+      for (std::size_t k = 0; k * words_ < found.size(); ++k) {
+        order.emplace_back(count(found.data() + k * words_), k);
+      }
+      std::sort(order.begin(), order.end(),
+                [](auto x, auto y) { return x.first > y.first; });
+      for (std::size_t k = 0; k < order.size() && !won_; ++k) {
+        const auto from = found.begin() +
+                          static_cast<std::ptrdiff_t>(order[k].second * words_);
+        insert({from, from + static_cast<std::ptrdiff_t>(words_)});
+      }
+    }
+    return won_;
+  }
+
+  [[nodiscard]] std::size_t rows() const { return alive_count_; }
+  [[nodiscard]] std::size_t work() const { return work_; }
+
+ private:
+  struct fd {
+    std::vector<std::uint32_t> lhs;  // columns, not a mask: there may be many
+    std::size_t col;
+  };
+  struct mvd {
+    std::vector<std::uint64_t> lhs;
+    std::vector<std::uint64_t> takes;  // X and Y
+  };
+
+  static void set(std::uint64_t* bits, std::size_t c) {
+    bits[c / 64] |= std::uint64_t{1} << (c % 64);
+  }
+  static bool has(const std::uint64_t* bits, std::size_t c) {
+    return ((bits[c / 64] >> (c % 64)) & 1U) != 0;
+  }
+
+  std::vector<std::uint64_t> mask_of(const model& m, slice side) const {
+    std::vector<std::uint64_t> out(words_, 0);
+    for (const attr a : m.of(side)) {
+      set(out.data(), index(m.colof[a]));
+    }
+    return out;
+  }
+
+  std::uint64_t* at(std::size_t r) { return bits_.data() + r * words_; }
+
+  // How many columns `bits` holds.
+  std::size_t count(const std::uint64_t* bits) {
+    work_ += words_;
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < words_; ++w) {
+      n += static_cast<std::size_t>(std::popcount(bits[w]));
+    }
+    return n;
+  }
+
+  // Whether `bits` holds every column of `part`.
+  bool contains(const std::uint64_t* bits, const std::uint64_t* part) {
+    work_ += words_;
+    for (std::size_t w = 0; w < words_; ++w) {
+      if ((part[w] & ~bits[w]) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  bool holds(std::size_t r, const std::uint64_t* part) {
+    return contains(at(r), part);
+  }
+
+  // Whether `bits` holds each of `cols`.
+  bool has_all(const std::uint64_t* bits,
+               const std::vector<std::uint32_t>& cols) {
+    work_ += cols.size();
+    return std::all_of(cols.begin(), cols.end(),
+                       [&](std::uint32_t c) { return has(bits, c); });
+  }
+
+  // Adds to `bits` the column of every enabled functional dependency whose
+  // left side it holds, until none is new; whether any was.
+  bool close(std::uint64_t* bits) {
+    bool grew = false;
+    for (bool again = true; again;) {
+      again = false;
+      for (std::size_t f = 0; f < fds_.size(); ++f) {
+        if (enabled_[f] && !has(bits, fds_[f].col) &&
+            has_all(bits, fds_[f].lhs)) {
+          set(bits, fds_[f].col);
+          again = grew = true;
+        }
+      }
+    }
+    return grew;
+  }
+
+  // The functional dependencies row r enables; with any, every row is
+  // closed again, and a row that grows is visited again and may enable more.
+  void enable(std::size_t r) {
+    std::vector<std::size_t> grown{r};
+    while (!grown.empty()) {
+      const std::size_t g = grown.back();
+      grown.pop_back();
+      bool any = false;
+      for (std::size_t f = 0; f < fds_.size(); ++f) {
+        if (!enabled_[f] && has(at(g), fds_[f].col) &&
+            has_all(at(g), fds_[f].lhs)) {
+          enabled_[f] = any = true;
+        }
+      }
+      for (std::size_t q = 0; any && q < done_.size(); ++q) {
+        if (alive_[q] && close(at(q))) {
+          done_[q] = false;
+          won_ = won_ || contains(at(q), inside_.data());
+          grown.push_back(q);
+        }
+      }
+    }
+  }
+
+  // Adds `row`, closed, unless a row holds it; drops the rows it holds.
+  void insert(std::vector<std::uint64_t> row) {
+    if (bits_.size() + words_ > kDistinguishedWords) {
+      work_ = std::max(work_, limit_ + 1);  // out of room: undecided
+    }
+    if (work_ > limit_) {
+      return;
+    }
+    close(row.data());
+    // The newest rows first: they are the largest, as a rule.
+    for (std::size_t q = done_.size(); q-- > 0;) {
+      if (alive_[q] && contains(at(q), row.data())) {
+        return;
+      }
+    }
+    for (std::size_t q = 0; q < done_.size(); ++q) {
+      if (alive_[q] && contains(row.data(), at(q))) {
+        alive_[q] = false;
+        --alive_count_;
+      }
+    }
+    bits_.insert(bits_.end(), row.begin(), row.end());
+    alive_.push_back(true);
+    done_.push_back(false);
+    ++alive_count_;
+    won_ = won_ || contains(row.data(), inside_.data());
+    enable(done_.size() - 1);
+  }
+
+  // The live row not visited that holds most columns, or kNone.
+  std::size_t next() {
+    std::size_t best = kNone;
+    std::size_t most = 0;
+    for (std::size_t q = 0; q < done_.size(); ++q) {
+      if (alive_[q] && !done_[q]) {
+        const std::size_t n = count(at(q));
+        if (best == kNone || n > most) {
+          best = q;
+          most = n;
+        }
+      }
+    }
+    return best;
+  }
+
+  std::size_t width_;
+  std::size_t words_;
+  std::size_t limit_;
+  std::size_t work_ = 0;  // words read, against limit_
+  std::vector<std::uint64_t> inside_;
+  std::vector<fd> fds_;
+  std::vector<bool> enabled_;
+  std::vector<mvd> mvds_;
+  std::vector<std::uint64_t> bits_;  // row r at [r * words_, (r+1) * words_)
+  std::vector<bool> alive_;          // not held by another row
+  std::vector<bool> done_;           // visited since it last grew
+  std::size_t alive_count_ = 0;
+  bool won_ = false;
 };
 
 }  // namespace
@@ -846,7 +1547,21 @@ bool full_join(const model& m, const join_dep& j) {
 
 mvd_chased chase_mvd(const model& m, mvd_budget budget, mvd_record* record) {
   if (record == nullptr) {
-    return chase(m, budget, nullptr, chase_order::cheapest, true).run();
+    // A share of the work goes to the chase of what is distinguished, which
+    // wins quickly where it wins at all.
+    std::size_t spent = 0;
+    if (budget.distinguished_first) {
+      distinguished_chase quick(m, budget.work / kDistinguishedShare);
+      if (quick.wins()) {
+        return {mvd_verdict::lossless, quick.rows(), 0, quick.work()};
+      }
+      spent = quick.work();
+    }
+    budget.work -= std::min(budget.work, spent);
+    mvd_chased full =
+        chase(m, budget, nullptr, chase_order::cheapest, true).run();
+    full.work += spent;
+    return full;
   }
   // The steps shown are those of the chase in order, while it stays small;
   // past a share of the work, the chase starts again cheapest first, whose

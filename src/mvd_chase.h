@@ -2,7 +2,8 @@
 // hold a "->>" line: rows stored once, pairs found through tables by left
 // side, union-find for functional dependencies, a budget of rows
 // (doc/design.md, "The chase with multivalued dependencies"); join
-// dependencies over every column add rows too.
+// dependencies over every column add rows too. For the verdict alone, only
+// the rows it needs (doc/benchmark.md, "The rows the verdict needs").
 #ifndef LOSSLESS_MVD_CHASE_H_
 #define LOSSLESS_MVD_CHASE_H_
 
@@ -25,6 +26,11 @@ struct mvd_budget {
   // Cells read and written in all, checked at every step: the chase stops
   // within a fraction of a second of passing it.
   std::size_t work = 250'000'000;
+  // For the verdict alone (no `mvd_record`): whether the chase of what is
+  // distinguished runs first, on an eighth of the work, and the number of
+  // rows at which the chase first folds its tableau (0 for never).
+  bool distinguished_first = true;
+  std::size_t fold_from = 4096;
 };
 
 enum class mvd_verdict : std::uint8_t { lossless, lossy, over_budget };
@@ -76,7 +82,11 @@ struct mvd_record {
 // its row. A join dependency over fewer columns is embedded: the chase does
 // not use it (`full_join`). Columns outside the components take part
 // in the chase but not in the verdict, as in the fast chase.
-// With `record`, what the chase did is kept there.
+// With `record`, what the chase did is kept there, every row of it. Without,
+// the verdict alone: a chase of the sets of columns rows are distinguished
+// in runs first and may win; the full chase drops the rows that others hold
+// in the columns no rule reads, and folds its tableau onto fewer rows, which
+// keeps the verdict but not the tableau (so `rows` is the rows it kept).
 [[nodiscard]] mvd_chased chase_mvd(const model& m, mvd_budget budget = {},
                                    mvd_record* record = nullptr);
 

@@ -225,7 +225,12 @@ TEST(MvdChase, FunctionalMergesThenMultivaluedRowsAgree) {
   // for C->>D to mix them: both rules, alternately.
   const std::string text = "A,B\nB,C\nC,D\nB->C\nC->>D\n";
   EXPECT_EQ(verdict_of(text), kLossless);
-  const mvd_chased c = chase_mvd(read(text, true));
+  // The chase of every symbol, which the chase of what is distinguished
+  // (no merges) would win before.
+  mvd_budget full;
+  full.distinguished_first = false;
+  const mvd_chased c = chase_mvd(read(text, true), full);
+  EXPECT_EQ(c.verdict, kLossless);
   EXPECT_GE(c.merges, 1U);
 }
 
@@ -335,10 +340,14 @@ TEST(MvdChase, StarsAndChainsOfMultivaluedDependenciesCostAPowerOfTheirSize) {
     }
     return text + deps;
   };
+  // The chase of every symbol: the chase of what is distinguished, which
+  // wins these first, is measured below.
+  mvd_budget full;
+  full.distinguished_first = false;
   for (const auto& shape : {std::function<std::string(std::size_t)>(star),
                             std::function<std::string(std::size_t)>(chain)}) {
-    const mvd_chased small = chase_mvd(read(shape(10), true));
-    const mvd_chased large = chase_mvd(read(shape(40), true));
+    const mvd_chased small = chase_mvd(read(shape(10), true), full);
+    const mvd_chased large = chase_mvd(read(shape(40), true), full);
     SCOPED_TRACE(shape(3));
     EXPECT_EQ(small.verdict, kLossless);
     EXPECT_EQ(large.verdict, kLossless);
@@ -347,6 +356,210 @@ TEST(MvdChase, StarsAndChainsOfMultivaluedDependenciesCostAPowerOfTheirSize) {
   }
   EXPECT_EQ(verdict_of(star(8)), kLossless);
   EXPECT_EQ(verdict_of(chain(100)), kLossless);
+}
+
+// The chase of what is distinguished wins the star and the chain keeping one
+// row at the end: from 20 to 40 names (one word of columns either way) its
+// work grows about fourfold, where the chase of every symbol's grows about
+// eightfold (a cube), and it is a tenth of that chase's or less.
+TEST(MvdChase, WhatIsDistinguishedWinsStarsAndChainsInAboutSquareWork) {
+  mvd_budget full;
+  full.distinguished_first = false;
+  for (const auto& shape :
+       {std::function<std::string(std::size_t)>(gen::mvd_star),
+        std::function<std::string(std::size_t)>(gen::mvd_chain)}) {
+    SCOPED_TRACE(shape(3));
+    const model small = read(shape(20), true);
+    const model large = read(shape(40), true);
+    const mvd_chased quick_small = chase_mvd(small);
+    const mvd_chased quick_large = chase_mvd(large);
+    const mvd_chased full_small = chase_mvd(small, full);
+    const mvd_chased full_large = chase_mvd(large, full);
+    for (const mvd_chased& c :
+         {quick_small, quick_large, full_small, full_large}) {
+      EXPECT_EQ(c.verdict, kLossless);
+    }
+    EXPECT_EQ(quick_large.rows, 1U);
+    EXPECT_LE(quick_large.work, 5 * quick_small.work);
+    EXPECT_GE(full_large.work, 7 * full_small.work);
+    EXPECT_LT(quick_large.work, full_large.work / 10);
+  }
+}
+
+// K,Ai,Ci with K->>Ai, and the same with Ai->Ci for Ci outside the
+// components: lossy, as nothing moves a Ci. No rule reads an Ai or a Ci (the
+// functional dependencies write only columns no rule reads), so only whether
+// such a cell is distinguished counts, and all rows agree on K: the chase
+// made every mix of the Ai for each Ci, n 2^n rows (2,048 at n = 8, past the
+// budget at 16). A row that another distinguished wherever it is holds is
+// dropped, so what is left grows as a power of n: eightfold or so from 8 to
+// 16, where 2^8 times more rows were there to make.
+TEST(MvdChase, RowsHeldByOthersAreDroppedSoLossyMixesGrowAsAPower) {
+  const auto shape = [](std::size_t n, bool written) {
+    std::string text;
+    std::string deps;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string a = gen::attr(i);
+      std::string c = "C";
+      c += std::to_string(i);
+      text.append("K,").append(a);
+      if (!written) {
+        text.append(",").append(c);
+      }
+      text.append("\n");
+      deps.append("K->>").append(a).append("\n");
+      if (written) {
+        deps.append(a).append("->").append(c).append("\n");
+      }
+    }
+    if (written) {
+      text.append("B\n");
+    }
+    return text + deps;
+  };
+  for (const bool written : {false, true}) {
+    SCOPED_TRACE(shape(2, written));
+    const model small = read(shape(8, written), true);
+    const model large = read(shape(16, written), true);
+    ASSERT_EQ(reference_mvd(read(shape(3, written), true), 5000),
+              std::optional<bool>(false));
+    const mvd_chased at8 = chase_mvd(small);
+    const mvd_chased at16 = chase_mvd(large);
+    EXPECT_EQ(at8.verdict, kLossy);
+    EXPECT_EQ(at16.verdict, kLossy);
+    EXPECT_LE(at8.rows, 256U);
+    EXPECT_LE(at16.rows, 16 * at8.rows);
+    EXPECT_LE(at16.work, 32 * at8.work);
+  }
+}
+
+// Random inputs of up to six names mixing functional, multivalued and join
+// dependencies (parts that hold every name, now and then one that does
+// not), against the reference chase, for the verdict with each of its
+// shortcuts and without them: the chase of what is distinguished first, and
+// folds of the tableau from its first row on (so that small tableaux fold
+// as large ones do).
+std::string mixed_input(std::mt19937& rng) {
+  const std::size_t names = 2 + rng() % 5;
+  const auto name = [&] { return std::string(1, char('A' + rng() % names)); };
+  const auto list = [&](std::size_t most) {
+    std::string s = name();
+    for (std::size_t k = rng() % most; k > 0; --k) {
+      s += ',';
+      s += name();
+    }
+    return s;
+  };
+  std::string text;
+  for (std::size_t k = 1 + rng() % 4; k > 0; --k) {
+    text += list(names) + "\n";
+  }
+  for (std::size_t k = rng() % 4; k > 0; --k) {
+    text += list(2) + "->" + name() + "\n";
+  }
+  for (std::size_t k = rng() % 4; k > 0; --k) {
+    text += list(2) + "->>" + list(3) + "\n";
+  }
+  if (rng() % 3 == 0) {
+    // Two or three parts; the last takes every name but now and then one.
+    const std::size_t parts = 2 + rng() % 2;
+    text += "*(";
+    for (std::size_t p = 0; p + 1 < parts; ++p) {
+      text += list(3) + "; ";
+    }
+    std::string last;
+    const std::size_t skip = rng() % 6 == 0 ? rng() % names : names;
+    for (std::size_t c = 0; c < names; ++c) {
+      if (c != skip) {
+        if (!last.empty()) {
+          last += ',';
+        }
+        last += char('A' + c);
+      }
+    }
+    text += (last.empty() ? name() : last) + ")\n";
+  }
+  return text;
+}
+
+TEST(MvdChase, EveryShortcutAgreesWithTheReferenceOnMixedRandomInputs) {
+  std::mt19937 rng(20270102);
+  std::vector<mvd_budget> ways(4);
+  ways[1].distinguished_first = false;
+  ways[2].fold_from = 1;
+  ways[3].distinguished_first = false;
+  ways[3].fold_from = 1;
+  int compared = 0;
+  int lossless = 0;
+  int joins = 0;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string text = mixed_input(rng);
+    const model m = read(text, true);
+    const std::optional<bool> want = reference_mvd(m, 3000);
+    if (!want.has_value()) {
+      continue;
+    }
+    SCOPED_TRACE(text);
+    for (const mvd_budget& way : ways) {
+      const mvd_chased got = chase_mvd(m, way);
+      ASSERT_NE(got.verdict, mvd_verdict::over_budget);
+      ASSERT_EQ(got.verdict == kLossless, *want)
+          << way.distinguished_first << " " << way.fold_from;
+    }
+    ++compared;
+    lossless += *want ? 1 : 0;
+    joins += m.joins.empty() ? 0 : 1;
+  }
+  EXPECT_GT(compared, 5000);
+  EXPECT_GT(lossless, 500);
+  EXPECT_LT(lossless, compared - 500);
+  EXPECT_GT(joins, 1000);
+}
+
+// Larger random inputs, where the tableaux fold and rows are dropped: each
+// shortcut against the chase without them (gen::mvd_random, 6 to 20
+// components over 4 to 8 names), and against the reference where it
+// finishes.
+TEST(MvdChase, EveryShortcutAgreesOnLargerRandomInputs) {
+  mvd_budget plain;
+  plain.work = 20'000'000;
+  plain.distinguished_first = false;
+  plain.fold_from = 0;
+  mvd_budget shortcuts;
+  shortcuts.work = plain.work;
+  mvd_budget folding = shortcuts;
+  folding.fold_from = 8;
+  int compared = 0;
+  int lossless = 0;
+  int agreed = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    const std::string text = gen::mvd_random(6 + seed % 15, seed, 4 + seed % 5);
+    const model m = read(text, true);
+    SCOPED_TRACE(text);
+    const mvd_chased want = chase_mvd(m, plain);
+    if (want.verdict == mvd_verdict::over_budget) {
+      continue;
+    }
+    if (want.rows < 400) {
+      const std::optional<bool> ref = reference_mvd(m, 400);
+      if (ref.has_value()) {
+        ASSERT_EQ(want.verdict == kLossless, *ref);
+      }
+    }
+    for (const mvd_budget& way : {shortcuts, folding}) {
+      const mvd_chased got = chase_mvd(m, way);
+      if (got.verdict != mvd_verdict::over_budget) {
+        EXPECT_EQ(got.verdict, want.verdict);
+        ++agreed;
+      }
+    }
+    ++compared;
+    lossless += want.verdict == kLossless ? 1 : 0;
+  }
+  EXPECT_GT(compared, 250);
+  EXPECT_GT(lossless, 30);
+  EXPECT_LT(lossless, compared - 30);
+  EXPECT_GT(agreed, 2 * compared - 20);
 }
 
 // Random inputs of 300 components, which the chase in order did not finish
