@@ -387,14 +387,57 @@ section tableau_section(const explanation& e, const char* name,
   return s;
 }
 
-section components(const explanation& e) {
-  section s{"components", "components", {}};
-  heading(s, words("components, one row each:"));
-  for (std::size_t r = 0; r < rows(e); ++r) {
+// A section built a block at a time and handed on to `out` in pieces of
+// kPieceBlocks blocks (section_part), or whole when it has no more.
+class pieces {
+ public:
+  pieces(const section_sink& out, section_part part, section s)
+      : out_(out), part_(std::move(part)), s_(std::move(s)) {}
+  // The section to add the next block to: the piece so far is handed on
+  // first when it is full. The block added stays there until the next call.
+  section& next() {
+    if (s_.items.size() >= kPieceBlocks) {
+      hand(false);
+    }
+    return s_;
+  }
+  // False once `out` has stopped.
+  [[nodiscard]] bool going() const { return ok_; }
+  // Hands on the last piece; false when `out` stopped.
+  [[nodiscard]] bool finish() {
+    hand(true);
+    return ok_;
+  }
+
+ private:
+  void hand(bool last) {
+    section piece{s_.name, s_.title, {}};
+    std::swap(piece, s_);
+    if (ok_) {
+      part_.last = last;
+      ok_ = out_(std::move(piece), part_);
+      part_.first = false;
+    }
+  }
+  const section_sink& out_;
+  section_part part_;
+  section s_;
+  bool ok_ = true;
+};
+
+// The components, one row each, labelled with their row numbers.
+bool components(const explanation& e, const section_sink& out) {
+  section_part part;
+  part.label_width = num(rows(e)).size();
+  part.again = [&e](const section_sink& to) { return components(e, to); };
+  pieces p(out, std::move(part), section{"components", "components", {}});
+  heading(p.next(), words("components, one row each:"));
+  for (std::size_t r = 0; r < rows(e) && p.going(); ++r) {
+    section& s = p.next();
     entry(s, component_names(e, r));
     s.items.back().label = num(r + 1);
   }
-  return s;
+  return p.finish();
 }
 
 // The first column row `r` of the initial tableau holds an own symbol in:
@@ -1003,17 +1046,21 @@ std::string summary(std::size_t lost, std::size_t total) {
 }
 
 // Which dependencies the components alone still enforce, and why not.
-section preservation(const explanation& e) {
-  section s{"preservation", "dependency preservation", {}};
-  heading(s, words("dependency preservation:"));
+bool preservation(const explanation& e, const section_sink& out) {
+  section_part part;
+  part.again = [&e](const section_sink& to) { return preservation(e, to); };
+  pieces p(out, std::move(part),
+           section{"preservation", "dependency preservation", {}});
+  heading(p.next(), words("dependency preservation:"));
   std::size_t lost = 0;
   std::size_t untested = 0;
-  for (std::size_t d = 0; d < e.preservation.size(); ++d) {
-    entry(s, preservation_said(e, d));
+  for (std::size_t d = 0; d < e.preservation.size() && p.going(); ++d) {
+    entry(p.next(), preservation_said(e, d));
     const kept& k = e.preservation[d];
     lost += k.preserved || !k.tested ? 0U : 1U;
     untested += k.tested ? 0U : 1U;
   }
+  section& s = p.next();
   if (untested == 0) {
     paragraph(s, words(summary(lost, e.preservation.size())));
   } else {
@@ -1024,7 +1071,7 @@ section preservation(const explanation& e) {
                        "out; " +
                        num(lost) + " of those tested not preserved."));
   }
-  return s;
+  return p.finish();
 }
 
 // Items joined by "; ", or "none".
@@ -1161,25 +1208,30 @@ section repair_section(const model& m, const analysis& a) {
   return s;
 }
 
-// The rest of the exercise (analysis.h).
-void analysed(const model& m, const analysis& a, std::vector<section>& out) {
+// The rest of the exercise (analysis.h), each section handed to `each` as
+// it is made; false from `each` stops the rest.
+template <class Each>
+bool analysed(const model& m, const analysis& a, Each& each) {
   if (a.schema.empty()) {
-    section& s = out.emplace_back(section{"schema", "schema R", {}});
+    section s{"schema", "schema R", {}};
     paragraph(s, words("schema R: no names, so there are no keys, dependencies "
                        "or decompositions to find."));
-    out.push_back(repair_section(m, a));
-    return;
+    return each(std::move(s)) && each(repair_section(m, a));
   }
-  out.push_back(keys_section(m, a));
-  out.push_back(cover_section(m, a));
+  if (!each(keys_section(m, a)) || !each(cover_section(m, a))) {
+    return false;
+  }
   for (const part& p : a.parts) {
-    out.push_back(part_section(m, a, p));
+    if (!each(part_section(m, a, p))) {
+      return false;
+    }
   }
   for (const decomposition_row& row : kDecompositions) {
-    out.push_back(
-        decomposition_section(m, row.name, row.title, a.of(row.kind)));
+    if (!each(decomposition_section(m, row.name, row.title, a.of(row.kind)))) {
+      return false;
+    }
   }
-  out.push_back(repair_section(m, a));
+  return each(repair_section(m, a));
 }
 
 // Step `k` of the chase, appended to `out` in place.
@@ -1383,42 +1435,64 @@ void append_console(std::string& out, const sentence& s,
   }
 }
 
+void for_each_section(const explanation& e, const section_sink& each) {
+  // A section made whole.
+  const auto whole = [&](section&& s) { return each(std::move(s), {}); };
+  const auto chased = [&]() {
+    if (e.source.comps.empty()) {
+      section s{"components", "components", {}};
+      paragraph(s, words("components: none, so the tableau has no rows."));
+      if (!whole(std::move(s)) || !whole(no_rows())) {
+        return false;
+      }
+      // Schema R is still every name the input uses: its 4NF and a 4NF
+      // decomposition are said as with components.
+      if (e.multivalued) {
+        return whole(fourth(e)) && (!e.fifth_schema || whole(fifth(e)));
+      }
+      return true;
+    }
+    if (!components(e, each) || !whole(initial(e))) {
+      return false;
+    }
+    if (e.multivalued) {
+      for (section& s : multivalued(e)) {
+        if (!whole(std::move(s))) {
+          return false;
+        }
+      }
+      return true;
+    }
+    return whole(chase(e)) &&
+           whole(tableau_section(e, "final",
+                                 e.finished
+                                     ? "final tableau"
+                                     : "tableau where the steps shown stop",
+                                 e.final)) &&
+           whole(!e.finished ? unfinished(e)
+                 : e.winner  ? won(e, *e.winner)
+                             : lost(e));
+  };
+  if (!chased() || !preservation(e, each)) {
+    return;
+  }
+  if (e.analyses) {
+    analysed(e.source, *e.analyses, whole);
+  }
+}
+
 std::vector<section> sections_of(const explanation& e) {
   std::vector<section> out;
-  if (e.source.comps.empty()) {
-    section& s = out.emplace_back(section{"components", "components", {}});
-    paragraph(s, words("components: none, so the tableau has no rows."));
-    out.push_back(no_rows());
-    // Schema R is still every name the input uses: its 4NF and a 4NF
-    // decomposition are said as with components.
-    if (e.multivalued) {
-      out.push_back(fourth(e));
-      if (e.fifth_schema) {
-        out.push_back(fifth(e));
-      }
-    }
-  } else if (e.multivalued) {
-    out.push_back(components(e));
-    out.push_back(initial(e));
-    for (section& s : multivalued(e)) {
+  for_each_section(e, [&](section&& s, const section_part& part) {
+    if (part.first) {
       out.push_back(std::move(s));
+    } else {
+      std::vector<block>& items = out.back().items;
+      items.insert(items.end(), std::make_move_iterator(s.items.begin()),
+                   std::make_move_iterator(s.items.end()));
     }
-  } else {
-    out.push_back(components(e));
-    out.push_back(initial(e));
-    out.push_back(chase(e));
-    out.push_back(tableau_section(
-        e, "final",
-        e.finished ? "final tableau" : "tableau where the steps shown stop",
-        e.final));
-    out.push_back(!e.finished ? unfinished(e)
-                  : e.winner  ? won(e, *e.winner)
-                              : lost(e));
-  }
-  out.push_back(preservation(e));
-  if (e.analyses) {
-    analysed(e.source, *e.analyses, out);
-  }
+    return true;
+  });
   return out;
 }
 
