@@ -164,6 +164,12 @@ bool write_text(const explanation& e,
     }
     first = false;
     auto text = [&](std::string_view line) {
+      // A line longer than a piece goes on as it is, not copied first.
+      if (line.size() >= kTextChunk) {
+        spill(1);
+        ok = ok && out(line) && out("\n");
+        return;
+      }
       chunk += line;
       chunk += '\n';
       spill(kTextChunk);
