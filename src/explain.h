@@ -41,9 +41,9 @@ void for_each_line(const section& s,
 inline constexpr std::size_t kTextChunk = std::size_t{1} << 16;
 
 // The same text handed to `out` in pieces as it is made, each of about
-// kTextChunk bytes (a line longer than that in one piece), so that only the
-// section at hand and one piece are held however long the text is. A piece
-// refused (false from `out`) stops the text there; false then.
+// kTextChunk bytes (a longer line on its own, and its newline), so that only
+// the section at hand and one piece are held however long the text is. A
+// piece refused (false from `out`) stops the text there; false then.
 [[nodiscard]] bool write_text(const explanation& e,
                               const std::function<bool(std::string_view)>& out);
 

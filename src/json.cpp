@@ -499,8 +499,45 @@ std::string verdict_json(bool lossless, std::span<const warning> warnings) {
 
 namespace {
 
-// The explanation's object into `w`, its sections last, each written as it
-// is made; the sections stop once `w` has had a piece refused.
+// The "sections" member, each section written as it is made, its lines and
+// then its items: a section in pieces is made again for its items. The
+// sections stop once `w` has had a piece refused.
+void sections_array(writer& w, const explanation& e) {
+  w.key("sections").open('[');
+  const auto items = [&](const section& s) {
+    for (const block& b : s.items) {
+      item_of(w, b);
+    }
+  };
+  for_each_section(e, [&](section&& s, const section_part& part) {
+    if (part.first) {
+      w.open('{').key("name").text(s.name).key("title").text(s.title);
+      w.key("lines").open('[');
+    }
+    for_each_line(
+        s, [&](std::string_view line) { w.text(line); },
+        [&](const text_table& t) { table_line(w, t); }, part.label_width);
+    if (!part.last) {
+      return !w.refused();
+    }
+    w.close(']');
+    w.key("items").open('[');
+    if (part.first) {
+      items(s);
+    } else {
+      (void)part.again([&](section&& again, const section_part&) {
+        items(again);
+        return !w.refused();
+      });
+    }
+    w.close(']');
+    w.close('}');
+    return !w.refused();
+  });
+  w.close(']');
+}
+
+// The explanation's object into `w`, its sections last (sections_array).
 void explanation_object(writer& w, const explanation& e) {
   const model& m = e.source;
   const auto symbol = [&](const item& x) {
@@ -602,40 +639,7 @@ void explanation_object(writer& w, const explanation& e) {
   } else {
     w.key("analysis").null();
   }
-  w.key("sections").open('[');
-  const auto items = [&](const section& s) {
-    for (const block& b : s.items) {
-      item_of(w, b);
-    }
-  };
-  // A section's lines, then its items: a section in pieces is made again
-  // for its items.
-  for_each_section(e, [&](section&& s, const section_part& part) {
-    if (part.first) {
-      w.open('{').key("name").text(s.name).key("title").text(s.title);
-      w.key("lines").open('[');
-    }
-    for_each_line(
-        s, [&](std::string_view line) { w.text(line); },
-        [&](const text_table& t) { table_line(w, t); }, part.label_width);
-    if (!part.last) {
-      return !w.refused();
-    }
-    w.close(']');
-    w.key("items").open('[');
-    if (part.first) {
-      items(s);
-    } else {
-      (void)part.again([&](section&& again, const section_part&) {
-        items(again);
-        return !w.refused();
-      });
-    }
-    w.close(']');
-    w.close('}');
-    return !w.refused();
-  });
-  w.close(']');
+  sections_array(w, e);
   w.close('}');
 }
 

@@ -613,7 +613,9 @@ TEST(Streaming, SectionsInPiecesReadAsTheWholeSections) {
     std::string got;
     std::size_t pieces = 0;
     ASSERT_TRUE(write_text(e, [&](std::string_view piece) {
-      EXPECT_LE(piece.size(), 2 * kTextChunk);
+      // About a chunk, or one long line on its own.
+      EXPECT_TRUE(piece.size() <= 2 * kTextChunk ||
+                  piece.find('\n') == std::string_view::npos);
       got += piece;
       ++pieces;
       return true;
