@@ -425,6 +425,20 @@ class pieces {
   bool ok_ = true;
 };
 
+// Each line of the input file `text` as a file line, a block of its own
+// even when empty, added to the section `p` builds.
+void file_lines(pieces& p, std::string_view text) {
+  while (!text.empty() && p.going()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    block b;
+    b.kind = block_kind::file;
+    b.depth = 1;
+    b.raw = std::string(text.substr(0, end));
+    p.next().items.push_back(std::move(b));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+}
+
 // The components, one row each, labelled with their row numbers.
 bool components(const explanation& e, const section_sink& out) {
   section_part part;
@@ -1118,16 +1132,20 @@ section keys_section(const model& m, const analysis& a) {
   return s;
 }
 
-section cover_section(const model& m, const analysis& a) {
-  section s{"cover", "minimal cover", {}};
-  heading(s, words("minimal cover of the dependencies:"));
+bool cover_section(const model& m, const analysis& a, const section_sink& out) {
+  section_part part;
+  part.again = [&m, &a](const section_sink& to) {
+    return cover_section(m, a, to);
+  };
+  pieces p(out, std::move(part), section{"cover", "minimal cover", {}});
+  heading(p.next(), words("minimal cover of the dependencies:"));
   if (a.cover.empty()) {
-    entry(s, words("none"));
+    entry(p.next(), words("none"));
   }
-  for (const rule& f : a.cover) {
-    entry(s, rule_said(m, f));
+  for (std::size_t k = 0; k < a.cover.size() && p.going(); ++k) {
+    entry(p.next(), rule_said(m, a.cover[k]));
   }
-  return s;
+  return p.finish();
 }
 
 section part_section(const model& m, const analysis& a, const part& p) {
@@ -1150,34 +1168,38 @@ section part_section(const model& m, const analysis& a, const part& p) {
   return s;
 }
 
-section decomposition_section(const model& m, const char* name,
-                              const char* title, const decomposition& d) {
-  section s{name, title, {}};
+bool decomposition_section(const model& m, const char* name, const char* title,
+                           const decomposition& d, const section_sink& out) {
+  section_part part;
+  part.again = [&m, name, title, &d](const section_sink& to) {
+    return decomposition_section(m, name, title, d, to);
+  };
+  pieces p(out, std::move(part), section{name, title, {}});
   if (!d.done) {
-    paragraph(s, words(std::string(title) + ": not made: " + d.note));
-    return s;
+    paragraph(p.next(), words(std::string(title) + ": not made: " + d.note));
+    return p.finish();
   }
-  heading(s, words(std::string(title) + ", " +
-                   (d.lossless ? "lossless" : "not lossless") +
-                   ", as an input file:"));
-  file_lines(s, d.text);
+  heading(p.next(), words(std::string(title) + ", " +
+                          (d.lossless ? "lossless" : "not lossless") +
+                          ", as an input file:"));
+  file_lines(p, d.text);
   if (d.lost.empty() && d.untested.empty()) {
-    paragraph(s, words("It preserves every dependency."));
+    paragraph(p.next(), words("It preserves every dependency."));
   } else if (!d.lost.empty()) {
-    heading(s, words("It does not preserve:"));
-    for (const std::size_t i : d.lost) {
-      entry(s, dependency(m, m.deps[i]));
+    heading(p.next(), words("It does not preserve:"));
+    for (std::size_t k = 0; k < d.lost.size() && p.going(); ++k) {
+      entry(p.next(), dependency(m, m.deps[d.lost[k]]));
     }
   }
   if (!d.untested.empty()) {
-    paragraph(s, words(num(d.untested.size()) +
-                       " dependencies not tested for preservation: the "
-                       "test's budget ran out."));
+    paragraph(p.next(), words(num(d.untested.size()) +
+                              " dependencies not tested for preservation: the "
+                              "test's budget ran out."));
   }
   if (!d.finished) {
-    paragraph(s, words("not finished: " + d.note));
+    paragraph(p.next(), words("not finished: " + d.note));
   }
-  return s;
+  return p.finish();
 }
 
 section repair_section(const model& m, const analysis& a) {
@@ -1210,28 +1232,28 @@ section repair_section(const model& m, const analysis& a) {
 
 // The rest of the exercise (analysis.h), each section handed to `each` as
 // it is made; false from `each` stops the rest.
-template <class Each>
-bool analysed(const model& m, const analysis& a, Each& each) {
+bool analysed(const model& m, const analysis& a, const section_sink& each) {
+  const auto whole = [&](section&& s) { return each(std::move(s), {}); };
   if (a.schema.empty()) {
     section s{"schema", "schema R", {}};
     paragraph(s, words("schema R: no names, so there are no keys, dependencies "
                        "or decompositions to find."));
-    return each(std::move(s)) && each(repair_section(m, a));
+    return whole(std::move(s)) && whole(repair_section(m, a));
   }
-  if (!each(keys_section(m, a)) || !each(cover_section(m, a))) {
+  if (!whole(keys_section(m, a)) || !cover_section(m, a, each)) {
     return false;
   }
   for (const part& p : a.parts) {
-    if (!each(part_section(m, a, p))) {
+    if (!whole(part_section(m, a, p))) {
       return false;
     }
   }
   for (const decomposition_row& row : kDecompositions) {
-    if (!each(decomposition_section(m, row.name, row.title, a.of(row.kind)))) {
+    if (!decomposition_section(m, row.name, row.title, a.of(row.kind), each)) {
       return false;
     }
   }
-  return each(repair_section(m, a));
+  return whole(repair_section(m, a));
 }
 
 // Step `k` of the chase, appended to `out` in place.
@@ -1477,7 +1499,7 @@ void for_each_section(const explanation& e, const section_sink& each) {
     return;
   }
   if (e.analyses) {
-    analysed(e.source, *e.analyses, whole);
+    analysed(e.source, *e.analyses, each);
   }
 }
 

@@ -178,8 +178,9 @@ inline constexpr std::size_t kMaxHolding = 100;
 // Every section of the explanation, in the order the text prints them.
 [[nodiscard]] std::vector<section> sections_of(const explanation& e);
 
-// The most blocks a section is held with: a longer one (the components, the
-// preservation of many dependencies) is handed on in pieces of this many.
+// The most blocks a section is held with: a longer one (the components; the
+// preservation, the minimal cover and the suggested files of many
+// dependencies) is handed on in pieces of this many.
 inline constexpr std::size_t kPieceBlocks = 4096;
 
 struct section_part;

@@ -582,10 +582,11 @@ std::size_t live_heap() {
 }
 
 // The text written in pieces is the text of the whole sections: a long
-// section (the components, the preservation of many dependencies) comes in
-// pieces, with no empty line between two, and its labels as wide as the
-// widest of all its pieces (10,000 rows: "    1" in the first piece); the
-// JSON's sections hold the same lines and every block once.
+// section (the components; the preservation, the cover and the suggested
+// files of many dependencies) comes in pieces, with no empty line between
+// two, and its labels as wide as the widest of all its pieces (10,000 rows:
+// "    1" in the first piece); the JSON's sections hold the same lines and
+// every block once.
 TEST(Streaming, SectionsInPiecesReadAsTheWholeSections) {
   const struct {
     const char* name;
@@ -593,7 +594,8 @@ TEST(Streaming, SectionsInPiecesReadAsTheWholeSections) {
   } cases[] = {
       {"one piece", 150, 3},
       {"the components in pieces, labels of 1 to 5 digits", 10000, 0},
-      {"the preservation in pieces", 200, kPieceBlocks + 10},
+      {"the preservation, the cover and the decompositions in pieces", 200,
+       kPieceBlocks + 10},
       {"exactly a piece of components", kPieceBlocks - 1, 0},
   };
   for (const auto& c : cases) {
