@@ -248,20 +248,6 @@ void table(section& s, text_table t) {
   s.items.push_back(std::move(b));
 }
 
-// Each line of the input file `text` (every line ends with a newline) as a
-// file line of `s`: a line of its own even when empty.
-void file_lines(section& s, std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    block b;
-    b.kind = block_kind::file;
-    b.depth = 1;
-    b.raw = std::string(text.substr(0, end));
-    s.items.push_back(std::move(b));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-}
-
 // How a step shows a side of a dependency: in full up to kSideWidth
 // characters (`shown` is every name), otherwise the names that fit and how
 // many there are (`cut`).
@@ -425,8 +411,8 @@ class pieces {
   bool ok_ = true;
 };
 
-// Each line of the input file `text` as a file line, a block of its own
-// even when empty, added to the section `p` builds.
+// Each line of the input file `text` (every line ends with a newline) as a
+// file line of the section `p` builds: a line of its own even when empty.
 void file_lines(pieces& p, std::string_view text) {
   while (!text.empty() && p.going()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -710,22 +696,24 @@ said holding_said(const model& m, const fourth_form& f) {
 
 // Fourth normal form, each component's and the schema's, and a 4NF
 // decomposition as an input file.
-section fourth(const explanation& e) {
+bool fourth(const explanation& e, const section_sink& out) {
   const model& m = e.source;
-  section s{"fourth", "4NF", {}};
+  section_part part;
+  part.again = [&e](const section_sink& to) { return fourth(e, to); };
+  pieces p(out, std::move(part), section{"fourth", "4NF", {}});
   // A line per tableau row, as the other sections number them: a repeated
   // component says its own check again.
-  for (std::size_t r = 0; r < e.fourth_of_line.size(); ++r) {
+  for (std::size_t r = 0; r < e.fourth_of_line.size() && p.going(); ++r) {
     const fourth_form& f = e.fourth[e.fourth_of_line[r]];
-    paragraph(s, "component " + num(r + 1) + ": " + component_names(e, r) +
-                     ": " + fourth_line(m, f));
-    entry(s, holding_said(m, f));
+    paragraph(p.next(), "component " + num(r + 1) + ": " +
+                            component_names(e, r) + ": " + fourth_line(m, f));
+    entry(p.next(), holding_said(m, f));
   }
-  paragraph(s, "schema R: " + fourth_line(m, *e.fourth_schema));
-  heading(s, words(std::string("4NF decomposition, ") +
-                   (e.fourth_lossless ? "lossless" : "not lossless") +
-                   ", as an input file:"));
-  file_lines(s, e.fourth_text);
+  paragraph(p.next(), "schema R: " + fourth_line(m, *e.fourth_schema));
+  heading(p.next(), words(std::string("4NF decomposition, ") +
+                          (e.fourth_lossless ? "lossless" : "not lossless") +
+                          ", as an input file:"));
+  file_lines(p, e.fourth_text);
   std::vector<std::size_t> lost;
   for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
     if (!e.fourth_kept[d].preserved) {
@@ -733,9 +721,10 @@ section fourth(const explanation& e) {
     }
   }
   if (!e.fourth_finished) {
-    paragraph(s, words("not finished: the budget of " + num(e.fourth_budget) +
-                       " left sides for the 4NF checks ran out; a part may "
-                       "not be in 4NF"));
+    paragraph(p.next(),
+              words("not finished: the budget of " + num(e.fourth_budget) +
+                    " left sides for the 4NF checks ran out; a part may "
+                    "not be in 4NF"));
   }
   // Judged with the functional dependencies the multivalued ones imply too,
   // as the 4NF checks are.
@@ -744,22 +733,25 @@ section fourth(const explanation& e) {
       "multivalued\n"
       "dependencies imply together, it ";
   if (m.deps.empty()) {
-    paragraph(s, words("No functional dependencies, so nothing to preserve."));
+    paragraph(p.next(),
+              words("No functional dependencies, so nothing to preserve."));
   } else if (lost.empty()) {
-    paragraph(s, words(judged + "preserves every functional dependency."));
+    paragraph(p.next(),
+              words(judged + "preserves every functional dependency."));
   } else {
-    heading(s, words(judged + "does not preserve:"));
+    heading(p.next(), words(judged + "does not preserve:"));
     for (const std::size_t d : lost) {
-      entry(s, dependency(m, m.deps[d]));
+      entry(p.next(), dependency(m, m.deps[d]));
     }
     if (!e.fourth_kept_finished) {
-      paragraph(s, words("(the test ran out of its budget of " +
-                         num(e.fourth_budget) +
-                         " dependency bases: a dependency listed may yet be "
-                         "preserved)"));
+      paragraph(
+          p.next(),
+          words("(the test ran out of its budget of " + num(e.fourth_budget) +
+                " dependency bases: a dependency listed may yet be "
+                "preserved)"));
     }
   }
-  return s;
+  return p.finish();
 }
 
 // A join dependency as written: "*(A,B; B,C; A,C)".
@@ -927,45 +919,68 @@ void tree_lines(const explanation& e, section& v) {
                          "second, which it lacks."));
 }
 
-// The chase with multivalued dependencies: what it was given, how far the
-// tableau grew, and the verdict.
-std::vector<section> multivalued(const explanation& e) {
+// The chase with multivalued dependencies: what it was given and how far the
+// tableau grew.
+bool mvd_chase_section(const explanation& e, const section_sink& out) {
   const model& m = e.source;
   const mvd_chased& c = *e.multivalued;
-  section s{"chase", "chase with multivalued dependencies", {}};
-  heading(s, words("chase with multivalued dependencies:"));
+  section_part part;
+  part.again = [&e](const section_sink& to) {
+    return mvd_chase_section(e, to);
+  };
+  pieces p(out, std::move(part),
+           section{"chase", "chase with multivalued dependencies", {}});
+  heading(p.next(), words("chase with multivalued dependencies:"));
   for (const dep& d : m.mvds) {
-    entry(s, dependency(m, d, "->>") + " (line " + num(d.line) + ")");
+    if (!p.going()) {
+      break;
+    }
+    entry(p.next(), dependency(m, d, "->>") + " (line " + num(d.line) + ")");
   }
   for (const join_dep& j : m.joins) {
     if (full_join(m, j)) {
-      entry(s, join_said(m, j) + " (line " + num(j.line) + ")");
+      entry(p.next(), join_said(m, j) + " (line " + num(j.line) + ")");
     }
   }
   if (!m.mvds.empty()) {
-    paragraph(s, words("Two rows that agree on the left side of X->>Y give "
-                       "the row that takes X and Y\nfrom the first and the "
-                       "other columns from the second."));
+    paragraph(p.next(),
+              words("Two rows that agree on the left side of X->>Y give "
+                    "the row that takes X and Y\nfrom the first and the "
+                    "other columns from the second."));
   }
   if (std::any_of(m.joins.begin(), m.joins.end(),
                   [&](const join_dep& j) { return full_join(m, j); })) {
-    paragraph(s, words("Rows, one per part of *(R1; ...; Rk), that agree on "
-                       "the names any two parts\nshare give the row that "
-                       "takes each part's names from its row."));
+    paragraph(p.next(),
+              words("Rows, one per part of *(R1; ...; Rk), that agree on "
+                    "the names any two parts\nshare give the row that "
+                    "takes each part's names from its row."));
   }
   for (std::size_t k = 0; k < e.mvd.steps.size(); ++k) {
-    entry(s, mvd_step_said(e, k));
+    entry(p.next(), mvd_step_said(e, k));
   }
   if (e.mvd.taken > e.mvd.steps.size()) {
-    entry(s, words("(only the first " + num(e.mvd.steps.size()) + " of " +
-                   num(e.mvd.taken) + " steps are shown: " +
-                   num(e.mvd.taken - e.mvd.steps.size()) + " are left out)"));
+    entry(p.next(),
+          words("(only the first " + num(e.mvd.steps.size()) + " of " +
+                num(e.mvd.taken) + " steps are shown: " +
+                num(e.mvd.taken - e.mvd.steps.size()) + " are left out)"));
   }
-  paragraph(s, words("The chase stopped with " + num(c.rows) +
-                     (c.rows == 1 ? " row and " : " rows and ") +
-                     num(c.merges) + (c.merges == 1 ? " symbol" : " symbols") +
-                     " merged by functional dependencies."));
-  std::vector<section> out{s};
+  paragraph(p.next(),
+            words("The chase stopped with " + num(c.rows) +
+                  (c.rows == 1 ? " row and " : " rows and ") + num(c.merges) +
+                  (c.merges == 1 ? " symbol" : " symbols") +
+                  " merged by functional dependencies."));
+  return p.finish();
+}
+
+// The chase with multivalued dependencies, the tableau where it stopped, the
+// verdict and the 4NF, each section handed to `each`; false when it stopped.
+bool multivalued(const explanation& e, const section_sink& each) {
+  const model& m = e.source;
+  const mvd_chased& c = *e.multivalued;
+  const auto whole = [&](section&& s) { return each(std::move(s), {}); };
+  if (!mvd_chase_section(e, each)) {
+    return false;
+  }
   if (c.verdict != mvd_verdict::over_budget) {
     section f{"final", "final tableau", {}};
     if (!e.mvd_final.empty()) {
@@ -982,7 +997,9 @@ std::vector<section> multivalued(const explanation& e) {
                          " rows and " + num(m.order.size()) +
                          " columns (more than " + num(kMaxShown) + ")."));
     }
-    out.push_back(std::move(f));
+    if (!whole(std::move(f))) {
+      return false;
+    }
   }
   section v{"verdict", "verdict", {}};
   switch (c.verdict) {
@@ -1022,12 +1039,8 @@ std::vector<section> multivalued(const explanation& e) {
   }
   paragraph(v, words("Keys, normal forms and decompositions below use the "
                      "functional dependencies\nonly."));
-  out.push_back(std::move(v));
-  out.push_back(fourth(e));
-  if (e.fifth_schema) {
-    out.push_back(fifth(e));
-  }
-  return out;
+  return whole(std::move(v)) && fourth(e, each) &&
+         (!e.fifth_schema || whole(fifth(e)));
 }
 
 section no_rows() {
@@ -1470,7 +1483,7 @@ void for_each_section(const explanation& e, const section_sink& each) {
       // Schema R is still every name the input uses: its 4NF and a 4NF
       // decomposition are said as with components.
       if (e.multivalued) {
-        return whole(fourth(e)) && (!e.fifth_schema || whole(fifth(e)));
+        return fourth(e, each) && (!e.fifth_schema || whole(fifth(e)));
       }
       return true;
     }
@@ -1478,12 +1491,7 @@ void for_each_section(const explanation& e, const section_sink& each) {
       return false;
     }
     if (e.multivalued) {
-      for (section& s : multivalued(e)) {
-        if (!whole(std::move(s))) {
-          return false;
-        }
-      }
-      return true;
+      return multivalued(e, each);
     }
     return whole(chase(e)) &&
            whole(tableau_section(e, "final",

@@ -588,20 +588,31 @@ std::size_t live_heap() {
 // "    1" in the first piece); the JSON's sections hold the same lines and
 // every block once.
 TEST(Streaming, SectionsInPiecesReadAsTheWholeSections) {
+  // Under --mvd: components K,Ai and K->>A0, their 4NF two blocks each.
+  std::string star;
+  for (std::size_t i = 0; i < kPieceBlocks / 2 + 50; ++i) {
+    star += "K," + gen::named("A", i) + "\n";
+  }
+  star += "K->>A0\n";
   const struct {
     const char* name;
-    std::size_t components, deps;
+    std::string input;
+    bool mvd;
   } cases[] = {
-      {"one piece", 150, 3},
-      {"the components in pieces, labels of 1 to 5 digits", 10000, 0},
-      {"the preservation, the cover and the decompositions in pieces", 200,
-       kPieceBlocks + 10},
-      {"exactly a piece of components", kPieceBlocks - 1, 0},
+      {"one piece", pairs_input(150, 3), false},
+      {"the components in pieces, labels of 1 to 5 digits",
+       pairs_input(10000, 0), false},
+      {"the preservation, the cover and the decompositions in pieces",
+       pairs_input(200, kPieceBlocks + 10), false},
+      {"exactly a piece of components", pairs_input(kPieceBlocks - 1, 0),
+       false},
+      {"the 4NF in pieces", star, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const explanation e = explained(pairs_input(c.components, c.deps));
+    const explanation e = explained(read(c.input, c.mvd));
     ASSERT_FALSE(e.tableaux);  // the text then holds no table
+    ASSERT_TRUE(e.mvd_final.empty());
     // The reference: each whole section's lines, an empty line between two.
     std::string want;
     const std::vector<section> whole = sections_of(e);
