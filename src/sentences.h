@@ -180,7 +180,8 @@ inline constexpr std::size_t kMaxHolding = 100;
 
 // The most blocks a section is held with: a longer one (the components; the
 // preservation, the minimal cover and the suggested files of many
-// dependencies) is handed on in pieces of this many.
+// dependencies; under --mvd the chase's dependencies and the 4NF) is handed
+// on in pieces of this many.
 inline constexpr std::size_t kPieceBlocks = 4096;
 
 struct section_part;
