@@ -81,13 +81,16 @@ void cut(std::string_view lines, Text& text) {
 // `text` or, for a table, to `tab`: nothing of a section is kept but the
 // line at hand, so that a chase of many thousand steps costs no more than
 // its sentences.
+// Labels are as wide as `label_width` at least: the widest of a section
+// handed on in pieces.
 template <class Text, class Tab>
-void each_line(const section& s, Text& text, Tab& tab) {
+void each_line(const section& s, Text& text, Tab& tab,
+               std::size_t label_width) {
   // The width of the labels of the run of labelled entries each item is in.
   std::vector<std::size_t> widths(s.items.size());
   for (std::size_t k = 0; k < s.items.size();) {
     std::size_t end = k;
-    std::size_t wide = 0;
+    std::size_t wide = label_width;
     while (end < s.items.size() && !s.items[end].label.empty()) {
       wide = std::max(wide, s.items[end++].label.size());
     }
@@ -131,30 +134,62 @@ std::vector<text_line> lines_of(const section& s) {
     out.emplace_back(std::string(line));
   };
   auto tab = [&](const text_table& t) { out.emplace_back(t); };
-  each_line(s, text, tab);
+  each_line(s, text, tab, 0);
   return out;
 }
 
 void for_each_line(const section& s,
                    const std::function<void(std::string_view)>& text,
-                   const std::function<void(const text_table&)>& table) {
-  each_line(s, text, table);
+                   const std::function<void(const text_table&)>& table,
+                   std::size_t label_width) {
+  each_line(s, text, table, label_width);
+}
+
+bool write_text(const explanation& e,
+                const std::function<bool(std::string_view)>& out) {
+  std::string chunk;
+  chunk.reserve(kTextChunk + kTextChunk / 4);
+  bool ok = true;
+  const auto spill = [&](std::size_t at_least) {
+    if (ok && chunk.size() >= at_least) {
+      ok = out(chunk);
+      chunk.clear();
+    }
+  };
+  bool first = true;
+  for_each_section(e, [&](section&& s, const section_part& part) {
+    // An empty line between two sections, none between two pieces of one.
+    if (!first && part.first) {
+      chunk += '\n';
+    }
+    first = false;
+    auto text = [&](std::string_view line) {
+      // A line longer than a piece goes on as it is, not copied first.
+      if (line.size() >= kTextChunk) {
+        spill(1);
+        ok = ok && out(line) && out("\n");
+        return;
+      }
+      chunk += line;
+      chunk += '\n';
+      spill(kTextChunk);
+    };
+    auto tab = [&](const text_table& t) {
+      chunk += laid_out(t);
+      spill(kTextChunk);
+    };
+    each_line(s, text, tab, part.label_width);
+    return ok;
+  });
+  spill(1);
+  return ok;
 }
 
 std::string text_of(const explanation& e) {
   std::string out;
-  bool first = true;
-  for (const section& s : sections_of(e)) {
-    if (!first) {
-      out += '\n';
-    }
-    first = false;
-    auto text = [&](std::string_view line) {
-      out += line;
-      out += '\n';
-    };
-    auto tab = [&](const text_table& t) { out += laid_out(t); };
-    each_line(s, text, tab);
-  }
+  (void)write_text(e, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
 }

@@ -6,6 +6,7 @@
 #ifndef LOSSLESS_EXPLAIN_H_
 #define LOSSLESS_EXPLAIN_H_
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,12 +27,24 @@ using text_line = std::variant<std::string, text_table>;
 [[nodiscard]] std::vector<text_line> lines_of(const section& s);
 
 // The same lines handed one at a time, as they are made, to `text` or, for a
-// table, to `table`: for a renderer that writes them out as they come.
+// table, to `table`: for a renderer that writes them out as they come. For a
+// piece of a section (section_part), `label_width` is the section's.
 void for_each_line(const section& s,
                    const std::function<void(std::string_view)>& text,
-                   const std::function<void(const text_table&)>& table);
+                   const std::function<void(const text_table&)>& table,
+                   std::size_t label_width = 0);
 
 // The explanation as text. Each line ends with a newline.
 [[nodiscard]] std::string text_of(const explanation& e);
+
+// How many bytes of the text `write_text` gathers before it hands them on.
+inline constexpr std::size_t kTextChunk = std::size_t{1} << 16;
+
+// The same text handed to `out` in pieces as it is made, each of about
+// kTextChunk bytes (a longer line on its own, and its newline), so that only
+// the section at hand and one piece are held however long the text is. A
+// piece refused (false from `out`) stops the text there; false then.
+[[nodiscard]] bool write_text(const explanation& e,
+                              const std::function<bool(std::string_view)>& out);
 
 #endif  // LOSSLESS_EXPLAIN_H_

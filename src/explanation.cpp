@@ -97,6 +97,28 @@ std::vector<std::size_t> greedy_cover(
   return pick;
 }
 
+// The places of the first of each distinct list in `lists`, ascending: the
+// places sorted by their lists (an equal run keeps its order), each run's
+// first kept. Four bytes a list, where a map of the lists would copy them.
+std::vector<std::size_t> first_of_each(
+    const std::vector<std::vector<std::uint32_t>>& lists) {
+  std::vector<std::size_t> order(lists.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    order[k] = k;
+  }
+  std::stable_sort(
+      order.begin(), order.end(),
+      [&](std::size_t a, std::size_t b) { return lists[a] < lists[b]; });
+  std::vector<std::size_t> first;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k == 0 || lists[order[k]] != lists[order[k - 1]]) {
+      first.push_back(order[k]);
+    }
+  }
+  std::sort(first.begin(), first.end());
+  return first;
+}
+
 }  // namespace
 
 counterexample smallest_cover(
@@ -104,29 +126,19 @@ counterexample smallest_cover(
     const std::vector<std::vector<std::uint32_t>>& components,
     std::size_t exact_limit) {
   // Rows with one pattern cover the same components: the first stands for
-  // all. Components with one set are one thing to cover.
-  std::map<std::vector<std::uint32_t>, std::size_t> seen;
-  std::vector<std::size_t> candidates;
-  for (std::size_t r = 0; r < patterns.size(); ++r) {
-    if (seen.try_emplace(patterns[r], r).second) {
-      candidates.push_back(r);
-    }
-  }
-  std::map<std::vector<std::uint32_t>, std::uint32_t> sets;
+  // all. Components with one set are one thing to cover, numbered in the
+  // order they first come.
+  const std::vector<std::size_t> candidates = first_of_each(patterns);
   std::vector<std::vector<std::uint32_t>> with;  // per column, sets holding it
   std::vector<std::size_t> sizes;
-  for (const auto& comp : components) {
-    const auto [it, added] =
-        sets.try_emplace(comp, static_cast<std::uint32_t>(sizes.size()));
-    if (!added) {
-      continue;
-    }
-    sizes.push_back(comp.size());
-    for (const std::uint32_t c : comp) {
+  for (const std::size_t k : first_of_each(components)) {
+    const auto id = static_cast<std::uint32_t>(sizes.size());
+    sizes.push_back(components[k].size());
+    for (const std::uint32_t c : components[k]) {
       if (with.size() <= c) {
         with.resize(c + 1);
       }
-      with[c].push_back(it->second);
+      with[c].push_back(id);
     }
   }
   // What each candidate covers: the sets all of whose columns it holds.
@@ -393,88 +405,79 @@ explanation explained_components(const model& m) {
 
 namespace {
 
-// The explanation, with what `known` holds handed in.
-explanation explained_from(const model& m, const budgets& spend,
-                           bool whole_schema, const known_of_f& known);
-
-}  // namespace
-
-explanation explained(const model& m, const budgets& spend, bool whole_schema) {
-  return explained_from(m, spend, whole_schema, known_of_f{});
+// The chase shown (follow, trace.h): its steps, the tableaux and, when it
+// ends lossy, a smallest counterexample. The trace's cells are let go on
+// return, before the analyses take their own room.
+void chased(const model& m, const budgets& spend, explanation& e) {
+  trace t = follow(m, spend.trace);
+  e.finished = t.finished;
+  // A finished chase reaches the fast chase's verdict; one that stopped
+  // early leaves it to the fast chase.
+  e.lossless = t.finished ? t.winner.has_value() : decide(m);
+  e.winner = t.winner;
+  e.passes = t.passes;
+  e.steps.reserve(t.steps.size());
+  for (const traced_step& s : t.steps) {
+    e.steps.push_back({s.pass, s.what.dep, s.what.i, s.what.j, s.what.col,
+                       s.what.what.from, s.what.what.to, s.at,
+                       s.what.what.cells});
+  }
+  e.changed = std::move(t.changed);
+  const std::size_t rows = m.comps.size();
+  const std::size_t columns = m.order.size();
+  const auto row_of = [&](std::size_t r) {
+    std::vector<item> row;
+    for (std::size_t c = 0; c < columns; ++c) {
+      row.push_back(t.cells.at(r, c));
+    }
+    return row;
+  };
+  e.tableaux = rows <= kMaxShown && columns <= kMaxShown;
+  if (e.tableaux) {
+    e.initial = build(m).rows;
+    for (std::size_t r = 0; r < rows; ++r) {
+      e.final.push_back(row_of(r));
+    }
+  }
+  if (!e.lossless && rows > 0 && e.finished) {
+    std::vector<std::vector<std::uint32_t>> patterns(rows);
+    for (std::uint32_t c = 0; c < t.holders.size(); ++c) {
+      for (const std::uint32_t r : t.holders[c]) {
+        patterns[r].push_back(c);
+      }
+    }
+    std::vector<std::vector<std::uint32_t>> sets;
+    for (const component& c : m.comps) {
+      std::vector<std::uint32_t>& set = sets.emplace_back();
+      for (const attr x : m.of(c.set)) {
+        set.push_back(index(m.colof[x]));
+      }
+      std::sort(set.begin(), set.end());
+    }
+    counterexample found = smallest_cover(patterns, sets);
+    // Like the tableaux, the tuples are left out when too big to show: the
+    // rows' numbers say which they are.
+    if (e.tableaux) {
+      for (const std::size_t r : found.rows) {
+        found.tuples.push_back(row_of(r));
+      }
+    }
+    e.counter = std::move(found);
+  }
 }
 
-explanation explained_components(const model& m, const budgets& spend,
-                                 const known_of_f& known) {
-  return explained_from(m, spend, false, known);
-}
-
-namespace {
-
-explanation explained_from(const model& m, const budgets& spend,
-                           bool whole_schema, const known_of_f& known) {
-  explanation e;
-  e.source = m;
+// The rest of the explanation of `e.source`, whose model it is, with what
+// `known` holds handed in.
+void explain_source(explanation& e, const budgets& spend, bool whole_schema,
+                    const known_of_f& known) {
+  const model& m = e.source;
   e.given = spend;
   if (!known.shown) {
     // The verdict alone: no chase is shown, nor a counterexample.
     e.lossless = decide(m);
     e.tableaux = false;
   } else {
-    trace t = follow(m, spend.trace);
-    e.finished = t.finished;
-    // A finished chase reaches the fast chase's verdict; one that stopped
-    // early leaves it to the fast chase.
-    e.lossless = t.finished ? t.winner.has_value() : decide(m);
-    e.winner = t.winner;
-    e.passes = t.passes;
-    e.steps.reserve(t.steps.size());
-    for (const traced_step& s : t.steps) {
-      e.steps.push_back({s.pass, s.what.dep, s.what.i, s.what.j, s.what.col,
-                         s.what.what.from, s.what.what.to, s.at,
-                         s.what.what.cells});
-    }
-    e.changed = std::move(t.changed);
-    const std::size_t rows = m.comps.size();
-    const std::size_t columns = m.order.size();
-    const auto row_of = [&](std::size_t r) {
-      std::vector<item> row;
-      for (std::size_t c = 0; c < columns; ++c) {
-        row.push_back(t.cells.at(r, c));
-      }
-      return row;
-    };
-    e.tableaux = rows <= kMaxShown && columns <= kMaxShown;
-    if (e.tableaux) {
-      e.initial = build(m).rows;
-      for (std::size_t r = 0; r < rows; ++r) {
-        e.final.push_back(row_of(r));
-      }
-    }
-    if (!e.lossless && rows > 0 && e.finished) {
-      std::vector<std::vector<std::uint32_t>> patterns(rows);
-      for (std::uint32_t c = 0; c < t.holders.size(); ++c) {
-        for (const std::uint32_t r : t.holders[c]) {
-          patterns[r].push_back(c);
-        }
-      }
-      std::vector<std::vector<std::uint32_t>> sets;
-      for (const component& c : m.comps) {
-        std::vector<std::uint32_t>& set = sets.emplace_back();
-        for (const attr x : m.of(c.set)) {
-          set.push_back(index(m.colof[x]));
-        }
-        std::sort(set.begin(), set.end());
-      }
-      counterexample found = smallest_cover(patterns, sets);
-      // Like the tableaux, the tuples are left out when too big to show: the
-      // rows' numbers say which they are.
-      if (e.tableaux) {
-        for (const std::size_t r : found.rows) {
-          found.tuples.push_back(row_of(r));
-        }
-      }
-      e.counter = std::move(found);
-    }
+    chased(m, spend, e);
   }
   if (m.adds_rows()) {
     e.mvd.most = kMaxMvdSteps;
@@ -516,14 +519,34 @@ explanation explained_from(const model& m, const budgets& spend,
   } else {
     e.analyses = analyse_components(m, spend, e.lossless);
   }
-  return e;
 }
 
 }  // namespace
 
+explanation explained(const model& m, const budgets& spend, bool whole_schema) {
+  explanation e;
+  e.source = m;
+  explain_source(e, spend, whole_schema, known_of_f{});
+  return e;
+}
+
+explanation explained_components(const model& m, const budgets& spend,
+                                 const known_of_f& known) {
+  explanation e;
+  e.source = m;
+  explain_source(e, spend, false, known);
+  return e;
+}
+
+explanation explained(model&& m) {
+  explanation e;
+  e.source = std::move(m);
+  explain_source(e, scaled(e.source), true, known_of_f{});
+  return e;
+}
+
 explanation explained(std::string_view text) {
-  const model m = read(text);
-  explanation e = explained(m);
-  e.warnings = diagnose(text, m);
+  explanation e = explained(read(text));
+  e.warnings = diagnose(text, e.source);
   return e;
 }

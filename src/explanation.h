@@ -126,6 +126,10 @@ struct explanation {
 // Builds the explanation of `m` within the budgets scaled to it (analysis.h).
 [[nodiscard]] explanation explained(const model& m);
 
+// The same, keeping `m` itself as `explanation::source` instead of a copy:
+// for a caller that needs the model no more, as a large one is held once.
+[[nodiscard]] explanation explained(model&& m);
+
 // The same within the budgets `spend`.
 [[nodiscard]] explanation explained(const model& m, const budgets& spend);
 

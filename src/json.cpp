@@ -497,12 +497,52 @@ std::string verdict_json(bool lossless, std::span<const warning> warnings) {
   return std::move(w).done();
 }
 
-std::string json_of(const explanation& e) {
+namespace {
+
+// The "sections" member, each section written as it is made, its lines and
+// then its items: a section in pieces is made again for its items. The
+// sections stop once `w` has had a piece refused.
+void sections_array(writer& w, const explanation& e) {
+  w.key("sections").open('[');
+  const auto items = [&](const section& s) {
+    for (const block& b : s.items) {
+      item_of(w, b);
+    }
+  };
+  for_each_section(e, [&](section&& s, const section_part& part) {
+    if (part.first) {
+      w.open('{').key("name").text(s.name).key("title").text(s.title);
+      w.key("lines").open('[');
+    }
+    for_each_line(
+        s, [&](std::string_view line) { w.text(line); },
+        [&](const text_table& t) { table_line(w, t); }, part.label_width);
+    if (!part.last) {
+      return !w.refused();
+    }
+    w.close(']');
+    w.key("items").open('[');
+    if (part.first) {
+      items(s);
+    } else {
+      (void)part.again([&](section&& again, const section_part&) {
+        items(again);
+        return !w.refused();
+      });
+    }
+    w.close(']');
+    w.close('}');
+    return !w.refused();
+  });
+  w.close(']');
+}
+
+// The explanation's object into `w`, its sections last (sections_array).
+void explanation_object(writer& w, const explanation& e) {
   const model& m = e.source;
   const auto symbol = [&](const item& x) {
     return notation(x, m.comps.size(), m.order.size());
   };
-  writer w;
   w.open('{');
   verdict_members(w, e.lossless, e.warnings);
   w.key("columns");
@@ -599,19 +639,23 @@ std::string json_of(const explanation& e) {
   } else {
     w.key("analysis").null();
   }
-  w.key("sections").list(sections_of(e), [](writer& v, const section& s) {
-    v.open('{').key("name").text(s.name).key("title").text(s.title);
-    v.key("lines").open('[');
-    for_each_line(
-        s, [&](std::string_view line) { v.text(line); },
-        [&](const text_table& t) { table_line(v, t); });
-    v.close(']');
-    v.key("items").list(s.items,
-                        [](writer& u, const block& b) { item_of(u, b); });
-    v.close('}');
-  });
+  sections_array(w, e);
   w.close('}');
+}
+
+}  // namespace
+
+std::string json_of(const explanation& e) {
+  writer w;
+  explanation_object(w, e);
   return std::move(w).done();
+}
+
+bool write_json(const explanation& e,
+                const std::function<bool(std::string_view)>& out) {
+  writer w(out, kJsonChunk);
+  explanation_object(w, e);
+  return std::move(w).finish();
 }
 
 std::string json_line(const graded& g) {

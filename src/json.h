@@ -4,8 +4,11 @@
 #ifndef LOSSLESS_JSON_H_
 #define LOSSLESS_JSON_H_
 
+#include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "closure.h"
 #include "explanation.h"
@@ -13,6 +16,16 @@
 
 // The explanation as JSON, ending with a newline.
 [[nodiscard]] std::string json_of(const explanation& e);
+
+// How many bytes of JSON `write_json` gathers before it hands them on.
+inline constexpr std::size_t kJsonChunk = std::size_t{1} << 16;
+
+// The same JSON handed to `out` in pieces as it is written, each of about
+// kJsonChunk bytes (a longer string in one piece), its sections made one at
+// a time: only the section at hand and one piece are held. A piece refused
+// (false from `out`) stops the sections there; false then.
+[[nodiscard]] bool write_json(const explanation& e,
+                              const std::function<bool(std::string_view)>& out);
 
 // The verdict and the warnings alone, as the first three members of
 // json_of's object ("version", "verdict", "warnings"), ending with a newline:

@@ -5,6 +5,7 @@
 #define LOSSLESS_JSON_WRITER_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,12 @@ class writer {
   writer() = default;
   // A writer of one line, for JSON Lines: no newline inside the value.
   explicit writer(bool one_line) : one_line_(one_line) {}
+  // A writer that hands what it has written to `out` once that is `chunk`
+  // bytes or more, between two values, and keeps only the rest: a long
+  // document costs one chunk, not its length. After `out` refuses a piece
+  // (returns false) nothing more is kept or handed on, and `refused` says so.
+  writer(std::function<bool(std::string_view)> out, std::size_t chunk)
+      : out_to_(std::move(out)), chunk_(chunk) {}
   writer& open(char bracket) {
     comma();
     out_ += bracket;
@@ -80,15 +87,35 @@ class writer {
     return close(']');
   }
   std::string done() && { return std::move(out_) + '\n'; }
+  // For a writer with an `out`: hands on the rest and the closing newline;
+  // false when a piece was refused, now or before.
+  [[nodiscard]] bool finish() && {
+    out_ += '\n';
+    spill();
+    return !refused_;
+  }
+  [[nodiscard]] bool refused() const { return refused_; }
 
  private:
+  void spill() {
+    if (!refused_ && !out_.empty()) {
+      refused_ = !out_to_(out_);
+    }
+    out_.clear();
+  }
   void comma() {
+    if (out_to_ && out_.size() >= chunk_) {
+      spill();
+    }
     if (!first_) {
       out_ += ',';
     }
     first_ = false;
   }
   std::string out_;
+  std::function<bool(std::string_view)> out_to_;
+  std::size_t chunk_ = 0;
+  bool refused_ = false;
   bool first_ = true;
   int depth_ = 0;
   bool one_line_ = false;

@@ -129,6 +129,29 @@ int show(const std::string& text) {
   return errno == EPIPE ? 1 : fail(kStdoutFail);
 }
 
+// Writes the explanation `e` to standard output, as JSON when `json`, piece
+// by piece as it is made: the text is never held whole. After a report on
+// standard output (`after_report`), whose verdict ends without a newline,
+// one empty line parts the explanation from it. 0, or the status of the
+// error printed, as for `show`; a failed piece stops the rest.
+int explain(const explanation& e, bool json, bool after_report) {
+  std::fflush(stdout);
+  int failure = 0;  // errno of the write that failed
+  const auto out = [&](std::string_view piece) {
+    if (write_all(STDOUT_FILENO, piece)) {
+      return true;
+    }
+    failure = errno;
+    return false;
+  };
+  const bool ok = (!after_report || out("\n\n")) &&
+                  (json ? write_json(e, out) : write_text(e, out));
+  if (ok) {
+    return 0;
+  }
+  return failure == EPIPE ? 1 : fail(kStdoutFail);
+}
+
 // Why reading an input failed.
 enum class unread { no, failed, too_big };
 
@@ -559,7 +582,7 @@ int run(const invocation& how, std::size_t most) {
   if (const int status = load(how.input, how.report, text, most); status != 0) {
     return status;
   }
-  const model problem = read(text, how.mvd);
+  model problem = read(text, how.mvd);
   const std::vector<warning> found = diagnose(text, problem);
   // Warnings nobody can read must not pass for a clean run.
   if (!put(rendered(found), stderr)) {
@@ -590,16 +613,13 @@ int run(const invocation& how, std::size_t most) {
   // newline), then a newline unless the last line was empty, then the verdict.
   const std::string tail = report_tail(
       problem.lastempty, verdict, how.utf8 ? accent::utf8 : accent::latin1);
-  // After a report on standard output, whose verdict ends without a newline,
-  // one empty line parts the explanation from it.
-  std::string shown;
+  // The explanation is worked out before the report is written too; only
+  // its text is made after, a section at a time as it is written.
+  std::optional<explanation> e;
   if (how.explain || how.json) {
-    explanation e = explained(problem);
-    e.warnings = found;
-    shown = how.json ? json_of(e) : text_of(e);
-    if (how.report == kStream) {
-      shown.insert(0, "\n\n");
-    }
+    // The model is needed no more: the explanation keeps it, not a copy.
+    e = explained(std::move(problem));
+    e->warnings = found;
   }
   // Without REPORT (`--json INPUT`) standard output holds the explanation
   // alone, and no report is written.
@@ -609,8 +629,11 @@ int run(const invocation& how, std::size_t most) {
     }
   }
   // Only a run that wrote its verdict explains it.
-  if (const int status = show(shown); status != 0) {
-    return status;
+  if (e) {
+    if (const int status = explain(*e, how.json, how.report == kStream);
+        status != 0) {
+      return status;
+    }
   }
   return how.status && !verdict ? kLossyStatus : 0;
 }

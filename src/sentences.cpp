@@ -248,20 +248,6 @@ void table(section& s, text_table t) {
   s.items.push_back(std::move(b));
 }
 
-// Each line of the input file `text` (every line ends with a newline) as a
-// file line of `s`: a line of its own even when empty.
-void file_lines(section& s, std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    block b;
-    b.kind = block_kind::file;
-    b.depth = 1;
-    b.raw = std::string(text.substr(0, end));
-    s.items.push_back(std::move(b));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-}
-
 // How a step shows a side of a dependency: in full up to kSideWidth
 // characters (`shown` is every name), otherwise the names that fit and how
 // many there are (`cut`).
@@ -387,14 +373,71 @@ section tableau_section(const explanation& e, const char* name,
   return s;
 }
 
-section components(const explanation& e) {
-  section s{"components", "components", {}};
-  heading(s, words("components, one row each:"));
-  for (std::size_t r = 0; r < rows(e); ++r) {
+// A section built a block at a time and handed on to `out` in pieces of
+// kPieceBlocks blocks (section_part), or whole when it has no more.
+class pieces {
+ public:
+  pieces(const section_sink& out, section_part part, section s)
+      : out_(out), part_(std::move(part)), s_(std::move(s)) {}
+  // The section to add the next block to: the piece so far is handed on
+  // first when it is full. The block added stays there until the next call.
+  section& next() {
+    if (s_.items.size() >= kPieceBlocks) {
+      hand(false);
+    }
+    return s_;
+  }
+  // False once `out` has stopped.
+  [[nodiscard]] bool going() const { return ok_; }
+  // Hands on the last piece; false when `out` stopped.
+  [[nodiscard]] bool finish() {
+    hand(true);
+    return ok_;
+  }
+
+ private:
+  void hand(bool last) {
+    section piece{s_.name, s_.title, {}};
+    std::swap(piece, s_);
+    if (ok_) {
+      part_.last = last;
+      ok_ = out_(std::move(piece), part_);
+      part_.first = false;
+    }
+  }
+  const section_sink& out_;
+  section_part part_;
+  section s_;
+  bool ok_ = true;
+};
+
+// Each line of the input file `text` (every line ends with a newline) as a
+// file line of the section `p` builds: a line of its own even when empty.
+void file_lines(pieces& p, std::string_view text) {
+  while (!text.empty() && p.going()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    block b;
+    b.kind = block_kind::file;
+    b.depth = 1;
+    b.raw = std::string(text.substr(0, end));
+    p.next().items.push_back(std::move(b));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+}
+
+// The components, one row each, labelled with their row numbers.
+bool components(const explanation& e, const section_sink& out) {
+  section_part part;
+  part.label_width = num(rows(e)).size();
+  part.again = [&e](const section_sink& to) { return components(e, to); };
+  pieces p(out, std::move(part), section{"components", "components", {}});
+  heading(p.next(), words("components, one row each:"));
+  for (std::size_t r = 0; r < rows(e) && p.going(); ++r) {
+    section& s = p.next();
     entry(s, component_names(e, r));
     s.items.back().label = num(r + 1);
   }
-  return s;
+  return p.finish();
 }
 
 // The first column row `r` of the initial tableau holds an own symbol in:
@@ -653,23 +696,28 @@ said holding_said(const model& m, const fourth_form& f) {
 
 // Fourth normal form, each component's and the schema's, and a 4NF
 // decomposition as an input file.
-section fourth(const explanation& e) {
+bool fourth(const explanation& e, const section_sink& out) {
   const model& m = e.source;
-  section s{"fourth", "4NF", {}};
+  section_part part;
+  part.again = [&e](const section_sink& to) { return fourth(e, to); };
+  pieces p(out, std::move(part), section{"fourth", "4NF", {}});
   // A line per tableau row, as the other sections number them: a repeated
   // component says its own check again.
-  for (std::size_t r = 0; r < e.fourth_of_line.size(); ++r) {
+  for (std::size_t r = 0; r < e.fourth_of_line.size() && p.going(); ++r) {
     const fourth_form& f = e.fourth[e.fourth_of_line[r]];
-    paragraph(s, "component " + num(r + 1) + ": " + component_names(e, r) +
-                     ": " + fourth_line(m, f));
-    entry(s, holding_said(m, f));
+    paragraph(p.next(), "component " + num(r + 1) + ": " +
+                            component_names(e, r) + ": " + fourth_line(m, f));
+    entry(p.next(), holding_said(m, f));
   }
-  paragraph(s, "schema R: " + fourth_line(m, *e.fourth_schema));
-  mark(s, block_role::form);
-  heading(s, words(std::string("4NF decomposition, ") +
-                   (e.fourth_lossless ? "lossless" : "not lossless") +
-                   ", as an input file:"));
-  file_lines(s, e.fourth_text);
+  {
+    section& schema = p.next();
+    paragraph(schema, "schema R: " + fourth_line(m, *e.fourth_schema));
+    mark(schema, block_role::form);
+  }
+  heading(p.next(), words(std::string("4NF decomposition, ") +
+                          (e.fourth_lossless ? "lossless" : "not lossless") +
+                          ", as an input file:"));
+  file_lines(p, e.fourth_text);
   std::vector<std::size_t> lost;
   for (std::size_t d = 0; d < e.fourth_kept.size(); ++d) {
     if (!e.fourth_kept[d].preserved) {
@@ -677,9 +725,10 @@ section fourth(const explanation& e) {
     }
   }
   if (!e.fourth_finished) {
-    paragraph(s, words("not finished: the budget of " + num(e.fourth_budget) +
-                       " left sides for the 4NF checks ran out; a part may "
-                       "not be in 4NF"));
+    paragraph(p.next(),
+              words("not finished: the budget of " + num(e.fourth_budget) +
+                    " left sides for the 4NF checks ran out; a part may "
+                    "not be in 4NF"));
   }
   // Judged with the functional dependencies the multivalued ones imply too,
   // as the 4NF checks are.
@@ -688,22 +737,25 @@ section fourth(const explanation& e) {
       "multivalued\n"
       "dependencies imply together, it ";
   if (m.deps.empty()) {
-    paragraph(s, words("No functional dependencies, so nothing to preserve."));
+    paragraph(p.next(),
+              words("No functional dependencies, so nothing to preserve."));
   } else if (lost.empty()) {
-    paragraph(s, words(judged + "preserves every functional dependency."));
+    paragraph(p.next(),
+              words(judged + "preserves every functional dependency."));
   } else {
-    heading(s, words(judged + "does not preserve:"));
+    heading(p.next(), words(judged + "does not preserve:"));
     for (const std::size_t d : lost) {
-      entry(s, dependency(m, m.deps[d]));
+      entry(p.next(), dependency(m, m.deps[d]));
     }
     if (!e.fourth_kept_finished) {
-      paragraph(s, words("(the test ran out of its budget of " +
-                         num(e.fourth_budget) +
-                         " dependency bases: a dependency listed may yet be "
-                         "preserved)"));
+      paragraph(
+          p.next(),
+          words("(the test ran out of its budget of " + num(e.fourth_budget) +
+                " dependency bases: a dependency listed may yet be "
+                "preserved)"));
     }
   }
-  return s;
+  return p.finish();
 }
 
 // A join dependency as written: "*(A,B; B,C; A,C)".
@@ -871,45 +923,68 @@ void tree_lines(const explanation& e, section& v) {
                          "second, which it lacks."));
 }
 
-// The chase with multivalued dependencies: what it was given, how far the
-// tableau grew, and the verdict.
-std::vector<section> multivalued(const explanation& e) {
+// The chase with multivalued dependencies: what it was given and how far the
+// tableau grew.
+bool mvd_chase_section(const explanation& e, const section_sink& out) {
   const model& m = e.source;
   const mvd_chased& c = *e.multivalued;
-  section s{"chase", "chase with multivalued dependencies", {}};
-  heading(s, words("chase with multivalued dependencies:"));
+  section_part part;
+  part.again = [&e](const section_sink& to) {
+    return mvd_chase_section(e, to);
+  };
+  pieces p(out, std::move(part),
+           section{"chase", "chase with multivalued dependencies", {}});
+  heading(p.next(), words("chase with multivalued dependencies:"));
   for (const dep& d : m.mvds) {
-    entry(s, dependency(m, d, "->>") + " (line " + num(d.line) + ")");
+    if (!p.going()) {
+      break;
+    }
+    entry(p.next(), dependency(m, d, "->>") + " (line " + num(d.line) + ")");
   }
   for (const join_dep& j : m.joins) {
     if (full_join(m, j)) {
-      entry(s, join_said(m, j) + " (line " + num(j.line) + ")");
+      entry(p.next(), join_said(m, j) + " (line " + num(j.line) + ")");
     }
   }
   if (!m.mvds.empty()) {
-    paragraph(s, words("Two rows that agree on the left side of X->>Y give "
-                       "the row that takes X and Y\nfrom the first and the "
-                       "other columns from the second."));
+    paragraph(p.next(),
+              words("Two rows that agree on the left side of X->>Y give "
+                    "the row that takes X and Y\nfrom the first and the "
+                    "other columns from the second."));
   }
   if (std::any_of(m.joins.begin(), m.joins.end(),
                   [&](const join_dep& j) { return full_join(m, j); })) {
-    paragraph(s, words("Rows, one per part of *(R1; ...; Rk), that agree on "
-                       "the names any two parts\nshare give the row that "
-                       "takes each part's names from its row."));
+    paragraph(p.next(),
+              words("Rows, one per part of *(R1; ...; Rk), that agree on "
+                    "the names any two parts\nshare give the row that "
+                    "takes each part's names from its row."));
   }
   for (std::size_t k = 0; k < e.mvd.steps.size(); ++k) {
-    entry(s, mvd_step_said(e, k));
+    entry(p.next(), mvd_step_said(e, k));
   }
   if (e.mvd.taken > e.mvd.steps.size()) {
-    entry(s, words("(only the first " + num(e.mvd.steps.size()) + " of " +
-                   num(e.mvd.taken) + " steps are shown: " +
-                   num(e.mvd.taken - e.mvd.steps.size()) + " are left out)"));
+    entry(p.next(),
+          words("(only the first " + num(e.mvd.steps.size()) + " of " +
+                num(e.mvd.taken) + " steps are shown: " +
+                num(e.mvd.taken - e.mvd.steps.size()) + " are left out)"));
   }
-  paragraph(s, words("The chase stopped with " + num(c.rows) +
-                     (c.rows == 1 ? " row and " : " rows and ") +
-                     num(c.merges) + (c.merges == 1 ? " symbol" : " symbols") +
-                     " merged by functional dependencies."));
-  std::vector<section> out{s};
+  paragraph(p.next(),
+            words("The chase stopped with " + num(c.rows) +
+                  (c.rows == 1 ? " row and " : " rows and ") + num(c.merges) +
+                  (c.merges == 1 ? " symbol" : " symbols") +
+                  " merged by functional dependencies."));
+  return p.finish();
+}
+
+// The chase with multivalued dependencies, the tableau where it stopped, the
+// verdict and the 4NF, each section handed to `each`; false when it stopped.
+bool multivalued(const explanation& e, const section_sink& each) {
+  const model& m = e.source;
+  const mvd_chased& c = *e.multivalued;
+  const auto whole = [&](section&& s) { return each(std::move(s), {}); };
+  if (!mvd_chase_section(e, each)) {
+    return false;
+  }
   if (c.verdict != mvd_verdict::over_budget) {
     section f{"final", "final tableau", {}};
     if (!e.mvd_final.empty()) {
@@ -926,7 +1001,9 @@ std::vector<section> multivalued(const explanation& e) {
                          " rows and " + num(m.order.size()) +
                          " columns (more than " + num(kMaxShown) + ")."));
     }
-    out.push_back(std::move(f));
+    if (!whole(std::move(f))) {
+      return false;
+    }
   }
   section v{"verdict", "verdict", {}};
   switch (c.verdict) {
@@ -966,12 +1043,8 @@ std::vector<section> multivalued(const explanation& e) {
   }
   paragraph(v, words("Keys, normal forms and decompositions below use the "
                      "functional dependencies\nonly."));
-  out.push_back(std::move(v));
-  out.push_back(fourth(e));
-  if (e.fifth_schema) {
-    out.push_back(fifth(e));
-  }
-  return out;
+  return whole(std::move(v)) && fourth(e, each) &&
+         (!e.fifth_schema || whole(fifth(e)));
 }
 
 section no_rows() {
@@ -1004,17 +1077,21 @@ std::string summary(std::size_t lost, std::size_t total) {
 }
 
 // Which dependencies the components alone still enforce, and why not.
-section preservation(const explanation& e) {
-  section s{"preservation", "dependency preservation", {}};
-  heading(s, words("dependency preservation:"));
+bool preservation(const explanation& e, const section_sink& out) {
+  section_part part;
+  part.again = [&e](const section_sink& to) { return preservation(e, to); };
+  pieces p(out, std::move(part),
+           section{"preservation", "dependency preservation", {}});
+  heading(p.next(), words("dependency preservation:"));
   std::size_t lost = 0;
   std::size_t untested = 0;
-  for (std::size_t d = 0; d < e.preservation.size(); ++d) {
-    entry(s, preservation_said(e, d));
+  for (std::size_t d = 0; d < e.preservation.size() && p.going(); ++d) {
+    entry(p.next(), preservation_said(e, d));
     const kept& k = e.preservation[d];
     lost += k.preserved || !k.tested ? 0U : 1U;
     untested += k.tested ? 0U : 1U;
   }
+  section& s = p.next();
   if (untested == 0) {
     paragraph(s, words(summary(lost, e.preservation.size())));
   } else {
@@ -1025,7 +1102,7 @@ section preservation(const explanation& e) {
                        "out; " +
                        num(lost) + " of those tested not preserved."));
   }
-  return s;
+  return p.finish();
 }
 
 // Items joined by "; ", or "none".
@@ -1072,16 +1149,20 @@ section keys_section(const model& m, const analysis& a) {
   return s;
 }
 
-section cover_section(const model& m, const analysis& a) {
-  section s{"cover", "minimal cover", {}};
-  heading(s, words("minimal cover of the dependencies:"));
+bool cover_section(const model& m, const analysis& a, const section_sink& out) {
+  section_part part;
+  part.again = [&m, &a](const section_sink& to) {
+    return cover_section(m, a, to);
+  };
+  pieces p(out, std::move(part), section{"cover", "minimal cover", {}});
+  heading(p.next(), words("minimal cover of the dependencies:"));
   if (a.cover.empty()) {
-    entry(s, words("none"));
+    entry(p.next(), words("none"));
   }
-  for (const rule& f : a.cover) {
-    entry(s, rule_said(m, f));
+  for (std::size_t k = 0; k < a.cover.size() && p.going(); ++k) {
+    entry(p.next(), rule_said(m, a.cover[k]));
   }
-  return s;
+  return p.finish();
 }
 
 section part_section(const model& m, const analysis& a, const part& p) {
@@ -1104,34 +1185,38 @@ section part_section(const model& m, const analysis& a, const part& p) {
   return s;
 }
 
-section decomposition_section(const model& m, const char* name,
-                              const char* title, const decomposition& d) {
-  section s{name, title, {}};
+bool decomposition_section(const model& m, const char* name, const char* title,
+                           const decomposition& d, const section_sink& out) {
+  section_part part;
+  part.again = [&m, name, title, &d](const section_sink& to) {
+    return decomposition_section(m, name, title, d, to);
+  };
+  pieces p(out, std::move(part), section{name, title, {}});
   if (!d.done) {
-    paragraph(s, words(std::string(title) + ": not made: " + d.note));
-    return s;
+    paragraph(p.next(), words(std::string(title) + ": not made: " + d.note));
+    return p.finish();
   }
-  heading(s, words(std::string(title) + ", " +
-                   (d.lossless ? "lossless" : "not lossless") +
-                   ", as an input file:"));
-  file_lines(s, d.text);
+  heading(p.next(), words(std::string(title) + ", " +
+                          (d.lossless ? "lossless" : "not lossless") +
+                          ", as an input file:"));
+  file_lines(p, d.text);
   if (d.lost.empty() && d.untested.empty()) {
-    paragraph(s, words("It preserves every dependency."));
+    paragraph(p.next(), words("It preserves every dependency."));
   } else if (!d.lost.empty()) {
-    heading(s, words("It does not preserve:"));
-    for (const std::size_t i : d.lost) {
-      entry(s, dependency(m, m.deps[i]));
+    heading(p.next(), words("It does not preserve:"));
+    for (std::size_t k = 0; k < d.lost.size() && p.going(); ++k) {
+      entry(p.next(), dependency(m, m.deps[d.lost[k]]));
     }
   }
   if (!d.untested.empty()) {
-    paragraph(s, words(num(d.untested.size()) +
-                       " dependencies not tested for preservation: the "
-                       "test's budget ran out."));
+    paragraph(p.next(), words(num(d.untested.size()) +
+                              " dependencies not tested for preservation: the "
+                              "test's budget ran out."));
   }
   if (!d.finished) {
-    paragraph(s, words("not finished: " + d.note));
+    paragraph(p.next(), words("not finished: " + d.note));
   }
-  return s;
+  return p.finish();
 }
 
 section repair_section(const model& m, const analysis& a) {
@@ -1162,25 +1247,30 @@ section repair_section(const model& m, const analysis& a) {
   return s;
 }
 
-// The rest of the exercise (analysis.h).
-void analysed(const model& m, const analysis& a, std::vector<section>& out) {
+// The rest of the exercise (analysis.h), each section handed to `each` as
+// it is made; false from `each` stops the rest.
+bool analysed(const model& m, const analysis& a, const section_sink& each) {
+  const auto whole = [&](section&& s) { return each(std::move(s), {}); };
   if (a.schema.empty()) {
-    section& s = out.emplace_back(section{"schema", "schema R", {}});
+    section s{"schema", "schema R", {}};
     paragraph(s, words("schema R: no names, so there are no keys, dependencies "
                        "or decompositions to find."));
-    out.push_back(repair_section(m, a));
-    return;
+    return whole(std::move(s)) && whole(repair_section(m, a));
   }
-  out.push_back(keys_section(m, a));
-  out.push_back(cover_section(m, a));
+  if (!whole(keys_section(m, a)) || !cover_section(m, a, each)) {
+    return false;
+  }
   for (const part& p : a.parts) {
-    out.push_back(part_section(m, a, p));
+    if (!whole(part_section(m, a, p))) {
+      return false;
+    }
   }
   for (const decomposition_row& row : kDecompositions) {
-    out.push_back(
-        decomposition_section(m, row.name, row.title, a.of(row.kind)));
+    if (!decomposition_section(m, row.name, row.title, a.of(row.kind), each)) {
+      return false;
+    }
   }
-  out.push_back(repair_section(m, a));
+  return whole(repair_section(m, a));
 }
 
 // Step `k` of the chase, appended to `out` in place.
@@ -1384,42 +1474,59 @@ void append_console(std::string& out, const sentence& s,
   }
 }
 
+void for_each_section(const explanation& e, const section_sink& each) {
+  // A section made whole.
+  const auto whole = [&](section&& s) { return each(std::move(s), {}); };
+  const auto chased = [&]() {
+    if (e.source.comps.empty()) {
+      section s{"components", "components", {}};
+      paragraph(s, words("components: none, so the tableau has no rows."));
+      if (!whole(std::move(s)) || !whole(no_rows())) {
+        return false;
+      }
+      // Schema R is still every name the input uses: its 4NF and a 4NF
+      // decomposition are said as with components.
+      if (e.multivalued) {
+        return fourth(e, each) && (!e.fifth_schema || whole(fifth(e)));
+      }
+      return true;
+    }
+    if (!components(e, each) || !whole(initial(e))) {
+      return false;
+    }
+    if (e.multivalued) {
+      return multivalued(e, each);
+    }
+    return whole(chase(e)) &&
+           whole(tableau_section(e, "final",
+                                 e.finished
+                                     ? "final tableau"
+                                     : "tableau where the steps shown stop",
+                                 e.final)) &&
+           whole(!e.finished ? unfinished(e)
+                 : e.winner  ? won(e, *e.winner)
+                             : lost(e));
+  };
+  if (!chased() || !preservation(e, each)) {
+    return;
+  }
+  if (e.analyses) {
+    analysed(e.source, *e.analyses, each);
+  }
+}
+
 std::vector<section> sections_of(const explanation& e) {
   std::vector<section> out;
-  if (e.source.comps.empty()) {
-    section& s = out.emplace_back(section{"components", "components", {}});
-    paragraph(s, words("components: none, so the tableau has no rows."));
-    out.push_back(no_rows());
-    // Schema R is still every name the input uses: its 4NF and a 4NF
-    // decomposition are said as with components.
-    if (e.multivalued) {
-      out.push_back(fourth(e));
-      if (e.fifth_schema) {
-        out.push_back(fifth(e));
-      }
-    }
-  } else if (e.multivalued) {
-    out.push_back(components(e));
-    out.push_back(initial(e));
-    for (section& s : multivalued(e)) {
+  for_each_section(e, [&](section&& s, const section_part& part) {
+    if (part.first) {
       out.push_back(std::move(s));
+    } else {
+      std::vector<block>& items = out.back().items;
+      items.insert(items.end(), std::make_move_iterator(s.items.begin()),
+                   std::make_move_iterator(s.items.end()));
     }
-  } else {
-    out.push_back(components(e));
-    out.push_back(initial(e));
-    out.push_back(chase(e));
-    out.push_back(tableau_section(
-        e, "final",
-        e.finished ? "final tableau" : "tableau where the steps shown stop",
-        e.final));
-    out.push_back(!e.finished ? unfinished(e)
-                  : e.winner  ? won(e, *e.winner)
-                              : lost(e));
-  }
-  out.push_back(preservation(e));
-  if (e.analyses) {
-    analysed(e.source, *e.analyses, out);
-  }
+    return true;
+  });
   return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -176,6 +177,39 @@ inline constexpr std::size_t kMaxHolding = 100;
 
 // Every section of the explanation, in the order the text prints them.
 [[nodiscard]] std::vector<section> sections_of(const explanation& e);
+
+// The most blocks a section is held with: a longer one (the components; the
+// preservation, the minimal cover and the suggested files of many
+// dependencies; under --mvd the chase's dependencies and the 4NF) is handed
+// on in pieces of this many.
+inline constexpr std::size_t kPieceBlocks = 4096;
+
+struct section_part;
+
+// What takes the sections as they are made: a section or a piece of one, and
+// where it stands. False stops the rest.
+using section_sink = std::function<bool(section&&, const section_part&)>;
+
+// Where a section handed on stands: whole (first and last), or one piece of
+// a section too long to hold, its pieces handed on one after the other, each
+// with the section's name and title and the blocks that follow the last.
+struct section_part {
+  bool first = true;  // its first piece, or the section whole
+  bool last = true;   // its last piece, or the section whole
+  // The width of the labels of the section's entries, the widest of all its
+  // pieces (0 when it has none): the text aligns each piece's to it.
+  std::size_t label_width = 0;
+  // For a section in pieces: makes its pieces again, in order, each handed
+  // to the sink given, for a renderer that passes over the section twice
+  // (the JSON, its lines and then its items). False when that sink stopped.
+  std::function<bool(const section_sink&)> again;
+};
+
+// The same sections handed one at a time to `each`, each as soon as it is
+// made and let go once `each` returns: a renderer that writes them out as
+// they come holds one section, or one piece of a long one, not the
+// explanation's every sentence. False from `each` stops the rest.
+void for_each_section(const explanation& e, const section_sink& each);
 
 // Step `k` of the chase, as "pass 1: A->B rows 1,2 agree on A: b12 := a2".
 // A side of the dependency wider than kSideWidth characters shows its first

@@ -3,8 +3,14 @@
 #include "explain.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #include "closure.h"
 #include "diagnose.h"
@@ -550,6 +556,174 @@ TEST(Json, TheVerdictAloneIsTheHeadOfTheWholeObject) {
     ASSERT_TRUE(head.ends_with("\n}\n")) << head;
     EXPECT_EQ(head.substr(0, head.size() - 3), whole.substr(0, end)) << text;
     EXPECT_TRUE(read_json(head).value.has_value()) << head;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// `n` components "Ai,Bi", and a dependency "Ai->Bi" for each i < `deps`.
+std::string pairs_input(std::size_t n, std::size_t deps) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    text += gen::named("A", i) + "," + gen::named("B", i) + "\n";
+  }
+  for (std::size_t i = 0; i < deps; ++i) {
+    text += gen::named("A", i) + "->" + gen::named("B", i) + "\n";
+  }
+  return text;
+}
+
+// The bytes malloc holds for the program now.
+std::size_t live_heap() {
+  const struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+}
+
+// The text written in pieces is the text of the whole sections: a long
+// section (the components; the preservation, the cover and the suggested
+// files of many dependencies) comes in pieces, with no empty line between
+// two, and its labels as wide as the widest of all its pieces (10,000 rows:
+// "    1" in the first piece); the JSON's sections hold the same lines and
+// every block once.
+TEST(Streaming, SectionsInPiecesReadAsTheWholeSections) {
+  // Under --mvd: components K,Ai and K->>A0, their 4NF two blocks each.
+  std::string star;
+  for (std::size_t i = 0; i < kPieceBlocks / 2 + 50; ++i) {
+    star += "K," + gen::named("A", i) + "\n";
+  }
+  star += "K->>A0\n";
+  const struct {
+    const char* name;
+    std::string input;
+    bool mvd;
+  } cases[] = {
+      {"one piece", pairs_input(150, 3), false},
+      {"the components in pieces, labels of 1 to 5 digits",
+       pairs_input(10000, 0), false},
+      {"the preservation, the cover and the decompositions in pieces",
+       pairs_input(200, kPieceBlocks + 10), false},
+      {"exactly a piece of components", pairs_input(kPieceBlocks - 1, 0),
+       false},
+      {"the 4NF in pieces", star, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const explanation e = explained(read(c.input, c.mvd));
+    ASSERT_FALSE(e.tableaux);  // the text then holds no table
+    ASSERT_TRUE(e.mvd_final.empty());
+    // The reference: each whole section's lines, an empty line between two.
+    std::string want;
+    const std::vector<section> whole = sections_of(e);
+    for (const section& s : whole) {
+      want += want.empty() ? "" : "\n";
+      for (const text_line& l : lines_of(s)) {
+        ASSERT_TRUE(std::holds_alternative<std::string>(l));
+        want += std::get<std::string>(l) + "\n";
+      }
+    }
+    std::string got;
+    std::size_t pieces = 0;
+    ASSERT_TRUE(write_text(e, [&](std::string_view piece) {
+      // About a chunk, or one long line on its own.
+      EXPECT_TRUE(piece.size() <= 2 * kTextChunk ||
+                  piece.find('\n') == std::string_view::npos);
+      got += piece;
+      ++pieces;
+      return true;
+    }));
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ(got, text_of(e));
+    EXPECT_GE(pieces, want.size() / (2 * kTextChunk));
+    // The JSON, in pieces, against the same sections.
+    std::string json;
+    ASSERT_TRUE(write_json(e, [&](std::string_view piece) {
+      json += piece;
+      return true;
+    }));
+    EXPECT_TRUE(json == json_of(e));
+    const json_read r = read_json(json);
+    ASSERT_TRUE(r.value.has_value()) << r.error << " at " << r.at;
+    const json_value* sections = r.value->find("sections");
+    ASSERT_NE(sections, nullptr);
+    ASSERT_EQ(sections->elements.size(), whole.size());
+    for (std::size_t k = 0; k < whole.size(); ++k) {
+      const json_value& s = sections->elements[k];
+      ASSERT_EQ(s.find("name")->text, whole[k].name);
+      const std::vector<text_line> lines = lines_of(whole[k]);
+      const json_value* jl = s.find("lines");
+      ASSERT_EQ(jl->elements.size(), lines.size()) << whole[k].name;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(jl->elements[i].text, std::get<std::string>(lines[i]));
+      }
+      const json_value* items = s.find("items");
+      ASSERT_EQ(items->elements.size(), whole[k].items.size());
+      for (std::size_t i = 0; i < whole[k].items.size(); ++i) {
+        const json_value* label = items->elements[i].find("label");
+        EXPECT_EQ(label == nullptr ? "" : label->text, whole[k].items[i].label);
+      }
+    }
+  }
+}
+
+// While the text or the JSON is written, the heap holds the section at hand
+// and a piece, not the whole text or every section: at 10,000 and 40,000
+// components the most it holds beyond the explanation stays within a small
+// multiple of the input (the longest line, the keys of R, names every name)
+// and under a quarter of what the sections alone take when kept whole, let
+// alone the text (8.4 MB at 40,000; its JSON 58 MB).
+TEST(Streaming, TheHeapWhileWritingStaysWithinAMultipleOfTheInput) {
+  for (const std::size_t n : {10000U, 40000U}) {
+    SCOPED_TRACE(n);
+    const std::string text = pairs_input(n, 0);
+    const explanation e = explained(text);
+    std::size_t sections = 0;
+    {
+      const std::size_t before = live_heap();
+      const std::vector<section> all = sections_of(e);
+      sections = live_heap() - before;
+    }
+    const std::size_t before = live_heap();
+    std::size_t most = 0;
+    std::size_t bytes = 0;
+    const auto out = [&](std::string_view piece) {
+      most = std::max(most, live_heap() - std::min(before, live_heap()));
+      bytes += piece.size();
+      return true;
+    };
+    ASSERT_TRUE(write_text(e, out));
+    EXPECT_GT(bytes, 15 * text.size());
+    EXPECT_LT(most, 16 * text.size() + (std::size_t{1} << 20)) << sections;
+    EXPECT_LT(most, sections / 4) << sections;
+    most = 0;
+    bytes = 0;
+    ASSERT_TRUE(write_json(e, out));
+    EXPECT_GT(bytes, 100 * text.size());
+    EXPECT_LT(most, 16 * text.size() + (std::size_t{1} << 20)) << sections;
+    EXPECT_LT(most, sections / 4) << sections;
+  }
+}
+
+// A piece refused stops the rest: nothing more is made or handed on, and the
+// writer says it failed; one that refuses nothing gets all.
+TEST(Streaming, ARefusedPieceStopsTheRest) {
+  const explanation e = explained(pairs_input(20000, 0));
+  using writer_of = bool (*)(const explanation&,
+                             const std::function<bool(std::string_view)>&);
+  for (const writer_of write : {writer_of{write_text}, writer_of{write_json}}) {
+    for (const std::size_t refused : {0U, 1U, 5U}) {
+      SCOPED_TRACE(refused);
+      std::size_t calls = 0;
+      std::size_t bytes = 0;
+      const bool ok = write(e, [&](std::string_view piece) {
+        bytes += piece.size();
+        return calls++ != refused;
+      });
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(calls, refused + 1);
+      EXPECT_LT(bytes, (refused + 2) * 2 * kJsonChunk);
+    }
   }
 }
 

@@ -180,6 +180,47 @@ TEST(Faults, AFileSizeLimitKeepsTheOldReport) {
   EXPECT_EQ(listing(s.dir), (std::vector<std::string>{"in.txt"}));
 }
 
+// An explanation cut short by a file size limit on standard output, which
+// is written as it is made: the report before it is whole (an old one
+// replaced), what was written of the explanation is the start of the whole
+// one, the failure says so with status 1, and no temporary file is left.
+TEST(Faults, AnExplanationCutShortKeepsTheWholeReport) {
+  std::string input;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    input.append("P").append(n).append(",Q").append(n).append("\n");
+  }
+  const std::string report = input + "\nnem vesztes\xE9gmentes";
+  for (const char* how : {"--explain", "--json"}) {
+    for (const bool to_file : {true, false}) {
+      SCOPED_TRACE(std::string(how) + (to_file ? ", report file" : ", -"));
+      const std::vector<std::string> args = {how, "in.txt",
+                                             to_file ? "out.txt" : "-"};
+      const scratch s;
+      spill(s.dir / "in.txt", input);
+      spill(s.dir / "out.txt", kOld);
+      const ended whole = run_under(args, s.dir, fault{});
+      ASSERT_EQ(whole.status, 0);
+      ASSERT_GT(whole.out.size(), 4 * input.size() + 200'000);
+      spill(s.dir / "out.txt", kOld);
+      fault f;
+      f.file_size = input.size() + 200'000;
+      const ended r = run_under(args, s.dir, f);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, kStdoutFail);
+      EXPECT_EQ(r.out.size(), f.file_size);
+      EXPECT_TRUE(whole.out.starts_with(r.out));
+      EXPECT_EQ(slurp(s.dir / "out.txt"), to_file ? report : kOld);
+      EXPECT_EQ(listing(s.dir),
+                (std::vector<std::string>{"in.txt", "out.txt"}));
+      if (!to_file) {
+        EXPECT_TRUE(r.out.starts_with(report + "\n\n"));
+      }
+    }
+  }
+}
+
 // Killed at any moment of a long write, by any signal: the report is the
 // old one or the whole new one, never a part, and nothing else is left.
 TEST(Faults, AKillWhileWritingLeavesTheOldReportOrTheNewOne) {

@@ -1,0 +1,75 @@
+#!/bin/sh
+# The bytes `--explain` and `--json` print on the worst shapes of
+# doc/benchmark.md ("Output and sections bounded by the input"), as a
+# multiple of the input's bytes, with the CPU time and peak of each run: one
+# row of a Markdown table per shape and size.
+#
+#   bench/outputs.sh [PROGRAM [BENCH]] [SHAPE:N ...]
+#
+# PROGRAM is build/lossless and BENCH build/lossless_bench by default (BENCH
+# writes the generated shapes: fixpoint, many_keys); the inputs go under
+# $TMPDIR or /tmp.
+set -eu
+program=${1:-build/lossless}
+bench=${2:-build/lossless_bench}
+shift $(($# < 2 ? $# : 2))
+if [ $# -eq 0 ]; then
+  set -- forward:500 forward:2000 pairs:500 pairs:2000 \
+    outside:1000 outside:4000 long_names:500 long_names:2000 \
+    many_keys:250 many_keys:1000 fixpoint:500 fixpoint:2000 \
+    twos:250000 twos:1000000 star:500 star:2000 keys:10 keys:11
+fi
+dir=${TMPDIR:-/tmp}
+# The input of SHAPE at N, written to $file.
+make_input() {
+  file=$dir/lossless-outputs-$1$2.txt
+  case $1 in
+    forward | fixpoint | many_keys)
+      "$bench" --shape "$1" "$2" write >/dev/null
+      cp "$dir/lossless-bench-$1$2.txt" "$file" ;;
+    pairs)  # Ai,Bi with Ai->Bi
+      awk -v n="$2" 'BEGIN { for (i = 0; i < n; i++) printf "A%d,B%d\n", i, i
+        for (i = 0; i < n; i++) printf "A%d->B%d\n", i, i }' >"$file" ;;
+    outside)  # one component A, a chain between names no component holds
+      awk -v n="$2" 'BEGIN { print "A"
+        for (i = 0; i < n; i++) printf "X%d->X%d\n", i, i + 1 }' >"$file" ;;
+    long_names)  # two names of 100 bytes a line, and a dependency a line
+      awk -v n="$2" 'BEGIN { p = sprintf("%090d", 0)
+        for (i = 0; i < n; i++) printf "L%s%d,R%s%d\n", p, i, p, i
+        for (i = 0; i < n; i++) printf "L%s%d->R%s%d\n", p, i, p, (i + 1) % n }' \
+        >"$file" ;;
+    twos)  # Ai,Bi, no dependency
+      awk -v n="$2" 'BEGIN { for (i = 0; i < n; i++) printf "A%d,B%d\n", i, i }' \
+        >"$file" ;;
+    star)  # K,Ai then K->Ai
+      awk -v n="$2" 'BEGIN { for (i = 0; i < n; i++) printf "K,A%d\n", i
+        for (i = 0; i < n; i++) printf "K->A%d\n", i }' >"$file" ;;
+    keys)  # gen::pairs(N): one component, Ai<->Bi, 2^N keys
+      awk -v n="$2" 'BEGIN { printf "C"
+        for (i = 0; i < n; i++) printf ",A%d,B%d", i, i
+        printf "\n"
+        for (i = 0; i < n; i++) printf "A%d->B%d\nB%d->A%d\n", i, i, i, i }' \
+        >"$file" ;;
+    *) echo "unknown shape $1" >&2; exit 2 ;;
+  esac
+}
+echo "| shape | n | input | --explain | x input | --json | x input | time, peak (--explain / --json) |"
+echo "|---|---|---|---|---|---|---|---|"
+for shape_size in "$@"; do
+  shape=${shape_size%%:*}
+  size=${shape_size##*:}
+  make_input "$shape" "$size"
+  in=$(wc -c <"$file")
+  row="| $shape | $size | $in"
+  runs=""
+  for how in --explain --json; do
+    /usr/bin/time -f "%U %S %M" -o "$file.time" "$program" "$how" "$file" \
+      2>/dev/null | wc -c >"$file.bytes" || true
+    out=$(cat "$file.bytes")
+    read -r user sys kib <"$file.time"
+    row="$row | $out | $(awk -v o="$out" -v i="$in" 'BEGIN { printf "%.1f", o / i }')"
+    runs="$runs$(awk -v u="$user" -v y="$sys" -v k="$kib" \
+      'BEGIN { printf "%.2f s, %.0f MiB", u + y, k / 1024 }') / "
+  done
+  echo "$row | ${runs% / } |"
+done
