@@ -67,9 +67,10 @@ std::uint64_t set_hash(std::span<const attr> xs) {
 // columns are stamped with its dependency's number (each counted once) and
 // hashed by `set_hash`, and a bundle's left side (sorted, each column once)
 // is the same set when it has as many columns, all stamped. Only a new left
-// side is sorted, into the arena. A bundle's dependencies are chained by
-// number (its last one, and each one's previous), so that its right sides
-// are gathered with no table of lists, each name once by the same stamps.
+// side is sorted, into the arena. The right sides are then gathered by
+// bundle in one pass in the dependencies' order (a chain of each bundle's
+// dependencies, walked bundle by bundle, reads them out of order and costs
+// more than it saves on a large file), each name once by the same stamps.
 bundles make_bundles(const model& m) {
   bundles out;
   const std::size_t n = m.deps.size();
@@ -80,10 +81,9 @@ bundles make_bundles(const model& m) {
   out.arena.reserve(m.lists.size());
   out.at.reserve(n);
   std::vector<std::uint64_t> table;  // left sides by hash (see `probe`)
-  std::vector<std::uint32_t> last;   // per bundle: its last dependency
-  last.reserve(n);
-  std::vector<std::uint32_t> previous(n);  // per dependency: its bundle's
-                                           // one before it, or kNone
+  std::vector<std::uint32_t> of(n);  // per dependency: its bundle
+  std::vector<std::uint32_t> names;  // per bundle: its right sides' names
+  names.reserve(n);
   // stamp[c]: the last dependency (then bundle) whose side had column c.
   std::vector<std::uint32_t> stamp(m.names.size(), kNone);
   for (std::size_t i = 0; i < n; ++i) {
@@ -115,12 +115,12 @@ bundles make_bundles(const model& m) {
       out.arena.insert(out.arena.end(), from.begin(), from.end());
       out.arena.resize(at + sort_unique(out.arena.data() + at, from.size()));
       out.at.push_back({at, static_cast<std::uint32_t>(nl), 0, 0, 0});
-      last.push_back(kNone);
+      names.push_back(0);
     } else {
       b = static_cast<std::uint32_t>(slot);
     }
-    previous[i] = last[b];
-    last[b] = static_cast<std::uint32_t>(i);
+    of[i] = b;
+    names[b] += m.deps[i].rhs.size;
   }
   std::vector<std::uint64_t>().swap(table);
   // A column that no left side reads and no component holds changes
@@ -131,8 +131,22 @@ bundles make_bundles(const model& m) {
   for (const attr c : out.arena) {
     read[c] = true;
   }
-  // The right sides, bundle by bundle: a bundle's names sorted, each once,
-  // the held ones first.
+  // The right sides, bundle by bundle, gathered in one pass over the
+  // dependencies in their order (bundle d's from start[d] on, `start`
+  // counting up to start[d + 1] as they are filled), then each bundle's
+  // sorted, each name once, the held ones first.
+  std::vector<std::uint32_t> start(out.size() + 1, 0);
+  for (std::size_t d = 0; d < out.size(); ++d) {
+    start[d + 1] = start[d] + names[d];
+  }
+  std::vector<std::uint32_t>().swap(names);
+  std::vector<attr> all(start.back());
+  for (std::size_t i = 0; i < n; ++i) {
+    for (const attr c : m.of(m.deps[i].rhs)) {
+      all[start[of[i]]++] = c;
+    }
+  }
+  std::vector<std::uint32_t>().swap(of);
   std::fill(stamp.begin(), stamp.end(), kNone);
   std::vector<attr> side;
   for (std::size_t d = 0; d < out.size(); ++d) {
@@ -141,13 +155,14 @@ bundles make_bundles(const model& m) {
       stamp[c] = mark;
     }
     side.clear();
-    for (std::uint32_t i = last[d]; i != kNone; i = previous[i]) {
-      for (const attr c : m.of(m.deps[i].rhs)) {
-        if (stamp[c] != mark) {
-          stamp[c] = mark;
-          if (read[c] || m.held[c]) {
-            side.push_back(c);
-          }
+    // start[d] is where bundle d's names end now, and start[d - 1] where
+    // they begin.
+    for (std::uint32_t k = d == 0 ? 0 : start[d - 1]; k < start[d]; ++k) {
+      const attr c = all[k];
+      if (stamp[c] != mark) {
+        stamp[c] = mark;
+        if (read[c] || m.held[c]) {
+          side.push_back(c);
         }
       }
     }
