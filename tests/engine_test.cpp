@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine_state.h"
 #include "gen.h"
 #include "support.h"
 #include "tableau.h"
@@ -172,6 +177,98 @@ TEST(Engine, AgreesWithTheTableauOnTheBenchmarkShapes) {
     EXPECT_EQ(plain(m), want);
     for (const strategy& how : kStrategies) {
       EXPECT_EQ(decide(m, nullptr, how), want);
+    }
+  }
+}
+
+// The bundles as a plain grouping makes them: one per distinct set of left
+// columns, in order of first appearance, with the union of its right sides
+// less its own left side and the columns no left side reads and no
+// component holds; held columns first, each part ascending.
+std::vector<std::pair<std::vector<attr>, std::vector<attr>>> grouped(
+    const model& m) {
+  std::map<std::set<attr>, std::size_t> seen;
+  std::vector<std::pair<std::set<attr>, std::set<attr>>> groups;
+  std::set<attr> read;
+  for (const dep d : m.deps) {
+    const auto l = m.of(d.lhs);
+    const std::set<attr> lhs(l.begin(), l.end());
+    read.insert(lhs.begin(), lhs.end());
+    const auto [it, fresh] = seen.try_emplace(lhs, groups.size());
+    if (fresh) {
+      groups.push_back({lhs, {}});
+    }
+    const auto r = m.of(d.rhs);
+    groups[it->second].second.insert(r.begin(), r.end());
+  }
+  std::vector<std::pair<std::vector<attr>, std::vector<attr>>> out;
+  for (const auto& [lhs, rhs] : groups) {
+    std::vector<attr> held, rest;
+    for (const attr c : rhs) {
+      if (lhs.contains(c) || (!read.contains(c) && !m.held[c])) {
+        continue;
+      }
+      (m.held[c] ? held : rest).push_back(c);
+    }
+    held.insert(held.end(), rest.begin(), rest.end());
+    out.push_back({{lhs.begin(), lhs.end()}, held});
+  }
+  return out;
+}
+
+// Dependencies over a few names, so that left sides repeat in other orders
+// and with repeats, some of more than 16 names, with right sides that hold
+// left-side names and names nothing reads.
+std::string bundled(unsigned seed) {
+  std::mt19937 rng(seed);
+  const std::size_t names = 3 + rng() % 30;
+  std::string text;
+  auto list = [&](std::size_t most) {
+    const std::size_t k = 1 + (rng() % 4 == 0 ? rng() % most : rng() % 3);
+    for (std::size_t j = 0; j < k; ++j) {
+      gen::add(text, j, gen::attr(rng() % names));
+    }
+  };
+  for (std::size_t i = 0; i < 1 + rng() % 3; ++i) {
+    list(names);
+    text += '\n';
+  }
+  for (std::size_t i = 0; i < rng() % 60; ++i) {
+    list(24);
+    text += "->";
+    list(40);
+    if (rng() % 8 == 0) {
+      text += ",x" + std::to_string(rng() % 4);  // no component holds it
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(Engine, BundlesGroupTheDependenciesAsAPlainGroupingDoes) {
+  std::vector<std::string> texts = {
+      "P,Q\nP->Q\nP,P->Q\nQ,P->P,Q\nP,Q->Z\nZ->P\n",
+      gen::many_deps(3000),
+  };
+  for (unsigned seed = 0; seed < 2000; ++seed) {
+    texts.push_back(bundled(seed));
+    texts.push_back(gen::tiny(seed));
+  }
+  for (const std::string& text : texts) {
+    const model m = read(text);
+    const fast_chase::bundles b = fast_chase::make_bundles(m);
+    const auto want = grouped(m);
+    ASSERT_EQ(b.size(), want.size()) << text;
+    for (std::size_t d = 0; d < b.size(); ++d) {
+      const auto lhs = b.lhs(d);
+      const auto rhs = b.rhs(d);
+      ASSERT_EQ(std::vector<attr>(lhs.begin(), lhs.end()), want[d].first)
+          << text;
+      ASSERT_EQ(std::vector<attr>(rhs.begin(), rhs.end()), want[d].second)
+          << text;
+      const auto held = static_cast<std::size_t>(std::count_if(
+          rhs.begin(), rhs.end(), [&](attr c) { return m.held[c]; }));
+      ASSERT_EQ(b.at[d].held, held) << text;
     }
   }
 }
