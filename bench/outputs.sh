@@ -2,7 +2,12 @@
 # The bytes `--explain` and `--json` print on the worst shapes of
 # doc/benchmark.md ("Output and sections bounded by the input"), as a
 # multiple of the input's bytes, with the CPU time and peak of each run: one
-# row of a Markdown table per shape and size.
+# row of a Markdown table per shape and size. Each output is checked against
+# the bound the documents state (doc/explain.md, doc/json.md): --explain at
+# most 20 bytes per byte of input and 2 MiB more, --json at most 200 bytes
+# per byte and 16 MiB more (the room the budgets give the chase shown and
+# the keys). A row past its bound says "over", and the script ends with
+# status 1.
 #
 #   bench/outputs.sh [PROGRAM [BENCH]] [SHAPE:N ...]
 #
@@ -53,8 +58,9 @@ make_input() {
     *) echo "unknown shape $1" >&2; exit 2 ;;
   esac
 }
-echo "| shape | n | input | --explain | x input | --json | x input | time, peak (--explain / --json) |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| shape | n | input | --explain | x input | --json | x input | time, peak (--explain / --json) | bound |"
+echo "|---|---|---|---|---|---|---|---|---|"
+over=0
 for shape_size in "$@"; do
   shape=${shape_size%%:*}
   size=${shape_size##*:}
@@ -62,14 +68,24 @@ for shape_size in "$@"; do
   in=$(wc -c <"$file")
   row="| $shape | $size | $in"
   runs=""
+  within=within
   for how in --explain --json; do
     /usr/bin/time -f "%U %S %M" -o "$file.time" "$program" "$how" "$file" \
       2>/dev/null | wc -c >"$file.bytes" || true
     out=$(cat "$file.bytes")
     read -r user sys kib <"$file.time"
+    case $how in
+      --explain) per=20 more=2097152 ;;
+      *) per=200 more=16777216 ;;
+    esac
+    if [ "$out" -gt $((per * in + more)) ]; then
+      within=over
+      over=1
+    fi
     row="$row | $out | $(awk -v o="$out" -v i="$in" 'BEGIN { printf "%.1f", o / i }')"
     runs="$runs$(awk -v u="$user" -v y="$sys" -v k="$kib" \
       'BEGIN { printf "%.2f s, %.0f MiB", u + y, k / 1024 }') / "
   done
-  echo "$row | ${runs% / } |"
+  echo "$row | ${runs% / } | $within |"
 done
+exit $over
