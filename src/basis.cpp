@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 
+#include "acyclic.h"
 #include "mvd_chase.h"
 
 namespace {
@@ -153,6 +154,22 @@ std::vector<std::vector<column>> dependency_basis(const model& m,
   return out;
 }
 
+namespace {
+
+// The dependency basis of `x`. With no join dependency, by the refinement
+// of acyclic.h, where each dependency's pass costs its own size: a star of
+// thousands of multivalued dependencies takes a pass over the schema's
+// columns per block per dependency in dependency_basis, the cube of the
+// names. A join dependency splits the basis too, and only dependency_basis
+// knows how; the two agree on every input without one (the tests hold
+// them to it).
+std::vector<std::vector<column>> blocks_of(const model& m,
+                                           std::span<const column> x) {
+  return m.joins.empty() ? basis_blocks(m, x) : dependency_basis(m, x);
+}
+
+}  // namespace
+
 bool implies_multivalued(const model& m, std::span<const column> x,
                          std::span<const column> y) {
   std::vector<bool> wanted(m.order.size(), false);
@@ -163,7 +180,7 @@ bool implies_multivalued(const model& m, std::span<const column> x,
     wanted[index(c)] = false;
   }
   // Y minus X is a union of blocks when no block is cut by it.
-  for (const std::vector<column>& b : dependency_basis(m, x)) {
+  for (const std::vector<column>& b : blocks_of(m, x)) {
     const auto n = std::count_if(b.begin(), b.end(),
                                  [&](column c) { return wanted[index(c)]; });
     if (n != 0 && static_cast<std::size_t>(n) != b.size()) {
@@ -177,7 +194,7 @@ bool implies_functional(const model& m, std::span<const column> x, column a) {
   if (std::find(x.begin(), x.end(), a) != x.end()) {
     return true;
   }
-  const std::vector<std::vector<column>> basis = dependency_basis(m, x);
+  const std::vector<std::vector<column>> basis = blocks_of(m, x);
   const bool alone =
       std::any_of(basis.begin(), basis.end(),
                   [&](const auto& b) { return b.size() == 1 && b[0] == a; });
@@ -207,7 +224,7 @@ std::vector<bool> determined_by(const model& m, std::span<const column> x) {
   for (const column c : x) {
     out[index(c)] = true;
   }
-  for (const std::vector<column>& block : dependency_basis(m, x)) {
+  for (const std::vector<column>& block : blocks_of(m, x)) {
     if (block.size() == 1 && target[index(block[0])]) {
       out[index(block[0])] = true;
     }
@@ -338,7 +355,7 @@ fourth_form check_fourth(const model& m, std::span<const column> schema,
     for (const column c : x) {
       in_x[index(c)] = true;
     }
-    const std::vector<std::vector<column>> basis = dependency_basis(m, x);
+    const std::vector<std::vector<column>> basis = blocks_of(m, x);
     std::vector<bool> determined = in_x;
     for (const std::vector<column>& block : basis) {
       if (block.size() == 1 && target[index(block[0])]) {

@@ -159,6 +159,11 @@ constexpr std::size_t kDistinguishedShare = 8;
 // (32 MiB): past them it stops undecided.
 constexpr std::size_t kDistinguishedWords = std::size_t{1} << 22;
 
+// The cells past which the tableau's room is taken whole (chase::grow), and
+// the most it is taken for: the default budget's cells.
+constexpr std::size_t kGrownCells = std::size_t{1} << 22;
+constexpr std::size_t kReservedCells = std::size_t{1} << 26;
+
 // How many rows of its shape a new row is weighed against (chase::held).
 constexpr std::size_t kShapeLooks = 64;
 
@@ -357,16 +362,18 @@ class chase {
     if (LOSSLESS_CHECKING != 0 && verdict_ == mvd_verdict::lossy) {
       satisfied();
     }
-    if (record_ != nullptr) {
-      record_->labels = label_;
-      record_->cells = cells_;
-      record_->winner = winner_;
-    }
     // A rewrite cut short by the budget leaves fewer rows than the chase had.
-    return {
+    const mvd_chased out{
         verdict_,
         verdict_ == mvd_verdict::over_budget ? std::max(most_, size()) : size(),
         merges_, work_};
+    if (record_ != nullptr) {
+      // The chase ends here: its rows go to the record, not a copy of them.
+      record_->labels = std::move(label_);
+      record_->cells = std::move(cells_);
+      record_->winner = winner_;
+    }
+    return out;
   }
 
  private:
@@ -457,6 +464,18 @@ class chase {
         [&](std::size_t) { return twice; });
   }
 
+  // Room for one more row. Past kGrownCells the rows' room is taken up to the
+  // budget's cells at once: only the pages written are ever in memory, where
+  // a vector that doubles would hold the tableau twice while it moves it
+  // (the peak of a large tableau was half as much again as its cells).
+  void grow() {
+    const std::size_t want = cells_.size() + width_;
+    if (want > cells_.capacity() && want > kGrownCells &&
+        budget_.cells <= kReservedCells) {
+      cells_.reserve(std::max(want, budget_.cells));
+    }
+  }
+
   // Adds the row `cells` unless the tableau holds it; sets the verdict when
   // it wins or the budget is spent.
   // A new row gets `label` as its number, or the next one.
@@ -491,6 +510,7 @@ class chase {
     label_.push_back(label == kNone ? next_label_++ : label);
     const auto r = static_cast<std::uint32_t>(size());
     most_ = std::max(most_, std::size_t{r} + 1);
+    grow();
     cells_.insert(cells_.end(), cells.begin(), cells.end());
     rows_.fill(at, r);
     dead_.push_back(false);
