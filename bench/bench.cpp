@@ -24,6 +24,7 @@
 
 #include "acyclic.h"
 #include "analysis.h"
+#include "basis.h"
 #include "engine.h"
 #include "explain.h"
 #include "explanation.h"
@@ -862,6 +863,26 @@ void BM_MvdRandom(benchmark::State& state) {
       chased.verdict == mvd_verdict::over_budget ? 0.0 : 1.0;
 }
 
+// The explanation of a star of n multivalued dependencies, components K,Ai
+// and K->>Ai, with --mvd: its chase shown and the 4NF checks, which take a
+// dependency basis per left side tried, each over n dependencies and n + 1
+// columns. Its peak is the chase's tableau.
+void BM_MvdStarExplained(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    text += "K,A" + std::to_string(i) + "\n";
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    text += "K->>A" + std::to_string(i) + "\n";
+  }
+  const model m = read(text, true);
+  for (auto _ : state) {
+    explanation e = explained(model(m));
+    benchmark::DoNotOptimize(e);
+  }
+}
+
 // Five repetitions each, reported as mean, median and spread.
 #define LOSSLESS_BENCH(fn)                                         \
   BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
@@ -895,6 +916,7 @@ LOSSLESS_BENCH(BM_MvdRandom)
     ->Arg(250)
     ->Arg(300)
     ->Iterations(1);
+LOSSLESS_BENCH(BM_MvdStarExplained)->Arg(800)->Arg(3200)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeTenThousandRun)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeFortyNamesRun)->Arg(1000)->Arg(10000)->Iterations(1);
 LOSSLESS_BENCH(BM_GradeOneWideAnswerRun)->Arg(10000)->Arg(40000)->Iterations(1);
