@@ -1,10 +1,12 @@
 // What every script of the page draws with, loaded before them
 // (index.html): an element with its class and text, emptying one, and the
 // library's sentences (an item's spans, doc/json.md) as nodes, each name in
-// a <bdi> of its own. Names are only ever set as text, never as markup.
+// a <bdi> of its own. Names are only ever set as text, never as markup. The
+// library's worker (worker.js) loads it too, to pack a sentence of very many
+// names into the text the page draws of it.
 'use strict';
 
-window.losslessDom = (function () {
+self.losslessDom = (function () {
   // An element with optional class and text.
   function el(tag, cls, text) {
     const e = document.createElement(tag);
@@ -36,24 +38,79 @@ window.losslessDom = (function () {
     '\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069' +
     '\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]', 'u');
 
+  // A sentence of very many names (the keys of a schema of thousands of
+  // names) is drawn as text alone: a node per name would make the page slow
+  // to lay out and to select. A name that could turn the text around it is
+  // isolated by the controls that do what <bdi> does; the others are not,
+  // as Chromium lays out a line of many isolates in a time that grows with
+  // their square (140,000 names: 18 s).
+  function manyRunsText(runs) {
+    return runs.map((r) => (r.name === undefined ? (r.break ? ' ' : r.text)
+      : kTurns.test(r.name) ? '\u2068' + shownName(r.name) + '\u2069'
+        : shownName(r.name))).join('');
+  }
+
+  // Text longer than this is drawn in parts, each a block of its own whose
+  // text is put in a frame after the one before (later): a megabyte of text
+  // in one node takes about 100 ms to lay out, and in one frame a page of
+  // such sentences would take a second.
+  const kPart = 300000;
+
+  // `text` as one text node, or, when very long, as parts of about kPart
+  // characters, each ended after a blank or a comma where there is one, so
+  // that no name is cut between two parts.
+  function longText(text) {
+    const out = document.createDocumentFragment();
+    if (text.length <= kPart) {
+      out.appendChild(document.createTextNode(text));
+      return out;
+    }
+    for (let from = 0; from < text.length;) {
+      let to = Math.min(text.length, from + kPart);
+      if (to < text.length) {
+        const cut = Math.max(text.lastIndexOf(' ', to - 1), text.lastIndexOf(',', to - 1));
+        if (cut > from) to = cut + 1;
+        // Never between the halves of a character written in two.
+        else if (/[\ud800-\udbff]/.test(text[to - 1])) --to;
+      }
+      later(out.appendChild(el('span', 'long-part')), text.slice(from, to));
+      from = to;
+    }
+    return out;
+  }
+
+  // Texts waiting to be put in their elements, one a frame, and the run
+  // that puts them, while there are any.
+  const waiting = [];
+  let putting = null;
+
+  // Puts `text` in `e` at a later frame, after the texts asked for before
+  // it; an element no longer on the page by then is left out.
+  function later(e, text) {
+    waiting.push([e, text]);
+    if (putting) return;
+    putting = (async () => {
+      while (waiting.length > 0) {
+        await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+        while (waiting.length > 0 && !waiting[0][0].isConnected) waiting.shift();
+        const next = waiting.shift();
+        if (next) next[0].textContent = next[1];
+      }
+      putting = null;
+    })();
+  }
+
+  // Resolves when every text asked for is in its element.
+  function written() {
+    return putting ?? Promise.resolve();
+  }
+
   // A sentence's runs as nodes: words as text, a name in a <bdi> (a name
   // written right to left keeps to its own box), and a break, where the
   // console text ends its line, as a blank: the page wraps for the window.
   function spans(runs) {
+    if (runs.length > kManyRuns) return longText(manyRunsText(runs));
     const out = document.createDocumentFragment();
-    // A sentence of very many names (the keys of a schema of thousands of
-    // names) is one text node: a node per name would make the page slow to
-    // lay out and to select. A name that could turn the text around it is
-    // isolated by the controls that do what <bdi> does; the others are not,
-    // as Chromium lays out a line of many isolates in a time that grows
-    // with their square (140,000 names: 18 s).
-    if (runs.length > kManyRuns) {
-      out.appendChild(document.createTextNode(runs.map((r) =>
-        (r.name === undefined ? (r.break ? ' ' : r.text)
-          : kTurns.test(r.name) ? '\u2068' + shownName(r.name) + '\u2069'
-            : shownName(r.name))).join('')));
-      return out;
-    }
     for (const r of runs) {
       if (r.name !== undefined) {
         const b = out.appendChild(el('bdi', 'name', shownName(r.name)));
@@ -75,10 +132,36 @@ window.losslessDom = (function () {
       : r.break ? ' ' : r.text)).join('');
   }
 
+  // The worker's packing of an item of very many runs (pack): the text the
+  // page draws of it, made off the page's thread, and its runs as JSON, read
+  // again only if asked for (unpacked).
+  function pack(item) {
+    if (!Array.isArray(item?.spans) || item.spans.length <= kManyRuns) return;
+    item.packed = { text: manyRunsText(item.spans), spans: JSON.stringify(item.spans) };
+    delete item.spans;
+  }
+
+  // The page's side of `pack`: the item's `spans` are read from their JSON
+  // each time they are asked for, so that none of the runs of a sentence
+  // drawn once stays in memory.
+  function unpacked(item) {
+    if (!item?.packed) return item;
+    const { spans: json } = item.packed;
+    Object.defineProperty(item, 'spans', {
+      get: () => JSON.parse(json), enumerable: true, configurable: true,
+    });
+    return item;
+  }
+
+  // An item's sentence as nodes (spans).
+  function itemNodes(item) {
+    return item.packed ? longText(item.packed.text) : spans(item.spans);
+  }
+
   // An element of `tag` and `cls` holding the sentence of `item`.
   function sentence(tag, cls, item) {
     const e = el(tag, cls);
-    e.appendChild(spans(item.spans));
+    e.appendChild(itemNodes(item));
     return e;
   }
 
@@ -131,5 +214,6 @@ window.losslessDom = (function () {
     return box;
   }
 
-  return { el, clear, shownName, spans, said, sentence, fold, paged };
+  return { el, clear, shownName, spans, said, sentence, fold, paged, longText, itemNodes,
+    pack, unpacked, later, written };
 })();
