@@ -38,45 +38,76 @@ self.losslessDom = (function () {
     '\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069' +
     '\u{10800}-\u{10fff}\u{1e800}-\u{1efff}]', 'u');
 
-  // A sentence of very many names (the keys of a schema of thousands of
-  // names) is drawn as text alone: a node per name would make the page slow
-  // to lay out and to select. A name that could turn the text around it is
-  // isolated by the controls that do what <bdi> does; the others are not,
-  // as Chromium lays out a line of many isolates in a time that grows with
-  // their square (140,000 names: 18 s).
-  function manyRunsText(runs) {
-    return runs.map((r) => (r.name === undefined ? (r.break ? ' ' : r.text)
-      : kTurns.test(r.name) ? '\u2068' + shownName(r.name) + '\u2069'
-        : shownName(r.name))).join('');
-  }
-
   // Text longer than this is drawn in parts, each a block of its own whose
   // text is put in a frame after the one before (later): a megabyte of text
   // in one node takes about 100 ms to lay out, and in one frame a page of
   // such sentences would take a second.
   const kPart = 300000;
 
-  // `text` as one text node, or, when very long, as parts of about kPart
-  // characters, each ended after a blank or a comma where there is one, so
-  // that no name is cut between two parts.
-  function longText(text) {
-    const out = document.createDocumentFragment();
-    if (text.length <= kPart) {
-      out.appendChild(document.createTextNode(text));
-      return out;
-    }
-    for (let from = 0; from < text.length;) {
-      let to = Math.min(text.length, from + kPart);
-      if (to < text.length) {
-        const cut = Math.max(text.lastIndexOf(' ', to - 1), text.lastIndexOf(',', to - 1));
-        if (cut > from) to = cut + 1;
-        // Never between the halves of a character written in two.
-        else if (/[\ud800-\udbff]/.test(text[to - 1])) --to;
+  // A run as the text of a sentence of very many runs shows it. Such a
+  // sentence (the keys of a schema of thousands of names) is drawn as text
+  // alone: a node per name would make the page slow to lay out and to
+  // select. A name that could turn the text around it is isolated by the
+  // controls that do what <bdi> does; the others are not, as Chromium lays
+  // out a line of many isolates in a time that grows with their square
+  // (140,000 names: 18 s).
+  function runText(r) {
+    return r.name === undefined ? (r.break ? ' ' : r.text)
+      : kTurns.test(r.name) ? '\u2068' + shownName(r.name) + '\u2069'
+        : shownName(r.name);
+  }
+
+  // The text of a sentence of very many runs in parts of kPart characters
+  // or a little more, each ended by a run of words, never inside a name.
+  function runParts(runs) {
+    const parts = [];
+    let part = [];
+    let length = 0;
+    for (const r of runs) {
+      const t = runText(r);
+      part.push(t);
+      length += t.length;
+      if (length >= kPart && r.name === undefined) {
+        parts.push(part.join(''));
+        part = [];
+        length = 0;
       }
-      later(out.appendChild(el('span', 'long-part')), text.slice(from, to));
+    }
+    if (part.length > 0 || parts.length === 0) parts.push(part.join(''));
+    return parts;
+  }
+
+  // A text of the library's in parts as runParts makes them, each ended
+  // after a blank or a comma.
+  function textParts(text) {
+    const parts = [];
+    let from = 0;
+    while (text.length - from > kPart) {
+      const cut = text.slice(from + kPart).search(/[ ,]/);
+      if (cut < 0) break;
+      const to = from + kPart + cut + 1;
+      parts.push(text.slice(from, to));
       from = to;
     }
+    parts.push(text.slice(from));
+    return parts;
+  }
+
+  // Parts of a text as nodes: one text node, or each part a block of its
+  // own, put in at a later frame (later).
+  function partNodes(parts) {
+    const out = document.createDocumentFragment();
+    if (parts.length === 1) {
+      out.appendChild(document.createTextNode(parts[0]));
+      return out;
+    }
+    for (const part of parts) later(out.appendChild(el('span', 'long-part')), part);
     return out;
+  }
+
+  // `text` as nodes, in parts when very long.
+  function longText(text) {
+    return partNodes(textParts(text));
   }
 
   // Texts waiting to be put in their elements, one a frame, and the run
@@ -109,7 +140,7 @@ self.losslessDom = (function () {
   // written right to left keeps to its own box), and a break, where the
   // console text ends its line, as a blank: the page wraps for the window.
   function spans(runs) {
-    if (runs.length > kManyRuns) return longText(manyRunsText(runs));
+    if (runs.length > kManyRuns) return partNodes(runParts(runs));
     const out = document.createDocumentFragment();
     for (const r of runs) {
       if (r.name !== undefined) {
@@ -133,11 +164,11 @@ self.losslessDom = (function () {
   }
 
   // The worker's packing of an item of very many runs (pack): the text the
-  // page draws of it, made off the page's thread, and its runs as JSON, read
-  // again only if asked for (unpacked).
+  // page draws of it in parts, made off the page's thread, and its runs as
+  // JSON, read again only if asked for (unpacked).
   function pack(item) {
     if (!Array.isArray(item?.spans) || item.spans.length <= kManyRuns) return;
-    item.packed = { text: manyRunsText(item.spans), spans: JSON.stringify(item.spans) };
+    item.packed = { parts: runParts(item.spans), spans: JSON.stringify(item.spans) };
     delete item.spans;
   }
 
@@ -155,7 +186,7 @@ self.losslessDom = (function () {
 
   // An item's sentence as nodes (spans).
   function itemNodes(item) {
-    return item.packed ? longText(item.packed.text) : spans(item.spans);
+    return item.packed ? partNodes(item.packed.parts) : spans(item.spans);
   }
 
   // An element of `tag` and `cls` holding the sentence of `item`.

@@ -783,8 +783,9 @@ describe('never frozen', () => {
     assert.ok(longest < 100, `a task of ${longest} ms`);
     assert.equal((await state()).verdict.toLowerCase(), want.verdict);
     // Every sentence and file line of a megabyte or so, as the library
-    // writes it, is on the page whole; each of its parts but the last ends
-    // after a comma or a blank, so that no name is cut in two.
+    // writes it, is on the page whole; each of its parts (of 300,000
+    // characters and a name or so) but the last ends after a comma or a
+    // blank, so that no name is cut in two.
     const said = (runs) => runs.map((r) => (r.name !== undefined ? r.name
       : r.break ? ' ' : r.text)).join('');
     // The analyses' sections, and the verdict's reason under the tableau,
@@ -817,7 +818,7 @@ describe('never frozen', () => {
     }
     assert.ok(shown.parts.length > huge.length, `${shown.parts.length} parts`);
     for (const p of shown.parts) {
-      assert.ok(p.length > 0 && p.length <= 300000, `a part of ${p.length}`);
+      assert.ok(p.length > 0 && p.length < 301000, `a part of ${p.length}`);
       if (!p.last) assert.match(p.end, /[, ]/);
     }
   });
@@ -1300,6 +1301,55 @@ describe('a sentence of very many names', () => {
       assert.equal(seen.inOrder, true, 'the Hebrew name stays before 12');
       assert.ok(longest < 100, `a task of ${longest} ms`);
     });
+});
+
+describe('a sentence of very many names, longer than a part', () => {
+  test('comes in parts, each ended by words, none cutting a name; whole once ' +
+    'written, in no long task', async (t) => {
+    const seen = await page.evaluate(async () => {
+      // 60,000 names with blanks and commas' neighbours in them, every
+      // 997th written right to left: about 1.1 million characters.
+      const runs = [{ text: 'keys: ' }];
+      const names = [];
+      for (let k = 0; k < 60000; ++k) {
+        names.push(k % 997 === 0 ? `\u05d0 \u05d1${k}` : `first name ${k}`);
+      }
+      names.forEach((n, k) => {
+        if (k > 0) runs.push({ text: ', ' });
+        runs.push({ name: n });
+      });
+      const whole = window.losslessDom.said(runs);
+      const long = [];
+      const watch = new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) long.push(e.duration);
+      });
+      watch.observe({ type: 'longtask' });
+      const p = document.getElementById('analysis-body')
+        .appendChild(document.createElement('p'));
+      p.appendChild(window.losslessDom.spans(runs));
+      const empty = [...p.children].filter((e) => e.textContent === '').length;
+      await window.losslessDom.written();
+      await new Promise((done) => requestAnimationFrame(() =>
+        requestAnimationFrame(() => setTimeout(done, 200))));
+      watch.disconnect();
+      const parts = [...p.children].map((e) => e.textContent);
+      p.remove();
+      const plain = (x) => x.replace(/[\u2068\u2069]/g, '');
+      return { long, empty, count: parts.length, same: plain(parts.join('')) === whole,
+        ends: parts.slice(0, -1).map((x) => x.slice(-2)),
+        // Each part holds as many isolates opened as closed.
+        balanced: parts.every((x) => (x.match(/\u2068/g) ?? []).length ===
+          (x.match(/\u2069/g) ?? []).length) };
+    });
+    const longest = Math.max(0, ...seen.long);
+    t.diagnostic(`${seen.count} parts; longest task ${longest.toFixed(0)} ms`);
+    assert.ok(seen.count >= 3, `${seen.count} parts`);
+    assert.equal(seen.empty, seen.count, 'every part is put in later');
+    assert.equal(seen.same, true, 'the parts make the sentence');
+    assert.deepEqual(new Set(seen.ends), new Set([', ']));
+    assert.equal(seen.balanced, true);
+    assert.ok(longest < 100, `a task of ${longest} ms`);
+  });
 });
 
 describe('the marks say what they mean', () => {
