@@ -2,8 +2,7 @@
 // (index.html): an element with its class and text, emptying one, and the
 // library's sentences (an item's spans, doc/json.md) as nodes, each name in
 // a <bdi> of its own. Names are only ever set as text, never as markup. The
-// library's worker (worker.js) loads it too, to pack a sentence of very many
-// names into the text the page draws of it.
+// worker (worker.js) loads it too, to pack a sentence of very many names.
 'use strict';
 
 self.losslessDom = (function () {

@@ -3,12 +3,6 @@
 // each in turn with { id, result } or { id, error }. A long explanation runs
 // here without stopping the page; the page ends a call it no longer wants by
 // ending this worker and starting another.
-//
-// Asked with `parts: true`, the worker reads the JSON the call returns and
-// sends it as parts, { id, path, value } each, then { id, result: null }:
-// a few megabytes of JSON read on the page's thread, or sent to it in one
-// message, would hold the page up for longer than a frame. A sentence of
-// very many names goes packed (dom.js).
 'use strict';
 
 importScripts('lossless.js', 'dom.js');
@@ -18,6 +12,11 @@ const library = LosslessModule();
 // The members of the explanation that are sent one element at a time.
 const inParts = new Set(['sections', 'analysis']);
 
+// Asked with `parts: true`, the worker reads the JSON the call returns and
+// sends it in parts, { id, path, value } each, then { id, result: null }:
+// the megabytes of JSON of a large input, read on the page's thread or sent
+// to it in one message, would hold the page up for longer than a frame. A
+// sentence of very many names goes packed (dom.js).
 function sendParts(id, json) {
   const whole = JSON.parse(json);
   for (const [key, value] of Object.entries(whole)) {
