@@ -10,7 +10,7 @@
 'use strict';
 
 window.losslessAnalysis = (function () {
-  const { el, clear, spans, fold, paged } = window.losslessDom;
+  const { el, clear, spans, fold, paged, longText, itemNodes, later } = window.losslessDom;
   // The sections the page draws in views of its own (app.js), above this
   // one: every other section the library gives is drawn here, in its order,
   // whether or not this file knows its name. With multivalued dependencies
@@ -168,7 +168,8 @@ window.losslessAnalysis = (function () {
   // dependencies standing for their sides.
   function sentence(tag, cls, item) {
     const e = el(tag, cls);
-    e.appendChild(linked(item.spans));
+    // A packed sentence (dom.js) is one of very many runs: text alone.
+    e.appendChild(item.packed ? itemNodes(item) : linked(item.spans));
     return e;
   }
 
@@ -254,6 +255,9 @@ window.losslessAnalysis = (function () {
     return box;
   }
 
+  // A line of a file longer than this is put in at a later frame.
+  const kLongLine = 300000;
+
   // A section's items by kind: a heading, a paragraph, a run of entries as
   // a list, a table, and a run of file lines as the input file they are.
   function items(part, all) {
@@ -278,7 +282,11 @@ window.losslessAnalysis = (function () {
         pre.setAttribute('role', 'region');
         pre.setAttribute('aria-label', 'Input file');
         for (const f of all.slice(k, end)) {
-          pre.appendChild(el('span', 'line', f.shown + '\n'));
+          // A line of a megabyte or so is put in at a later frame: it takes
+          // as long as one to lay out. A line of a file is never cut.
+          const line = pre.appendChild(el('span', 'line'));
+          if (f.shown.length > kLongLine) later(line, f.shown + '\n');
+          else line.textContent = f.shown + '\n';
         }
       }
       k = end;
@@ -390,7 +398,11 @@ window.losslessAnalysis = (function () {
       const why = name === 'synthesis' ? file.grounds : file.splits;
       if (why.length > 0) {
         part.appendChild(list(why.length,
-          () => why.map((x) => el('li', 'why', x.text)), 'why'));
+          () => why.map((x) => {
+            const li = el('li', 'why');
+            li.appendChild(longText(x.text));
+            return li;
+          }), 'why'));
       }
       if (file.done) {
         part.appendChild(button('Check this decomposition', 'load',

@@ -36,7 +36,7 @@
   let explained = null; // the input of the explanation shown or under way
   let running = 0;      // the number of the run under way; 0: none
 
-  const { el, clear, shownName, spans, said, fold, paged } = window.losslessDom;
+  const { el, clear, shownName, said, fold, paged, itemNodes } = window.losslessDom;
   // A list longer than this folds away (as the analyses' do).
   const kLongList = 8;
 
@@ -81,11 +81,19 @@
         return;
       }
       worker.onmessage = (event) => {
-        const { id, result, error } = event.data;
+        const { id, result, error, path, value } = event.data;
         const w = waiting.get(id);
         if (!w) return;
+        // A part of an answer sent in parts (worker.js), put in its place.
+        if (path) {
+          const [key, at] = path;
+          if (at === undefined) w.whole[key] = value;
+          else w.whole[key][at] = key === 'sections' ? unpackedSection(value) : value;
+          return;
+        }
         waiting.delete(id);
-        if (error !== undefined) w.fail(new Error(error)); else w.done(result);
+        if (error !== undefined) w.fail(new Error(error));
+        else w.done(w.whole ?? result);
       };
       broken = null;
       worker.onerror = (event) => {
@@ -97,17 +105,29 @@
       };
     }
 
-    function call(name, ...args) {
+    function ask(name, args, parts) {
       if (!worker) {
         return direct.then((m) => new Promise((done) => setTimeout(done, 0))
-          .then(() => m[name](...args)));
+          .then(() => m[name](...args))
+          .then((json) => (parts ? JSON.parse(json) : json)));
       }
       if (broken) return Promise.reject(broken);
       const id = ++next;
       return new Promise((done, fail) => {
-        waiting.set(id, { done, fail });
-        worker.postMessage({ id, name, args });
+        waiting.set(id, { done, fail, whole: parts ? {} : undefined });
+        worker.postMessage({ id, name, args, parts });
       });
+    }
+
+    // What the library's function `name` returns.
+    function call(name, ...args) {
+      return ask(name, args, false);
+    }
+
+    // The JSON that `name` returns, read: the worker reads it and sends it
+    // in parts, none long in coming in.
+    function read(name, ...args) {
+      return ask(name, args, true);
     }
 
     function stop() {
@@ -119,8 +139,13 @@
     }
 
     start();
-    return { call, stop };
+    return { call, read, stop };
   })();
+
+  function unpackedSection(s) {
+    s.items.forEach(window.losslessDom.unpacked);
+    return s;
+  }
   window.library = { call: library.call };
 
   // ---- Names and text ---------------------------------------------------
@@ -775,7 +800,7 @@
       const p = out.appendChild(el('p', shown.winner !== null ? 'winner-text' : ''));
       text.forEach((x, k) => {
         if (k > 0) p.appendChild(document.createTextNode(' '));
-        p.appendChild(spans(x.spans));
+        p.appendChild(itemNodes(x));
       });
       text = [];
     };
@@ -951,16 +976,24 @@
     order.forEach((c, k) => { place[c] = k; });
   }
 
+  // Draws the tableau again as it stands, its rows put in a few at a time
+  // as after Check (buildWhole), so that a redraw of a large one runs no
+  // long task either.
+  function redrawTableau() {
+    if (tableau.whole) {
+      const attached = buildWhole(true);
+      markWhole();
+      return attached;
+    }
+    drawWindow(true);
+    return Promise.resolve();
+  }
+
   // Draws the tableau and the outcome again in the columns' order chosen.
   function rearrange() {
     if (!shown || $('tableau').hidden) return;
     arrange();
-    if (tableau.whole) {
-      buildWhole();
-      markWhole();
-    } else {
-      drawWindow(true);
-    }
+    redrawTableau();
     drawOutcome();
   }
 
@@ -1046,8 +1079,8 @@
       // With "->>" lines read as multivalued dependencies (learn.js) the
       // whole explanation comes at once: their chase has no verdict alone.
       const name = window.losslessLearn.explainName();
-      let json = name === 'explainJson' ? null : await library.call(name, text);
-      const head = JSON.parse(json ?? await library.call('verdictJson', text));
+      let next = name === 'explainJson' ? null : await library.read(name, text);
+      const head = next ?? JSON.parse(await library.call('verdictJson', text));
       if (!current()) return;
       const lossless = head.verdict === 'lossless';
       showVerdict(lossless ? 'Lossless' : 'Not lossless',
@@ -1055,9 +1088,8 @@
       drawWarnings(head.warnings);
       if (fromCheck) reveal($('result'));
       status('Working on the steps and the analysis…');
-      json = json ?? await library.call('explainJson', text);
+      next = next ?? await library.read('explainJson', text);
       if (!current()) return;
-      const next = JSON.parse(json);
       let initial = null;
       if (!next.tableaux) {
         initial = JSON.parse(await library.call('initialJson', text, kMaxCells));
@@ -1075,6 +1107,9 @@
       await painted();
       if (!current()) return;
       renderAnalysis(shown, $('analysis-body'));
+      // A very long sentence comes in a part a frame (dom.js).
+      await window.losslessDom.written();
+      if (!current()) return;
       outdated(false);
       status('');
       running = 0;
@@ -1217,13 +1252,7 @@
     $('projector').setAttribute('aria-pressed', String(on));
     if (!shown || $('tableau').hidden) return;
     // The type's size changes the columns' widths.
-    if (tableau.whole) {
-      buildWhole();
-      markWhole();
-    } else {
-      drawWindow(true);
-    }
-    hintScroll();
+    redrawTableau().then(hintScroll);
   });
 
   window.losslessLearn.ready(library.call, { run, redraw: rearrange });

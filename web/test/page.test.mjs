@@ -676,6 +676,56 @@ describe('never frozen', () => {
       assert.deepEqual(errors.slice(had), []);
     });
 
+  test('a 100 by 100 tableau redrawn for the projector look or another column ' +
+    'order: no task of 100 ms or more, and the whole tableau as it stands',
+  async (t) => {
+    const text = denseInput(100, 7);
+    const want = jsonOfText(text);
+    await paste(text);
+    await page.click('#next');
+    const step = want.steps[0];
+    // The tableau after the first step, and its columns, in the order shown.
+    const after = want.initial.map((row) => row.slice());
+    for (const [r, c] of step.cells) after[r][c] = step.to;
+    const natural = new Intl.Collator('en', { numeric: true });
+    const byName = want.columns.map((_, c) => c)
+      .sort((x, y) => natural.compare(want.columns[x], want.columns[y]) || x - y);
+    assert.equal(want.inside, want.columns.length, 'every column is a component\'s');
+    assert.notDeepEqual(byName, want.columns.map((_, c) => c));
+    const redraws = [
+      ['the projector look', () => page.click('#projector'), null],
+      ['columns by name', () => page.select('#column-order', 'natural'), byName],
+      ['the projector look off', () => page.click('#projector'), byName],
+      ['columns in byte order', () => page.select('#column-order', 'bytes'), null],
+    ];
+    try {
+      for (const [what, redraw, order] of redraws) {
+        await watchLongTasks();
+        await redraw();
+        const long = await longTasks();
+        const longest = Math.max(0, ...long);
+        t.diagnostic(`${what}: longest task ${longest.toFixed(0)} ms`);
+        await page.waitForFunction(() =>
+          document.querySelectorAll('#tableau tbody tr').length === 100);
+        assert.ok(longest < 100, `${what}: a task of ${longest} ms`);
+        const s = await state();
+        const columns = order ?? want.columns.map((_, c) => c);
+        assert.deepEqual(s.columns, columns.map((c) => want.columns[c]), what);
+        assert.equal(s.labels.length, 100, what);
+        assert.deepEqual(s.tableau, after.map((row) => columns.map((c) => row[c])), what);
+        assert.deepEqual(s.changed.sort((x, y) => x[0] - y[0] || x[1] - y[1]),
+          step.cells.map(([r, c]) => [r, c]).sort((x, y) => x[0] - y[0] || x[1] - y[1]),
+          what);
+        assert.deepEqual(s.agree, step.rows, what);
+      }
+    } finally {
+      if (await page.$eval('#projector', (b) => b.getAttribute('aria-pressed')) === 'true') {
+        await page.click('#projector');
+      }
+      await page.select('#column-order', 'bytes');
+    }
+  });
+
   test('a tableau past what the page draws says so, with the numbers',
     async () => {
       let wide = '';
@@ -708,6 +758,70 @@ describe('never frozen', () => {
       assert.equal(s.analysis, true);
       assert.equal((await paste('P,Q\nP,R\nP->Q\n')).verdict, 'Lossless');
     });
+
+  test('a 1 MB input of 140,000 names over 20,000 lines: no task of 100 ms or ' +
+    'more from Check to done, and its long sentences whole, in parts', async (t) => {
+    const names = Array.from({ length: 140000 }, (_, k) => `N${k}`);
+    const text = `${names.join(',')}\nN0->N1${'\n'.repeat(20000)}`;
+    assert.ok(text.length > 1000000 && text.length < 1048576);
+    const want = jsonOfText(text);
+    await paste('P,Q\nP,R\nP->Q\n');
+    // The text area lays its 20,000 lines out before Check: that is the
+    // browser's, at the paste.
+    await page.$eval('#input', (e, v) => { e.value = v; }, text);
+    await page.evaluate(() => new Promise((done) => {
+      void document.getElementById('input').scrollHeight;
+      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));
+    }));
+    await watchLongTasks();
+    await page.click('#check');
+    await settled();
+    const long = await longTasks();
+    const longest = Math.max(0, ...long);
+    t.diagnostic(`longest task from Check to done ${longest.toFixed(0)} ms ` +
+      `(${long.length} of 50 ms or more)`);
+    assert.ok(longest < 100, `a task of ${longest} ms`);
+    assert.equal((await state()).verdict.toLowerCase(), want.verdict);
+    // Every sentence and file line of a megabyte or so, as the library
+    // writes it, is on the page whole; each of its parts (of 300,000
+    // characters and a name or so) but the last ends after a comma or a
+    // blank, so that no name is cut in two.
+    const said = (runs) => runs.map((r) => (r.name !== undefined ? r.name
+      : r.break ? ' ' : r.text)).join('');
+    // The analyses' sections, and the verdict's reason under the tableau,
+    // its sentences run together.
+    const elsewhere = ['components', 'initial', 'chase', 'final', 'preservation'];
+    const huge = [];
+    for (const s of want.sections) {
+      if (elsewhere.includes(s.name)) continue;
+      const lines = s.items.filter((x) => x.role !== 'verdict')
+        .map((x) => (x.kind === 'file' ? `${x.shown}` : said(x.spans)));
+      for (const line of s.name === 'verdict' ? [lines.join(' ')] : lines) {
+        if (line.length > 300000) huge.push(line);
+      }
+    }
+    huge.push(...want.analysis.synthesis.grounds.map((g) => g.text)
+      .filter((g) => g.length > 300000));
+    assert.ok(huge.length >= 8, `${huge.length} long lines`);
+    const shown = await page.evaluate(() => {
+      const all = [...document.querySelectorAll('main .line, main li.why, #outcome p')];
+      return {
+        lines: all.map((e) => e.textContent.trim()).filter((l) => l.length > 300000),
+        parts: [...document.querySelectorAll('.long-part')].map((e) => ({
+          last: e.nextElementSibling?.className !== 'long-part',
+          length: e.textContent.length, end: e.textContent.at(-1),
+        })),
+      };
+    });
+    for (const line of huge) {
+      assert.ok(shown.lines.includes(line), `${line.slice(0, 40)}… is on the page`);
+    }
+    assert.ok(shown.parts.length > huge.length, `${shown.parts.length} parts`);
+    for (const p of shown.parts) {
+      assert.ok(p.length > 0 && p.length < 301000, `a part of ${p.length}`);
+      if (!p.last) assert.match(p.end, /[, ]/);
+    }
+  });
 
   test('Ctrl+A in the text area after a 1 MB input runs no long task',
     async (t) => {
@@ -1187,6 +1301,55 @@ describe('a sentence of very many names', () => {
       assert.equal(seen.inOrder, true, 'the Hebrew name stays before 12');
       assert.ok(longest < 100, `a task of ${longest} ms`);
     });
+});
+
+describe('a sentence of very many names, longer than a part', () => {
+  test('comes in parts, each ended by words, none cutting a name; whole once ' +
+    'written, in no long task', async (t) => {
+    const seen = await page.evaluate(async () => {
+      // 60,000 names with blanks and commas' neighbours in them, every
+      // 997th written right to left: about 1.1 million characters.
+      const runs = [{ text: 'keys: ' }];
+      const names = [];
+      for (let k = 0; k < 60000; ++k) {
+        names.push(k % 997 === 0 ? `\u05d0 \u05d1${k}` : `first name ${k}`);
+      }
+      names.forEach((n, k) => {
+        if (k > 0) runs.push({ text: ', ' });
+        runs.push({ name: n });
+      });
+      const whole = window.losslessDom.said(runs);
+      const long = [];
+      const watch = new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) long.push(e.duration);
+      });
+      watch.observe({ type: 'longtask' });
+      const p = document.getElementById('analysis-body')
+        .appendChild(document.createElement('p'));
+      p.appendChild(window.losslessDom.spans(runs));
+      const empty = [...p.children].filter((e) => e.textContent === '').length;
+      await window.losslessDom.written();
+      await new Promise((done) => requestAnimationFrame(() =>
+        requestAnimationFrame(() => setTimeout(done, 200))));
+      watch.disconnect();
+      const parts = [...p.children].map((e) => e.textContent);
+      p.remove();
+      const plain = (x) => x.replace(/[\u2068\u2069]/g, '');
+      return { long, empty, count: parts.length, same: plain(parts.join('')) === whole,
+        ends: parts.slice(0, -1).map((x) => x.slice(-2)),
+        // Each part holds as many isolates opened as closed.
+        balanced: parts.every((x) => (x.match(/\u2068/g) ?? []).length ===
+          (x.match(/\u2069/g) ?? []).length) };
+    });
+    const longest = Math.max(0, ...seen.long);
+    t.diagnostic(`${seen.count} parts; longest task ${longest.toFixed(0)} ms`);
+    assert.ok(seen.count >= 3, `${seen.count} parts`);
+    assert.equal(seen.empty, seen.count, 'every part is put in later');
+    assert.equal(seen.same, true, 'the parts make the sentence');
+    assert.deepEqual(new Set(seen.ends), new Set([', ']));
+    assert.equal(seen.balanced, true);
+    assert.ok(longest < 100, `a task of ${longest} ms`);
+  });
 });
 
 describe('the marks say what they mean', () => {
