@@ -496,6 +496,15 @@ void explain_source(explanation& e, const budgets& spend, bool whole_schema,
       mvd_final(m, e);
     } else if (e.tree.has_value()) {
       e.lossless = e.tree->lossless;
+    } else {
+      // The chase shown keeps every row, for its steps and its tableau; the
+      // one the report is written from keeps only the rows that can still
+      // change the verdict, and may reach one where the first could not.
+      const mvd_chased alone = chase_mvd(m);
+      if (alone.verdict != mvd_verdict::over_budget) {
+        e.lossless = alone.verdict == mvd_verdict::lossless;
+        e.decided = alone;
+      }
     }
     // The steps and the final tableau are the functional chase's alone:
     // they would not show how the verdict was reached.

@@ -73,6 +73,10 @@ struct explanation {
   // their join tree (acyclic.h): it decides when the chase passes its
   // budget, and agrees with the chase otherwise.
   std::optional<tree_verdict> tree;
+  // When the chase above passed its budget and no join tree decides: the
+  // chase for the verdict alone (chase_mvd with no record, the one the
+  // report is written from), when it reached a verdict.
+  std::optional<mvd_chased> decided;
   // Its first steps (kMaxMvdSteps), how many it took, the numbers of the
   // rows of the tableau where it stopped, and the row that won (0 for none).
   // The symbols of those rows are not kept there but below.

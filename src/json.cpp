@@ -403,6 +403,11 @@ void multivalued_object(writer& w, const explanation& e) {
     w.key("join_tree").open('{').key("lossless").boolean(e.tree->lossless);
     w.key("edges").number(e.tree->edges).close('}');
   }
+  // Else the chase for the verdict alone may have reached one.
+  if (e.decided.has_value()) {
+    w.key("verdict_chase").open('{').key("lossless").boolean(e.lossless);
+    w.key("rows").number(e.decided->rows).close('}');
+  }
   mvd_chase_members(w, e);
   const auto form = [&](writer& v, const fourth_form& f) {
     const auto cols = [&](const std::vector<column>& xs) {

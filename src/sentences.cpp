@@ -1030,6 +1030,19 @@ bool multivalued(const explanation& e, const section_sink& each) {
         tree_lines(e, v);
         break;
       }
+      if (e.decided.has_value()) {
+        paragraph(v, words(e.lossless ? "verdict: lossless."
+                                      : "verdict: not lossless."));
+        mark(v, block_role::verdict);
+        paragraph(v,
+                  words("The chase shown passed its budget of " +
+                        num(mvd_budget{}.rows) +
+                        " rows; the verdict comes from the chase\nthat keeps "
+                        "only the rows that can still change it, which ended "
+                        "with " +
+                        num(e.decided->rows) + " rows."));
+        break;
+      }
       paragraph(v, words("verdict: undecided."));
       mark(v, block_role::verdict);
       paragraph(

@@ -18,6 +18,7 @@
 #include "gen.h"
 #include "input.h"
 #include "json.h"
+#include "mvd_chase.h"
 #include "sentences.h"
 #include "spelling.h"
 #include "strict_json.h"
@@ -482,6 +483,29 @@ TEST(MvdChase, TheClosingLineCountsInTheSingularAndThePlural) {
               std::string::npos)
         << text;
   }
+}
+
+// A cyclic input whose chase shown, which keeps every row for its steps,
+// passes its budget, while the chase the report is written from, which keeps
+// only the rows that can still change the verdict, wins: the explanation
+// says the report's verdict, not "undecided", in the text and the JSON.
+TEST(MvdChase, TheExplanationSaysTheVerdictTheReportIsWrittenFrom) {
+  const model m = read(gen::mvd_random(150, 10), true);
+  ASSERT_EQ(chase_mvd(m).verdict, mvd_verdict::lossless);
+  const explanation e = explained(model(m));
+  ASSERT_TRUE(e.multivalued.has_value());
+  EXPECT_EQ(e.multivalued->verdict, mvd_verdict::over_budget);
+  EXPECT_FALSE(e.tree.has_value());
+  EXPECT_TRUE(e.lossless);
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("\nverdict: lossless.\nThe chase shown passed its "
+                      "budget of 1000000 rows; the verdict comes from the "
+                      "chase\nthat keeps only the rows"),
+            std::string::npos);
+  EXPECT_EQ(text.find("undecided"), std::string::npos);
+  const std::string json = json_of(e);
+  EXPECT_NE(json.find("\"verdict_chase\":{\"lossless\":true,"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1404,10 +1404,12 @@ TEST(MvdProgram, TheFourthNormalFormDecompositionRoundTrips) {
   }
 }
 
-// Past the budget, with cyclic components, --explain says the verdict is not
-// known and why, and shows no final tableau.
+// Past the budget of both chases, with cyclic components, --explain says the
+// verdict is not known and why, and shows no final tableau. (On
+// cyclic_blowup(9) the chase for the verdict alone decides: see below.)
 TEST(MvdExplanation, PastTheBudgetTheVerdictIsUndecided) {
-  const explanation e = explained(read(cyclic_blowup(9), true));
+  const explanation e =
+      explained(read("X,Y\nY,W\nW,X\n" + blowup_read(9), true));
   ASSERT_TRUE(e.multivalued.has_value());
   EXPECT_EQ(e.multivalued->verdict, mvd_verdict::over_budget);
   EXPECT_FALSE(e.lossless);
@@ -1418,6 +1420,23 @@ TEST(MvdExplanation, PastTheBudgetTheVerdictIsUndecided) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("final tableau"), std::string::npos);
+}
+
+// Where the chase shown passes its budget but the chase for the verdict
+// alone decides, --explain says that verdict, the report's.
+TEST(MvdExplanation, PastTheShownChasesBudgetTheReportsVerdictIsSaid) {
+  const explanation e = explained(read(cyclic_blowup(9), true));
+  ASSERT_TRUE(e.multivalued.has_value());
+  EXPECT_EQ(e.multivalued->verdict, mvd_verdict::over_budget);
+  ASSERT_TRUE(e.decided.has_value());
+  EXPECT_EQ(e.decided->verdict, mvd_verdict::lossy);
+  EXPECT_FALSE(e.lossless);
+  const std::string text = text_of(e);
+  EXPECT_NE(text.find("verdict: not lossless.\nThe chase shown passed its "
+                      "budget of 1000000 rows; the verdict comes from"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("undecided"), std::string::npos);
 }
 
 TEST(MvdProgram, PastTheBudgetSaysSoAndWritesNoReport) {
