@@ -433,6 +433,78 @@ TEST(MvdChase, RowsHeldByOthersAreDroppedSoLossyMixesGrowAsAPower) {
   }
 }
 
+// An input whose join dependency's parts overlap (its last part holds every
+// column, so every relation satisfies it): matching the visited rows up by a
+// scan of every row for each part cost the cube of the rows, and both chases
+// passed the work budget after about 500 of them. Filed by the columns the
+// parts share, each row finds the rows that fit it directly, and both end
+// within the default budget with the reference's verdict, lossy, which the
+// program writes.
+TEST(MvdChase, AJoinWhoseLastPartHoldsEveryColumnEndsWithinTheBudget) {
+  const fs::path data = LOSSLESS_DATA;
+  const std::string text = slurp(data / "mvd_cyclic_join.txt");
+  const model m = read(text, true);
+  ASSERT_EQ(m.joins.size(), 1U);
+  ASSERT_EQ(m.joins[0].parts.size(), 3U);
+  ASSERT_TRUE(full_join(m, m.joins[0]));
+  ASSERT_EQ(reference_mvd(m, 100000), std::optional<bool>(false));
+  const mvd_chased alone = chase_mvd(m);
+  EXPECT_EQ(alone.verdict, kLossy);
+  mvd_record record;
+  const mvd_chased shown = chase_mvd(m, {}, &record);
+  EXPECT_EQ(shown.verdict, kLossy);
+  EXPECT_GE(shown.rows, 500U);
+  EXPECT_LT(shown.work, mvd_budget{}.work / 8);
+  const scratch s;
+  spill(s.dir / "in.txt", text);
+  const outcome r = run(kBin, {kBin, "--mvd", "in.txt", "report.txt"}, s.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(slurp(s.dir / "report.txt"), text + "\nnem vesztes\xE9gmentes");
+}
+
+// n components A,B and a set of the Di (each set its own), and the join
+// dependency *(A,B; B,C; A,C,D1..D8), C outside the components: every two
+// rows agree on B, so a scan for the second part finds every row, and the
+// third part must agree with both on A and C, which only the row chosen for
+// the second does. Lossy, and the chase makes no row. A scan of every row
+// for each part looked at about n^2 choices per row, n^3 in all (eightfold
+// from n to 2n rows, the width the same); filed by the columns the parts
+// share, the third part's rows are found directly, about n per row, so the
+// work grows fourfold or so.
+TEST(MvdChase, AThreePartJoinFindsItsRowsInAboutSquareWork) {
+  const auto shape = [](std::size_t n) {
+    std::string text;
+    for (std::size_t k = 1; k <= n; ++k) {
+      text += "A,B";
+      for (std::size_t d = 0; d < 8; ++d) {
+        if (((k >> d) & 1U) != 0) {
+          text += ",D" + std::to_string(d + 1);
+        }
+      }
+      text += "\n";
+    }
+    return text + "*(A,B; B,C; A,C,D1,D2,D3,D4,D5,D6,D7,D8)\n";
+  };
+  ASSERT_EQ(reference_mvd(read(shape(6), true), 5000),
+            std::optional<bool>(false));
+  mvd_record small_steps;
+  mvd_record large_steps;
+  const model small = read(shape(60), true);
+  const model large = read(shape(120), true);
+  const mvd_chased chased[] = {chase_mvd(small), chase_mvd(large),
+                               chase_mvd(small, {}, &small_steps),
+                               chase_mvd(large, {}, &large_steps)};
+  for (const mvd_chased& c : chased) {
+    EXPECT_EQ(c.verdict, kLossy);
+  }
+  EXPECT_EQ(chased[1].rows, 120U);
+  EXPECT_EQ(large_steps.taken, 0U);
+  // The verdict alone, then the chase whose steps are shown.
+  EXPECT_LE(chased[1].work, 5 * chased[0].work);
+  EXPECT_LE(chased[3].work, 5 * chased[2].work);
+}
+
 // Random inputs of up to six names mixing functional, multivalued and join
 // dependencies (parts that hold every name, now and then one that does
 // not), against the reference chase, for the verdict with each of its
