@@ -2046,10 +2046,13 @@ mvd_counter smallest_counter(const model& m,
   for (const dep& d : m.mvds) {
     lhs.push_back(side_columns(m, d.lhs));
   }
-  std::vector<join_columns> joins;
+  // The rows of `closed` are filed for each join dependency as they are
+  // reached, so that each finds the rows it joins through the columns the
+  // parts share.
+  std::vector<join_matcher> joins;
   for (const join_dep& j : m.joins) {
     if (full_join(m, j)) {
-      joins.push_back(join_columns_of(m, j));
+      joins.emplace_back(join_columns_of(m, j));
     }
   }
   std::vector<bool> in(count, false);
@@ -2090,11 +2093,12 @@ mvd_counter smallest_counter(const model& m,
       }
     }
     // The joins that hold row `a`, with the rows before it in `closed`.
-    for (const join_columns& jd : joins) {
+    for (join_matcher& jd : joins) {
       std::size_t work = 0;
-      each_join(
-          jd, width, next + 1, true,
-          [&](std::size_t k) { return t.row(closed[k]); }, work, SIZE_MAX,
+      jd.file(t.row(a), work);
+      jd.each_with_last(
+          width, [&](std::size_t k) { return t.row(closed[k]); }, work,
+          SIZE_MAX,
           [&](const std::vector<std::uint32_t>&,
               const std::vector<std::uint32_t>& joined) {
             const std::optional<std::size_t> r = t.find(joined);
