@@ -173,7 +173,9 @@ class join_matcher {
     for (key& x : keys_) {
       reset(x.groups);
       x.symbols.clear();
-      x.rows.clear();
+      x.head.clear();
+      x.tail.clear();
+      x.next.clear();
     }
   }
 
@@ -192,10 +194,12 @@ class join_matcher {
         values_.push_back(cells[c]);
       }
       const std::size_t at = find(x, values_);
+      x.next.push_back(kNone);
       if (x.groups[at] == kNone) {
-        x.groups.fill(at, static_cast<std::uint32_t>(x.rows.size()));
+        x.groups.fill(at, static_cast<std::uint32_t>(x.head.size()));
         x.symbols.insert(x.symbols.end(), values_.begin(), values_.end());
-        x.rows.emplace_back();
+        x.head.push_back(s);
+        x.tail.push_back(s);
         if (!x.groups.has_room_for_one()) {
           const std::size_t twice = 2 * x.groups.capacity();
           x.groups.rebuild(
@@ -203,9 +207,10 @@ class join_matcher {
               [&](std::uint32_t g) { return hash_of(x, g); },
               [&](std::size_t) { return twice; });
         }
-        x.rows.back().push_back(s);
       } else {
-        x.rows[x.groups[at]].push_back(s);
+        const std::uint32_t g = x.groups[at];
+        x.next[x.tail[g]] = s;
+        x.tail[g] = s;
       }
     }
   }
@@ -263,15 +268,13 @@ class join_matcher {
       }
       // The parts before p take rows filed before the last one, which is
       // filed last under every key.
-      const std::vector<std::uint32_t>& rows = x.rows[g];
-      const std::size_t end =
-          q < p && rows.back() == last ? rows.size() - 1 : rows.size();
-      for (std::size_t i = 0; i < end; ++i) {
+      for (std::uint32_t r = x.head[g]; r != kNone && (q > p || r != last);
+           r = x.next[r]) {
         if (++work > limit) {
           return false;
         }
         const std::size_t mark = trail.size();
-        take(q, rows[i]);
+        take(q, r);
         if (!self(self, q + 1, p)) {
           return false;
         }
@@ -292,12 +295,13 @@ class join_matcher {
  private:
   // The rows filed by the symbols they hold in `cols`: a group per distinct
   // list of them (its symbols at g * cols.size() in `symbols`), a group's
-  // rows in the order filed.
+  // rows chained in the order filed, from its head to its tail.
   struct key {
     std::vector<std::uint32_t> cols;
     row_table groups;
     std::vector<std::uint32_t> symbols;
-    std::vector<std::vector<std::uint32_t>> rows;
+    std::vector<std::uint32_t> head, tail;  // per group: its first, last row
+    std::vector<std::uint32_t> next;        // per row: the next of its group
   };
 
   // The columns part q shares with parts 0..q-1 and with part p.
@@ -325,7 +329,7 @@ class join_matcher {
         return x;
       }
     }
-    keys_.push_back({std::move(cols), {}, {}, {}});
+    keys_.push_back({std::move(cols), {}, {}, {}, {}, {}});
     return keys_.size() - 1;
   }
 
