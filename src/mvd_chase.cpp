@@ -232,9 +232,12 @@ class join_matcher {
     std::vector<std::uint32_t> chosen(k, kNone);
     std::vector<std::uint32_t> trail;  // the columns set, in order
     std::vector<std::uint32_t> probe;
+    // A row found under part q's key agrees with every column set before.
     const auto take = [&](std::size_t q, std::uint32_t s) {
       const auto cells = row(s);
       for (const std::uint32_t c : jd_.parts[q]) {
+        LOSSLESS_EXPECT(joined[c] == kNone || joined[c] == cells[c],
+                        "a row found by a join's key agrees where it is set");
         if (joined[c] == kNone) {
           joined[c] = cells[c];
           trail.push_back(c);
