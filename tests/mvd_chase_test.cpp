@@ -505,6 +505,107 @@ TEST(MvdChase, AThreePartJoinFindsItsRowsInAboutSquareWork) {
   EXPECT_LE(chased[3].work, 5 * chased[2].work);
 }
 
+// The chase in order visits its rows in the order they were made, and for
+// each row the choices a join dependency joins come in the order of a scan
+// of every row in turn: the first part the row stands in, then the earlier
+// rows for the first other part, and so on. --explain shows them so. With
+// no functional dependency no rewrite renumbers the rows, so a row's place
+// in the visit is known from its number; the join steps of a dependency then
+// come in that order, each choice after the one before. Random inputs of
+// three and four parts over every name.
+TEST(MvdChase, JoinsComeInTheOrderOfAScanOfTheVisitedRows) {
+  std::mt19937 rng(20270102);
+  std::size_t checked = 0;
+  std::size_t within = 0;
+  for (int round = 0; round < 8000; ++round) {
+    const std::size_t names = 4 + rng() % 3;
+    const auto subset = [&] {
+      std::string s;
+      for (std::size_t c = 0; c < names; ++c) {
+        if (rng() % 2 == 0) {
+          if (!s.empty()) {
+            s.push_back(',');
+          }
+          s.push_back(static_cast<char>('A' + c));
+        }
+      }
+      if (s.empty()) {
+        s.push_back(static_cast<char>('A' + rng() % names));
+      }
+      return s;
+    };
+    std::string text;
+    for (std::size_t k = 2 + rng() % 4; k > 0; --k) {
+      text += subset() + "\n";
+    }
+    for (std::size_t k = rng() % 3; k > 0; --k) {
+      text += subset() + "->>" + subset() + "\n";
+    }
+    std::vector<std::string> parts(3 + rng() % 2);
+    for (std::string& p : parts) {
+      p = subset();
+    }
+    for (std::size_t c = 0; c < names; ++c) {
+      std::string& p = parts[rng() % parts.size()];
+      p.push_back(',');
+      p.push_back(static_cast<char>('A' + c));
+    }
+    text += "*(";
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      text += (p > 0 ? "; " : "") + parts[p];
+    }
+    text += ")\n";
+    SCOPED_TRACE(text);
+    const model m = read(text, true);
+    mvd_record record;
+    record.most = 100000;
+    const mvd_chased chased = chase_mvd(m, {}, &record);
+    // Only the chase in order, which runs first on an eighth of the work.
+    if (chased.verdict == mvd_verdict::over_budget ||
+        chased.work > mvd_budget{}.work / 8) {
+      continue;
+    }
+    ASSERT_EQ(record.steps.size(), record.taken);
+    // A row's place in the visit: the component rows in their order, then
+    // the rows made.
+    const auto comps = static_cast<std::uint32_t>(m.comps.size());
+    const auto place = [&](std::uint32_t label) -> std::size_t {
+      if (label > comps) {
+        return m.rows.size() + label - comps - 1;
+      }
+      const auto at = std::find(m.rows.begin(), m.rows.end(), label - 1);
+      return static_cast<std::size_t>(at - m.rows.begin());
+    };
+    std::vector<std::size_t> before;
+    for (const mvd_step& step : record.steps) {
+      if (!step.join) {
+        continue;
+      }
+      ASSERT_EQ(step.joined.size(), parts.size());
+      std::vector<std::size_t> at;
+      for (const std::uint32_t label : step.joined) {
+        at.push_back(place(label));
+      }
+      const std::size_t last = *std::max_element(at.begin(), at.end());
+      const auto p = static_cast<std::size_t>(
+          std::find(at.begin(), at.end(), last) - at.begin());
+      std::vector<std::size_t> key{last, p};
+      for (std::size_t q = 0; q < at.size(); ++q) {
+        if (q != p) {
+          key.push_back(at[q]);
+        }
+      }
+      EXPECT_LT(before, key);
+      // Two joins of one visit: the order within it.
+      within += !before.empty() && before[0] == last ? 1U : 0U;
+      before = key;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000U);
+  EXPECT_GT(within, 500U);
+}
+
 // Random inputs of up to six names mixing functional, multivalued and join
 // dependencies (parts that hold every name, now and then one that does
 // not), against the reference chase, for the verdict with each of its
