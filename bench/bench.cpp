@@ -883,6 +883,40 @@ void BM_MvdStarExplained(benchmark::State& state) {
   }
 }
 
+// A join dependency of three parts on n components A,B and a set of the Di
+// (the k-th component holds Di for the bits of k), *(A,B; B,C; A,C,D1..D8)
+// with C outside the components: every two rows agree on B, and only one
+// row fits the third part. Lossy, no row made; the chase's work is matching
+// the rows up, about n per row with the rows filed by the columns the parts
+// share (n^2 per row by a scan of every row for each part).
+std::string three_part_join(std::size_t n) {
+  std::string text;
+  for (std::size_t k = 1; k <= n; ++k) {
+    text += "A,B";
+    for (std::size_t d = 0; d < 8; ++d) {
+      if (((k >> d) & 1U) != 0) {
+        text += ",D" + std::to_string(d + 1);
+      }
+    }
+    text += "\n";
+  }
+  return text + "*(A,B; B,C; A,C,D1,D2,D3,D4,D5,D6,D7,D8)\n";
+}
+
+void BM_MvdJoin(benchmark::State& state) {
+  const model m =
+      read(three_part_join(static_cast<std::size_t>(state.range(0))), true);
+  mvd_chased chased;
+  for (auto _ : state) {
+    chased = chase_mvd(m);
+    benchmark::DoNotOptimize(chased);
+  }
+  state.counters["work"] = static_cast<double>(chased.work);
+  if (chased.verdict != mvd_verdict::lossy) {
+    state.SkipWithError("not lossy");
+  }
+}
+
 // Five repetitions each, reported as mean, median and spread.
 #define LOSSLESS_BENCH(fn)                                         \
   BENCHMARK(fn)->Repetitions(5)->ReportAggregatesOnly(true)->Unit( \
@@ -910,6 +944,7 @@ LOSSLESS_BENCH(BM_MvdAcyclicChase)
     ->ArgsProduct({{0, 1, 2}, {10000}})
     ->Iterations(1);
 LOSSLESS_BENCH(BM_MvdAcyclicRun)->ArgsProduct({{0, 1, 2}, {1000, 10000}});
+LOSSLESS_BENCH(BM_MvdJoin)->Arg(60)->Arg(120)->Arg(240);
 LOSSLESS_BENCH(BM_MvdRandom)
     ->Arg(50)
     ->Arg(75)
@@ -1146,6 +1181,8 @@ int main(int argc, char** argv) {
         "BM_HandSizedExplain", "BM_HandSizedVerdict");
   ratio(reporter, "multivalued chase: mvd_mix 6 / 5", "BM_MvdChase/6",
         "BM_MvdChase/5");
+  ratio(reporter, "three-part join: 240 / 120 components", "BM_MvdJoin/240",
+        "BM_MvdJoin/120");
   ratio(reporter, "hand-sized: analyses / whole --explain",
         "BM_HandSizedAnalysis", "BM_HandSizedExplain");
   for (const char* shape :

@@ -144,6 +144,237 @@ bool each_join(const join_columns& jd, std::size_t width, std::size_t count,
   return true;
 }
 
+// The rows a join dependency has seen, filed so that a new row finds the
+// choices that join it without a look at every row. When the new row stands
+// in part p and parts 0..q-1 are chosen, part q must agree with them, and
+// with part p, on the columns it shares with those parts (its key for p):
+// the rows filed under those symbols of the key are just the rows that fit,
+// in the order they were filed. So the choices come in the order a scan of
+// every row in turn finds them (`each_join` with `last`), and the work is the
+// rows that fit, not every row at every part.
+class join_matcher {
+ public:
+  explicit join_matcher(const join_columns& jd) : jd_(jd) {
+    const std::size_t k = jd.parts.size();
+    use_.assign(k * k, 0);
+    for (std::size_t p = 0; p < k; ++p) {
+      for (std::size_t q = 0; q < k; ++q) {
+        if (q != p) {
+          use_[p * k + q] = key_of(key_columns(q, p));
+        }
+      }
+    }
+    clear();
+  }
+
+  // Files no row.
+  void clear() {
+    filed_ = 0;
+    for (key& x : keys_) {
+      reset(x.groups);
+      x.symbols.clear();
+      x.head.clear();
+      x.tail.clear();
+      x.next.clear();
+    }
+  }
+
+  // How many keys each row is filed by: the work of a restart.
+  [[nodiscard]] std::size_t keys() const { return keys_.size(); }
+  [[nodiscard]] std::size_t filed() const { return filed_; }
+
+  // Files the next row, `cells` its symbols, under each key; the cells read
+  // and the one written count as work.
+  void file(std::span<const std::uint32_t> cells, std::size_t& work) {
+    const auto s = static_cast<std::uint32_t>(filed_++);
+    for (key& x : keys_) {
+      work += 1 + x.cols.size();
+      values_.clear();
+      for (const std::uint32_t c : x.cols) {
+        values_.push_back(cells[c]);
+      }
+      const std::size_t at = find(x, values_);
+      x.next.push_back(kNone);
+      if (x.groups[at] == kNone) {
+        x.groups.fill(at, static_cast<std::uint32_t>(x.head.size()));
+        x.symbols.insert(x.symbols.end(), values_.begin(), values_.end());
+        x.head.push_back(s);
+        x.tail.push_back(s);
+        if (!x.groups.has_room_for_one()) {
+          const std::size_t twice = 2 * x.groups.capacity();
+          x.groups.rebuild(
+              kNone, vacant, [](std::uint32_t) { return true; },
+              [&](std::uint32_t g) { return hash_of(x, g); },
+              [&](std::size_t) { return twice; });
+        }
+      } else {
+        const std::uint32_t g = x.groups[at];
+        x.next[x.tail[g]] = s;
+        x.tail[g] = s;
+      }
+    }
+  }
+
+  // Calls `f(chosen, joined)`, as `each_join` with `last` does, for every
+  // choice of filed rows (`row(k)` gives filed row k's symbols, `width` of
+  // them) that holds the row filed last; `work` counts each look into a key
+  // and each row found there. Stops, false, when `f` returns false or once
+  // `work` passes `limit`.
+  template <class Row, class F>
+  bool each_with_last(std::size_t width, Row&& row, std::size_t& work,
+                      std::size_t limit, F&& f) {
+    const std::size_t k = jd_.parts.size();
+    if (filed_ == 0 || k == 0) {
+      return true;
+    }
+    const auto last = static_cast<std::uint32_t>(filed_ - 1);
+    std::vector<std::uint32_t> joined(width, kNone);
+    std::vector<std::uint32_t> chosen(k, kNone);
+    std::vector<std::uint32_t> trail;  // the columns set, in order
+    std::vector<std::uint32_t> probe;
+    // A row found under part q's key agrees with every column set before.
+    const auto take = [&](std::size_t q, std::uint32_t s) {
+      const auto cells = row(s);
+      for (const std::uint32_t c : jd_.parts[q]) {
+        LOSSLESS_EXPECT(joined[c] == kNone || joined[c] == cells[c],
+                        "a row found by a join's key agrees where it is set");
+        if (joined[c] == kNone) {
+          joined[c] = cells[c];
+          trail.push_back(c);
+        }
+      }
+      chosen[q] = s;
+    };
+    const auto undo = [&](std::size_t mark) {
+      for (; trail.size() > mark; trail.pop_back()) {
+        joined[trail.back()] = kNone;
+      }
+    };
+    const auto go = [&](auto&& self, std::size_t q, std::size_t p) -> bool {
+      if (q == k) {
+        return f(std::as_const(chosen), std::as_const(joined));
+      }
+      if (q == p) {
+        return self(self, q + 1, p);
+      }
+      if (++work > limit) {
+        return false;
+      }
+      const key& x = keys_[use_[p * k + q]];
+      probe.clear();
+      for (const std::uint32_t c : x.cols) {
+        probe.push_back(joined[c]);
+      }
+      const std::uint32_t g = x.groups[find(x, probe)];
+      if (g == kNone) {
+        return true;
+      }
+      // The parts before p take rows filed before the last one, which is
+      // filed last under every key.
+      for (std::uint32_t r = x.head[g]; r != kNone && (q > p || r != last);
+           r = x.next[r]) {
+        if (++work > limit) {
+          return false;
+        }
+        const std::size_t mark = trail.size();
+        take(q, r);
+        if (!self(self, q + 1, p)) {
+          return false;
+        }
+        undo(mark);
+      }
+      return true;
+    };
+    for (std::size_t p = 0; p < k; ++p) {
+      take(p, last);
+      if (!go(go, 0, p)) {
+        return false;
+      }
+      undo(0);
+    }
+    return true;
+  }
+
+ private:
+  // The rows filed by the symbols they hold in `cols`: a group per distinct
+  // list of them (its symbols at g * cols.size() in `symbols`), a group's
+  // rows chained in the order filed, from its head to its tail.
+  struct key {
+    std::vector<std::uint32_t> cols;
+    row_table groups;
+    std::vector<std::uint32_t> symbols;
+    std::vector<std::uint32_t> head, tail;  // per group: its first, last row
+    std::vector<std::uint32_t> next;        // per row: the next of its group
+  };
+
+  // The columns part q shares with parts 0..q-1 and with part p.
+  [[nodiscard]] std::vector<std::uint32_t> key_columns(std::size_t q,
+                                                       std::size_t p) const {
+    std::vector<std::uint32_t> out;
+    for (const std::uint32_t c : jd_.parts[q]) {
+      bool shared =
+          std::binary_search(jd_.parts[p].begin(), jd_.parts[p].end(), c);
+      for (std::size_t r = 0; r < q && !shared; ++r) {
+        shared =
+            std::binary_search(jd_.parts[r].begin(), jd_.parts[r].end(), c);
+      }
+      if (shared) {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+
+  // The place of the key on `cols` in `keys_`, made if it is new.
+  std::size_t key_of(std::vector<std::uint32_t> cols) {
+    for (std::size_t x = 0; x < keys_.size(); ++x) {
+      if (keys_[x].cols == cols) {
+        return x;
+      }
+    }
+    keys_.push_back({std::move(cols), {}, {}, {}, {}, {}});
+    return keys_.size() - 1;
+  }
+
+  static void reset(row_table& t) {
+    t.rebuild(
+        kNone, vacant, [](std::uint32_t) { return false; },
+        [](std::uint32_t) { return std::uint64_t{0}; },
+        [](std::size_t) { return hash_table::size_for(1); });
+  }
+
+  [[nodiscard]] static std::span<const std::uint32_t> symbols_of(
+      const key& x, std::uint32_t g) {
+    return std::span<const std::uint32_t>(x.symbols).subspan(
+        std::size_t{g} * x.cols.size(), x.cols.size());
+  }
+
+  [[nodiscard]] static std::uint64_t hash_of(const key& x, std::uint32_t g) {
+    return hash_table::list_hash(symbols_of(x, g));
+  }
+
+  // The slot of the group of `values` under key x, or the empty slot where
+  // it goes.
+  [[nodiscard]] static std::size_t find(
+      const key& x, const std::vector<std::uint32_t>& values) {
+    return x.groups.find(
+        hash_table::list_hash(std::span<const std::uint32_t>(values)),
+        [&](std::uint32_t g) {
+          if (g == kNone) {
+            return true;
+          }
+          const auto there = symbols_of(x, g);
+          return std::equal(there.begin(), there.end(), values.begin());
+        });
+  }
+
+  join_columns jd_;
+  std::vector<std::size_t> use_;  // use_[p * k + q]: part q's key for p
+  std::vector<key> keys_;
+  std::size_t filed_ = 0;
+  std::vector<std::uint32_t> values_;  // a row's symbols on a key, filing
+};
+
 // The order in which the chase visits its rows (see the class).
 enum class chase_order : std::uint8_t { made, cheapest };
 
@@ -304,7 +535,7 @@ class chase {
     }
     for (std::size_t j = 0; j < m.joins.size(); ++j) {
       if (full_join(m, m.joins[j])) {
-        joins_.push_back({j, join_columns_of(m, m.joins[j])});
+        joins_.push_back({j, join_matcher(join_columns_of(m, m.joins[j]))});
       }
     }
   }
@@ -378,8 +609,8 @@ class chase {
 
  private:
   struct join_entry {
-    std::size_t at;  // in `model::joins`
-    join_columns cols;
+    std::size_t at;      // in `model::joins`
+    join_matcher match;  // the visited rows, filed by its parts' keys
   };
 
   struct fd_entry {
@@ -730,6 +961,10 @@ class chase {
     // The tables start small and grow as rows are filed: a restart costs
     // what it files, not the tableau's size for every dependency.
     work_ += fds_.size() + 3 * mvds_.size();
+    for (join_entry& e : joins_) {
+      work_ += e.match.keys();
+      e.match.clear();
+    }
     for (fd_entry& e : fds_) {
       reset(e.first, 0);
     }
@@ -1055,7 +1290,7 @@ class chase {
         return;
       }
     }
-    for (const join_entry& e : joins_) {
+    for (join_entry& e : joins_) {
       if (!join_up(e)) {
         return;
       }
@@ -1106,16 +1341,18 @@ class chase {
   // The row visited last with the visited rows before it, for join
   // dependency `e`: every choice of rows that holds it and that it joins adds
   // its joined row. False once the chase has its verdict.
-  bool join_up(const join_entry& e) {
+  bool join_up(join_entry& e) {
+    LOSSLESS_EXPECT(e.match.filed() + 1 == visited_,
+                    "the rows visited before the last one filed by the join");
+    e.match.file(row(order_[visited_ - 1]), work_);
     std::vector<std::uint32_t> made;
     // The rows looked at count as work too, a row's columns each: the limit
     // stops the join where the work's budget would.
     const std::size_t before = join_work_;
     const std::size_t left = (budget_.work - std::min(budget_.work, work_)) /
                              std::max(width_, std::size_t{1});
-    const bool done = each_join(
-        e.cols, width_, visited_, true,
-        [&](std::size_t k) { return row(order_[k]); }, join_work_,
+    const bool done = e.match.each_with_last(
+        width_, [&](std::size_t k) { return row(order_[k]); }, join_work_,
         std::min(budget_.joins, before + left),
         [&](const std::vector<std::uint32_t>& chosen,
             const std::vector<std::uint32_t>& joined) {
@@ -1836,10 +2073,13 @@ mvd_counter smallest_counter(const model& m,
   for (const dep& d : m.mvds) {
     lhs.push_back(side_columns(m, d.lhs));
   }
-  std::vector<join_columns> joins;
+  // The rows of `closed` are filed for each join dependency as they are
+  // reached, so that each finds the rows it joins through the columns the
+  // parts share.
+  std::vector<join_matcher> joins;
   for (const join_dep& j : m.joins) {
     if (full_join(m, j)) {
-      joins.push_back(join_columns_of(m, j));
+      joins.emplace_back(join_columns_of(m, j));
     }
   }
   std::vector<bool> in(count, false);
@@ -1880,11 +2120,12 @@ mvd_counter smallest_counter(const model& m,
       }
     }
     // The joins that hold row `a`, with the rows before it in `closed`.
-    for (const join_columns& jd : joins) {
+    for (join_matcher& jd : joins) {
       std::size_t work = 0;
-      each_join(
-          jd, width, next + 1, true,
-          [&](std::size_t k) { return t.row(closed[k]); }, work, SIZE_MAX,
+      jd.file(t.row(a), work);
+      jd.each_with_last(
+          width, [&](std::size_t k) { return t.row(closed[k]); }, work,
+          SIZE_MAX,
           [&](const std::vector<std::uint32_t>&,
               const std::vector<std::uint32_t>& joined) {
             const std::optional<std::size_t> r = t.find(joined);

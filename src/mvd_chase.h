@@ -1,8 +1,8 @@
 // The chase with multivalued dependencies, for files read with --mvd that
 // hold a "->>" line: rows stored once, pairs found through tables by left
-// side, union-find for functional dependencies, a budget of rows
-// (doc/design.md, "The chase with multivalued dependencies"); join
-// dependencies over every column add rows too. For the verdict alone, only
+// side and join dependencies' rows by the columns their parts share,
+// union-find for functional dependencies, a budget of rows (doc/design.md,
+// "The chase with multivalued dependencies"). For the verdict alone, only
 // the rows it needs (doc/benchmark.md, "The rows the verdict needs").
 #ifndef LOSSLESS_MVD_CHASE_H_
 #define LOSSLESS_MVD_CHASE_H_
@@ -20,8 +20,10 @@
 struct mvd_budget {
   std::size_t rows = 1'000'000;
   std::size_t cells = std::size_t{1} << 26;
-  // Rows looked at while the join dependencies' rows are matched up: a join
-  // of k parts looks at up to rows^(k-1) choices per row.
+  // Rows looked at while the join dependencies' rows are matched up: a look
+  // into a table of the visited rows by the columns the parts share, and
+  // each row found there. A join of k parts can still find up to
+  // rows^(k-1) choices per row, when that many fit.
   std::size_t joins = 200'000'000;
   // Cells read and written in all, checked at every step: the chase stops
   // within a fraction of a second of passing it.

@@ -433,6 +433,179 @@ TEST(MvdChase, RowsHeldByOthersAreDroppedSoLossyMixesGrowAsAPower) {
   }
 }
 
+// An input whose join dependency's parts overlap (its last part holds every
+// column, so every relation satisfies it): matching the visited rows up by a
+// scan of every row for each part cost the cube of the rows, and both chases
+// passed the work budget after about 500 of them. Filed by the columns the
+// parts share, each row finds the rows that fit it directly, and both end
+// within the default budget with the reference's verdict, lossy, which the
+// program writes.
+TEST(MvdChase, AJoinWhoseLastPartHoldsEveryColumnEndsWithinTheBudget) {
+  const fs::path data = LOSSLESS_DATA;
+  const std::string text = slurp(data / "mvd_cyclic_join.txt");
+  const model m = read(text, true);
+  ASSERT_EQ(m.joins.size(), 1U);
+  ASSERT_EQ(m.joins[0].parts.size(), 3U);
+  ASSERT_TRUE(full_join(m, m.joins[0]));
+  ASSERT_EQ(reference_mvd(m, 100000), std::optional<bool>(false));
+  const mvd_chased alone = chase_mvd(m);
+  EXPECT_EQ(alone.verdict, kLossy);
+  mvd_record record;
+  const mvd_chased shown = chase_mvd(m, {}, &record);
+  EXPECT_EQ(shown.verdict, kLossy);
+  EXPECT_GE(shown.rows, 500U);
+  EXPECT_LT(shown.work, mvd_budget{}.work / 8);
+  const scratch s;
+  spill(s.dir / "in.txt", text);
+  const outcome r = run(kBin, {kBin, "--mvd", "in.txt", "report.txt"}, s.dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(slurp(s.dir / "report.txt"), text + "\nnem vesztes\xE9gmentes");
+}
+
+// n components A,B and a set of the Di (each set its own), and the join
+// dependency *(A,B; B,C; A,C,D1..D8), C outside the components: every two
+// rows agree on B, so a scan for the second part finds every row, and the
+// third part must agree with both on A and C, which only the row chosen for
+// the second does. Lossy, and the chase makes no row. A scan of every row
+// for each part looked at about n^2 choices per row, n^3 in all (eightfold
+// from n to 2n rows, the width the same); filed by the columns the parts
+// share, the third part's rows are found directly, about n per row, so the
+// work grows fourfold or so.
+TEST(MvdChase, AThreePartJoinFindsItsRowsInAboutSquareWork) {
+  const auto shape = [](std::size_t n) {
+    std::string text;
+    for (std::size_t k = 1; k <= n; ++k) {
+      text += "A,B";
+      for (std::size_t d = 0; d < 8; ++d) {
+        if (((k >> d) & 1U) != 0) {
+          text += ",D" + std::to_string(d + 1);
+        }
+      }
+      text += "\n";
+    }
+    return text + "*(A,B; B,C; A,C,D1,D2,D3,D4,D5,D6,D7,D8)\n";
+  };
+  ASSERT_EQ(reference_mvd(read(shape(6), true), 5000),
+            std::optional<bool>(false));
+  mvd_record small_steps;
+  mvd_record large_steps;
+  const model small = read(shape(60), true);
+  const model large = read(shape(120), true);
+  const mvd_chased chased[] = {chase_mvd(small), chase_mvd(large),
+                               chase_mvd(small, {}, &small_steps),
+                               chase_mvd(large, {}, &large_steps)};
+  for (const mvd_chased& c : chased) {
+    EXPECT_EQ(c.verdict, kLossy);
+  }
+  EXPECT_EQ(chased[1].rows, 120U);
+  EXPECT_EQ(large_steps.taken, 0U);
+  // The verdict alone, then the chase whose steps are shown.
+  EXPECT_LE(chased[1].work, 5 * chased[0].work);
+  EXPECT_LE(chased[3].work, 5 * chased[2].work);
+}
+
+// The chase in order visits its rows in the order they were made, and for
+// each row the choices a join dependency joins come in the order of a scan
+// of every row in turn: the first part the row stands in, then the earlier
+// rows for the first other part, and so on. --explain shows them so. With
+// no functional dependency no rewrite renumbers the rows, so a row's place
+// in the visit is known from its number; the join steps of a dependency then
+// come in that order, each choice after the one before. Random inputs of
+// three and four parts over every name.
+TEST(MvdChase, JoinsComeInTheOrderOfAScanOfTheVisitedRows) {
+  std::mt19937 rng(20270102);
+  std::size_t checked = 0;
+  std::size_t within = 0;
+  for (int round = 0; round < 8000; ++round) {
+    const std::size_t names = 4 + rng() % 3;
+    const auto subset = [&] {
+      std::string s;
+      for (std::size_t c = 0; c < names; ++c) {
+        if (rng() % 2 == 0) {
+          if (!s.empty()) {
+            s.push_back(',');
+          }
+          s.push_back(static_cast<char>('A' + c));
+        }
+      }
+      if (s.empty()) {
+        s.push_back(static_cast<char>('A' + rng() % names));
+      }
+      return s;
+    };
+    std::string text;
+    for (std::size_t k = 2 + rng() % 4; k > 0; --k) {
+      text += subset() + "\n";
+    }
+    for (std::size_t k = rng() % 3; k > 0; --k) {
+      text += subset() + "->>" + subset() + "\n";
+    }
+    std::vector<std::string> parts(3 + rng() % 2);
+    for (std::string& p : parts) {
+      p = subset();
+    }
+    for (std::size_t c = 0; c < names; ++c) {
+      std::string& p = parts[rng() % parts.size()];
+      p.push_back(',');
+      p.push_back(static_cast<char>('A' + c));
+    }
+    text += "*(";
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+      text += (p > 0 ? "; " : "") + parts[p];
+    }
+    text += ")\n";
+    SCOPED_TRACE(text);
+    const model m = read(text, true);
+    mvd_record record;
+    record.most = 100000;
+    const mvd_chased chased = chase_mvd(m, {}, &record);
+    // Only the chase in order, which runs first on an eighth of the work.
+    if (chased.verdict == mvd_verdict::over_budget ||
+        chased.work > mvd_budget{}.work / 8) {
+      continue;
+    }
+    ASSERT_EQ(record.steps.size(), record.taken);
+    // A row's place in the visit: the component rows in their order, then
+    // the rows made.
+    const auto comps = static_cast<std::uint32_t>(m.comps.size());
+    const auto place = [&](std::uint32_t label) -> std::size_t {
+      if (label > comps) {
+        return m.rows.size() + label - comps - 1;
+      }
+      const auto at = std::find(m.rows.begin(), m.rows.end(), label - 1);
+      return static_cast<std::size_t>(at - m.rows.begin());
+    };
+    std::vector<std::size_t> before;
+    for (const mvd_step& step : record.steps) {
+      if (!step.join) {
+        continue;
+      }
+      ASSERT_EQ(step.joined.size(), parts.size());
+      std::vector<std::size_t> at;
+      for (const std::uint32_t label : step.joined) {
+        at.push_back(place(label));
+      }
+      const std::size_t last = *std::max_element(at.begin(), at.end());
+      const auto p = static_cast<std::size_t>(
+          std::find(at.begin(), at.end(), last) - at.begin());
+      std::vector<std::size_t> key{last, p};
+      for (std::size_t q = 0; q < at.size(); ++q) {
+        if (q != p) {
+          key.push_back(at[q]);
+        }
+      }
+      EXPECT_LT(before, key);
+      // Two joins of one visit: the order within it.
+      within += !before.empty() && before[0] == last ? 1U : 0U;
+      before = key;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000U);
+  EXPECT_GT(within, 500U);
+}
+
 // Random inputs of up to six names mixing functional, multivalued and join
 // dependencies (parts that hold every name, now and then one that does
 // not), against the reference chase, for the verdict with each of its
