@@ -69,6 +69,43 @@ join_columns join_columns_of(const model& m, const join_dep& j) {
   return out;
 }
 
+// A choice of one row per part of a join dependency under way: the row the
+// choice joins so far (`joined`, kNone in a column no chosen part holds),
+// the row chosen for each part, and the columns set, in order, to undo.
+struct join_choice {
+  join_choice(std::size_t width, std::size_t parts)
+      : joined(width, kNone), chosen(parts, kNone) {}
+
+  // Takes row s, of symbols `cells`, for the part of columns `part` if it
+  // agrees with every column set: false, and nothing set, if not.
+  template <class Cells>
+  bool take(const std::vector<std::uint32_t>& part, std::size_t q,
+            const Cells& cells, std::size_t s) {
+    for (const std::uint32_t c : part) {
+      if (joined[c] != kNone && joined[c] != cells[c]) {
+        return false;
+      }
+    }
+    for (const std::uint32_t c : part) {
+      if (joined[c] == kNone) {
+        joined[c] = cells[c];
+        trail.push_back(c);
+      }
+    }
+    chosen[q] = static_cast<std::uint32_t>(s);
+    return true;
+  }
+
+  // Unsets the columns set since the trail was `mark` long.
+  void undo(std::size_t mark) {
+    for (; trail.size() > mark; trail.pop_back()) {
+      joined[trail.back()] = kNone;
+    }
+  }
+
+  std::vector<std::uint32_t> joined, chosen, trail;
+};
+
 // Calls `f(chosen, joined)` for every choice of one row per part of `jd`
 // among rows [0, count) (`row(k)` gives row k's symbols, `width` of them)
 // that agree on every column two parts share: `chosen` the rows, `joined`
@@ -84,34 +121,13 @@ bool each_join(const join_columns& jd, std::size_t width, std::size_t count,
   if (count == 0 || k == 0) {
     return true;
   }
-  std::vector<std::uint32_t> joined(width, kNone);
-  std::vector<std::uint32_t> chosen(k, kNone);
-  std::vector<std::uint32_t> trail;  // the columns set, in order
-  // Sets part q's columns from row s, if it agrees with what is set.
+  join_choice at(width, k);
   const auto take = [&](std::size_t q, std::size_t s) {
-    const auto cells = row(s);
-    for (const std::uint32_t c : jd.parts[q]) {
-      if (joined[c] != kNone && joined[c] != cells[c]) {
-        return false;
-      }
-    }
-    for (const std::uint32_t c : jd.parts[q]) {
-      if (joined[c] == kNone) {
-        joined[c] = cells[c];
-        trail.push_back(c);
-      }
-    }
-    chosen[q] = static_cast<std::uint32_t>(s);
-    return true;
-  };
-  const auto undo = [&](std::size_t mark) {
-    for (; trail.size() > mark; trail.pop_back()) {
-      joined[trail.back()] = kNone;
-    }
+    return at.take(jd.parts[q], q, row(s), s);
   };
   const auto go = [&](auto&& self, std::size_t q, std::size_t p) -> bool {
     if (q == k) {
-      return f(std::as_const(chosen), std::as_const(joined));
+      return f(std::as_const(at.chosen), std::as_const(at.joined));
     }
     if (q == p) {
       return self(self, q + 1, p);
@@ -121,13 +137,13 @@ bool each_join(const join_columns& jd, std::size_t width, std::size_t count,
       if (++work > limit) {
         return false;
       }
-      const std::size_t mark = trail.size();
+      const std::size_t mark = at.trail.size();
       if (take(q, s)) {
         if (!self(self, q + 1, p)) {
           return false;
         }
       }
-      undo(mark);
+      at.undo(mark);
     }
     return true;
   };
@@ -139,7 +155,7 @@ bool each_join(const join_columns& jd, std::size_t width, std::size_t count,
     if (!go(go, 0, p)) {
       return false;
     }
-    undo(0);
+    at.undo(0);
   }
   return true;
 }
@@ -228,31 +244,17 @@ class join_matcher {
       return true;
     }
     const auto last = static_cast<std::uint32_t>(filed_ - 1);
-    std::vector<std::uint32_t> joined(width, kNone);
-    std::vector<std::uint32_t> chosen(k, kNone);
-    std::vector<std::uint32_t> trail;  // the columns set, in order
+    join_choice at(width, k);
     std::vector<std::uint32_t> probe;
     // A row found under part q's key agrees with every column set before.
     const auto take = [&](std::size_t q, std::uint32_t s) {
-      const auto cells = row(s);
-      for (const std::uint32_t c : jd_.parts[q]) {
-        LOSSLESS_EXPECT(joined[c] == kNone || joined[c] == cells[c],
-                        "a row found by a join's key agrees where it is set");
-        if (joined[c] == kNone) {
-          joined[c] = cells[c];
-          trail.push_back(c);
-        }
-      }
-      chosen[q] = s;
-    };
-    const auto undo = [&](std::size_t mark) {
-      for (; trail.size() > mark; trail.pop_back()) {
-        joined[trail.back()] = kNone;
-      }
+      [[maybe_unused]] const bool agrees = at.take(jd_.parts[q], q, row(s), s);
+      LOSSLESS_EXPECT(agrees,
+                      "a row found by a join's key agrees where it is set");
     };
     const auto go = [&](auto&& self, std::size_t q, std::size_t p) -> bool {
       if (q == k) {
-        return f(std::as_const(chosen), std::as_const(joined));
+        return f(std::as_const(at.chosen), std::as_const(at.joined));
       }
       if (q == p) {
         return self(self, q + 1, p);
@@ -263,7 +265,7 @@ class join_matcher {
       const key& x = keys_[use_[p * k + q]];
       probe.clear();
       for (const std::uint32_t c : x.cols) {
-        probe.push_back(joined[c]);
+        probe.push_back(at.joined[c]);
       }
       const std::uint32_t g = x.groups[find(x, probe)];
       if (g == kNone) {
@@ -276,12 +278,12 @@ class join_matcher {
         if (++work > limit) {
           return false;
         }
-        const std::size_t mark = trail.size();
+        const std::size_t mark = at.trail.size();
         take(q, r);
         if (!self(self, q + 1, p)) {
           return false;
         }
-        undo(mark);
+        at.undo(mark);
       }
       return true;
     };
@@ -290,7 +292,7 @@ class join_matcher {
       if (!go(go, 0, p)) {
         return false;
       }
-      undo(0);
+      at.undo(0);
     }
     return true;
   }
