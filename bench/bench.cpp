@@ -883,29 +883,11 @@ void BM_MvdStarExplained(benchmark::State& state) {
   }
 }
 
-// A join dependency of three parts on n components A,B and a set of the Di
-// (the k-th component holds Di for the bits of k), *(A,B; B,C; A,C,D1..D8)
-// with C outside the components: every two rows agree on B, and only one
-// row fits the third part. Lossy, no row made; the chase's work is matching
-// the rows up, about n per row with the rows filed by the columns the parts
-// share (n^2 per row by a scan of every row for each part).
-std::string three_part_join(std::size_t n) {
-  std::string text;
-  for (std::size_t k = 1; k <= n; ++k) {
-    text += "A,B";
-    for (std::size_t d = 0; d < 8; ++d) {
-      if (((k >> d) & 1U) != 0) {
-        text += ",D" + std::to_string(d + 1);
-      }
-    }
-    text += "\n";
-  }
-  return text + "*(A,B; B,C; A,C,D1,D2,D3,D4,D5,D6,D7,D8)\n";
-}
-
+// The chase on gen::three_part_join(n): the rows of a three-part join
+// dependency matched up through the columns the parts share.
 void BM_MvdJoin(benchmark::State& state) {
-  const model m =
-      read(three_part_join(static_cast<std::size_t>(state.range(0))), true);
+  const model m = read(
+      gen::three_part_join(static_cast<std::size_t>(state.range(0))), true);
   mvd_chased chased;
   for (auto _ : state) {
     chased = chase_mvd(m);

@@ -94,28 +94,20 @@ TEST(JoinTree, TellsTextbookHypergraphsApart) {
 std::string random_input(std::mt19937& rng, bool with_mvds,
                          std::size_t components = 6) {
   const std::size_t names = 2 + rng() % 5;
-  const auto name = [&] { return std::string(1, char('A' + rng() % names)); };
-  const auto list = [&](std::size_t most) {
-    std::string s = name();
-    for (std::size_t k = rng() % most; k > 0; --k) {
-      s += ',';
-      s += name();
-    }
-    return s;
-  };
+  const gen::letters pick{rng, names};
   std::string text;
   for (std::size_t k = 1 + rng() % components; k > 0; --k) {
-    text += name() + "," + list(2) + "\n";
+    text += pick.name() + "," + pick.list(2) + "\n";
   }
   for (std::size_t k = rng() % 3; k > 0; --k) {
-    text += list(2) + "->" + list(2) + "\n";
+    text += pick.list(2) + "->" + pick.list(2) + "\n";
   }
   for (std::size_t k = with_mvds ? 1 + rng() % 3 : 0; k > 0; --k) {
-    text += list(2) + "->>" + list(3) + "\n";
+    text += pick.list(2) + "->>" + pick.list(3) + "\n";
   }
   // A name no component holds, now and then.
   if (rng() % 4 == 0) {
-    text += list(2) + "->>Z\n";
+    text += pick.list(2) + "->>Z\n";
   }
   return text;
 }

@@ -237,24 +237,16 @@ TEST(MvdChase, FunctionalMergesThenMultivaluedRowsAgree) {
 // Random inputs over up to six names, against the reference chase.
 std::string random_input(std::mt19937& rng) {
   const std::size_t names = 2 + rng() % 5;
-  const auto name = [&] { return std::string(1, char('A' + rng() % names)); };
-  const auto list = [&](std::size_t most) {
-    std::string s = name();
-    for (std::size_t k = rng() % most; k > 0; --k) {
-      s += ',';
-      s += name();
-    }
-    return s;
-  };
+  const gen::letters pick{rng, names};
   std::string text;
   for (std::size_t k = 1 + rng() % 4; k > 0; --k) {
-    text += list(names) + "\n";
+    text += pick.list(names) + "\n";
   }
   for (std::size_t k = rng() % 3; k > 0; --k) {
-    text += list(2) + "->" + list(2) + "\n";
+    text += pick.list(2) + "->" + pick.list(2) + "\n";
   }
   for (std::size_t k = 1 + rng() % 3; k > 0; --k) {
-    text += list(2) + "->>" + list(3) + "\n";
+    text += pick.list(2) + "->>" + pick.list(3) + "\n";
   }
   return text;
 }
@@ -473,19 +465,7 @@ TEST(MvdChase, AJoinWhoseLastPartHoldsEveryColumnEndsWithinTheBudget) {
 // share, the third part's rows are found directly, about n per row, so the
 // work grows fourfold or so.
 TEST(MvdChase, AThreePartJoinFindsItsRowsInAboutSquareWork) {
-  const auto shape = [](std::size_t n) {
-    std::string text;
-    for (std::size_t k = 1; k <= n; ++k) {
-      text += "A,B";
-      for (std::size_t d = 0; d < 8; ++d) {
-        if (((k >> d) & 1U) != 0) {
-          text += ",D" + std::to_string(d + 1);
-        }
-      }
-      text += "\n";
-    }
-    return text + "*(A,B; B,C; A,C,D1,D2,D3,D4,D5,D6,D7,D8)\n";
-  };
+  const auto shape = gen::three_part_join;
   ASSERT_EQ(reference_mvd(read(shape(6), true), 5000),
             std::optional<bool>(false));
   mvd_record small_steps;
@@ -614,31 +594,23 @@ TEST(MvdChase, JoinsComeInTheOrderOfAScanOfTheVisitedRows) {
 // as large ones do).
 std::string mixed_input(std::mt19937& rng) {
   const std::size_t names = 2 + rng() % 5;
-  const auto name = [&] { return std::string(1, char('A' + rng() % names)); };
-  const auto list = [&](std::size_t most) {
-    std::string s = name();
-    for (std::size_t k = rng() % most; k > 0; --k) {
-      s += ',';
-      s += name();
-    }
-    return s;
-  };
+  const gen::letters pick{rng, names};
   std::string text;
   for (std::size_t k = 1 + rng() % 4; k > 0; --k) {
-    text += list(names) + "\n";
+    text += pick.list(names) + "\n";
   }
   for (std::size_t k = rng() % 4; k > 0; --k) {
-    text += list(2) + "->" + name() + "\n";
+    text += pick.list(2) + "->" + pick.name() + "\n";
   }
   for (std::size_t k = rng() % 4; k > 0; --k) {
-    text += list(2) + "->>" + list(3) + "\n";
+    text += pick.list(2) + "->>" + pick.list(3) + "\n";
   }
   if (rng() % 3 == 0) {
     // Two or three parts; the last takes every name but now and then one.
     const std::size_t parts = 2 + rng() % 2;
     text += "*(";
     for (std::size_t p = 0; p + 1 < parts; ++p) {
-      text += list(3) + "; ";
+      text += pick.list(3) + "; ";
     }
     std::string last;
     const std::size_t skip = rng() % 6 == 0 ? rng() % names : names;
@@ -650,7 +622,7 @@ std::string mixed_input(std::mt19937& rng) {
         last += char('A' + c);
       }
     }
-    text += (last.empty() ? name() : last) + ")\n";
+    text += (last.empty() ? pick.name() : last) + ")\n";
   }
   return text;
 }

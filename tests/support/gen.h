@@ -15,6 +15,26 @@
 
 namespace gen {
 
+// Random one-letter names among the first `names` capital letters, for
+// small random inputs: `name()` one of them, `list(most)` one to `most` of
+// them joined by commas, repeats allowed.
+struct letters {
+  std::mt19937& rng;
+  std::size_t names;
+
+  std::string name() const {
+    return std::string(1, static_cast<char>('A' + rng() % names));
+  }
+  std::string list(std::size_t most) const {
+    std::string s = name();
+    for (std::size_t k = rng() % most; k > 0; --k) {
+      s += ',';
+      s += name();
+    }
+    return s;
+  }
+};
+
 inline std::string attr(std::size_t i) {
   std::string name = "A";
   name += std::to_string(i);
@@ -663,6 +683,26 @@ inline std::string tiny(unsigned seed) {
     text += rng() % 8 == 0 ? "\r\n" : "\n";
   }
   return text;
+}
+
+// A join dependency of three parts on n components A,B and a set of the Di
+// (the k-th component holds Di for the bits of k), *(A,B; B,C; A,C,D1..D8)
+// with C outside the components: every two rows agree on B, and only one
+// row fits the third part. Lossy, no row made; the chase's work is matching
+// the rows up, about n per row with the rows filed by the columns the parts
+// share (n^2 per row by a scan of every row for each part).
+inline std::string three_part_join(std::size_t n) {
+  std::string text;
+  for (std::size_t k = 1; k <= n; ++k) {
+    text += "A,B";
+    for (std::size_t d = 0; d < 8; ++d) {
+      if (((k >> d) & 1U) != 0) {
+        text += ",D" + std::to_string(d + 1);
+      }
+    }
+    text += "\n";
+  }
+  return text + "*(A,B; B,C; A,C,D1,D2,D3,D4,D5,D6,D7,D8)\n";
 }
 
 }  // namespace gen
