@@ -1528,9 +1528,9 @@ TEST(GradeShared, FsCoverIsWorkedOutOncePerAssignment) {
   EXPECT_LT(many.work, 2 * few.unshared / 10);
 }
 
-// On an exercise of 40 names and 300 dependencies, where most answers' repair
-// for R runs out and the shared small chase tells so before any candidate is
-// chased by the program's chase, grading with the shared pieces and without
+// On an exercise of 40 names and 300 dependencies, where many answers' repair
+// for R runs out and the small chase tells so with no candidate chased by
+// the program's chase, grading with the shared pieces and without
 // them still agrees byte for byte: the hints found and the repairs that ran
 // out are the same.
 TEST(GradeShared, TheRepairForRRunsOutWhereItDidAndFindsWhatItFound) {
@@ -1571,11 +1571,10 @@ TEST(GradeShared, TheRepairForRRunsOutWhereItDidAndFindsWhatItFound) {
     ran_out += why.ends_with("the repair's budget ran out") ? 1U : 0U;
     found += why.ends_with("would make it lossless") ? 1U : 0U;
   }
-  // Both ways occur, and most that ran out were told so without a chase.
+  // Both ways occur, and every one that ran out was told so without a chase.
   EXPECT_GT(ran_out, 10U);
   EXPECT_GT(found, 10U);
-  EXPECT_GT(shared.shared->ran_out_unchased * 2, ran_out);
-  EXPECT_LE(shared.shared->ran_out_unchased, ran_out);
+  EXPECT_EQ(shared.shared->ran_out_unchased, ran_out);
 }
 
 // R of more names than one word of bits holds: the small chase's bits of
