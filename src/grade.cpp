@@ -520,8 +520,8 @@ constexpr std::string_view kRepairRanOut = "; the repair's budget ran out";
 // (cells and words read or written, small_chase::work) and the candidates'
 // names read: well under a millisecond. On the 40-name exercise of the
 // benchmark every hint the repair found when it was counted in the
-// program's chases' work (at most 243,036 steps of these) is still found.
-constexpr std::size_t kRepairForRWork = 250'000;
+// program's chases' work (at most 227,774 steps of these) is still found.
+constexpr std::size_t kRepairForRWork = 230'000;
 
 // The answer's own explanation, its repair within kRepairWork. When the
 // components miss names of R, the repair for R (repair_for_r) is the one
@@ -633,6 +633,8 @@ repair_hint repair_for_r(const assignment& a, const model& c,
   std::size_t spent = 0;  // the candidates' own work, past the answer's rows
   repair_hint found;
   names_list more;
+  names_list shared_head;
+  std::optional<small_chase> from = answer;
   each_candidate(missing, rest, [&](const names_list& s) {
     if (++tries > kMostTries) {
       found.ran_out = true;
@@ -645,10 +647,20 @@ repair_hint repair_for_r(const assignment& a, const model& c,
     if (more.empty()) {
       repaired = answer.lossless();
     } else {
-      small_chase with = answer.fork();
-      with.distinguish(last, more);
+      // Candidates of the same size follow one another with all their
+      // names but the last the same: those are distinguished once.
+      const std::span<const attr> head(more.data(), more.size() - 1);
+      if (!std::equal(head.begin(), head.end(), shared_head.begin(),
+                      shared_head.end())) {
+        shared_head.assign(head.begin(), head.end());
+        from = answer.fork();
+        from->distinguish(last, head);
+        spent += from->work() - answer.work();
+      }
+      small_chase with = from->fork();
+      with.distinguish(last, {&more.back(), 1});
       repaired = with.lossless();
-      spent += with.work() - answer.work();
+      spent += with.work() - from->work();
     }
     spent += s.size();
     if (answer.work() + spent > kRepairForRWork) {
@@ -1462,8 +1474,12 @@ void small_chase::settle() {
   while (!fresh_.empty()) {
     const agreement a = fresh_.back();
     fresh_.pop_back();
-    for (const std::size_t d : f_->uses[a.column]) {
-      apply(d, a.i, a.j);
+    const std::vector<std::size_t>& uses = f_->uses[a.column];
+    work_ += uses.size() * words_;
+    for (const std::size_t d : uses) {
+      if (holds(d, a.i, a.j)) {
+        apply_right(d, a.i, a.j);
+      }
     }
   }
 }
@@ -1471,14 +1487,15 @@ void small_chase::settle() {
 // Rows i < j made to agree on dependency d's right side when they agree on
 // its left.
 void small_chase::apply(std::size_t d, std::size_t i, std::size_t j) {
-  const std::uint64_t* bits = agreed(i, j);
-  const std::uint64_t* lhs = &f_->lhs_bits[d * words_];
   work_ += words_;
-  for (std::size_t w = 0; w < words_; ++w) {
-    if ((lhs[w] & ~bits[w]) != 0) {
-      return;
-    }
+  if (holds(d, i, j)) {
+    apply_right(d, i, j);
   }
+}
+
+// Rows i < j, which agree on dependency d's left side, made to agree on its
+// right side.
+void small_chase::apply_right(std::size_t d, std::size_t i, std::size_t j) {
   for (const attr y : f_->sides.rhs[d]) {
     const std::uint32_t p = cell(i, y);
     const std::uint32_t q = cell(j, y);
@@ -1490,24 +1507,35 @@ void small_chase::apply(std::size_t d, std::size_t i, std::size_t j) {
 }
 
 // Symbol `high` becomes `low` in column y; each pair of rows that comes to
-// agree there is kept to be tried.
+// agree there is kept to be tried: a row that held `high` with one that
+// holds `low`, as two rows that both held `high` agreed already.
 void small_chase::merge(attr y, std::uint32_t low, std::uint32_t high) {
-  for (std::size_t r = 0; r < rows(); ++r) {
+  const std::size_t n = rows();
+  changed_.clear();
+  for (std::size_t r = 0; r < n; ++r) {
     std::uint32_t& c = cell(r, y);
-    c = c == high ? low : c;
+    if (c == high) {
+      c = low;
+      changed_.push_back(r);
+    }
   }
   const std::uint64_t bit = std::uint64_t{1} << (y % 64);
-  for (std::size_t j = 1; j < rows(); ++j) {
-    for (std::size_t i = 0; i < j; ++i) {
+  for (const std::size_t r : changed_) {
+    for (std::size_t o = 0; o < n; ++o) {
+      if (o == r || cell(o, y) != low) {
+        continue;
+      }
+      const std::size_t i = std::min(o, r);
+      const std::size_t j = std::max(o, r);
       std::uint64_t& word = agreed(i, j)[y / 64];
-      if ((word & bit) == 0 && cell(i, y) == cell(j, y)) {
+      if ((word & bit) == 0) {
         word |= bit;
         fresh_.push_back(
             {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), y});
       }
     }
   }
-  work_ += rows() + rows() * (rows() - 1) / 2;
+  work_ += n + n * (n - 1) / 2;
 }
 
 shared_of_f::shared_of_f(const model& problem, const model& schema,

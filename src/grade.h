@@ -131,7 +131,19 @@ class small_chase {
     return &same_[(j * (j - 1) / 2 + i) * words_];
   }
   void settle();
+  // Whether rows i < j agree on dependency d's left side.
+  bool holds(std::size_t d, std::size_t i, std::size_t j) {
+    const std::uint64_t* bits = agreed(i, j);
+    const std::uint64_t* lhs = &f_->lhs_bits[d * words_];
+    for (std::size_t w = 0; w < words_; ++w) {
+      if ((lhs[w] & ~bits[w]) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
   void apply(std::size_t d, std::size_t i, std::size_t j);
+  void apply_right(std::size_t d, std::size_t i, std::size_t j);
   void merge(attr y, std::uint32_t low, std::uint32_t high);
 
   struct agreement {
@@ -145,6 +157,7 @@ class small_chase {
   std::vector<std::uint64_t> same_;   // per pair of rows, `words_` words
   std::uint32_t next_ = 1;
   std::vector<agreement> fresh_;
+  std::vector<std::size_t> changed_;  // the rows a merge changed
   std::size_t work_ = 0;
 };
 
