@@ -520,7 +520,7 @@ constexpr std::string_view kRepairRanOut = "; the repair's budget ran out";
 // (cells and words read or written, small_chase::work) and the candidates'
 // names read: well under a millisecond. On the 40-name exercise of the
 // benchmark every hint the repair found when it was counted in the
-// program's chases' work (at most 227,774 steps of these) is still found.
+// program's chases' work (at most 227,796 steps of these) is still found.
 constexpr std::size_t kRepairForRWork = 230'000;
 
 // The answer's own explanation, its repair within kRepairWork. When the
@@ -657,10 +657,16 @@ repair_hint repair_for_r(const assignment& a, const model& c,
         from->distinguish(last, head);
         spent += from->work() - answer.work();
       }
-      small_chase with = from->fork();
-      with.distinguish(last, {&more.back(), 1});
-      repaired = with.lossless();
-      spent += with.work() - from->work();
+      // A last name the head's chase already made distinguished there
+      // leaves its tableau as it is: that of a smaller candidate, which did
+      // not repair the answer, or the search would have stopped.
+      spent += 1;
+      if (!from->distinguished(last, more.back())) {
+        small_chase with = from->fork();
+        with.distinguish(last, {&more.back(), 1});
+        repaired = with.lossless();
+        spent += with.work() - from->work();
+      }
     }
     spent += s.size();
     if (answer.work() + spent > kRepairForRWork) {

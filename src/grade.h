@@ -115,6 +115,10 @@ class small_chase {
   // Row r made distinguished on `names` too, as if it held them from the
   // start.
   void distinguish(std::size_t r, std::span<const attr> names);
+  // Whether row r is distinguished on name x.
+  [[nodiscard]] bool distinguished(std::size_t r, attr x) const {
+    return cells_[r * n_ + x] == 0;
+  }
   // Whether some row is distinguished everywhere.
   [[nodiscard]] bool lossless();
   // The cells and words read or written so far, a copy's included.
