@@ -1681,6 +1681,23 @@ TEST(GradeSmallChase, EachCandidatesVerdictIsTheReferenceChases) {
       (verdict ? lossless : lossy) += 1;
       // The copy's work is the answer's and more: the budget only grows.
       EXPECT_GT(with.work(), answer.work());
+      // A copy of the copy distinguished on one name more, as the repair
+      // goes on from candidates that share all names but the last.
+      const attr one = static_cast<attr>(rng() % names);
+      if (!gone[one]) {
+        small_chase next = with.fork();
+        next.distinguish(rows.size(), {&one, 1});
+        if (!std::binary_search(whole.begin(), whole.end(), one)) {
+          whole.push_back(one);
+          std::sort(whole.begin(), whole.end());
+        }
+        ASSERT_EQ(next.lossless(), reference(whole))
+            << text << lines << joined_raw(r, whole) << "\n";
+        // A name already distinguished there changes nothing.
+        if (with.distinguished(rows.size(), one)) {
+          EXPECT_EQ(next.lossless(), verdict);
+        }
+      }
     }
   }
   // Both verdicts are met often.
