@@ -1419,7 +1419,12 @@ void small_chase::add(const names_list& held) {
   for (const attr x : held) {
     cell(r, x) = 0;
   }
-  work_ += n_ + held.size();
+  const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(r * n_);
+  open_.push_back(static_cast<std::uint32_t>(
+      std::count_if(row, row + static_cast<std::ptrdiff_t>(n_),
+                    [](std::uint32_t c) { return c != 0; })));
+  whole_ = whole_ || open_.back() == 0;
+  work_ += 2 * n_ + held.size();
   // The pairs (i, r) for i < r follow those before them, in order.
   for (std::size_t i = 0; i < r; ++i) {
     same_.resize(same_.size() + words_, 0);
@@ -1453,17 +1458,8 @@ void small_chase::distinguish(std::size_t r, std::span<const attr> names) {
 }
 
 bool small_chase::lossless() {
-  for (std::size_t r = 0; r < rows(); ++r) {
-    const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(r * n_);
-    const auto end = row + static_cast<std::ptrdiff_t>(n_);
-    const auto first =
-        std::find_if(row, end, [](std::uint32_t c) { return c != 0; });
-    work_ += static_cast<std::size_t>(first - row) + 1;
-    if (first == end) {
-      return true;
-    }
-  }
-  return false;
+  ++work_;
+  return whole_;
 }
 
 small_chase small_chase::fork() const {
@@ -1478,6 +1474,12 @@ small_chase small_chase::fork() const {
 // by two rows stays so, and only a new agreement can make it apply.
 void small_chase::settle() {
   while (!fresh_.empty()) {
+    // A row distinguished everywhere stays so whatever follows: the
+    // verdict is known.
+    if (whole_) {
+      fresh_.clear();
+      return;
+    }
     const agreement a = fresh_.back();
     fresh_.pop_back();
     const std::vector<std::size_t>& uses = f_->uses[a.column];
@@ -1523,6 +1525,9 @@ void small_chase::merge(attr y, std::uint32_t low, std::uint32_t high) {
     if (c == high) {
       c = low;
       changed_.push_back(r);
+      if (low == 0 && --open_[r] == 0) {
+        whole_ = true;
+      }
     }
   }
   const std::uint64_t bit = std::uint64_t{1} << (y % 64);

@@ -162,6 +162,8 @@ class small_chase {
   std::uint32_t next_ = 1;
   std::vector<agreement> fresh_;
   std::vector<std::size_t> changed_;  // the rows a merge changed
+  std::vector<std::uint32_t> open_;   // per row, its cells not yet 0
+  bool whole_ = false;                // some row is 0 everywhere
   std::size_t work_ = 0;
 };
 
