@@ -518,9 +518,10 @@ constexpr std::string_view kRepairRanOut = "; the repair's budget ran out";
 
 // What the repair for R may spend, in steps of its small chase's work
 // (cells and words read or written, small_chase::work) and the candidates'
-// names read: well under a millisecond. On the 40-name exercise of the
-// benchmark every hint the repair found when it was counted in the
-// program's chases' work (at most 227,796 steps of these) is still found.
+// names read: well under a millisecond. On the first 1,000 answers of the
+// benchmark's 40-name exercise every hint the repair found when it was
+// counted in the program's chases' work (at most 227,796 steps of these) is
+// still found.
 constexpr std::size_t kRepairForRWork = 230'000;
 
 // The answer's own explanation, its repair within kRepairWork. When the
