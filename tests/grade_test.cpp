@@ -1657,7 +1657,11 @@ TEST(GradeSmallChase, EachCandidatesVerdictIsTheReferenceChases) {
     }
     const std::string deps = text.substr(text.find('\n') + 1);
     const auto reference = [&](const names_list& last) {
-      const model m = read(lines + joined_raw(r, last) + "\n" + deps);
+      std::string whole = lines;
+      whole += joined_raw(r, last);
+      whole += "\n";
+      whole += deps;
+      const model m = read(whole);
       tab t = build(m);
       chase(t, m);
       return finish(t);
