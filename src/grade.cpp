@@ -9,7 +9,6 @@
 #include <span>
 #include <utility>
 
-#include "engine.h"
 #include "explanation.h"
 #include "preserve.h"
 #include "sentences.h"
@@ -510,12 +509,20 @@ names_found names_check(const model& r, const model& c) {
   return out;
 }
 
-// What one answer's repair may spend, in steps of its chases' work (effort,
-// engine.h), their reading included: about a millisecond, so that a class's
-// answers are graded in seconds. An answer whose repair needs more is told
-// that the repair's budget ran out, on its own line of results.
+// What one answer's own repair may spend, in steps of its chases' work
+// (effort, engine.h), their reading included: about a millisecond, so that
+// a class's answers are graded in seconds. An answer whose repair needs more
+// is told that the repair's budget ran out, on its own line of results.
 constexpr std::size_t kRepairWork = 200'000;
 constexpr std::string_view kRepairRanOut = "; the repair's budget ran out";
+
+// What the repair for R may spend, in steps of its small chase's work
+// (cells and words read or written, small_chase::work) and the candidates'
+// names read: well under a millisecond. On the first 1,000 answers of the
+// benchmark's 40-name exercise every hint the repair found when it was
+// counted in the program's chases' work (at most 227,796 steps of these) is
+// still found.
+constexpr std::size_t kRepairForRWork = 230'000;
 
 // The answer's own explanation, its repair within kRepairWork. When the
 // components miss names of R, the repair for R (repair_for_r) is the one
@@ -545,8 +552,8 @@ explanation answer_explained(const assignment& a, const model& c, bool holds_r,
 // decomposition lossless for R: it holds the names no component does, and
 // as few others as will do, tried in order of size. The answer's names that
 // are not in R are left out of its components for this. Nothing when none
-// is found within kMostTries chases or kRepairWork steps of their work
-// (`ran_out` then).
+// is found within kMostTries candidates or kRepairForRWork steps of the small
+// chase's work (`ran_out` then).
 struct repair_hint {
   std::optional<std::string> names;
   bool ran_out = false;
@@ -587,203 +594,23 @@ void each_candidate(const names_list& missing, const names_list& rest, F&& f) {
   }
 }
 
-// The chase of a few rows over R's names under F, in its plainest form:
-// each dependency, for each two rows that agree on its left side, makes
-// them agree on its right side, until nothing changes. The chase ends in
-// the same tableau whatever the order, so a row may be added to a chased
-// tableau, or a row distinguished on more names, and the chase taken on
-// from there: a new row is looked at with
-// every dependency against each other row, and two rows that come to agree
-// on a column are tried with the dependencies that have that column on
-// their left. Where two rows agree is kept as bits, so that
-// a dependency is tried on them by a test of its left side's bits. It
-// tells whether a candidate of the repair for R repairs the answer, as the
-// program's chase would, without that chase's count of work.
-class small_chase {
- public:
-  explicit small_chase(const shared_of_f& f)
-      : f_(&f), words_(f.words), n_(f.uses.size()) {}
-  // A row distinguished (0) on `held`, a symbol of its own elsewhere.
-  void add(const names_list& held) {
-    const std::size_t r = rows();
-    cells_.resize(cells_.size() + n_);
-    for (std::size_t x = 0; x < n_; ++x) {
-      cell(r, x) = next_++;
-    }
-    for (const attr x : held) {
-      cell(r, x) = 0;
-    }
-    // The pairs (i, r) for i < r follow those before them, in order.
-    for (std::size_t i = 0; i < r; ++i) {
-      same_.resize(same_.size() + words_, 0);
-      std::uint64_t* bits = &same_[same_.size() - words_];
-      for (std::size_t x = 0; x < n_; ++x) {
-        if (cell(i, x) == cell(r, x)) {
-          bits[x / 64] |= std::uint64_t{1} << (x % 64);
-        }
-      }
-    }
-    for (std::size_t i = 0; i < r; ++i) {
-      for (std::size_t d = 0; d < f_->sides.lhs.size(); ++d) {
-        apply(d, i, r);
-      }
-    }
-    settle();
-  }
-  // Row r made distinguished on `names` too: the chase of a row that held
-  // them from the start ends in the same tableau, as its symbols there
-  // are then made 0 with every symbol they were merged with.
-  void distinguish(std::size_t r, std::span<const attr> names) {
-    for (const attr x : names) {
-      if (cell(r, x) != 0) {
-        merge(x, 0, cell(r, x));
-      }
-    }
-    settle();
-  }
-  // Whether some row is distinguished everywhere.
-  [[nodiscard]] bool lossless() const {
-    for (std::size_t r = 0; r < rows(); ++r) {
-      const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(r * n_);
-      if (std::all_of(row, row + static_cast<std::ptrdiff_t>(n_),
-                      [](std::uint32_t c) { return c == 0; })) {
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  [[nodiscard]] std::size_t rows() const { return cells_.size() / n_; }
-  std::uint32_t& cell(std::size_t r, std::size_t x) {
-    return cells_[r * n_ + x];
-  }
-  [[nodiscard]] std::uint32_t cell(std::size_t r, std::size_t x) const {
-    return cells_[r * n_ + x];
-  }
-  // Where rows i < j agree: the bits of their pair.
-  std::uint64_t* agreed(std::size_t i, std::size_t j) {
-    return &same_[(j * (j - 1) / 2 + i) * words_];
-  }
-  // The pairs of rows that came to agree on a column, each tried with the
-  // dependencies that have the column on their left: agreement only grows
-  // (a merge never parts two equal symbols), so a dependency once satisfied
-  // by two rows stays so, and only a new agreement can make it apply.
-  void settle() {
-    while (!fresh_.empty()) {
-      const agreement a = fresh_.back();
-      fresh_.pop_back();
-      for (const std::size_t d : f_->uses[a.column]) {
-        apply(d, a.i, a.j);
-      }
-    }
-  }
-  // Rows i < j made to agree on dependency d's right side when they agree
-  // on its left.
-  void apply(std::size_t d, std::size_t i, std::size_t j) {
-    const std::uint64_t* bits = agreed(i, j);
-    const std::uint64_t* lhs = &f_->lhs_bits[d * words_];
-    for (std::size_t w = 0; w < words_; ++w) {
-      if ((lhs[w] & ~bits[w]) != 0) {
-        return;
-      }
-    }
-    for (const attr y : f_->sides.rhs[d]) {
-      const std::uint32_t p = cell(i, y);
-      const std::uint32_t q = cell(j, y);
-      if (p != q) {
-        merge(y, std::min(p, q), std::max(p, q));
-      }
-    }
-  }
-  // Symbol `high` becomes `low` in column y; each pair of rows that comes
-  // to agree there is kept to be tried.
-  void merge(attr y, std::uint32_t low, std::uint32_t high) {
-    for (std::size_t r = 0; r < rows(); ++r) {
-      std::uint32_t& c = cell(r, y);
-      c = c == high ? low : c;
-    }
-    const std::uint64_t bit = std::uint64_t{1} << (y % 64);
-    for (std::size_t j = 1; j < rows(); ++j) {
-      for (std::size_t i = 0; i < j; ++i) {
-        std::uint64_t& word = agreed(i, j)[y / 64];
-        if ((word & bit) == 0 && cell(i, y) == cell(j, y)) {
-          word |= bit;
-          fresh_.push_back({static_cast<std::uint32_t>(i),
-                            static_cast<std::uint32_t>(j), y});
-        }
-      }
-    }
-  }
-
-  struct agreement {
-    std::uint32_t i, j;
-    attr column;
-  };
-  const shared_of_f* f_;
-  std::size_t words_;
-  std::size_t n_;                     // the names of R: a row's cells
-  std::vector<std::uint32_t> cells_;  // the rows, one after another
-  std::vector<std::uint64_t> same_;   // per pair of rows, `words_` words
-  std::uint32_t next_ = 1;
-  std::vector<agreement> fresh_;
-};
-
 constexpr std::size_t kMostTries = 512;
 
-// What the small chase foretells of the repair for R, far cheaper than the
-// program's chase on the few rows of an answer: that it must run out,
-// whatever its chases' work, when no candidate repairs the answer within
-// kMostTries tries or before the reading alone of the candidates up to the
-// first that does passes kRepairWork; otherwise the reading of each
-// candidate up to that one, so that the repair can stop as soon as its work
-// and the reading still ahead pass the budget.
-struct foretold {
-  bool out = false;
-  std::vector<std::size_t> reading;
-};
-
-foretold foretell(const assignment& a, const std::vector<names_list>& in_r,
-                  std::size_t components, const names_list& missing,
-                  const names_list& rest) {
-  const model& r = a.problem;
-  // The answer's rows and one for the missing names, chased once: each
-  // candidate is that row distinguished on its names of `rest` too.
-  small_chase answer(*a.shared);
-  for (const names_list& k : in_r) {
-    answer.add(k);
-  }
-  answer.add(missing);
-  const std::size_t last = in_r.size();
-  foretold f;
-  std::size_t reading = 0;
-  names_list more;
-  each_candidate(missing, rest, [&](const names_list& s) {
-    f.reading.push_back(components + joined_raw(r, s).size() + 1 +
-                        a.dependencies.size());
-    reading += f.reading.back();
-    if (f.reading.size() > kMostTries || reading > kRepairWork) {
-      f.out = true;
-      return false;
-    }
-    more.clear();
-    std::set_difference(s.begin(), s.end(), missing.begin(), missing.end(),
-                        std::back_inserter(more));
-    if (more.empty()) {
-      return !answer.lossless();
-    }
-    small_chase with = answer;
-    with.distinguish(last, more);
-    return !with.lossless();
-  });
-  return f;
-}
-
+// The repair for R, by the small chase of the answer's rows and one for the
+// missing names, chased once: each candidate is that row distinguished on
+// its names of `rest` too, on a copy (the chase ends in the same tableau
+// whatever the order). Its work, the small chase's with each candidate's
+// names read, is bounded by kRepairForRWork, and at most kMostTries candidates
+// are tried: past either, the repair ran out.
 repair_hint repair_for_r(const assignment& a, const model& c,
                          const names_list& missing) {
   const model& r = a.problem;
-  std::string components;
-  std::vector<names_list> held;
+  std::optional<chase_of_f> own;
+  if (!a.shared) {
+    own.emplace(r);
+  }
+  small_chase answer(a.shared ? a.shared->chase : *own);
+  std::size_t last = 0;
   for (const component& k : c.comps) {
     names_list in_r;
     for (const attr y : c.of(k.names)) {
@@ -792,60 +619,71 @@ repair_hint repair_for_r(const assignment& a, const model& c,
       }
     }
     if (!in_r.empty()) {
-      components += joined_raw(r, in_r) + "\n";
-      held.push_back(std::move(in_r));
+      answer.add(in_r);
+      ++last;
     }
   }
+  answer.add(missing);
   names_list rest;
   for (attr x = 0; x < r.names.size(); ++x) {
     if (!std::binary_search(missing.begin(), missing.end(), x)) {
       rest.push_back(x);
     }
   }
-  // The reading of the candidates still ahead, up to the first that
-  // repairs the answer, when the small chase has told it.
-  std::size_t ahead = 0;
-  std::vector<std::size_t> reading;
-  if (a.shared) {
-    foretold f = foretell(a, held, components.size(), missing, rest);
-    if (f.out) {
-      ++a.shared->ran_out_unchased;
-      return {std::nullopt, true};
-    }
-    reading = std::move(f.reading);
-    for (const std::size_t n : reading) {
-      ahead += n;
-    }
-  }
   std::size_t tries = 0;
-  std::size_t work = 0;
-  std::optional<repair_hint> found;
+  std::size_t spent = 0;  // the candidates' own work, past the answer's rows
+  repair_hint found;
+  names_list more;
+  names_list shared_head;
+  std::optional<small_chase> from = answer;
   each_candidate(missing, rest, [&](const names_list& s) {
-    if (++tries > kMostTries || work + ahead > kRepairWork) {
-      found = repair_hint{std::nullopt, true};
+    if (++tries > kMostTries) {
+      found.ran_out = true;
       return false;
     }
-    ahead -= tries <= reading.size() ? reading[tries - 1] : 0;
-    const std::string text =
-        components + joined_raw(r, s) + "\n" + a.dependencies;
-    // Counted as the analysis's repair counts its chases: the reading, and
-    // the chase's own steps.
-    work += text.size();
-    if (work > kRepairWork) {
-      found = repair_hint{std::nullopt, true};
+    more.clear();
+    std::set_difference(s.begin(), s.end(), missing.begin(), missing.end(),
+                        std::back_inserter(more));
+    bool repaired = false;
+    if (more.empty()) {
+      repaired = answer.lossless();
+    } else {
+      // Candidates of the same size follow one another with all their
+      // names but the last the same: those are distinguished once.
+      const std::span<const attr> head(more.data(), more.size() - 1);
+      if (!std::equal(head.begin(), head.end(), shared_head.begin(),
+                      shared_head.end())) {
+        shared_head.assign(head.begin(), head.end());
+        from = answer.fork();
+        from->distinguish(last, head);
+        spent += from->work() - answer.work();
+      }
+      // A last name the head's chase already made distinguished there
+      // leaves its tableau as it is: that of a smaller candidate, which did
+      // not repair the answer, or the search would have stopped.
+      spent += 1;
+      if (!from->distinguished(last, more.back())) {
+        small_chase with = from->fork();
+        with.distinguish(last, {&more.back(), 1});
+        repaired = with.lossless();
+        spent += with.work() - from->work();
+      }
+    }
+    spent += s.size();
+    if (answer.work() + spent > kRepairForRWork) {
+      found.ran_out = true;
       return false;
     }
-    effort done;
-    const bool repaired = decide(read(text), &done);
-    work += done.merges + done.lookups + done.closure +
-            (done.passes + done.sweeps) * text.size();
     if (repaired) {
-      found = repair_hint{joined(r, s), false};
+      found.names = joined(r, s);
       return false;
     }
     return true;
   });
-  return found.value_or(repair_hint{});
+  if (found.ran_out && a.shared) {
+    ++a.shared->ran_out_unchased;
+  }
+  return found;
 }
 
 // Lossless for R: the components hold every name of R and join back to
@@ -1553,13 +1391,8 @@ std::optional<rubric> rubric_of(std::string_view text, std::string& error) {
   return ok ? std::optional<rubric>(std::move(r)) : std::nullopt;
 }
 
-shared_of_f::shared_of_f(const model& problem, const model& schema,
-                         const std::string& dependencies)
-    : cover(schema),
-      whole(schema),
-      f(read(dependencies)),
-      of_f(f),
-      sides(sides_of(problem)),
+chase_of_f::chase_of_f(const model& problem)
+    : sides(sides_of(problem)),
       uses(problem.names.size()),
       words((problem.names.size() + 63) / 64),
       lhs_bits(sides.lhs.size() * words, 0) {
@@ -1572,6 +1405,158 @@ shared_of_f::shared_of_f(const model& problem, const model& schema,
     }
   }
 }
+
+// A new row is looked at with every dependency against each other row, and
+// two rows that come to agree on a column are tried with the dependencies
+// that have that column on their left. Where two rows agree is kept as
+// bits, so that a dependency is tried on them by a test of its left side's
+// bits.
+void small_chase::add(const names_list& held) {
+  const std::size_t r = rows();
+  cells_.resize(cells_.size() + n_);
+  for (std::size_t x = 0; x < n_; ++x) {
+    cell(r, x) = next_++;
+  }
+  for (const attr x : held) {
+    cell(r, x) = 0;
+  }
+  const auto row = cells_.begin() + static_cast<std::ptrdiff_t>(r * n_);
+  open_.push_back(static_cast<std::uint32_t>(
+      std::count_if(row, row + static_cast<std::ptrdiff_t>(n_),
+                    [](std::uint32_t c) { return c != 0; })));
+  whole_ = whole_ || open_.back() == 0;
+  work_ += 2 * n_ + held.size();
+  // The pairs (i, r) for i < r follow those before them, in order.
+  for (std::size_t i = 0; i < r; ++i) {
+    same_.resize(same_.size() + words_, 0);
+    std::uint64_t* bits = &same_[same_.size() - words_];
+    for (std::size_t x = 0; x < n_; ++x) {
+      if (cell(i, x) == cell(r, x)) {
+        bits[x / 64] |= std::uint64_t{1} << (x % 64);
+      }
+    }
+    work_ += 2 * n_ + words_;
+  }
+  for (std::size_t i = 0; i < r; ++i) {
+    for (std::size_t d = 0; d < f_->sides.lhs.size(); ++d) {
+      apply(d, i, r);
+    }
+  }
+  settle();
+}
+
+// The chase of a row that held `names` from the start ends in the same
+// tableau, as its symbols there are then made 0 with every symbol they
+// were merged with.
+void small_chase::distinguish(std::size_t r, std::span<const attr> names) {
+  for (const attr x : names) {
+    ++work_;
+    if (cell(r, x) != 0) {
+      merge(x, 0, cell(r, x));
+    }
+  }
+  settle();
+}
+
+bool small_chase::lossless() {
+  ++work_;
+  return whole_;
+}
+
+small_chase small_chase::fork() const {
+  small_chase copy = *this;
+  copy.work_ += cells_.size() + same_.size();
+  return copy;
+}
+
+// The pairs of rows that came to agree on a column, each tried with the
+// dependencies that have the column on their left: agreement only grows
+// (a merge never parts two equal symbols), so a dependency once satisfied
+// by two rows stays so, and only a new agreement can make it apply.
+void small_chase::settle() {
+  while (!fresh_.empty()) {
+    // A row distinguished everywhere stays so whatever follows: the
+    // verdict is known.
+    if (whole_) {
+      fresh_.clear();
+      return;
+    }
+    const agreement a = fresh_.back();
+    fresh_.pop_back();
+    const std::vector<std::size_t>& uses = f_->uses[a.column];
+    work_ += uses.size() * words_;
+    for (const std::size_t d : uses) {
+      if (holds(d, a.i, a.j)) {
+        apply_right(d, a.i, a.j);
+      }
+    }
+  }
+}
+
+// Rows i < j made to agree on dependency d's right side when they agree on
+// its left.
+void small_chase::apply(std::size_t d, std::size_t i, std::size_t j) {
+  work_ += words_;
+  if (holds(d, i, j)) {
+    apply_right(d, i, j);
+  }
+}
+
+// Rows i < j, which agree on dependency d's left side, made to agree on its
+// right side.
+void small_chase::apply_right(std::size_t d, std::size_t i, std::size_t j) {
+  for (const attr y : f_->sides.rhs[d]) {
+    const std::uint32_t p = cell(i, y);
+    const std::uint32_t q = cell(j, y);
+    work_ += 2;
+    if (p != q) {
+      merge(y, std::min(p, q), std::max(p, q));
+    }
+  }
+}
+
+// Symbol `high` becomes `low` in column y; each pair of rows that comes to
+// agree there is kept to be tried: a row that held `high` with one that
+// holds `low`, as two rows that both held `high` agreed already.
+void small_chase::merge(attr y, std::uint32_t low, std::uint32_t high) {
+  const std::size_t n = rows();
+  changed_.clear();
+  for (std::size_t r = 0; r < n; ++r) {
+    std::uint32_t& c = cell(r, y);
+    if (c == high) {
+      c = low;
+      changed_.push_back(r);
+      if (low == 0 && --open_[r] == 0) {
+        whole_ = true;
+      }
+    }
+  }
+  const std::uint64_t bit = std::uint64_t{1} << (y % 64);
+  for (const std::size_t r : changed_) {
+    for (std::size_t o = 0; o < n; ++o) {
+      if (o == r || cell(o, y) != low) {
+        continue;
+      }
+      const std::size_t i = std::min(o, r);
+      const std::size_t j = std::max(o, r);
+      std::uint64_t& word = agreed(i, j)[y / 64];
+      if ((word & bit) == 0) {
+        word |= bit;
+        fresh_.push_back(
+            {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), y});
+      }
+    }
+  }
+  work_ += n + n * (n - 1) / 2;
+}
+
+shared_of_f::shared_of_f(const model& problem, const model& schema,
+                         const std::string& dependencies)
+    : cover(schema),
+      whole(schema),
+      f(read(dependencies)),
+      of_f(f),
+      chase(problem) {}
 
 std::optional<assignment> assignment_of(std::string_view text,
                                         std::string& errors) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,84 @@ struct rubric {
 [[nodiscard]] std::optional<rubric> rubric_of(std::string_view text,
                                               std::string& error);
 
+// F's dependencies as the small chase of the repair for R reads them,
+// numbered as `assignment::problem`: their sides, per name of R the
+// dependencies with it on their left, and each left side as bits.
+struct chase_of_f {
+  explicit chase_of_f(const model& problem);
+  dep_sides sides;
+  std::vector<std::vector<std::size_t>> uses;
+  std::size_t words;                    // 64 names a word
+  std::vector<std::uint64_t> lhs_bits;  // per dependency, `words` words
+};
+
+// The chase of a few rows over R's names under F, in its plainest form:
+// each dependency, for each two rows that agree on its left side, makes
+// them agree on its right side, until nothing changes. It tells whether a
+// candidate of the repair for R repairs an answer, as the program's chase
+// would, and counts its own work (cells and words read or written), which
+// is what the repair's budget is counted in.
+class small_chase {
+ public:
+  explicit small_chase(const chase_of_f& f)
+      : f_(&f), words_(f.words), n_(f.uses.size()) {}
+  // A row distinguished (0) on `held`, a symbol of its own elsewhere.
+  void add(const names_list& held);
+  // Row r made distinguished on `names` too, as if it held them from the
+  // start.
+  void distinguish(std::size_t r, std::span<const attr> names);
+  // Whether row r is distinguished on name x.
+  [[nodiscard]] bool distinguished(std::size_t r, attr x) const {
+    return cells_[r * n_ + x] == 0;
+  }
+  // Whether some row is distinguished everywhere.
+  [[nodiscard]] bool lossless();
+  // The cells and words read or written so far, a copy's included.
+  [[nodiscard]] std::size_t work() const { return work_; }
+  // A copy to go on from, its making counted in its work.
+  [[nodiscard]] small_chase fork() const;
+
+ private:
+  [[nodiscard]] std::size_t rows() const { return cells_.size() / n_; }
+  std::uint32_t& cell(std::size_t r, std::size_t x) {
+    return cells_[r * n_ + x];
+  }
+  std::uint64_t* agreed(std::size_t i, std::size_t j) {
+    return &same_[(j * (j - 1) / 2 + i) * words_];
+  }
+  void settle();
+  // Whether rows i < j agree on dependency d's left side.
+  bool holds(std::size_t d, std::size_t i, std::size_t j) {
+    const std::uint64_t* bits = agreed(i, j);
+    const std::uint64_t* lhs = &f_->lhs_bits[d * words_];
+    for (std::size_t w = 0; w < words_; ++w) {
+      if ((lhs[w] & ~bits[w]) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+  void apply(std::size_t d, std::size_t i, std::size_t j);
+  void apply_right(std::size_t d, std::size_t i, std::size_t j);
+  void merge(attr y, std::uint32_t low, std::uint32_t high);
+
+  struct agreement {
+    std::uint32_t i, j;
+    attr column;
+  };
+  const chase_of_f* f_;
+  std::size_t words_;
+  std::size_t n_;                     // the names of R: a row's cells
+  std::vector<std::uint32_t> cells_;  // the rows, one after another
+  std::vector<std::uint64_t> same_;   // per pair of rows, `words_` words
+  std::uint32_t next_ = 1;
+  std::vector<agreement> fresh_;
+  std::vector<std::size_t> changed_;  // the rows a merge changed
+  std::vector<std::uint32_t> open_;   // per row, its cells not yet 0
+  bool whole_ = false;                // some row is 0 everywhere
+  std::size_t work_ = 0;
+};
+
 // What grading needs of F alone, worked out once for an assignment and
 // shared by all its answers. Each answer's model numbers the names its own
 // way (its components' names first), so what is kept is F's: its minimal
@@ -98,18 +177,12 @@ struct shared_of_f {
   shared_of_f(const model& problem, const model& schema,
               const std::string& dependencies);
   shared_cover cover;
-  closer whole;     // under F, numbered as `assignment::schema`
-  model f;          // F alone, as `assignment::dependencies` reads
-  closer of_f;      // under F, numbered as `f`
-  dep_sides sides;  // F, numbered as `assignment::problem`
-  std::vector<std::vector<std::size_t>> uses;  // per name of R, the
-                                               // dependencies with it on
-                                               // their left
-  std::size_t words;                           // 64 names a word
-  std::vector<std::uint64_t> lhs_bits;  // per dependency, its left side's
-                                        // names, `words` words
-  // Answers whose repair for R the small chase told would run out, so that
-  // none of its candidates was chased: an effort counter for tests.
+  closer whole;      // under F, numbered as `assignment::schema`
+  model f;           // F alone, as `assignment::dependencies` reads
+  closer of_f;       // under F, numbered as `f`
+  chase_of_f chase;  // F, numbered as `assignment::problem`
+  // Answers whose repair for R ran out, which the small chase tells with no
+  // candidate chased by the program's chase: an effort counter for tests.
   std::size_t ran_out_unchased = 0;
 };
 

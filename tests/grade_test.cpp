@@ -23,6 +23,7 @@
 #include "json.h"
 #include "reference.h"
 #include "run.h"
+#include "spelling.h"
 #include "strict_json.h"
 #include "tableau.h"
 
@@ -1527,9 +1528,9 @@ TEST(GradeShared, FsCoverIsWorkedOutOncePerAssignment) {
   EXPECT_LT(many.work, 2 * few.unshared / 10);
 }
 
-// On an exercise of 40 names and 300 dependencies, where most answers' repair
-// for R runs out and the shared small chase tells so before any candidate is
-// chased by the program's chase, grading with the shared pieces and without
+// On an exercise of 40 names and 300 dependencies, where many answers' repair
+// for R runs out and the small chase tells so with no candidate chased by
+// the program's chase, grading with the shared pieces and without
 // them still agrees byte for byte: the hints found and the repairs that ran
 // out are the same.
 TEST(GradeShared, TheRepairForRRunsOutWhereItDidAndFindsWhatItFound) {
@@ -1570,11 +1571,10 @@ TEST(GradeShared, TheRepairForRRunsOutWhereItDidAndFindsWhatItFound) {
     ran_out += why.ends_with("the repair's budget ran out") ? 1U : 0U;
     found += why.ends_with("would make it lossless") ? 1U : 0U;
   }
-  // Both ways occur, and most that ran out were told so without a chase.
+  // Both ways occur, and every one that ran out was told so without a chase.
   EXPECT_GT(ran_out, 10U);
   EXPECT_GT(found, 10U);
-  EXPECT_GT(shared.shared->ran_out_unchased * 2, ran_out);
-  EXPECT_LE(shared.shared->ran_out_unchased, ran_out);
+  EXPECT_EQ(shared.shared->ran_out_unchased, ran_out);
 }
 
 // R of more names than one word of bits holds: the small chase's bits of
@@ -1600,4 +1600,111 @@ TEST(GradeShared, ManyNamesAgreeWithAndWithoutTheSharedPieces) {
           << answer;
     }
   }
+}
+
+// The small chase of the repair for R against the reference engine's
+// pass-based chase: random R (a few names, or more than a word of bits
+// holds) and F, an answer's rows, the names no row holds on a row of their
+// own, chased once, and candidates made of that row distinguished on more
+// names, on a copy; each verdict is the reference's for the same rows.
+TEST(GradeSmallChase, EachCandidatesVerdictIsTheReferenceChases) {
+  std::mt19937 rng(2027);
+  std::size_t lossless = 0;
+  std::size_t lossy = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t n = round % 50 == 0 ? 60 + rng() % 15 : 2 + rng() % 10;
+    std::string text = random_exercise(rng, n, 1 + rng() % (2 * n));
+    text = text.substr(0, text.find("target:"));
+    const model r = read(text);
+    const std::size_t names = r.names.size();
+    ASSERT_EQ(names, n);
+    const chase_of_f f(r);
+    // The missing names, at least one; the rest spread over 1 to 5 rows,
+    // each name of the rest held by some row, as an answer's are.
+    std::vector<bool> gone(names);
+    names_list missing;
+    for (attr x = 0; x < names; ++x) {
+      gone[x] = rng() % 3 == 0;
+    }
+    gone[rng() % names] = true;
+    const std::size_t count = 1 + rng() % 5;
+    std::vector<names_list> rows(count);
+    for (attr x = 0; x < names; ++x) {
+      if (gone[x]) {
+        missing.push_back(x);
+        continue;
+      }
+      bool held = false;
+      for (names_list& row : rows) {
+        if (rng() % 3 == 0) {
+          row.push_back(x);
+          held = true;
+        }
+      }
+      if (!held) {
+        rows[rng() % count].push_back(x);
+      }
+    }
+    std::erase_if(rows, [](const names_list& row) { return row.empty(); });
+    small_chase answer(f);
+    for (const names_list& row : rows) {
+      answer.add(row);
+    }
+    answer.add(missing);
+    std::string lines;
+    for (const names_list& row : rows) {
+      lines += joined_raw(r, row) + "\n";
+    }
+    const std::string deps = text.substr(text.find('\n') + 1);
+    const auto reference = [&](const names_list& last) {
+      std::string whole = lines;
+      whole += joined_raw(r, last);
+      whole += "\n";
+      whole += deps;
+      const model m = read(whole);
+      tab t = build(m);
+      chase(t, m);
+      return finish(t);
+    };
+    ASSERT_EQ(answer.lossless(), reference(missing)) << text << lines;
+    for (int k = 0; k < 4; ++k) {
+      names_list more;
+      names_list whole = missing;
+      for (attr x = 0; x < names; ++x) {
+        if (!gone[x] && rng() % 3 == 0) {
+          more.push_back(x);
+          whole.push_back(x);
+        }
+      }
+      std::sort(whole.begin(), whole.end());
+      small_chase with = answer.fork();
+      with.distinguish(rows.size(), more);
+      const bool verdict = with.lossless();
+      ASSERT_EQ(verdict, reference(whole))
+          << text << lines << joined_raw(r, whole) << "\n";
+      (verdict ? lossless : lossy) += 1;
+      // The copy's work is the answer's and more: the budget only grows.
+      EXPECT_GT(with.work(), answer.work());
+      // A copy of the copy distinguished on one name more, as the repair
+      // goes on from candidates that share all names but the last.
+      const attr one = static_cast<attr>(rng() % names);
+      if (!gone[one]) {
+        small_chase next = with.fork();
+        next.distinguish(rows.size(), {&one, 1});
+        if (!std::binary_search(whole.begin(), whole.end(), one)) {
+          whole.push_back(one);
+          std::sort(whole.begin(), whole.end());
+        }
+        ASSERT_EQ(next.lossless(), reference(whole))
+            << text << lines << joined_raw(r, whole) << "\n";
+        // A name already distinguished there changes nothing.
+        if (with.distinguished(rows.size(), one)) {
+          EXPECT_EQ(next.lossless(), verdict);
+        }
+      }
+    }
+  }
+  // Both verdicts are met often.
+  EXPECT_GT(lossless, 1000U);
+  EXPECT_GT(lossy, 1000U);
 }
