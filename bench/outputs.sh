@@ -22,7 +22,8 @@ if [ $# -eq 0 ]; then
   set -- forward:500 forward:2000 pairs:500 pairs:2000 \
     outside:1000 outside:4000 long_names:500 long_names:2000 \
     many_keys:250 many_keys:1000 fixpoint:500 fixpoint:2000 \
-    twos:250000 twos:1000000 star:500 star:2000 keys:10 keys:11
+    twos:250000 twos:1000000 star:500 star:2000 keys:10 keys:11 \
+    mvd_star:800 mvd_star:3200 mvd_wide:5000 mvd_wide:20000
 fi
 dir=${TMPDIR:-/tmp}
 # The input of SHAPE at N, written to $file.
@@ -55,6 +56,13 @@ make_input() {
         printf "\n"
         for (i = 0; i < n; i++) printf "A%d->B%d\nB%d->A%d\n", i, i, i, i }' \
         >"$file" ;;
+    mvd_star)  # with --mvd: K,Ai then K->>Ai, a step per dependency
+      awk -v n="$2" 'BEGIN { for (i = 0; i < n; i++) printf "K,A%d\n", i
+        for (i = 0; i < n; i++) printf "K->>A%d\n", i }' >"$file" ;;
+    mvd_wide)  # with --mvd: K with 100 names, K with N more, K->>Ai for the 100
+      awk -v n="$2" 'BEGIN { printf "K"; for (i = 0; i < 100; i++) printf ",A%d", i
+        printf "\nK"; for (i = 0; i < n; i++) printf ",B%d", i
+        printf "\n"; for (i = 0; i < 100; i++) printf "K->>A%d\n", i }' >"$file" ;;
     *) echo "unknown shape $1" >&2; exit 2 ;;
   esac
 }
@@ -69,8 +77,12 @@ for shape_size in "$@"; do
   row="| $shape | $size | $in"
   runs=""
   within=within
+  case $shape in
+    mvd_*) with=--mvd ;;
+    *) with= ;;
+  esac
   for how in --explain --json; do
-    /usr/bin/time -f "%U %S %M" -o "$file.time" "$program" "$how" "$file" \
+    /usr/bin/time -f "%U %S %M" -o "$file.time" "$program" $with "$how" "$file" \
       2>/dev/null | wc -c >"$file.bytes" || true
     out=$(cat "$file.bytes")
     read -r user sys kib <"$file.time"

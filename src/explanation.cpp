@@ -481,7 +481,13 @@ void explain_source(explanation& e, const budgets& spend, bool whole_schema,
   }
   if (m.adds_rows()) {
     e.mvd.most = kMaxMvdSteps;
-    e.multivalued = chase_mvd(m, {}, &e.mvd);
+    e.mvd.most_cells = kMaxMvdStepCells;
+    // The chase shown keeps every row it makes, and its room is an
+    // eighth of the verdict's: past it, the join tree or the chase for the
+    // verdict alone decides.
+    mvd_budget shown;
+    shown.cells = kMvdShownCells;
+    e.multivalued = chase_mvd(m, shown, &e.mvd);
     e.lossless = e.multivalued->verdict == mvd_verdict::lossless;
     // The chase shows the steps, the winner or a counterexample; past its
     // budget, acyclic components still have their join tree's verdict.

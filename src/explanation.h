@@ -29,6 +29,12 @@ constexpr std::size_t kMaxShown = 100;
 
 // How many steps of the chase with multivalued dependencies are shown.
 constexpr std::size_t kMaxMvdSteps = 100;
+// The most cells those steps show, a row's width a step: a tableau wider
+// than 2,000 columns shows fewer steps.
+constexpr std::size_t kMaxMvdStepCells = 200'000;
+// The most cells the chase shown may hold (32 MiB of symbols), an eighth of
+// the budget of the chase the report is written from.
+constexpr std::size_t kMvdShownCells = std::size_t{1} << 23;
 
 // One step of the chase: the rows i < j agree on the left side of dependency
 // `dep`, so symbol `from` becomes `to` in column `column`, in the cells of

@@ -952,7 +952,8 @@ class chase {
       return false;
     }
     ++record_->taken;
-    return record_->steps.size() < record_->most;
+    const std::size_t kept = record_->steps.size();
+    return kept < record_->most && (kept + 1) * width_ <= record_->most_cells;
   }
 
   // Files no row as visited: the tables of left sides start empty.

@@ -67,8 +67,11 @@ struct mvd_step {
 // What the chase did, for --explain: its first steps, how many it took, and
 // the tableau where it stopped.
 struct mvd_record {
-  std::size_t most = 100;       // how many steps to keep
-  std::vector<mvd_step> steps;  // the first `most` steps
+  std::size_t most = 100;  // how many steps to keep
+  // The most cells the kept steps may show, a row's width a step: on a wide
+  // tableau fewer steps are kept, so what they show stays within a bound.
+  std::size_t most_cells = SIZE_MAX;
+  std::vector<mvd_step> steps;  // the first steps, within both
   std::size_t taken = 0;        // every step the chase took
   // The rows of the tableau when the chase stopped, in the order they are
   // stored: each row's number, and its symbols (width of them each).

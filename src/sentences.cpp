@@ -1035,11 +1035,9 @@ bool multivalued(const explanation& e, const section_sink& each) {
                                       : "verdict: not lossless."));
         mark(v, block_role::verdict);
         paragraph(v,
-                  words("The chase shown passed its budget of " +
-                        num(mvd_budget{}.rows) +
-                        " rows; the verdict comes from the chase\nthat keeps "
-                        "only the rows that can still change it, which ended "
-                        "with " +
+                  words("The chase shown passed its budget; the verdict "
+                        "comes from the chase that keeps\nonly the rows that "
+                        "can still change it, which ended with " +
                         num(e.decided->rows) + " rows."));
         break;
       }

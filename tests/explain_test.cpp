@@ -485,6 +485,36 @@ TEST(MvdChase, TheClosingLineCountsInTheSingularAndThePlural) {
   }
 }
 
+// On a tableau thousands of columns wide, each multivalued step shows a
+// whole row: fewer steps are kept, so that the text and the JSON stay within
+// their bound of the input, and the text says how many were left out.
+TEST(MvdChase, AWideTableauKeepsFewerStepsWithinItsCells) {
+  std::string text = "K";
+  for (int i = 0; i < 100; ++i) {
+    text += ",A" + std::to_string(i);
+  }
+  text += "\nK";
+  for (int i = 0; i < 5000; ++i) {
+    text += ",B" + std::to_string(i);
+  }
+  text += "\n";
+  for (int i = 0; i < 100; ++i) {
+    text += "K->>A" + std::to_string(i) + "\n";
+  }
+  const explanation e = explained(read(text, true));
+  const std::size_t width = e.source.order.size();
+  ASSERT_EQ(width, 5101U);
+  EXPECT_GT(e.mvd.taken, kMaxMvdSteps);
+  EXPECT_EQ(e.mvd.steps.size(), kMaxMvdStepCells / width);
+  const std::string shown = text_of(e);
+  EXPECT_NE(
+      shown.find("(only the first " + std::to_string(e.mvd.steps.size()) +
+                 " of " + std::to_string(e.mvd.taken) + " steps are shown"),
+      std::string::npos);
+  EXPECT_LT(shown.size(), 20 * text.size() + (std::size_t{2} << 20));
+  EXPECT_LT(json_of(e).size(), 200 * text.size() + (std::size_t{16} << 20));
+}
+
 // A cyclic input whose chase shown, which keeps every row for its steps,
 // passes its budget, while the chase the report is written from, which keeps
 // only the rows that can still change the verdict, wins: the explanation
@@ -499,8 +529,8 @@ TEST(MvdChase, TheExplanationSaysTheVerdictTheReportIsWrittenFrom) {
   EXPECT_TRUE(e.lossless);
   const std::string text = text_of(e);
   EXPECT_NE(text.find("\nverdict: lossless.\nThe chase shown passed its "
-                      "budget of 1000000 rows; the verdict comes from the "
-                      "chase\nthat keeps only the rows"),
+                      "budget; the verdict comes from the chase that "
+                      "keeps\nonly the rows"),
             std::string::npos);
   EXPECT_EQ(text.find("undecided"), std::string::npos);
   const std::string json = json_of(e);

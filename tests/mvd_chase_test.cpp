@@ -1578,7 +1578,7 @@ TEST(MvdExplanation, PastTheShownChasesBudgetTheReportsVerdictIsSaid) {
   EXPECT_FALSE(e.lossless);
   const std::string text = text_of(e);
   EXPECT_NE(text.find("verdict: not lossless.\nThe chase shown passed its "
-                      "budget of 1000000 rows; the verdict comes from"),
+                      "budget; the verdict comes from"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("undecided"), std::string::npos);
