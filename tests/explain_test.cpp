@@ -728,6 +728,16 @@ TEST(Streaming, SectionsInPiecesReadAsTheWholeSections) {
 // and under a quarter of what the sections alone take when kept whole, let
 // alone the text (8.4 MB at 40,000; its JSON 58 MB).
 TEST(Streaming, TheHeapWhileWritingStaysWithinAMultipleOfTheInput) {
+  {
+    // Under a sanitizer's allocator malloc's own counts stay still.
+    const std::size_t before = live_heap();
+    std::vector<char> block(std::size_t{1} << 20, 'x');
+    char* volatile seen = block.data();  // kept, so the block is made
+    static_cast<void>(seen);
+    if (live_heap() < before + block.size()) {
+      GTEST_SKIP() << "malloc's counts do not see this build's allocations";
+    }
+  }
   for (const std::size_t n : {10000U, 40000U}) {
     SCOPED_TRACE(n);
     const std::string text = pairs_input(n, 0);
