@@ -32,6 +32,7 @@ dep_sides sides_of(const std::vector<rule>& fds) {
 // The dependencies `fds` ready for closures over the `n` names.
 closer closer_of(std::size_t n, const std::vector<rule>& fds) {
   closer c(n);
+  c.reserve(fds.size());
   for (const rule& f : fds) {
     c.add(f.lhs, {&f.rhs, 1});
   }

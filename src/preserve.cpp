@@ -60,12 +60,23 @@ closer::closer(std::size_t attrs)
     : uses_(attrs), reached_(attrs), aimed_(attrs) {}
 
 closer::closer(std::size_t attrs, const dep_sides& f) : closer(attrs) {
+  reserve(f.lhs.size());
   for (std::size_t d = 0; d < f.lhs.size(); ++d) {
     add(f.lhs[d], f.rhs[d]);
   }
 }
 
 closer::closer(const model& m) : closer(m.names.size(), sides_of(m)) {}
+
+void closer::reserve(std::size_t deps) {
+  rhs_.reserve(deps);
+  off_.reserve(deps);
+  members_.reserve(deps);
+  width_.reserve(deps);
+  waiting_.reserve(deps);
+  met_.reserve(deps);
+  flagged_.reserve(deps);
+}
 
 std::size_t closer::add(std::span<const attr> lhs, std::span<const attr> rhs) {
   std::vector<attr> side(lhs.begin(), lhs.end());
