@@ -32,6 +32,7 @@ dep_sides sides_of(const std::vector<rule>& fds) {
 // The dependencies `fds` ready for closures over the `n` names.
 closer closer_of(std::size_t n, const std::vector<rule>& fds) {
   closer c(n);
+  c.reserve(fds.size());
   for (const rule& f : fds) {
     c.add(f.lhs, {&f.rhs, 1});
   }
@@ -46,11 +47,25 @@ bool drop_redundant(std::size_t n, std::vector<rule>& fds, meter& spend,
                     std::size_t* work) {
   closer g = closer_of(n, fds);
   std::vector<bool> off(fds.size());
-  std::set<std::pair<names_list, attr>> later;
-  for (std::size_t i = fds.size(); i-- > 0;) {
-    if (!later.emplace(fds[i].lhs, fds[i].rhs).second) {
-      off[i] = true;
-      g.drop(i);
+  // Their numbers sorted by dependency, and by number among equal ones: in
+  // each run of equal ones all but the last are dropped.
+  std::vector<std::size_t> by_rule(fds.size());
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    by_rule[i] = i;
+  }
+  const auto same_rule = [&](std::size_t x, std::size_t y) {
+    return fds[x].rhs == fds[y].rhs && fds[x].lhs == fds[y].lhs;
+  };
+  std::sort(by_rule.begin(), by_rule.end(), [&](std::size_t x, std::size_t y) {
+    if (fds[x].rhs != fds[y].rhs) {
+      return fds[x].rhs < fds[y].rhs;
+    }
+    return fds[x].lhs != fds[y].lhs ? fds[x].lhs < fds[y].lhs : x < y;
+  });
+  for (std::size_t j = 0; j + 1 < by_rule.size(); ++j) {
+    if (same_rule(by_rule[j], by_rule[j + 1])) {
+      off[by_rule[j]] = true;
+      g.drop(by_rule[j]);
     }
   }
   // A dependency whose right side no other one standing has cannot follow

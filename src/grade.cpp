@@ -542,6 +542,7 @@ explanation answer_explained(const assignment& a, const model& c, bool holds_r,
   }
   const std::vector<rule> cover = a.shared->cover.cover_of(c);
   closer same(c.names.size());
+  same.reserve(cover.size());
   for (const rule& f : cover) {
     same.add(f.lhs, {&f.rhs, 1});
   }

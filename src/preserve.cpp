@@ -60,12 +60,23 @@ closer::closer(std::size_t attrs)
     : uses_(attrs), reached_(attrs), aimed_(attrs) {}
 
 closer::closer(std::size_t attrs, const dep_sides& f) : closer(attrs) {
+  reserve(f.lhs.size());
   for (std::size_t d = 0; d < f.lhs.size(); ++d) {
     add(f.lhs[d], f.rhs[d]);
   }
 }
 
 closer::closer(const model& m) : closer(m.names.size(), sides_of(m)) {}
+
+void closer::reserve(std::size_t deps) {
+  rhs_.reserve(deps);
+  off_.reserve(deps);
+  members_.reserve(deps);
+  width_.reserve(deps);
+  waiting_.reserve(deps);
+  met_.reserve(deps);
+  flagged_.reserve(deps);
+}
 
 std::size_t closer::add(std::span<const attr> lhs, std::span<const attr> rhs) {
   std::vector<attr> side(lhs.begin(), lhs.end());
@@ -498,20 +509,42 @@ std::vector<kept> preserve(const model& m) {
 }
 
 std::vector<kept> preserve(const model& m, closer& same, std::size_t closures) {
-  // The dependencies by left side, and all the right sides of each.
-  std::map<std::vector<attr>, std::vector<attr>> wanted;
+  // The dependencies by left side, and all the right sides of each: a
+  // dependency's group is the first one with its left side, found by
+  // sorting the sides once (the same for every closure looked up later).
+  const std::size_t count = m.deps.size();
+  std::vector<std::vector<attr>> keys;
+  keys.reserve(count);
   for (const dep& d : m.deps) {
-    std::vector<attr>& all = wanted[left_key(m, d)];
-    for (const attr y : m.of(d.rhs)) {
-      all.push_back(y);
+    keys.push_back(left_key(m, d));
+  }
+  std::vector<std::size_t> by_side(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    by_side[i] = i;
+  }
+  std::sort(by_side.begin(), by_side.end(), [&](std::size_t x, std::size_t y) {
+    return keys[x] != keys[y] ? keys[x] < keys[y] : x < y;
+  });
+  std::vector<std::size_t> group(count);
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::size_t i = by_side[j];
+    group[i] =
+        j > 0 && keys[by_side[j - 1]] == keys[i] ? group[by_side[j - 1]] : i;
+  }
+  std::vector<std::vector<attr>> wanted(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const attr y : m.of(m.deps[i].rhs)) {
+      wanted[group[i]].push_back(y);
     }
   }
   preserver test(m, same, closures);
   bool out = false;  // the budget ran out: the rest is not tested
-  std::map<std::vector<attr>, std::vector<attr>> reached;  // Z per left side
+  // Z for each group's left side, once reached.
+  std::vector<std::optional<std::vector<attr>>> reached(count);
   std::vector<kept> found;
   attrbits in_z(m.names.size());
-  for (const dep& d : m.deps) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const dep& d = m.deps[i];
     kept k;
     const auto rhs = m.of(d.rhs);
     if (test.held_by_one(m.of(d.lhs), rhs)) {
@@ -519,21 +552,18 @@ std::vector<kept> preserve(const model& m, closer& same, std::size_t closures) {
       found.push_back(std::move(k));
       continue;
     }
-    const std::vector<attr> key = left_key(m, d);
-    auto at = reached.find(key);
-    if (at == reached.end() && !out) {
-      std::optional<std::vector<attr>> z = test.reach(key, wanted[key]);
-      out = !z;
-      if (z) {
-        at = reached.emplace(key, std::move(*z)).first;
-      }
+    std::optional<std::vector<attr>>& at = reached[group[i]];
+    if (!at && !out) {
+      const std::vector<attr>& key = keys[i];
+      at = test.reach(key, wanted[group[i]]);
+      out = !at;
     }
-    if (at == reached.end()) {
+    if (!at) {
       k.tested = false;
       found.push_back(std::move(k));
       continue;
     }
-    const std::vector<attr>& z = at->second;
+    const std::vector<attr>& z = *at;
     for (const attr a : z) {
       in_z[a] = true;
     }

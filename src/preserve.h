@@ -51,6 +51,8 @@ class closer {
   // Over the dependencies of `m`, numbered as `model::deps`.
   explicit closer(const model& m);
 
+  // Room for `deps` dependencies in all, so that adding them moves nothing.
+  void reserve(std::size_t deps);
   // Adds the dependency lhs -> rhs and returns its number.
   std::size_t add(std::span<const attr> lhs, std::span<const attr> rhs);
   // Leaves dependency `d` out of every closure from now on.

@@ -102,6 +102,14 @@ struct textbook {
   std::string breach;  // why R is not in the next form; "" in BCNF
 };
 
+// Two left sides that reduce to the same one make equal dependencies in the
+// cover: the later stands, in its place in the order of F.
+TEST(Analysis, OfEqualReducedDependenciesTheCoverKeepsTheLater) {
+  const model m =
+      problem({"A,B,C,D,E,F", "A,B->C", "E->F", "A,D->C", "A->B", "A->D"});
+  EXPECT_EQ(text_of(m, analyse(m, budgets{}).cover), "E->F; A->C; A->B; A->D");
+}
+
 TEST(Analysis, AnswersTextbookExercises) {
   const textbook cases[] = {
       {"several keys; 3NF but not BCNF",

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,80 @@ TEST(Preserve, AgreesWithTheTestOneDependencyAtATime) {
       EXPECT_EQ(whole[d].preserved, want[d]) << "dependency " << d;
     }
   }
+}
+
+// Z at its end for each dependency, grown over every component until it
+// stops growing, as preserved_one_by_one grows it.
+std::vector<attrbits> reached_one_by_one(const model& m) {
+  const dep_sides f = sides_of(m);
+  std::vector<attrbits> out;
+  for (const dep& d : m.deps) {
+    attrbits z = bits_of(m.names.size(), m.of(d.lhs));
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const std::uint32_t first : m.rows) {
+        const auto part = m.of(m.comps[first].set);
+        attrbits start(m.names.size());
+        for (const attr a : part) {
+          start[a] = z[a];
+        }
+        const attrbits more = closure_by_passes(f, start);
+        for (const attr a : part) {
+          if (more[a] && !z[a]) {
+            z[a] = grew = true;
+          }
+        }
+      }
+    }
+    out.push_back(std::move(z));
+  }
+  return out;
+}
+
+// Dependencies that share a left side share one Z, grown until it holds all
+// their right sides: a dependency not preserved tells Z at its end, its
+// right names outside it and those no component holds, as it would alone.
+// Few names and many dependencies, so that left sides repeat.
+TEST(Preserve, SharedLeftSidesTellWhatEachOneAloneWouldReach) {
+  std::size_t shared = 0;
+  for (unsigned seed = 0; seed < 400; ++seed) {
+    const std::string text =
+        gen::random(2 + seed % 3, 3 + seed % 3, 6 + seed % 15, seed, 3);
+    SCOPED_TRACE(text);
+    const model m = read(text);
+    const std::vector<attrbits> want = reached_one_by_one(m);
+    const std::vector<kept> whole = preserve(m);
+    ASSERT_EQ(whole.size(), want.size());
+    std::set<std::vector<attr>> sides;
+    for (std::size_t d = 0; d < want.size(); ++d) {
+      SCOPED_TRACE(d);
+      const dep& f = m.deps[d];
+      std::vector<attr> side(m.of(f.lhs).begin(), m.of(f.lhs).end());
+      std::sort(side.begin(), side.end());
+      side.erase(std::unique(side.begin(), side.end()), side.end());
+      shared += sides.insert(side).second ? 0U : 1U;
+      std::vector<attr> missing;
+      std::vector<attr> nowhere;
+      for (const attr y : m.of(f.rhs)) {
+        if (!want[d][y] &&
+            std::find(missing.begin(), missing.end(), y) == missing.end()) {
+          missing.push_back(y);
+          if (!m.held[y]) {
+            nowhere.push_back(y);
+          }
+        }
+      }
+      ASSERT_TRUE(whole[d].tested);
+      EXPECT_EQ(whole[d].preserved, missing.empty());
+      EXPECT_EQ(whole[d].missing, missing);
+      EXPECT_EQ(whole[d].nowhere, nowhere);
+      if (!missing.empty()) {
+        EXPECT_EQ(whole[d].reached, ordered(m, want[d]));
+      }
+    }
+  }
+  // The inputs do share left sides, many times over.
+  EXPECT_GT(shared, 400U);
 }
 
 }  // namespace
