@@ -639,18 +639,7 @@ const std::vector<std::string>& forty_name_all() {
     std::vector<std::string> out;
     std::mt19937 rng(40);
     const auto name = [](std::size_t i) { return gen::named("N", i); };
-    std::string task;
-    for (std::size_t i = 0; i < 40; ++i) {
-      gen::add(task, i, name(i));
-    }
-    task += '\n';
-    for (std::size_t d = 0; d < 300; ++d) {
-      const std::size_t k = 1 + rng() % 3;
-      for (std::size_t j = 0; j < k; ++j) {
-        gen::add(task, j, name(rng() % 40));
-      }
-      task += "->" + name(rng() % 40) + '\n';
-    }
+    const std::string task = gen::forty_names(rng);
     out.push_back(file_of("grade40-assignment", task + "target: 3NF\n"));
     for (int a = 0; a < 10000; ++a) {
       std::string text;

@@ -1298,18 +1298,7 @@ TEST(GradeBruteForce, NormalFormsAgainstTheTargetAgree) {
 TEST(Grade, EachAnswersRepairIsBoundedAndSaysWhenItRanOut) {
   std::mt19937 rng(40);
   const auto name = [](std::size_t i) { return gen::named("N", i); };
-  std::string text;
-  for (std::size_t i = 0; i < 40; ++i) {
-    gen::add(text, i, name(i));
-  }
-  text += '\n';
-  for (std::size_t d = 0; d < 300; ++d) {
-    const std::size_t k = 1 + rng() % 3;
-    for (std::size_t j = 0; j < k; ++j) {
-      gen::add(text, j, name(rng() % 40));
-    }
-    text += "->" + name(rng() % 40) + '\n';
-  }
+  const std::string text = gen::forty_names(rng);
   const assignment a = task(text);
   // Every name held, in pairs: lossy, and no small component repairs it.
   std::string whole;
@@ -1536,18 +1525,7 @@ TEST(GradeShared, FsCoverIsWorkedOutOncePerAssignment) {
 TEST(GradeShared, TheRepairForRRunsOutWhereItDidAndFindsWhatItFound) {
   std::mt19937 rng(40);
   const auto name = [](std::size_t i) { return gen::named("N", i); };
-  std::string text;
-  for (std::size_t i = 0; i < 40; ++i) {
-    gen::add(text, i, name(i));
-  }
-  text += '\n';
-  for (std::size_t d = 0; d < 300; ++d) {
-    const std::size_t k = 1 + rng() % 3;
-    for (std::size_t j = 0; j < k; ++j) {
-      gen::add(text, j, name(rng() % 40));
-    }
-    text += "->" + name(rng() % 40) + '\n';
-  }
+  const std::string text = gen::forty_names(rng);
   const assignment shared = task(text + "target: 3NF\n");
   assignment alone = shared;
   alone.shared.reset();

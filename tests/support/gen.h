@@ -705,6 +705,26 @@ inline std::string three_part_join(std::size_t n) {
   return text + "*(A,B; B,C; A,C,D1,D2,D3,D4,D5,D6,D7,D8)\n";
 }
 
+// An exercise over the 40 names N0..N39 and 300 dependencies of one to three
+// names on the left and one on the right, drawn from `rng`, which goes on to
+// draw the answers: the grading shape at class size.
+inline std::string forty_names(std::mt19937& rng) {
+  const auto name = [](std::size_t i) { return named("N", i); };
+  std::string text;
+  for (std::size_t i = 0; i < 40; ++i) {
+    add(text, i, name(i));
+  }
+  text += '\n';
+  for (std::size_t d = 0; d < 300; ++d) {
+    const std::size_t k = 1 + rng() % 3;
+    for (std::size_t j = 0; j < k; ++j) {
+      add(text, j, name(rng() % 40));
+    }
+    text += "->" + name(rng() % 40) + '\n';
+  }
+  return text;
+}
+
 }  // namespace gen
 
 #endif  // LOSSLESS_TESTS_GEN_H_
