@@ -977,6 +977,24 @@ TEST(Repair, ChasesOnlyCandidatesThatAreSuperkeys) {
   EXPECT_EQ(g.fix.chased, g.fix.tried);  // B,D is a superkey: no pruning
 }
 
+namespace {
+
+// One component of the n names A0..A(n-1) and the cycle Ai->Ai+1: n keys
+// of one name each, and R in BCNF.
+std::string key_cycle(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    gen::add(text, i, gen::named("A", i));
+  }
+  text += "\n";
+  for (std::size_t i = 0; i < n; ++i) {
+    text += gen::named("A", i) + "->" + gen::named("A", (i + 1) % n) + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
 // R in BCNF is told so by its form, whose superkey tests are bit tests
 // against the keys of R: the BCNF decomposition keeps it whole without a
 // closure of its own, where it closed every left side of the cover again
@@ -984,14 +1002,7 @@ TEST(Repair, ChasesOnlyCandidatesThatAreSuperkeys) {
 TEST(Budgets, ASchemaInBcnfIsKeptWholeWithoutClosures) {
   for (const std::size_t n : {50U, 200U}) {
     SCOPED_TRACE(n);
-    std::string text;
-    for (std::size_t i = 0; i < n; ++i) {
-      gen::add(text, i, gen::named("A", i));
-    }
-    text += "\n";
-    for (std::size_t i = 0; i < n; ++i) {
-      text += gen::named("A", i) + "->" + gen::named("A", (i + 1) % n) + "\n";
-    }
+    const std::string text = key_cycle(n);
     const model m = read(text);
     budgets few;
     few.decomposition = 2;
@@ -1041,14 +1052,7 @@ TEST(Budgets, ClosureWorkGrowsWithTheComponents) {
 TEST(Budgets, ACycleOfKeysIsInBcnfWithoutItsKeys) {
   for (const std::size_t n : {1000U, 4000U}) {
     SCOPED_TRACE(n);
-    std::string text;
-    for (std::size_t i = 0; i < n; ++i) {
-      gen::add(text, i, gen::named("A", i));
-    }
-    text += "\n";
-    for (std::size_t i = 0; i < n; ++i) {
-      text += gen::named("A", i) + "->" + gen::named("A", (i + 1) % n) + "\n";
-    }
+    const std::string text = key_cycle(n);
     const model m = read(text);
     budgets few;
     few.keys = 10;

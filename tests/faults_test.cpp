@@ -496,6 +496,23 @@ bool temp_appears(const fs::path& dir, const std::string& report) {
   return false;
 }
 
+namespace {
+
+// Sends `sig` to the program running in the folder `dir`: the one child of
+// the test paused there.
+void signal_program(const fs::path& dir, int sig) {
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") == std::string::npos &&
+        slurp(e.path() / "cmdline").starts_with(kBin + '\0') &&
+        fs::equivalent(e.path() / "cwd", dir)) {
+      kill(std::stoi(pid), sig);
+    }
+  }
+}
+
+}  // namespace
+
 // A kill in the window between the link and the rename, held open by the
 // writer's test switch, on either way to a temporary file. A signal that
 // can be caught removes the temporary file and ends the run as it would
@@ -517,15 +534,7 @@ TEST(Faults, AKillBeforeTheRenameLeavesNothingAfterTheNextRun) {
         r = run_under({"in.txt", "out.txt"}, s.dir, f);
       });
       const bool seen = temp_appears(s.dir, "out.txt");
-      // The program is the only child of this test that is paused.
-      for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string pid = e.path().filename().string();
-        if (pid.find_first_not_of("0123456789") == std::string::npos &&
-            slurp(e.path() / "cmdline").starts_with(kBin + '\0') &&
-            fs::equivalent(e.path() / "cwd", s.dir)) {
-          kill(std::stoi(pid), sig);
-        }
-      }
+      signal_program(s.dir, sig);
       run.join();
       ASSERT_TRUE(seen);
       EXPECT_EQ(r.signal, sig);
@@ -553,14 +562,7 @@ TEST(Faults, AnIgnoredSignalStaysIgnored) {
     r = run_under({"in.txt", "out.txt"}, s.dir, f);
   });
   ASSERT_TRUE(temp_appears(s.dir, "out.txt"));
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string pid = e.path().filename().string();
-    if (pid.find_first_not_of("0123456789") == std::string::npos &&
-        slurp(e.path() / "cmdline").starts_with(kBin + '\0') &&
-        fs::equivalent(e.path() / "cwd", s.dir)) {
-      kill(std::stoi(pid), SIGHUP);
-    }
-  }
+  signal_program(s.dir, SIGHUP);
   run.join();
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.status, 0);

@@ -219,22 +219,9 @@ TEST(Feedback, EscapesNamesForItsMedium) {
             "\\- \\*a\\* \\[b\\](c) \\`d\\` \\#e");
 }
 
-// The fixture copied into a scratch folder, and the answers' paths as the
-// goldens name them, in order, then one path that is no file.
-std::vector<std::string> fixture(const scratch& s) {
-  fs::copy(kGrading, s.dir, fs::copy_options::recursive);
-  std::vector<std::string> answers;
-  for (const auto& e : fs::directory_iterator(s.dir / "answers")) {
-    answers.push_back("answers/" + e.path().filename().string());
-  }
-  std::sort(answers.begin(), answers.end());
-  answers.emplace_back("answers/absent.txt");
-  return answers;
-}
-
 TEST(GradeRun, MatchesTheGoldenOfEachFormat) {
   const scratch s;
-  const std::vector<std::string> answers = fixture(s);
+  const std::vector<std::string> answers = grading_fixture(s);
   const auto graded_as = [&](std::vector<std::string> head) {
     head.insert(head.begin(), kBin);
     head.insert(head.end(), answers.begin(), answers.end());

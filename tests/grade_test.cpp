@@ -32,19 +32,6 @@ namespace {
 const std::string kBin = LOSSLESS_BIN;
 const fs::path kGrading = fs::path(LOSSLESS_DATA) / "grading";
 
-// The fixture copied into a scratch folder, and the answers' paths as the
-// golden files name them, in order, then one path that is no file.
-std::vector<std::string> fixture(const scratch& s) {
-  fs::copy(kGrading, s.dir, fs::copy_options::recursive);
-  std::vector<std::string> answers;
-  for (const auto& e : fs::directory_iterator(s.dir / "answers")) {
-    answers.push_back("answers/" + e.path().filename().string());
-  }
-  std::sort(answers.begin(), answers.end());
-  answers.emplace_back("answers/absent.txt");
-  return answers;
-}
-
 std::vector<std::string> command(std::vector<std::string> head,
                                  const std::vector<std::string>& answers) {
   head.insert(head.begin(), kBin);
@@ -54,7 +41,7 @@ std::vector<std::string> command(std::vector<std::string> head,
 
 TEST(GradeRun, MatchesTheGoldenJsonLinesAndCsv) {
   const scratch s;
-  const auto answers = fixture(s);
+  const auto answers = grading_fixture(s);
   const outcome json =
       run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir);
   EXPECT_EQ(json.status, 2);
@@ -75,7 +62,7 @@ TEST(GradeRun, MatchesTheGoldenJsonLinesAndCsv) {
 
 TEST(GradeRun, EveryLineIsOneStrictJsonObjectWithItsChecks) {
   const scratch s;
-  const auto answers = fixture(s);
+  const auto answers = grading_fixture(s);
   const outcome r =
       run(kBin, command({"--grade", "assignment.txt"}, answers), s.dir);
   std::size_t lines = 0;

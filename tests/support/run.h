@@ -195,4 +195,19 @@ struct scratch {
   scratch& operator=(const scratch&) = delete;
 };
 
+// The grading fixture (tests/data/grading) copied into the scratch folder
+// `s`, and its answers' paths as the golden files name them, in order, then
+// one path that is no file.
+inline std::vector<std::string> grading_fixture(const scratch& s) {
+  fs::copy(fs::path(LOSSLESS_DATA) / "grading", s.dir,
+           fs::copy_options::recursive);
+  std::vector<std::string> answers;
+  for (const auto& e : fs::directory_iterator(s.dir / "answers")) {
+    answers.push_back("answers/" + e.path().filename().string());
+  }
+  std::sort(answers.begin(), answers.end());
+  answers.emplace_back("answers/absent.txt");
+  return answers;
+}
+
 #endif  // LOSSLESS_TESTS_RUN_H_
